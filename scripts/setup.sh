@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what the build needs on Debian 12, fetches the pinned third-party
+# sources and builds the project into build/. Safe to run again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+SUDO=""
+[[ "$(id -u)" == 0 ]] || SUDO="sudo"
+
+# dbus-x11 must stay out: with it a keychain call without a session bus opens
+# an invisible password prompt and hangs.
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config ca-certificates
+  qt6-base-dev qt6-svg-dev qt6-declarative-dev qcoro-qt6-dev qtkeychain-qt6-dev
+  libssl-dev libbenchmark-dev nodejs npm
+  dbus gnome-keyring xvfb xauth fonts-dejavu-core
+)
+pkgs=()
+for p in "${PACKAGES[@]}"; do
+  # node and npm may come from outside Debian on some machines; any working npm will do.
+  if [[ "$p" == nodejs || "$p" == npm ]] && command -v npm >/dev/null 2>&1; then continue; fi
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || pkgs+=("$p")
+done
+if (( ${#pkgs[@]} )); then
+  echo "Installing: ${pkgs[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${pkgs[@]}"
+fi
+
+bash scripts/fetch-sqlcipher.sh .deps/sqlcipher
+
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.ccache}"
+BUILD_DIR="${BUILD_DIR:-build}"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+cmake --build "$BUILD_DIR" --parallel "$(nproc)"

@@ -1,0 +1,101 @@
+#include "app/app_root.h"
+
+#include "app/app_routes.h"
+#include "app/start_placeholder.h"
+#include "database/app_database.h"
+#include "platform/logging.h"
+#include "ui/app_theme.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+namespace tavimo::app {
+
+LifecycleState lifecycleFromQt(Qt::ApplicationState state)
+{
+    switch (state) {
+    case Qt::ApplicationSuspended:
+        return LifecycleState::Paused;
+    case Qt::ApplicationHidden:
+        return LifecycleState::Hidden;
+    case Qt::ApplicationInactive:
+        return LifecycleState::Inactive;
+    case Qt::ApplicationActive:
+        break;
+    }
+    return LifecycleState::Resumed;
+}
+
+QString lifecycleName(LifecycleState state)
+{
+    switch (state) {
+    case LifecycleState::Resumed:
+        return QStringLiteral("resumed");
+    case LifecycleState::Inactive:
+        return QStringLiteral("inactive");
+    case LifecycleState::Hidden:
+        return QStringLiteral("hidden");
+    case LifecycleState::Paused:
+        return QStringLiteral("paused");
+    case LifecycleState::Detached:
+        return QStringLiteral("detached");
+    }
+    return {};
+}
+
+AppRoot::AppRoot(QWidget *firstScreen)
+    : m_navigator(new ui::Navigator(this)), m_snackBars(nullptr)
+{
+    setObjectName(QStringLiteral("appRoot"));
+    setWindowTitle(QString::fromUtf8(kTitle));
+    const ui::AppTheme theme = ui::buildAppTheme();
+    setPalette(theme.palette);
+    setStyleSheet(theme.styleSheet);
+    resize(1280, 800);
+    setMinimumSize(640, 480);
+
+    setCentralWidget(m_navigator);
+    m_snackBars = new ui::SnackBarHost(this);
+    m_navigator->setRoutes(appRoutes());
+    m_navigator->push(firstScreen ? firstScreen : new StartPlaceholder);
+
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) { onLifecycleChange(lifecycleFromQt(state)); });
+        connect(gui, &QCoreApplication::aboutToQuit, this, [this] { onLifecycleChange(LifecycleState::Detached); });
+    }
+}
+
+AppRoot::~AppRoot() = default;
+
+void AppRoot::onLifecycleChange(LifecycleState state)
+{
+    if (state != LifecycleState::Paused && state != LifecycleState::Detached)
+        return;
+    logLine(QStringLiteral("App lifecycle: ") + lifecycleName(state) + QStringLiteral(" - closing/encrypting database"));
+    db::AppDatabase::closeDatabase();
+}
+
+void AppRoot::closeEvent(QCloseEvent *event)
+{
+    // The window stays until the database is closed; then it goes away and
+    // the process ends with it.
+    event->ignore();
+    onWindowClose();
+}
+
+void AppRoot::onWindowClose()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    logLine(QStringLiteral("Window close requested - encrypting database before exit"));
+    db::AppDatabase::closeDatabase();
+    hide();
+    deleteLater();
+}
+
+} // namespace tavimo::app

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QMainWindow>
+
+namespace tavimo::ui {
+class Navigator;
+class SnackBarHost;
+} // namespace tavimo::ui
+
+namespace tavimo::app {
+
+enum class LifecycleState { Resumed, Inactive, Hidden, Paused, Detached };
+LifecycleState lifecycleFromQt(Qt::ApplicationState state);
+QString lifecycleName(LifecycleState state);
+
+// The application window: title, theme, the navigator with its routes and
+// first screen, and the snack-bar host. Closing the window, pausing or
+// quitting the application closes the database first.
+class AppRoot : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr const char *kTitle = "Tavimo (Desktop)";
+
+    explicit AppRoot(QWidget *firstScreen = nullptr);
+    ~AppRoot() override;
+
+    ui::Navigator *navigator() const { return m_navigator; }
+    ui::SnackBarHost *snackBars() const { return m_snackBars; }
+
+    // Paused and detached close the database; every other state leaves it open.
+    void onLifecycleChange(LifecycleState state);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void onWindowClose();
+
+    ui::Navigator *m_navigator;
+    ui::SnackBarHost *m_snackBars;
+    bool m_closing = false;
+};
+
+} // namespace tavimo::app

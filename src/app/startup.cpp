@@ -1,0 +1,47 @@
+#include "app/startup.h"
+
+#include "database/app_database.h"
+#include "database/purge.h"
+#include "platform/env_settings.h"
+#include "platform/logging.h"
+
+namespace tavimo::app {
+namespace {
+bool warmedUp = false;
+} // namespace
+
+void warmUpMathRenderer()
+{
+    if (warmedUp)
+        return;
+    warmedUp = true;
+}
+
+bool mathRendererWarmedUp()
+{
+    return warmedUp;
+}
+
+QCoro::Task<void> runStartup()
+{
+    warmUpMathRenderer();
+
+    // The window's close request arrives as a close event (AppRoot::closeEvent),
+    // so the desktop window needs no further preparation here.
+
+    if (const auto failure = EnvSettings::load())
+        logLine(QString::fromUtf8("Warning: Could not load .env file: ") + *failure);
+    else
+        logLine(QString::fromUtf8("Environment variables loaded successfully"));
+
+    const auto db = co_await db::AppDatabase::getDatabase();
+    if (!db) {
+        logLine(QString::fromUtf8("Error initializing database: ") + db.errorText());
+    } else {
+        logLine(QString::fromUtf8("Database initialized successfully"));
+        co_await db::maybePurgeOldPracticeData();
+        logLine(QString::fromUtf8("Practice data retention check complete"));
+    }
+}
+
+} // namespace tavimo::app

@@ -1,0 +1,417 @@
+#include "database/app_database.h"
+
+#include "database/schema.h"
+#include "database/seed.h"
+#include "platform/clock.h"
+#include "platform/key_store.h"
+#include "platform/logging.h"
+
+#include <QCoroFuture>
+#include <QCoroSignal>
+#include <QDir>
+#include <QFileInfo>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <sqlite3.h>
+
+namespace tavimo::db {
+namespace {
+
+// Tells the callers that wait for a running opening that it has ended.
+class OpeningSignal : public QObject {
+    Q_OBJECT
+signals:
+    void ended();
+};
+
+struct State {
+    std::unique_ptr<Connection> connection;
+    bool isInitializing = false;
+    bool cipherOverrideApplied = false;
+    DbError lastOpeningError;
+    OpeningSignal opening;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+const QString kNoTrace = QString::fromUtf8("not available");
+
+// Failures that prove the file cannot be read with the key: only these
+// justify setting the file aside and starting a fresh one.
+bool isUnreadableFile(const DbError &error)
+{
+    const int primary = error.code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+void setupCipherLibrary()
+{
+    // The engine is linked into the program, so there is no library to load;
+    // the line keeps the start-up log in its usual order.
+    if (state().cipherOverrideApplied)
+        return;
+    logLine(QString::fromUtf8("SQLCipher library override applied"));
+    state().cipherOverrideApplied = true;
+}
+
+QCoro::Task<DbResult<QString>> getOrCreateDatabaseKey()
+{
+    const QString entry = QString::fromLatin1(AppDatabase::kKeyEntry);
+    const KeyStoreRead read = co_await keyStore().read(entry);
+    if (read.failed())
+        co_return DbError{0, QString::fromUtf8("could not read the database key from the key store: ") + read.error};
+    if (read.found() && !read.value.isEmpty()) {
+        logLine(QString::fromUtf8("DB key loaded from secure storage"));
+        co_return read.value;
+    }
+    const QString key = AppDatabase::generateDatabaseKey();
+    const KeyStoreWrite written = co_await keyStore().write(entry, key);
+    if (!written.ok)
+        co_return DbError{0, QString::fromUtf8("could not store the database key in the key store: ") + written.error};
+    logLine(QString::fromUtf8("DB key generated and stored"));
+    co_return key;
+}
+
+QCoro::Task<DbStatus> applyDatabaseKey(Connection *connection)
+{
+    const auto version = connection->select(QString::fromUtf8("PRAGMA cipher_version;"));
+    if (!version)
+        co_return version.error();
+    if (version->isEmpty())
+        co_return DbError{0, QString::fromUtf8(
+                                 "SQLCipher library is not available. The cipher-capable database engine must be "
+                                 "part of the build, and _setupCipherLibrary() must be called before the database "
+                                 "is opened.")};
+    logLine(QString::fromUtf8("SQLCipher version: ") + version->first().value(QString::fromUtf8("cipher_version")).toString());
+
+    const auto key = co_await getOrCreateDatabaseKey();
+    if (!key)
+        co_return key.error();
+    if (auto keyed = connection->setKey(key->toUtf8()); !keyed)
+        co_return keyed.error();
+
+    // The first read of the file derives the key from the passphrase, which
+    // takes a noticeable fraction of a second: keep it off the GUI thread.
+    const DbStatus check = co_await QtConcurrent::run([connection]() -> DbStatus {
+        const auto counted = connection->select(QString::fromUtf8("SELECT count(*) FROM sqlite_master;"));
+        if (!counted)
+            return counted.error();
+        return dbOk();
+    });
+    if (!check)
+        co_return check;
+    logLine(QString::fromUtf8("Database key accepted"));
+    co_return dbOk();
+}
+
+QCoro::Task<DbResult<std::unique_ptr<Connection>>> openExistingDatabase(QString path)
+{
+    auto opened = Connection::open(path);
+    if (!opened)
+        co_return opened.error();
+    std::unique_ptr<Connection> connection = std::move(opened).value();
+    const DbStatus keyed = co_await applyDatabaseKey(connection.get());
+    if (!keyed)
+        co_return keyed.error();
+    co_return std::move(connection);
+}
+
+QCoro::Task<DbResult<std::unique_ptr<Connection>>> createFreshDatabase(QString path)
+{
+    logLine(QString::fromUtf8("Creating fresh encrypted database..."));
+    auto opened = Connection::open(path);
+    if (!opened)
+        co_return opened.error();
+    std::unique_ptr<Connection> connection = std::move(opened).value();
+    if (const DbStatus keyed = co_await applyDatabaseKey(connection.get()); !keyed)
+        co_return keyed.error();
+    if (const DbStatus s = createSchema(*connection); !s)
+        co_return s.error();
+    if (const DbStatus s = migrateColumns(*connection); !s)
+        co_return s.error();
+    if (const DbStatus s = seedDatabase(*connection); !s)
+        co_return s.error();
+    logLine(QString::fromUtf8("Fresh encrypted database created and seeded"));
+    co_return std::move(connection);
+}
+
+// Moves an unreadable file out of the way instead of deleting it, so that a
+// learner's history is never destroyed on the engine's word alone. Only the
+// newest set-aside file is kept.
+bool setAsideUnreadableFile(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QString::fromUtf8(".unreadable-");
+    const QString target = path + QString::fromUtf8(".unreadable-")
+        + tavimo::clock().now().toString(QString::fromUtf8("yyyyMMdd-HHmmss"));
+    QDir dir = info.dir();
+    const QStringList older = dir.entryList({prefix + QLatin1Char('*')}, QDir::Files);
+    for (const QString &name : older) {
+        if (dir.filePath(name) != target)
+            dir.remove(name);
+    }
+    dir.remove(QFileInfo(target).fileName());
+    for (const char *suffix : {"-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+    if (!QFile::rename(path, target)) {
+        logLine(QString::fromUtf8("Failed to move unreadable DB aside: could not rename ") + path);
+        return false;
+    }
+    logLine(QString::fromUtf8("Unreadable database moved to ") + target);
+    return true;
+}
+
+void runSeedStep(Connection &connection)
+{
+    const auto counted = connection.select(QString::fromUtf8("SELECT COUNT(*) AS c FROM subjects"));
+    if (!counted || counted->isEmpty()) {
+        logLine(QString::fromUtf8("Seed step failed: ") + (counted ? QString::fromUtf8("no count") : counted.errorText()));
+        logLine(QString::fromUtf8("Stack: ") + kNoTrace);
+        return;
+    }
+    const qint64 c = counted->first().value(QString::fromUtf8("c")).toLongLong();
+    logLine(QString::fromUtf8("Subjects in DB before seed check: %1").arg(c));
+    if (c != 0) {
+        logLine(QString::fromUtf8("Subjects already present (%1) - skipping seed").arg(c));
+        return;
+    }
+    logLine(QString::fromUtf8("Subjects table empty - running seed"));
+    if (const DbStatus seeded = seedDatabase(connection); !seeded) {
+        logLine(QString::fromUtf8("Seed step failed: ") + seeded.errorText());
+        logLine(QString::fromUtf8("Stack: ") + kNoTrace);
+        return;
+    }
+    logLine(QString::fromUtf8("Seed completed"));
+}
+
+QCoro::Task<DbResult<std::unique_ptr<Connection>>> openOrCreate(QString path)
+{
+    if (!QFileInfo::exists(path))
+        co_return co_await createFreshDatabase(path);
+    auto existing = co_await openExistingDatabase(path);
+    if (existing) {
+        logLine(QString::fromUtf8("Existing encrypted DB opened successfully"));
+        co_return existing;
+    }
+    if (!isUnreadableFile(existing.error()))
+        co_return existing.error();
+    logLine(QString::fromUtf8("Failed to open existing DB (") + existing.errorText() + QString::fromUtf8(") - wiping and recreating"));
+    setAsideUnreadableFile(path);
+    co_return co_await createFreshDatabase(path);
+}
+
+QCoro::Task<DbResult<std::unique_ptr<Connection>>> openAndPrepare()
+{
+    setupCipherLibrary();
+    const QString path = AppDatabase::getDatabasePath();
+    logLine(QString::fromUtf8("Database path: ") + path);
+
+    auto opened = co_await openOrCreate(path);
+    if (!opened)
+        co_return opened.error();
+    std::unique_ptr<Connection> connection = std::move(opened).value();
+
+    if (const DbStatus fk = connection->execute(QString::fromUtf8("PRAGMA foreign_keys = ON")); !fk)
+        co_return fk.error();
+
+    DbStatus schema = createSchema(*connection);
+    if (schema) {
+        logLine(QString::fromUtf8("Schema ensured - all tables exist"));
+        schema = migrateColumns(*connection);
+        if (schema)
+            logLine(QString::fromUtf8("Migrations applied"));
+    }
+    if (!schema) {
+        logLine(QString::fromUtf8("Schema ensure failed: ") + schema.errorText());
+        logLine(QString::fromUtf8("Stack: ") + kNoTrace);
+        co_return schema.error();
+    }
+
+    runSeedStep(*connection);
+
+    const auto users = connection->select(
+        QString::fromUtf8("SELECT name FROM sqlite_master WHERE type='table' AND name='users'"));
+    if (!users || users->isEmpty()) {
+        const DbError error = users ? DbError{0, QString::fromUtf8("Schema ensure ran but \"users\" table is still missing")}
+                                    : users.error();
+        logLine(QString::fromUtf8("Users table verification failed: ") + error.message);
+        co_return error;
+    }
+    logLine(QString::fromUtf8("users table confirmed present"));
+    co_return std::move(connection);
+}
+
+QCoro::Task<DbResult<Connection *>> initDatabase()
+{
+    State &s = state();
+    if (s.isInitializing) {
+        co_await qCoro(&s.opening, &OpeningSignal::ended);
+        if (s.connection)
+            co_return s.connection.get();
+        co_return s.lastOpeningError;
+    }
+    s.isInitializing = true;
+    auto opened = co_await openAndPrepare();
+    if (!opened) {
+        logLine(QString::fromUtf8("Error initializing database: ") + opened.errorText());
+        logLine(QString::fromUtf8("Stack trace: ") + kNoTrace);
+        s.lastOpeningError = opened.error();
+        s.isInitializing = false;
+        emit s.opening.ended();
+        co_return opened.error();
+    }
+    s.connection = std::move(opened).value();
+    logLine(QString::fromUtf8("Database ready for use"));
+    s.isInitializing = false;
+    emit s.opening.ended();
+    co_return s.connection.get();
+}
+
+} // namespace
+
+QCoro::Task<DbResult<Connection *>> AppDatabase::getDatabase()
+{
+    if (state().connection)
+        co_return state().connection.get();
+    co_return co_await initDatabase();
+}
+
+void AppDatabase::closeDatabase()
+{
+    State &s = state();
+    if (!s.connection)
+        return;
+    if (const DbStatus closed = s.connection->close(); !closed) {
+        logLine(QString::fromUtf8("Error closing database: ") + closed.errorText());
+        return;
+    }
+    s.connection.reset();
+    logLine(QString::fromUtf8("Database closed"));
+}
+
+bool AppDatabase::isOpen()
+{
+    return state().connection != nullptr;
+}
+
+QString AppDatabase::getDatabasePath()
+{
+    QString base = qEnvironmentVariable("LOCALAPPDATA");
+    if (base.isEmpty())
+        base = qEnvironmentVariable("APPDATA");
+    if (base.isEmpty())
+        base = QDir::currentPath();
+    const QString folder = QDir(base).filePath(QString::fromUtf8("tavimo"));
+    QDir().mkpath(folder);
+    logLine(QString::fromUtf8("Windows app folder: ") + QDir::toNativeSeparators(folder));
+    return QDir(folder).filePath(QString::fromLatin1(kFileName));
+}
+
+QString AppDatabase::generateDatabaseKey()
+{
+    QByteArray bytes(32, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding));
+}
+
+QCoro::Task<DbResult<Rows>> AppDatabase::rawQuery(QString sql, QVariantList params)
+{
+    const auto db = co_await getDatabase();
+    if (!db)
+        co_return db.error();
+    auto rows = (*db)->select(sql, params);
+    if (!rows) {
+        logLine(QString::fromUtf8("rawQuery error: ") + rows.errorText());
+        logLine(QString::fromUtf8("SQL: ") + sql);
+    }
+    co_return rows;
+}
+
+QCoro::Task<DbStatus> AppDatabase::rawExecute(QString sql, QVariantList params)
+{
+    const auto db = co_await getDatabase();
+    if (!db)
+        co_return db.error();
+    const DbStatus done = (*db)->execute(sql, params);
+    if (!done)
+        logLine(QString::fromUtf8("rawExecute error: ") + done.errorText());
+    co_return done;
+}
+
+QCoro::Task<DbResult<qint64>> AppDatabase::insert(QString table, ColumnValues values)
+{
+    QStringList columns;
+    QStringList marks;
+    QVariantList params;
+    for (const auto &[column, value] : values) {
+        columns << column;
+        marks << QString::fromUtf8("?");
+        params << value;
+    }
+    const QString sql = QString::fromUtf8("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(table, columns.join(QString::fromUtf8(", ")), marks.join(QString::fromUtf8(", ")));
+    const auto db = co_await getDatabase();
+    if (!db)
+        co_return db.error();
+    DbStatus done = (*db)->execute(sql, params);
+    if (done) {
+        const auto id = (*db)->select(QString::fromUtf8("SELECT last_insert_rowid() as id"));
+        if (id && !id->isEmpty())
+            co_return id->first().value(QString::fromUtf8("id")).toLongLong();
+        done = id ? DbStatus(DbError{0, QString::fromUtf8("no row id")}) : DbStatus(id.error());
+    }
+    logLine(QString::fromUtf8("insert error: ") + done.errorText());
+    co_return done.error();
+}
+
+QCoro::Task<DbResult<qint64>> AppDatabase::insertPracticeAnswer(QVariantMap answer)
+{
+    // Built with << rather than braces: g++ 12 cannot keep a braced list
+    // alive across a coroutine's suspension.
+    QVariantList params;
+    for (const char *key : {"session_id", "question_id", "selected_option", "is_correct"})
+        params << answer.value(QString::fromUtf8(key));
+    const auto rows = co_await rawQuery(
+        QString::fromUtf8("INSERT INTO practice_answers (session_id, question_id, selected_option, is_correct) "
+                          "VALUES (?, ?, ?, ?) RETURNING id"),
+        params);
+    if (!rows)
+        co_return rows.error();
+    if (rows->isEmpty())
+        co_return DbError{0, QString::fromUtf8("insert returned no id")};
+    co_return rows->first().value(QString::fromUtf8("id")).toLongLong();
+}
+
+DbStatus inTransaction(Connection &connection, const std::function<DbStatus(Connection &)> &work)
+{
+    if (const DbStatus begun = connection.execute(QString::fromUtf8("BEGIN TRANSACTION")); !begun)
+        return begun;
+    const DbStatus done = work(connection);
+    if (!done) {
+        connection.execute(QString::fromUtf8("ROLLBACK"));
+        return done;
+    }
+    if (const DbStatus committed = connection.execute(QString::fromUtf8("COMMIT")); !committed) {
+        connection.execute(QString::fromUtf8("ROLLBACK"));
+        return committed;
+    }
+    return dbOk();
+}
+
+QCoro::Task<DbStatus> AppDatabase::runInTransaction(std::function<DbStatus(Connection &)> work)
+{
+    const auto db = co_await getDatabase();
+    if (!db)
+        co_return db.error();
+    co_return inTransaction(**db, work);
+}
+
+} // namespace tavimo::db
+
+#include "app_database.moc"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "database/connection.h"
+
+#include <QCoroTask>
+#include <QVariantMap>
+
+#include <functional>
+
+namespace tavimo::db {
+
+// The one process-wide connection to the encrypted local database and the
+// operations through which every feature reads and writes it. The connection
+// is opened on first use and after every close, and used from the GUI thread.
+class AppDatabase {
+public:
+    static constexpr const char *kKeyEntry = "cbt_db_encryption_key_v1";
+    static constexpr const char *kFileName = "cbt_app.db";
+
+    // The open connection; opens the database when it is closed. Callers that
+    // arrive while an opening runs wait for it and share its outcome.
+    static QCoro::Task<DbResult<Connection *>> getDatabase();
+    static void closeDatabase();
+    static bool isOpen();
+
+    static QString getDatabasePath();
+    static QString generateDatabaseKey();
+
+    static QCoro::Task<DbResult<Rows>> rawQuery(QString sql, QVariantList params = {});
+    static QCoro::Task<DbStatus> rawExecute(QString sql, QVariantList params = {});
+    static QCoro::Task<DbResult<qint64>> insert(QString table, ColumnValues values);
+    // Keys session_id, question_id, selected_option, is_correct; a missing key binds NULL.
+    static QCoro::Task<DbResult<qint64>> insertPracticeAnswer(QVariantMap answer);
+
+    // Runs `work` between BEGIN and COMMIT on the open connection, all in one
+    // go with no event-loop turn in between, so no other caller's statement
+    // can fall inside the transaction. A failed `work` rolls everything back.
+    static QCoro::Task<DbStatus> runInTransaction(std::function<DbStatus(Connection &)> work);
+};
+
+// The same transaction rule for code that already holds the connection.
+DbStatus inTransaction(Connection &connection, const std::function<DbStatus(Connection &)> &work);
+
+} // namespace tavimo::db

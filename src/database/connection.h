@@ -1,0 +1,48 @@
+#pragma once
+
+#include "database/db_result.h"
+#include "database/row.h"
+
+#include <QVariantList>
+
+struct sqlite3;
+
+namespace tavimo::db {
+
+// One open connection of the SQLCipher engine to one file, closed when the
+// object goes away. Its calls are synchronous engine calls.
+class Connection {
+public:
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    // Opens the file for reading and writing, creating it when missing.
+    static DbResult<std::unique_ptr<Connection>> open(const QString &path);
+
+    // Without parameters the whole text runs as a script (several statements,
+    // transaction statements included). With parameters exactly one statement
+    // runs; a further statement behind it fails the call before anything runs.
+    DbStatus execute(const QString &sql, const QVariantList &params = {});
+
+    // Runs the first statement of the text and returns all its rows.
+    DbResult<Rows> select(const QString &sql, const QVariantList &params = {});
+
+    // Gives the engine its key as a passphrase. Passed through the engine's
+    // key call rather than an SQL text, so the key never appears in a
+    // statement that could be logged.
+    DbStatus setKey(const QByteArray &passphrase);
+
+    qint64 lastInsertRowId() const;
+    int changes() const;
+    DbStatus close();
+    bool isOpen() const { return m_db != nullptr; }
+
+private:
+    explicit Connection(sqlite3 *db) : m_db(db) {}
+    DbError lastError(int rc) const;
+
+    sqlite3 *m_db = nullptr;
+};
+
+} // namespace tavimo::db

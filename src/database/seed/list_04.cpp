@@ -1,0 +1,58 @@
+// Starter questions: Social Studies, JSS 3.
+#include "seed_question.h"
+
+namespace tavimo::seed {
+namespace {
+constexpr SeedQuestion kItems[] = {
+    {"Which agency fights the illegal trade in hard drugs in Nigeria?",
+     "NDLEA", "NAPTIP", "FRSC", "INEC", "A",
+     "The NDLEA is the agency that fights trafficking and abuse of hard drugs."},
+    {"Moving people by force or deceit in order to exploit them is called",
+     "emigration", "tourism", "human trafficking", "rural-urban migration", "C",
+     "Human trafficking is moving people by force or deceit to exploit them."},
+    {"A family made up of a father, a mother and their children only is called",
+     "an extended family", "a nuclear family", "a polygamous family",
+     "a single-parent family", "B",
+     "The nuclear family is made up of the parents and their children only."},
+    {"Which of these is the primary agent of socialisation?",
+     "School", "Mass media", "Peer group", "Family", "D",
+     "The family is the first place where a child learns the ways of society."},
+    {"Which of these is an example of material culture?",
+     "Language", "Religion", "Clothing", "Greetings", "C",
+     "Material culture consists of things we can see and touch, such as clothing."},
+    {"The marriage of one man to only one wife at a time is called",
+     "monogamy", "polygyny", "polyandry", "polygamy", "A",
+     "Monogamy is the marriage of one man to one woman at a time."},
+    {"How many states does Nigeria have, not counting the FCT?",
+     "30", "36", "37", "19", "B",
+     "Nigeria has 36 states, with Abuja as the Federal Capital Territory."},
+    {"At which town do the Rivers Niger and Benue meet?",
+     "Onitsha", "Makurdi", "Jebba", "Lokoja", "D",
+     "The Rivers Niger and Benue meet at Lokoja in Kogi State."},
+    {"In which state is the Yankari Game Reserve, a tourist centre, located?",
+     "Plateau", "Kwara", "Bauchi", "Cross River", "C",
+     "The Yankari Game Reserve is located in Bauchi State."},
+    {"Which scheme, set up in 1973, posts graduates outside their home states?",
+     "NYSC", "NDE", "NOA", "NAPEP", "A",
+     "The NYSC was set up in 1973 to promote national unity among young people."},
+    {"Which human activity most directly leads to soil erosion?",
+     "Afforestation", "Deforestation", "Crop rotation", "Mulching", "B",
+     "Cutting down trees leaves the soil bare and easily washed away."},
+    {"The official counting of all the people in a country is called",
+     "a survey", "migration", "registration", "a census", "D",
+     "A population census is the official count of all the people in a country."},
+    {"Which of these is a major cause of rural-urban migration?",
+     "Cheaper housing in cities", "Search for better jobs",
+     "Less traffic in cities", "Cleaner air in cities", "B",
+     "Many people move from villages to towns in search of jobs."},
+    {"Which of these can spread HIV from one person to another?",
+     "Shaking hands", "Eating together", "Sharing unsterilised needles",
+     "Mosquito bites", "C",
+     "HIV can be spread through blood on shared needles, blades or syringes."},
+    {"When a neutral third party helps two sides reach their own agreement, it is",
+     "mediation", "litigation", "retaliation", "a boycott", "A",
+     "In mediation, a neutral person helps the parties settle their dispute."},
+};
+} // namespace
+const std::span<const SeedQuestion> kList04{kItems};
+} // namespace tavimo::seed

@@ -1,0 +1,56 @@
+// Starter questions: Civic Education, JSS 3.
+#include "seed_question.h"
+
+namespace tavimo::seed {
+namespace {
+constexpr SeedQuestion kItems[] = {
+    {"A person who does what is right even when no one is watching shows",
+     "contentment", "tolerance", "integrity", "cooperation", "C",
+     "Integrity means being honest and doing right at all times."},
+    {"A foreigner with no Nigerian relatives may become a Nigerian citizen by",
+     "birth", "naturalisation", "registration", "marriage", "B",
+     "A foreigner who meets the residence and other conditions is naturalised."},
+    {"Which chapter of the 1999 Constitution contains the fundamental rights?",
+     "Chapter I", "Chapter II", "Chapter III", "Chapter IV", "D",
+     "Chapter IV of the 1999 Constitution sets out the fundamental rights."},
+    {"Which arm of government interprets the law?",
+     "Judiciary", "Legislature", "Executive", "Civil service", "A",
+     "The judiciary, made up of the courts, interprets the law."},
+    {"How many members does the Nigerian Senate have?",
+     "360", "109", "36", "469", "B",
+     "Each of the 36 states has three senators and the FCT has one: 109."},
+    {"What is the minimum age for voting in elections in Nigeria?",
+     "16 years", "17 years", "18 years", "21 years", "C",
+     "A Nigerian citizen must be at least 18 years old to vote."},
+    {"Which body conducts presidential elections in Nigeria?",
+     "NOA", "EFCC", "NYSC", "INEC", "D",
+     "INEC conducts presidential, National Assembly and governorship elections."},
+    {"What does the white band of the Nigerian flag stand for?",
+     "Peace and unity", "Agriculture", "Oil wealth", "Strength", "A",
+     "On the flag, green stands for agriculture and white for peace and unity."},
+    {"On the Nigerian coat of arms, what does the eagle stand for?",
+     "Dignity", "Strength", "Fertile soil", "The Rivers Niger and Benue", "B",
+     "The eagle stands for strength, while the two horses stand for dignity."},
+    {"Who defined democracy as government of, by and for the people?",
+     "John Locke", "A. V. Dicey", "Nnamdi Azikiwe", "Abraham Lincoln", "D",
+     "Abraham Lincoln gave this well-known definition of democracy."},
+    {"The principle that all people, including leaders, are equal before the law is",
+     "separation of powers", "federalism", "the rule of law", "checks and balances", "C",
+     "The rule of law means the law is supreme and applies equally to all."},
+    {"Which of these is a duty rather than a right of a citizen?",
+     "Paying taxes", "Freedom of movement", "Right to fair hearing",
+     "Freedom of religion", "A",
+     "Paying taxes is a duty; the other options are rights of the citizen."},
+    {"For how many years is the President of Nigeria elected at a time?",
+     "3 years", "4 years", "5 years", "6 years", "B",
+     "The President is elected for a term of four years at a time."},
+    {"Which agency investigates economic and financial crimes such as fraud?",
+     "NDLEA", "FRSC", "EFCC", "INEC", "C",
+     "The EFCC investigates and prosecutes economic and financial crimes."},
+    {"The body of laws and rules by which a country is governed is called a",
+     "constitution", "manifesto", "bye-law", "petition", "A",
+     "A constitution sets out how a country is governed and the rights of people."},
+};
+} // namespace
+const std::span<const SeedQuestion> kList05{kItems};
+} // namespace tavimo::seed

@@ -1,0 +1,55 @@
+// Starter questions: Mathematics, JSS 3.
+#include "seed_question.h"
+
+namespace tavimo::seed {
+namespace {
+constexpr SeedQuestion kItems[] = {
+    {"Convert 1011₂ to a number in base ten.",
+     "9", "11", "13", "22", "B",
+     "1011₂ = 1×8 + 0×4 + 1×2 + 1×1 = 11."},
+    {"Expand (x + 3)(x − 5).",
+     "x² + 2x − 15", "x² − 8x − 15", "x² − 2x + 15", "x² − 2x − 15", "D",
+     "Multiplying out gives x² − 5x + 3x − 15 = x² − 2x − 15."},
+    {"Factorise completely: x² − 9x + 20.",
+     "(x − 4)(x − 5)", "(x + 4)(x + 5)", "(x − 2)(x − 10)", "(x + 4)(x − 5)", "A",
+     "−4 and −5 multiply to give 20 and add to give −9, so it is (x − 4)(x − 5)."},
+    {"Solve the simultaneous equations 2x + y = 11 and x − y = 1.",
+     "x = 3, y = 5", "x = 5, y = 1", "x = 4, y = 3", "x = 3, y = 2", "C",
+     "Adding the equations gives 3x = 12, so x = 4 and y = 4 − 1 = 3."},
+    {"Find the simple interest on ₦15,000 at 8% per annum for 3 years.",
+     "₦3,600", "₦1,200", "₦4,800", "₦18,600", "A",
+     "I = PRT ÷ 100 = 15,000 × 8 × 3 ÷ 100 = ₦3,600."},
+    {"Express 0.000452 in standard form.",
+     "4.52 × 10⁴", "4.52 × 10⁻⁵", "4.52 × 10⁻⁴", "4.52 × 10⁻³", "C",
+     "Moving the decimal point 4 places to the right gives 4.52 × 10⁻⁴."},
+    {"What is the sum of the interior angles of a hexagon?",
+     "540°", "720°", "900°", "1080°", "B",
+     "Sum = (n − 2) × 180° = (6 − 2) × 180° = 720°."},
+    {"A right-angled triangle has shorter sides 9 cm and 12 cm. Find its hypotenuse.",
+     "21 cm", "14 cm", "16 cm", "15 cm", "D",
+     "By Pythagoras, hypotenuse = √(9² + 12²) = √225 = 15 cm."},
+    {"Find the median of 3, 8, 5, 12, 7 and 13.",
+     "7", "8", "7.5", "10", "C",
+     "In order 3, 5, 7, 8, 12, 13, so the median is (7 + 8) ÷ 2 = 7.5."},
+    {"A ball is picked at random from 5 red, 3 blue and 4 green balls. Find P(blue).",
+     "1/4", "1/3", "3/5", "3/4", "A",
+     "P(blue) = 3 ÷ (5 + 3 + 4) = 3/12 = 1/4."},
+    {"Find the volume of a cylinder of radius 7 cm and height 10 cm. (Take π = 22/7)",
+     "440 cm³", "1540 cm³", "3080 cm³", "154 cm³", "B",
+     "V = πr²h = 22/7 × 7 × 7 × 10 = 1540 cm³."},
+    {"Ada and Emeka share ₦24,000 in the ratio 3 : 5. How much does Emeka get?",
+     "₦9,000", "₦8,000", "₦14,400", "₦15,000", "D",
+     "Emeka gets 5/8 of ₦24,000, which is ₦15,000."},
+    {"In a right-angled triangle, sin θ = 5/13. Find tan θ.",
+     "5/12", "12/13", "12/5", "13/12", "A",
+     "The adjacent side is √(13² − 5²) = 12, so tan θ = 5/12."},
+    {"Make a the subject of the formula v = u + at.",
+     "a = v − u − t", "a = (v + u)/t", "a = (v − u)/t", "a = t/(v − u)", "C",
+     "Subtract u from both sides to get at = v − u, then divide both sides by t."},
+    {"A radio bought for ₦8,000 is sold for ₦10,000. Find the profit per cent.",
+     "20%", "25%", "2%", "80%", "B",
+     "Profit per cent = 2,000 ÷ 8,000 × 100 = 25%."},
+};
+} // namespace
+const std::span<const SeedQuestion> kList06{kItems};
+} // namespace tavimo::seed

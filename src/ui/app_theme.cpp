@@ -1,0 +1,44 @@
+#include "ui/app_theme.h"
+
+namespace tavimo::ui {
+
+AppTheme buildAppTheme()
+{
+    using namespace colors;
+    QPalette p;
+    p.setColor(QPalette::Window, kBackground);
+    p.setColor(QPalette::Base, kBackground);
+    p.setColor(QPalette::AlternateBase, kPurple50);
+    p.setColor(QPalette::WindowText, QColor(0x1C, 0x1B, 0x1F));
+    p.setColor(QPalette::Text, QColor(0x1C, 0x1B, 0x1F));
+    p.setColor(QPalette::Button, kPurple50);
+    p.setColor(QPalette::ButtonText, kPrimary);
+    p.setColor(QPalette::Highlight, kPrimary);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, kPrimary);
+    p.setColor(QPalette::LinkVisited, kPurpleAccent);
+    p.setColor(QPalette::ToolTipBase, kPurple900);
+    p.setColor(QPalette::ToolTipText, Qt::white);
+
+    const QString styleSheet = QStringLiteral(R"(
+QMainWindow, QStackedWidget#navigator { background: %1; }
+QPushButton {
+  background: %2; color: white; border: none; border-radius: 6px; padding: 8px 16px;
+}
+QPushButton:hover { background: %3; }
+QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }
+QPushButton[flat="true"] { background: transparent; color: %2; }
+QLineEdit, QComboBox, QSpinBox {
+  border: 1px solid #BDBDBD; border-radius: 4px; padding: 6px; background: white;
+}
+QLineEdit:focus, QComboBox:focus, QSpinBox:focus { border: 2px solid %2; }
+QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: %2; }
+QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }
+QProgressBar { border: none; background: %4; height: 6px; }
+QProgressBar::chunk { background: %2; }
+)")
+                                   .arg(kBackground.name(), kPrimary.name(), kPurple500.name(), kPurple50.name());
+    return {p, styleSheet};
+}
+
+} // namespace tavimo::ui

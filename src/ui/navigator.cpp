@@ -1,0 +1,126 @@
+#include "ui/navigator.h"
+
+#include "platform/logging.h"
+
+namespace tavimo::ui {
+
+Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
+{
+    setObjectName(QStringLiteral("navigator"));
+}
+
+void Navigator::setRoutes(Routes routes)
+{
+    m_routes = std::move(routes);
+}
+
+QWidget *Navigator::build(const QString &name, const QVariant &args)
+{
+    const auto it = m_routes.constFind(name);
+    if (it == m_routes.constEnd()) {
+        logLine(QStringLiteral("Navigation failed: no route named ") + name);
+        return nullptr;
+    }
+    QWidget *screen = (*it)(args);
+    if (!screen)
+        logLine(QStringLiteral("Navigation failed: route ") + name + QStringLiteral(" cannot be built from its arguments"));
+    return screen;
+}
+
+void Navigator::push(QWidget *screen, Completion onDone)
+{
+    addWidget(screen);
+    m_entries.append(Entry{screen, std::move(onDone)});
+    showTop();
+}
+
+bool Navigator::pushNamed(const QString &name, const QVariant &args, Completion onDone)
+{
+    QWidget *screen = build(name, args);
+    if (!screen)
+        return false;
+    push(screen, std::move(onDone));
+    return true;
+}
+
+void Navigator::replace(QWidget *screen, const QVariant &result)
+{
+    if (m_entries.isEmpty()) {
+        push(screen);
+        return;
+    }
+    Entry old = m_entries.takeLast();
+    addWidget(screen);
+    m_entries.append(Entry{screen, {}});
+    showTop();
+    discard(std::move(old), result);
+}
+
+bool Navigator::replaceNamed(const QString &name, const QVariant &args)
+{
+    QWidget *screen = build(name, args);
+    if (!screen)
+        return false;
+    replace(screen);
+    return true;
+}
+
+void Navigator::replaceAll(QWidget *screen)
+{
+    QList<Entry> old;
+    old.swap(m_entries);
+    addWidget(screen);
+    m_entries.append(Entry{screen, {}});
+    showTop();
+    while (!old.isEmpty())
+        discard(old.takeLast(), {});
+}
+
+bool Navigator::replaceAllNamed(const QString &name, const QVariant &args)
+{
+    QWidget *screen = build(name, args);
+    if (!screen)
+        return false;
+    replaceAll(screen);
+    return true;
+}
+
+bool Navigator::pop(const QVariant &result)
+{
+    if (!canPop())
+        return false;
+    Entry old = m_entries.takeLast();
+    showTop();
+    discard(std::move(old), result);
+    return true;
+}
+
+void Navigator::discard(Entry entry, const QVariant &result)
+{
+    if (entry.screen) {
+        removeWidget(entry.screen);
+        entry.screen->hide();
+        entry.screen->deleteLater();
+    }
+    if (entry.onDone)
+        entry.onDone(result);
+}
+
+void Navigator::showTop()
+{
+    if (QWidget *screen = top()) {
+        setCurrentWidget(screen);
+        emit topChanged(screen);
+    }
+}
+
+Navigator *Navigator::of(const QWidget *widget)
+{
+    for (QObject *o = widget ? widget->parent() : nullptr; o; o = o->parent()) {
+        if (auto *navigator = qobject_cast<Navigator *>(o))
+            return navigator;
+    }
+    return nullptr;
+}
+
+} // namespace tavimo::ui

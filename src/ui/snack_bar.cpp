@@ -1,0 +1,85 @@
+#include "ui/snack_bar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace tavimo::ui {
+
+SnackBarHost::SnackBarHost(QWidget *window) : QFrame(window), m_label(new QLabel(this))
+{
+    setObjectName(QStringLiteral("snackBar"));
+    m_label->setObjectName(QStringLiteral("snackBarText"));
+    m_label->setWordWrap(true);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(m_label);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_showing = false;
+        hide();
+        showNext();
+    });
+    hide();
+    window->installEventFilter(this);
+}
+
+void SnackBarHost::show(const QString &text, int durationMs, const QColor &background)
+{
+    m_queue.enqueue({text, durationMs, background});
+    if (!m_showing)
+        showNext();
+}
+
+QString SnackBarHost::currentText() const
+{
+    return m_showing ? m_label->text() : QString();
+}
+
+void SnackBarHost::showNext()
+{
+    if (m_queue.isEmpty())
+        return;
+    const Message message = m_queue.dequeue();
+    m_showing = true;
+    m_label->setText(message.text);
+    setStyleSheet(QStringLiteral("#snackBar { background: %1; border-radius: 6px; }"
+                                 "#snackBarText { color: white; font-size: 14px; }")
+                      .arg(message.background.name()));
+    place();
+    QFrame::show();
+    raise();
+    m_timer.start(message.durationMs);
+}
+
+void SnackBarHost::place()
+{
+    const QWidget *window = parentWidget();
+    const int width = qMin(560, window->width() - 48);
+    setFixedWidth(qMax(width, 120));
+    adjustSize();
+    move((window->width() - this->width()) / 2, window->height() - height() - 24);
+}
+
+bool SnackBarHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize && m_showing)
+        place();
+    return QFrame::eventFilter(watched, event);
+}
+
+SnackBarHost *SnackBarHost::of(const QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    QWidget *window = widget->window();
+    return window ? window->findChild<SnackBarHost *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void showSnackBar(const QWidget *context, const QString &text, int durationMs, const QColor &background)
+{
+    if (SnackBarHost *host = SnackBarHost::of(context))
+        host->show(text, durationMs, background);
+}
+
+} // namespace tavimo::ui

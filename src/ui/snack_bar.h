@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QQueue>
+#include <QTimer>
+
+class QLabel;
+
+namespace tavimo::ui {
+
+// Floating messages at the foot of the window, shown one after another, each
+// for its own duration.
+class SnackBarHost : public QFrame {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultMs = 4000;
+    static inline const QColor kDefaultColor{0x32, 0x32, 0x32};
+
+    explicit SnackBarHost(QWidget *window);
+
+    void show(const QString &text, int durationMs = kDefaultMs, const QColor &background = kDefaultColor);
+    // The message on screen now, or an empty text.
+    QString currentText() const;
+    int pendingCount() const { return int(m_queue.size()); }
+
+    // The host of the window that shows `widget`, or nullptr.
+    static SnackBarHost *of(const QWidget *widget);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Message {
+        QString text;
+        int durationMs;
+        QColor background;
+    };
+    void showNext();
+    void place();
+
+    QLabel *m_label;
+    QTimer m_timer;
+    QQueue<Message> m_queue;
+    bool m_showing = false;
+};
+
+// Shows a snack bar in the window of `context`; does nothing when the screen
+// is gone or has no window, so a late answer cannot crash anything.
+void showSnackBar(const QWidget *context, const QString &text, int durationMs = SnackBarHost::kDefaultMs,
+                  const QColor &background = SnackBarHost::kDefaultColor);
+
+} // namespace tavimo::ui

@@ -1,0 +1,59 @@
+#include "support/test_env.h"
+
+#include "database/app_database.h"
+#include "platform/logging.h"
+
+#include <QDir>
+
+namespace tavimo::test {
+
+LogCapture::LogCapture() : m_lines(std::make_shared<QStringList>())
+{
+    auto lines = m_lines;
+    setLogSink([lines](const QString &line) { lines->append(line); });
+}
+
+LogCapture::~LogCapture()
+{
+    setLogSink({});
+}
+
+bool LogCapture::inOrder(const QStringList &expected) const
+{
+    qsizetype from = 0;
+    for (const QString &line : expected) {
+        const qsizetype at = m_lines->indexOf(line, from);
+        if (at < 0)
+            return false;
+        from = at + 1;
+    }
+    return true;
+}
+
+TestEnv::TestEnv() : clock(std::make_shared<ManualClock>(QDateTime(QDate(2026, 6, 15), QTime(10, 0))))
+{
+    db::AppDatabase::closeDatabase();
+    qputenv("LOCALAPPDATA", m_dir.path().toUtf8());
+    setKeyStore(keys);
+    setClock(clock);
+    log.clear();
+}
+
+TestEnv::~TestEnv()
+{
+    db::AppDatabase::closeDatabase();
+    setKeyStore(nullptr);
+    setClock(nullptr);
+}
+
+QString TestEnv::dbFolder() const
+{
+    return QDir(m_dir.path()).filePath(QStringLiteral("tavimo"));
+}
+
+QString TestEnv::dbPath() const
+{
+    return QDir(dbFolder()).filePath(QStringLiteral("cbt_app.db"));
+}
+
+} // namespace tavimo::test

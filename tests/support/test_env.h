@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "support/memory_key_store.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace tavimo::test {
+
+// A clock that stays where a test puts it.
+class ManualClock final : public Clock {
+public:
+    explicit ManualClock(QDateTime t) : time(std::move(t)) {}
+    QDateTime now() const override { return time; }
+    QDateTime time;
+};
+
+// Collects every log line while it lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    QStringList lines() const { return *m_lines; }
+    void clear() { m_lines->clear(); }
+    bool contains(const QString &line) const { return m_lines->contains(line); }
+    int count(const QString &line) const { return int(m_lines->count(line)); }
+    // True when `expected` appear in this order (other lines may lie between).
+    bool inOrder(const QStringList &expected) const;
+
+private:
+    std::shared_ptr<QStringList> m_lines;
+};
+
+// A private world for one test: its own data folder (LOCALAPPDATA), an
+// in-memory key store, a manual clock and a log capture. The database is
+// closed when the test starts and when it ends.
+class TestEnv {
+public:
+    TestEnv();
+    ~TestEnv();
+    QString dataDir() const { return m_dir.path(); }
+    QString dbFolder() const;
+    QString dbPath() const;
+
+    std::shared_ptr<MemoryKeyStore> keys = std::make_shared<MemoryKeyStore>();
+    std::shared_ptr<ManualClock> clock;
+    LogCapture log;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace tavimo::test
