@@ -18,6 +18,8 @@ struct DbError {
 template <typename T>
 class DbResult {
 public:
+    // A result that was never filled in counts as a failure.
+    DbResult() : m_error{0, QStringLiteral("no result")} {}
     DbResult(T value) : m_value(std::move(value)), m_ok(true) {}
     DbResult(DbError error) : m_error(std::move(error)) {}
 

@@ -1,0 +1,337 @@
+#include "database/app_database.h"
+#include "database/schema.h"
+#include "support/test_env.h"
+
+#include <QCoroTask>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <sqlite3.h>
+
+using namespace tavimo;
+using namespace tavimo::db;
+using tavimo::test::TestEnv;
+
+namespace {
+
+DbResult<Rows> query(const QString &sql, const QVariantList &params = {})
+{
+    return QCoro::waitFor(AppDatabase::rawQuery(sql, params));
+}
+
+DbStatus execute(const QString &sql, const QVariantList &params = {})
+{
+    return QCoro::waitFor(AppDatabase::rawExecute(sql, params));
+}
+
+qint64 count(const QString &sql)
+{
+    const auto rows = query(sql);
+    return rows.ok() && !rows->isEmpty() ? rows->first().values().first().toLongLong() : -1;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList asideFiles(const TestEnv &env)
+{
+    return QDir(env.dbFolder()).entryList({QStringLiteral("cbt_app.db.unreadable-*")}, QDir::Files);
+}
+
+const QString kKeyEntry = QString::fromLatin1(AppDatabase::kKeyEntry);
+
+} // namespace
+
+class TestAppDatabase : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstAndSecondStartLogInTheDocumentedOrder()
+    {
+        TestEnv env;
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        const QString folder = QDir::toNativeSeparators(env.dbFolder());
+        QVERIFY2(env.log.inOrder({
+                     "SQLCipher library override applied",
+                     "Windows app folder: " + folder,
+                     "Database path: " + env.dbPath(),
+                     "Creating fresh encrypted database...",
+                     "SQLCipher version: 4.14.0 community",
+                     "DB key generated and stored",
+                     "Database key accepted",
+                     "Seeded 10 subjects and 361 questions",
+                     "Fresh encrypted database created and seeded",
+                     "Schema ensured - all tables exist",
+                     "Migrations applied",
+                     "Subjects in DB before seed check: 10",
+                     "Subjects already present (10) - skipping seed",
+                     "users table confirmed present",
+                     "Database ready for use",
+                 }),
+                 qPrintable(env.log.lines().join('\n')));
+        const QString key = env.keys->entries.value(kKeyEntry);
+        QCOMPARE(key.size(), 44);
+        QVERIFY(key.endsWith('=') && !key.endsWith("=="));
+        QVERIFY(!env.log.lines().join('\n').contains(key));
+
+        AppDatabase::closeDatabase();
+        QVERIFY(env.log.contains("Database closed"));
+        env.log.clear();
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY2(env.log.inOrder({"SQLCipher version: 4.14.0 community", "DB key loaded from secure storage",
+                                  "Database key accepted", "Existing encrypted DB opened successfully",
+                                  "Subjects already present (10) - skipping seed", "Database ready for use"}),
+                 qPrintable(env.log.lines().join('\n')));
+        QVERIFY(!env.log.contains("SQLCipher library override applied")); // applied once per process
+        QCOMPARE(env.keys->entries.value(kKeyEntry), key);
+    }
+
+    void openingCases_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<bool>("fileKept");
+        QTest::addColumn<bool>("setAside");
+        QTest::newRow("existing file") << "existing" << true << true << false;
+        QTest::newRow("key gone from the store") << "key gone" << true << false << true;
+        QTest::newRow("garbage file") << "garbage" << true << false << true;
+        QTest::newRow("key store failing") << "store failing" << false << true << false;
+        QTest::newRow("locked file") << "locked" << false << true << false;
+    }
+
+    void openingCases()
+    {
+        QFETCH(QString, situation);
+        QFETCH(bool, opens);
+        QFETCH(bool, fileKept);
+        QFETCH(bool, setAside);
+        TestEnv env;
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(execute("INSERT INTO metadata (key, value) VALUES ('marker', 'kept')").ok());
+        AppDatabase::closeDatabase();
+
+        sqlite3 *locker = nullptr;
+        if (situation == "key gone") {
+            env.keys->entries.clear();
+        } else if (situation == "garbage") {
+            QFile f(env.dbPath());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(8192, '\x5a'));
+        } else if (situation == "store failing") {
+            env.keys->failReads = true;
+        } else if (situation == "locked") {
+            // Another process holds an exclusive lock on the file.
+            QCOMPARE(sqlite3_open(env.dbPath().toUtf8().constData(), &locker), SQLITE_OK);
+            const QByteArray key = env.keys->entries.value(kKeyEntry).toUtf8();
+            QCOMPARE(sqlite3_key(locker, key.constData(), int(key.size())), SQLITE_OK);
+            QCOMPARE(sqlite3_exec(locker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        }
+        const QByteArray before = fileHash(env.dbPath());
+        env.log.clear();
+
+        const auto opened = QCoro::waitFor(AppDatabase::getDatabase());
+        if (locker) {
+            sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(locker);
+        }
+        QCOMPARE(opened.ok(), opens);
+        if (!opens) {
+            QCOMPARE(fileHash(env.dbPath()), before);
+            QVERIFY(env.log.lines().filter("Error initializing database: ").size() == 1);
+            QVERIFY(asideFiles(env).isEmpty());
+            return;
+        }
+        QCOMPARE(count("SELECT count(*) FROM metadata WHERE key = 'marker'") == 1, fileKept);
+        QCOMPARE(asideFiles(env).size(), setAside ? 1 : 0);
+        if (setAside) {
+            QVERIFY(env.log.lines().filter("Failed to open existing DB (").size() == 1);
+            QVERIFY(env.log.contains("Unreadable database moved to " + env.dbPath() + ".unreadable-20260615-100000"));
+            QCOMPARE(fileHash(QDir(env.dbFolder()).filePath(asideFiles(env).first())), before);
+            QCOMPARE(count("SELECT count(*) FROM likely_questions"), 361);
+        }
+    }
+
+    void onlyTheNewestUnreadableFileIsKept()
+    {
+        TestEnv env;
+        for (int i = 0; i < 2; ++i) {
+            QDir().mkpath(env.dbFolder());
+            QFile f(env.dbPath());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(4096, char('a' + i)));
+            f.close();
+            env.clock->time = env.clock->time.addSecs(60);
+            QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+            AppDatabase::closeDatabase();
+        }
+        const QStringList aside = asideFiles(env);
+        QCOMPARE(aside, QStringList{"cbt_app.db.unreadable-20260615-100200"});
+        QFile kept(QDir(env.dbFolder()).filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.read(1), QByteArray("b"));
+    }
+
+    void callersDuringAnOpeningShareIt()
+    {
+        TestEnv env;
+        auto first = AppDatabase::rawQuery("SELECT count(*) AS n FROM subjects");
+        auto second = AppDatabase::rawQuery("SELECT count(*) AS n FROM likely_questions");
+        QCOMPARE(QCoro::waitFor(std::move(first))->first().value("n").toInt(), 10);
+        QCOMPARE(QCoro::waitFor(std::move(second))->first().value("n").toInt(), 361);
+        QCOMPARE(env.log.count("Database ready for use"), 1);
+        QCOMPARE(env.keys->reads, 1); // one opening, one key read
+    }
+
+    void dataFolderFallsBackFromLocalAppDataToAppDataToWorkingDirectory()
+    {
+        TestEnv env;
+        QTemporaryDir roaming;
+        qunsetenv("LOCALAPPDATA");
+        qputenv("APPDATA", roaming.path().toUtf8());
+        QCOMPARE(AppDatabase::getDatabasePath(), roaming.path() + "/tavimo/cbt_app.db");
+        QVERIFY(QDir(roaming.path() + "/tavimo").exists());
+        qunsetenv("APPDATA");
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(env.dataDir());
+        QCOMPARE(AppDatabase::getDatabasePath(), QDir::current().filePath("tavimo/cbt_app.db"));
+        QDir::setCurrent(cwd);
+    }
+
+    void queryOperationsFollowTheirRules()
+    {
+        TestEnv env;
+        QVERIFY(query("SELECT * FROM subjects WHERE name = ?", {"Astrology"})->isEmpty());
+        // Only the first statement of a query runs.
+        QVERIFY(query("SELECT 1; DELETE FROM subjects").ok());
+        QCOMPARE(count("SELECT count(*) FROM subjects"), 10);
+        // A script without parameters runs every statement; with parameters a second one is refused.
+        QVERIFY(execute("INSERT INTO metadata VALUES ('a', '1'); INSERT INTO metadata VALUES ('b', '2');").ok());
+        QCOMPARE(count("SELECT count(*) FROM metadata"), 2);
+        env.log.clear();
+        QVERIFY(!execute("INSERT INTO metadata VALUES (?, '3'); DELETE FROM metadata", {"c"}).ok());
+        QCOMPARE(count("SELECT count(*) FROM metadata"), 2);
+        QCOMPARE(env.log.lines().filter("rawExecute error: ").size(), 1);
+
+        const qint64 setup = QCoro::waitFor(AppDatabase::insert("practice_setups", {{"class_level", "jss3"}, {"num_questions", 5}})).value();
+        const qint64 next = QCoro::waitFor(AppDatabase::insert("practice_setups", {{"class_level", "jamb"}})).value();
+        QVERIFY(next > setup);
+        const qint64 session = QCoro::waitFor(AppDatabase::insert("practice_sessions", {{"setup_id", setup}})).value();
+        QVERIFY(!QCoro::waitFor(AppDatabase::insert("practice_sessions", {})).ok());
+        QCOMPARE(env.log.lines().filter("insert error: ").size(), 1);
+
+        const auto answer = QCoro::waitFor(AppDatabase::insertPracticeAnswer({{"session_id", session}, {"question_id", 1}, {"is_correct", 0}}));
+        QVERIFY(answer.ok());
+        const auto stored = query("SELECT selected_option, is_correct FROM practice_answers WHERE id = ?", {answer.value()});
+        QVERIFY(stored->first().value("selected_option").isNull());
+        QCOMPARE(stored->first().value("is_correct").toInt(), 0);
+
+        env.log.clear();
+        QVERIFY(!query("SELECT missing FROM nowhere").ok());
+        QVERIFY2(env.log.inOrder({"rawQuery error: no such table: nowhere", "SQL: SELECT missing FROM nowhere"}), qPrintable(env.log.lines().join("\n")));
+
+        // After a close the next query opens the database again.
+        AppDatabase::closeDatabase();
+        AppDatabase::closeDatabase();
+        QCOMPARE(env.log.count("Database closed"), 1);
+        env.log.clear();
+        QCOMPARE(count("SELECT count(*) FROM practice_setups"), 2);
+        QVERIFY(env.log.inOrder({"DB key loaded from secure storage", "Database ready for use"}));
+    }
+
+    void foreignKeysAndUniquenessHold()
+    {
+        TestEnv env;
+        const qint64 setup = QCoro::waitFor(AppDatabase::insert("practice_setups", {{"class_level", "jss3"}})).value();
+        QVERIFY(execute("INSERT INTO practice_setup_subjects (setup_id, subject_id) VALUES (?, 1)", {setup}).ok());
+        const qint64 session = QCoro::waitFor(AppDatabase::insert("practice_sessions", {{"setup_id", setup}})).value();
+        QVERIFY(QCoro::waitFor(AppDatabase::insertPracticeAnswer({{"session_id", session}, {"question_id", 1}})).ok());
+        QVERIFY(execute("DELETE FROM practice_setups WHERE id = ?", {setup}).ok());
+        QCOMPARE(count("SELECT count(*) FROM practice_sessions"), 0);
+        QCOMPARE(count("SELECT count(*) FROM practice_answers"), 0);
+        QCOMPARE(count("SELECT count(*) FROM practice_setup_subjects"), 0);
+
+        QVERIFY(execute("DELETE FROM subjects WHERE name = 'Physics'").ok());
+        QCOMPARE(count("SELECT count(*) FROM likely_questions"), 346);
+        QVERIFY(!execute("INSERT INTO subjects (uuid, name, code) VALUES ('u', 'Biology', 'NEW')").ok());
+        QVERIFY(!execute("INSERT INTO subjects (uuid, name, code) VALUES ('u', 'New', 'BIO')").ok());
+        QVERIFY(execute("INSERT INTO users (device_id) VALUES ('DEV-1')").ok());
+        QVERIFY(!execute("INSERT INTO users (device_id) VALUES ('DEV-1')").ok());
+    }
+
+    void transactionsRollBackAsAWhole()
+    {
+        TestEnv env;
+        const DbStatus failed = QCoro::waitFor(AppDatabase::runInTransaction([](Connection &c) -> DbStatus {
+            if (auto s = c.execute("INSERT INTO metadata VALUES (?, ?)", {"x", "1"}); !s)
+                return s;
+            return c.execute("INSERT INTO no_table VALUES (1)");
+        }));
+        QVERIFY(!failed.ok());
+        QCOMPARE(count("SELECT count(*) FROM metadata"), 0);
+        QVERIFY(QCoro::waitFor(AppDatabase::runInTransaction([](Connection &c) {
+                    return c.execute("INSERT INTO metadata VALUES (?, ?)", {"x", "1"});
+                })).ok());
+        QCOMPARE(count("SELECT count(*) FROM metadata"), 1);
+    }
+
+    void oldSchemaGetsItsColumnsAndIndex()
+    {
+        TestEnv env;
+        QDir().mkpath(env.dbFolder());
+        // A file made by an earlier version, without the exam columns.
+        {
+            auto c = Connection::open(env.dbPath()).value().release();
+            env.keys->entries.insert(kKeyEntry, AppDatabase::generateDatabaseKey());
+            QVERIFY(c->setKey(env.keys->entries.value(kKeyEntry).toUtf8()));
+            QVERIFY(c->execute(
+                "CREATE TABLE practice_setups (id INTEGER PRIMARY KEY AUTOINCREMENT, num_questions INTEGER);"
+                "INSERT INTO practice_setups (num_questions) VALUES (20);"
+                "CREATE TABLE likely_questions (id INTEGER PRIMARY KEY AUTOINCREMENT, uuid TEXT NOT NULL,"
+                " subject_id INTEGER, class_level TEXT NOT NULL, exam_category TEXT NOT NULL,"
+                " question_text TEXT NOT NULL, option_a TEXT NOT NULL, option_b TEXT NOT NULL,"
+                " option_c TEXT NOT NULL, option_d TEXT NOT NULL, correct_option TEXT NOT NULL, explanation TEXT,"
+                " difficulty TEXT DEFAULT 'medium', is_active INTEGER DEFAULT 1, synced INTEGER DEFAULT 1,"
+                " created_at TEXT, updated_at TEXT, instruction TEXT, question_image TEXT, explanation_image TEXT);"));
+            QVERIFY(c->close());
+            delete c;
+        }
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(env.log.contains("Subjects table empty - running seed"));
+        QVERIFY(env.log.contains("Seed completed"));
+        const auto setups = query("SELECT * FROM practice_setups");
+        QCOMPARE(setups->first().columns(), QStringList({"id", "num_questions", "class_level", "exam_category", "exam_year"}));
+        QVERIFY(setups->first().value("exam_year").isNull());
+        QCOMPARE(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'idx_likely_year'"), 1);
+        QCOMPARE(count("SELECT count(*) FROM likely_questions WHERE exam_year = 2023"), 181);
+
+        // Running schema and migrations again changes nothing.
+        auto *c = QCoro::waitFor(AppDatabase::getDatabase()).value();
+        const auto before = query("SELECT sql FROM sqlite_master ORDER BY name");
+        QVERIFY(createSchema(*c).ok());
+        QVERIFY(migrateColumns(*c).ok());
+        QCOMPARE(query("SELECT sql FROM sqlite_master ORDER BY name")->size(), before->size());
+    }
+
+    void theFileOnDiskHoldsNoPlaintext()
+    {
+        TestEnv env;
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        AppDatabase::closeDatabase();
+        QFile f(env.dbPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.size() > 100000);
+        for (const char *plain : {"SQLite format 3", "CREATE TABLE", "likely_questions", "Basic Science", "Mathematics"})
+            QVERIFY2(!bytes.contains(plain), plain);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppDatabase)
+#include "tst_app_database.moc"

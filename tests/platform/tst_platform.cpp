@@ -1,0 +1,59 @@
+#include "platform/clock.h"
+#include "platform/env_settings.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tavimo;
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+
+private slots:
+    void storedTimesParse_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("expected");
+        const QDateTime t(QDate(2026, 3, 1), QTime(8, 30, 15, 250));
+        QTest::newRow("T with milliseconds") << "2026-03-01T08:30:15.250" << t;
+        QTest::newRow("blank separator") << "2026-03-01 08:30:15.250" << t;
+        QTest::newRow("microseconds") << "2026-03-01T08:30:15.250999" << t;
+        QTest::newRow("whole seconds") << "2026-03-01 08:30:15" << t.addMSecs(-250);
+        QTest::newRow("utc") << "2026-03-01T08:30:15.250Z" << QDateTime(t.date(), t.time(), Qt::UTC).toLocalTime();
+        QTest::newRow("empty") << "" << QDateTime();
+        QTest::newRow("words") << "last week" << QDateTime();
+        QTest::newRow("impossible date") << "2026-02-30T10:00:00" << QDateTime();
+    }
+
+    void storedTimesParse()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(parseIsoTime(text), expected);
+        if (expected.isValid())
+            QCOMPARE(toIsoLocal(expected), expected.toString("yyyy-MM-ddTHH:mm:ss.zzz"));
+    }
+
+    void environmentFileLoads()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(".env");
+        QVERIFY(EnvSettings::load(path).has_value()); // missing
+        QVERIFY(!EnvSettings::isLoaded());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("  \n");
+        f.close();
+        QVERIFY(EnvSettings::load(path).has_value()); // empty
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("# backend\nAPI_URL=\"https://example.test/api\"\nEMPTY=\nexport OTHER = x=y\n");
+        f.close();
+        QVERIFY(!EnvSettings::load(path).has_value());
+        QCOMPARE(EnvSettings::value("API_URL"), QStringLiteral("https://example.test/api"));
+        QCOMPARE(EnvSettings::value("EMPTY"), QString());
+        QCOMPARE(EnvSettings::value("OTHER"), QStringLiteral("x=y"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlatform)
+#include "tst_platform.moc"
