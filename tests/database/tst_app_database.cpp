@@ -319,6 +319,22 @@ private slots:
         QCOMPARE(query("SELECT sql FROM sqlite_master ORDER BY name")->size(), before->size());
     }
 
+    void reopeningKeepsTheEventLoopTurning()
+    {
+        TestEnv env;
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        AppDatabase::closeDatabase();
+        // Deriving the key from its passphrase takes a good part of a second;
+        // the window must stay responsive meanwhile.
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        timer.start();
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+    }
+
     void theFileOnDiskHoldsNoPlaintext()
     {
         TestEnv env;
