@@ -1,0 +1,285 @@
+#include "ui/school_promo_panel.h"
+
+#include "platform/app_settings.h"
+#include "platform/logging.h"
+#include "platform/url_launcher.h"
+#include "ui/icons.h"
+#include "ui/snack_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavimo::ui {
+namespace {
+
+const QColor kViolet(0x7B, 0x1F, 0xA2);
+const QColor kVioletDark(0x4A, 0x14, 0x8C);
+const QColor kVioletTint(0xF3, 0xE5, 0xF5);
+const QColor kSlate(0x47, 0x55, 0x69);
+const QColor kAmber(0xFF, 0xC1, 0x07);
+
+const char *const kFeatures[] = {
+    "CBT exam module for internal exams & mocks (online & offline)",
+    "Student enrollment & records",
+    "Automatic result computation",
+    "Fee collection & invoicing",
+    "Attendance tracking",
+    "Teacher & staff management",
+    "Parent portal & reports",
+    "Timetable & scheduling",
+    "SMS & email notifications",
+    "Library & inventory management",
+};
+
+QLabel *label(const QString &text, const QString &style, QWidget *parent = nullptr)
+{
+    auto *l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    l->setStyleSheet(style);
+    return l;
+}
+
+QLabel *iconLabel(Icon icon, const QColor &color, int size)
+{
+    auto *l = new QLabel;
+    l->setPixmap(iconPixmap(icon, color, size));
+    l->setFixedSize(size, size);
+    return l;
+}
+
+QFrame *card(const QString &name)
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(name);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E1BEE7; border-radius: 12px; }")
+                             .arg(name));
+    return frame;
+}
+
+void runDemoRequest(QWidget *host)
+{
+    openDemoRequest(host);
+}
+
+QPushButton *learnMoreButton(QWidget *host)
+{
+    auto *button = new QPushButton(QStringLiteral("Learn More"));
+    button->setObjectName(QStringLiteral("promoLearnMore"));
+    button->setIcon(makeIcon(Icon::ArrowForward, Qt::white));
+    button->setLayoutDirection(Qt::RightToLeft);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; padding: 10px; "
+                                         "font-weight: bold; } QPushButton:hover { background: %2; }")
+                              .arg(kViolet.name(), kVioletDark.name()));
+    QPointer<QWidget> guard(host);
+    QObject::connect(button, &QPushButton::clicked, button, [guard] { runDemoRequest(guard); });
+    return button;
+}
+
+QWidget *productCard(QWidget *host)
+{
+    QFrame *frame = card(QStringLiteral("promoProductCard"));
+    auto *outer = new QVBoxLayout(frame);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *strip = new QFrame;
+    strip->setObjectName(QStringLiteral("promoHeaderStrip"));
+    strip->setStyleSheet(QStringLiteral("QFrame#promoHeaderStrip { background: %1; border-top-left-radius: 12px; "
+                                        "border-top-right-radius: 12px; }")
+                             .arg(kViolet.name()));
+    auto *stripRow = new QHBoxLayout(strip);
+    stripRow->setContentsMargins(12, 8, 12, 8);
+    auto *badge = new QLabel(QStringLiteral("SPONSORED"));
+    badge->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.22); color: white; font-size: 9px; "
+                                        "font-weight: bold; border-radius: 4px; padding: 2px 6px;"));
+    stripRow->addWidget(badge);
+    auto *recommended = new QLabel(QStringLiteral("Recommended for schools"));
+    recommended->setStyleSheet(QStringLiteral("color: white; font-size: 12px; font-weight: 600;"));
+    recommended->setWordWrap(true);
+    stripRow->addWidget(recommended, 1);
+    stripRow->addWidget(iconLabel(Icon::OpenInNew, Qt::white, 14));
+    outer->addWidget(strip);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(16, 14, 16, 14);
+    body->setSpacing(10);
+    outer->addLayout(body);
+
+    auto *logoRow = new QHBoxLayout;
+    auto *tile = new QLabel;
+    tile->setObjectName(QStringLiteral("promoLogoTile"));
+    tile->setFixedSize(44, 44);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(kViolet.name()));
+    const QPixmap logo(QStringLiteral(":/assets/images/quillora.png"));
+    tile->setPixmap(logo.isNull() ? iconPixmap(Icon::School, Qt::white, 26)
+                                  : logo.scaled(36, 36, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    logoRow->addWidget(tile, 0, Qt::AlignTop);
+    logoRow->addWidget(label(QStringLiteral("Quillora School Management System"),
+                             QStringLiteral("font-size: 15px; font-weight: bold; color: %1;").arg(kVioletDark.name())),
+                       1);
+    body->addLayout(logoRow);
+
+    body->addWidget(label(QStringLiteral("Everything your school needs, in one place:"),
+                          QStringLiteral("font-size: 13px; color: %1;").arg(kSlate.name())));
+    int number = 1;
+    for (const char *feature : kFeatures)
+        body->addWidget(buildPromoFeatureRow(number++, QString::fromUtf8(feature)));
+    body->addWidget(learnMoreButton(host));
+
+    auto *contact = new QHBoxLayout;
+    contact->addStretch();
+    contact->addWidget(iconLabel(Icon::Phone, kViolet, 14));
+    QLabel *phone = label(QString::fromUtf8(settings::kSupportPhone), QStringLiteral("font-size: 11px; color: %1;").arg(kSlate.name()));
+    phone->setWordWrap(false);
+    contact->addWidget(phone);
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::VLine);
+    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    divider->setFixedHeight(14);
+    contact->addWidget(divider);
+    contact->addWidget(iconLabel(Icon::Globe, kViolet, 14));
+    QLabel *web = label(QString::fromUtf8(settings::kPromoWebAddress), QStringLiteral("font-size: 11px; color: %1;").arg(kSlate.name()));
+    web->setWordWrap(false);
+    contact->addWidget(web);
+    contact->addStretch();
+    body->addLayout(contact);
+
+    QLabel *trusted = label(QStringLiteral("Trusted by schools nationwide"),
+                            QStringLiteral("font-size: 11px; font-style: italic; color: #757575;"));
+    trusted->setAlignment(Qt::AlignCenter);
+    body->addWidget(trusted);
+    return frame;
+}
+
+QWidget *reasonsCard()
+{
+    QFrame *frame = card(QStringLiteral("promoReasonsCard"));
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(10);
+    auto *title = new QHBoxLayout;
+    title->addWidget(iconLabel(Icon::TrendingUp, kViolet, 18));
+    title->addWidget(label(QStringLiteral("Why schools choose Quillora"),
+                           QStringLiteral("font-size: 14px; font-weight: bold; color: %1;").arg(kVioletDark.name())),
+                     1);
+    layout->addLayout(title);
+    layout->addWidget(label(QStringLiteral("Save hours every week on admin work, reduce errors in results and fees, and "
+                                           "give parents real-time visibility into their children's progress."),
+                            QStringLiteral("font-size: 12px; color: %1;").arg(kSlate.name())));
+    auto *rating = new QFrame;
+    rating->setObjectName(QStringLiteral("promoRating"));
+    rating->setStyleSheet(QStringLiteral("QFrame#promoRating { background: #FFF8E1; border-radius: 8px; }"));
+    auto *row = new QHBoxLayout(rating);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->addWidget(iconLabel(Icon::Star, kAmber, 18));
+    row->addWidget(label(QStringLiteral("4.9"), QStringLiteral("font-size: 14px; font-weight: bold; color: #212121;")));
+    row->addWidget(label(QStringLiteral("from 200+ schools"), QStringLiteral("font-size: 12px; color: %1;").arg(kSlate.name())), 1);
+    layout->addWidget(rating);
+    return frame;
+}
+
+QWidget *demoCard(QWidget *host)
+{
+    QFrame *frame = card(QStringLiteral("promoDemoCard"));
+    auto *layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(16, 14, 16, 14);
+    layout->setSpacing(10);
+    layout->addWidget(label(QStringLiteral("Need more info?"),
+                            QStringLiteral("font-size: 14px; font-weight: bold; color: %1;").arg(kVioletDark.name())));
+    layout->addWidget(label(QStringLiteral("Talk to our team about a demo of Quillora School Management System."),
+                            QStringLiteral("font-size: 12px; color: %1;").arg(kSlate.name())));
+    auto *button = new QPushButton(QStringLiteral("Request a demo"));
+    button->setObjectName(QStringLiteral("promoRequestDemo"));
+    button->setIcon(makeIcon(Icon::ChatBubble, kViolet));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; "
+                                         "border-radius: 8px; padding: 9px; font-weight: bold; } "
+                                         "QPushButton:hover { background: %2; }")
+                              .arg(kViolet.name(), kVioletTint.name()));
+    QPointer<QWidget> guard(host);
+    QObject::connect(button, &QPushButton::clicked, button, [guard] { runDemoRequest(guard); });
+    layout->addWidget(button);
+    return frame;
+}
+
+} // namespace
+
+QWidget *buildPromoFeatureRow(int number, const QString &text)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto *tile = new QLabel(QString::number(number));
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setFixedSize(22, 22);
+    tile->setStyleSheet(QStringLiteral("background: %1; color: %2; font-size: 11px; font-weight: bold; border-radius: 6px;")
+                            .arg(kVioletTint.name(), kViolet.name()));
+    layout->addWidget(tile, 0, Qt::AlignTop);
+    layout->addWidget(label(text, QStringLiteral("font-size: 12px; color: %1;").arg(kSlate.name())), 1);
+    return row;
+}
+
+SchoolPromoPanel::SchoolPromoPanel(QWidget *host, QWidget *parent) : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("schoolPromoPanel"));
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("schoolPromoContent"));
+    content->setStyleSheet(QStringLiteral("QWidget#schoolPromoContent { background: transparent; }"));
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(12, 16, 12, 16);
+    layout->setSpacing(16);
+    layout->addWidget(productCard(host));
+    layout->addWidget(reasonsCard());
+    layout->addWidget(demoCard(host));
+    layout->addStretch();
+    setWidget(content);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QScrollArea#schoolPromoPanel { background: transparent; }"));
+}
+
+CompactSchoolPromoPanel::CompactSchoolPromoPanel(QWidget *host, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("compactSchoolPromoPanel"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // The dashboard has no demo opener of its own, so this button does what
+    // the full panel's "Learn More" does.
+    layout->addWidget(productCard(host));
+}
+
+QCoro::Task<void> openDemoRequest(QWidget *host)
+{
+    QPointer<QWidget> guard(host);
+    const QString failure = QString::fromUtf8("Could not open the demo request page");
+    auto tell = [&guard, &failure] {
+        if (guard && guard->isVisible())
+            showSnackBar(guard, failure, SnackBarHost::kDefaultMs);
+    };
+    const QUrl url(QString::fromUtf8(settings::kDemoRequestUrl));
+    const LaunchAnswer can = co_await urlLauncher().canLaunch(url);
+    if (!can.error.isEmpty()) {
+        logLine(QString::fromUtf8("Error opening demo request: ") + can.error);
+        tell();
+        co_return;
+    }
+    if (!can.yes) {
+        tell();
+        co_return;
+    }
+    const LaunchAnswer opened = co_await urlLauncher().launch(url);
+    if (!opened.error.isEmpty()) {
+        logLine(QString::fromUtf8("Error opening demo request: ") + opened.error);
+        tell();
+    }
+}
+
+} // namespace tavimo::ui
