@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QAbstractEventDispatcher>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -62,9 +63,14 @@ private slots:
     void loadingFormulasNeverBlocksTheWindow()
     {
         // The window is built and shown first: that work is the window's own.
-        // What follows is the wait for the script and the formulas.
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
+        // What follows is the wait for the script and the formulas. As on the
+        // question screens, the texts sit in a scroll area of a window whose
+        // size the formulas do not change.
+        QScrollArea window;
+        window.resize(800, 600);
+        window.setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
         QList<TexView *> formulas;
         for (int k = 0; k < 40; ++k) {
             auto *view = new QuestionText(QStringLiteral("Evaluate $x_{%1}^2+\\frac{%1}{%2}=\\sqrt{%3}$ for x")
@@ -74,6 +80,7 @@ private slots:
             layout->addWidget(view);
             formulas << view->findChild<TexView *>();
         }
+        window.setWidget(content);
         window.show();
 
         // The window is held up when its thread is busy between two ticks of
