@@ -11,6 +11,18 @@ namespace {
 
 const QColor kErrorColor{0xC6, 0x28, 0x28};
 
+// A wrapping label that asks for the width of its text on one line, so that
+// a flow gives it a line of its own only when it needs one.
+class SelectableMessage : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        const int width = fontMetrics().horizontalAdvance(text()) + 1;
+        return {width, heightForWidth(width)};
+    }
+};
+
 } // namespace
 
 TexView::TexView(const QString &tex, const QuestionTextStyle &textStyle, const QString &plainText,
@@ -65,7 +77,7 @@ void TexView::show(const TypesetFormula &formula)
     }
     case TypesetFormula::Kind::ParseError: {
         m_state = State::ParseError;
-        auto *error = new QLabel(formula.message, this);
+        auto *error = new SelectableMessage(formula.message, this);
         error->setObjectName(QStringLiteral("mathError"));
         error->setTextFormat(Qt::PlainText);
         error->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
