@@ -1,6 +1,7 @@
 #include "practice/tex_engine.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSvgRenderer>
@@ -15,8 +16,29 @@ QString TexEngine::defaultBundlePath()
     return QStringLiteral(":/mathjax/tex2svg.js");
 }
 
+namespace {
+
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+// The script's compiler warns about the minified code's own style (names
+// used before their declaration), twenty lines at every load.
+void quietCompiler(QLoggingCategory *category)
+{
+    if (previousFilter)
+        previousFilter(category);
+    if (qstrcmp(category->categoryName(), "qt.qml.compiler") == 0)
+        category->setEnabled(QtWarningMsg, false);
+}
+
+} // namespace
+
 TexEngine::TexEngine(const QString &bundlePath)
 {
+    static const bool quiet = [] {
+        previousFilter = QLoggingCategory::installFilter(quietCompiler);
+        return true;
+    }();
+    Q_UNUSED(quiet);
     QFile file(bundlePath);
     if (!file.open(QIODevice::ReadOnly)) {
         m_loadError = QStringLiteral("cannot open ") + bundlePath;

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QLoggingCategory>
 
 #include <memory>
 
@@ -81,8 +80,6 @@ TexTypesetter &TexTypesetter::instance()
 TexTypesetter::TexTypesetter() : m_formulas(32 * 1024) // kilobytes of pictures
 {
     qRegisterMetaType<TexStyle>();
-    // The script's parser warns about its own style while compiling.
-    QLoggingCategory::setFilterRules(QStringLiteral("qt.qml.compiler=false"));
 
     m_thread.setObjectName(QStringLiteral("TeX typesetter"));
     m_worker = new TexWorker;
