@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tavimo::practice {
@@ -263,6 +264,12 @@ void BankImageBox::refresh()
 void BankImageBox::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
+    // A file shown a moment ago may have been removed since: look again at
+    // every drawing and fall back to the network copy when it is gone.
+    if (m_shown == Shown::LocalFile && !QFileInfo::exists(m_filePath)) {
+        QTimer::singleShot(0, this, &BankImageBox::refresh);
+        return;
+    }
     QPainter painter(this);
     const QRectF area = contentsRect().adjusted(4, 4, -4, -4);
     if (m_shown == Shown::LocalFile) {

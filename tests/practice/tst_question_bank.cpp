@@ -537,7 +537,41 @@ private slots:
         find<QLineEdit>(screen, "bankSearchBox")->setText("ZQX");
         clickSearch();
         QTRY_VERIFY(!cards().isEmpty());
-        QCOMPARE(find<BankImageBox>(cards()[0], "questionImageBox")->shown(), BankImageBox::Shown::LocalFile);
+        auto *again = find<BankImageBox>(cards()[0], "questionImageBox");
+        QCOMPARE(again->shown(), BankImageBox::Shown::LocalFile);
+        // A file removed while shown gives way to the network copy at the next drawing.
+        QVERIFY(QFile::remove(images.filePath("local1.png")));
+        again->repaint();
+        QTRY_COMPARE(again->shown(), BankImageBox::Shown::Network);
+        QCOMPARE(again->networkImage()->url(), QStringLiteral("https://backend.test/storage/local1.png"));
+    }
+
+    void aFailingFilterStatementKeepsTheListsBeforeIt()
+    {
+        test::LogCapture log;
+        QVERIFY(exec("ALTER TABLE subjects RENAME TO subjects_away").ok());
+        openScreen();
+        QVERIFY(exec("ALTER TABLE subjects_away RENAME TO subjects").ok());
+        QCOMPARE(log.lines().filter(QRegularExpression("^Error loading filter data: .*subjects")).size(), 1);
+        QVERIFY(!screen->state().categories.isEmpty());
+        QVERIFY(screen->state().subjects.isEmpty() && screen->state().classLevels.isEmpty());
+        QVERIFY(find<QWidget>(screen, "examCategoryFieldBox")->isVisible());
+        QVERIFY(!find<QWidget>(screen, "subjectFieldBox")->isVisible());
+        QVERIFY(!find<QWidget>(screen, "classLevelFieldBox")->isVisible());
+    }
+
+    void searchBoxClearButtonEmptiesTheText()
+    {
+        openScreen();
+        auto *box = find<QLineEdit>(screen, "bankSearchBox");
+        auto *clear = box->findChild<QAction *>("searchClearButton");
+        QVERIFY(!clear->isVisible());
+        QTest::keyClicks(box, "  ");
+        QVERIFY(clear->isVisible());
+        clear->trigger();
+        QVERIFY(box->text().isEmpty());
+        QVERIFY(screen->state().searchText.isEmpty());
+        QVERIFY(!clear->isVisible());
     }
 
     void narrowWindowStacksTheFilters()
