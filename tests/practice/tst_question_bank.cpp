@@ -8,6 +8,7 @@
 #include "practice/question_bank_screen.h"
 #include "practice/question_bank_search.h"
 #include "practice/question_network_image.h"
+#include "practice/tex_typesetter.h"
 #include "support/test_env.h"
 #include "ui/snack_bar.h"
 
@@ -89,7 +90,7 @@ void addQuestion(const QString &text, const QVariantMap &extra = {})
                   {"class_level", "ss2"},
                   {"exam_category", "test_exam"},
                   {"question_text", text},
-                  {"option_a", "Alpha"},
+                  {"option_a", "$\\frac{1}{2}$"},
                   {"option_b", "Beta"},
                   {"option_c", "Gamma"},
                   {"option_d", "Delta"},
@@ -473,7 +474,7 @@ private slots:
         addQuestion("ZQX 2 remote picture", {{"question_image", "http://127.0.0.1:9/storage/remote.png?v=2"},
                                              {"explanation_image", "broken.png"}});
         addQuestion("ZQX 3 passage", {{"instruction", QString("Word ").repeated(20) + "x"}, {"option_d", ""}});
-        addQuestion("ZQX 4 short", {{"instruction", QString("Word ").repeated(20)}, {"explanation", ""},
+        addQuestion("ZQX 4 short: solve $x^2 - 4 = 0$ for $x > 0$", {{"instruction", QString("Word ").repeated(20)}, {"explanation", ""},
                                     {"explanation_image", "local1.png"}});
         addQuestion("ZQX 5 html", {{"instruction", "<p>Read the passage.</p>\n\n<p>Second &amp; last.</p>"}});
 
@@ -505,6 +506,7 @@ private slots:
         QCOMPARE(c[0]->findChildren<BankOptionRow *>().size(), 4);
         shoot(root.get(), "bank-pictures-bottom");
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+        QTRY_COMPARE_WITH_TIMEOUT(TexTypesetter::instance().pendingCount(), 0, 20000);
         shoot(root.get(), "bank-pictures");
 
         // The dialog: broken local file, no explanation section without text,
