@@ -43,10 +43,13 @@ T await(QCoro::Task<T> task)
     return std::move(*out);
 }
 
+// Screenshots of the screen go to the folder named by TAVIMO_SCREENSHOTS,
+// when it is set, for a person to look at.
 QString grabDir()
 {
-    const QString dir = QDir::temp().filePath(QStringLiteral("tavimo-shots"));
-    QDir().mkpath(dir);
+    const QString dir = qEnvironmentVariable("TAVIMO_SCREENSHOTS");
+    if (!dir.isEmpty())
+        QDir().mkpath(dir);
     return dir;
 }
 
@@ -164,6 +167,8 @@ class TestQuestionBank : public QObject {
 
     void shoot(QWidget *widget, const QString &name)
     {
+        if (grabDir().isEmpty())
+            return;
         QTest::qWait(50); // let pending layouts settle, as they would before a real paint
         widget->grab().save(QDir(grabDir()).filePath(name + ".png")); }
 
@@ -506,7 +511,8 @@ private slots:
         QCOMPARE(c[0]->findChildren<BankOptionRow *>().size(), 4);
         shoot(root.get(), "bank-pictures-bottom");
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
-        QTRY_COMPARE_WITH_TIMEOUT(TexTypesetter::instance().pendingCount(), 0, 20000);
+        if (!grabDir().isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(TexTypesetter::instance().pendingCount(), 0, 20000);
         shoot(root.get(), "bank-pictures");
 
         // The dialog: broken local file, no explanation section without text,
