@@ -28,7 +28,7 @@ QWidget *buildTexSegment(const TexSegment &segment, const QuestionTextStyle &sty
 }
 
 // Strings that hold TeX, or may: plain text, one expression, or a flow of
-// text pieces and expressions.
+// text segments and expressions.
 QWidget *buildMathText(const QString &text, const QuestionTextStyle &style, QWidget *parent)
 {
     if (text.isEmpty())

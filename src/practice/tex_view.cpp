@@ -39,7 +39,7 @@ TexView::TexView(const QString &tex, const QuestionTextStyle &textStyle, const Q
     m_key = TexTypesetter::cacheKey(tex, m_style, m_dpr);
     const auto formula = typesetter.request(tex, m_style, m_dpr);
     if (formula && formula->kind != TypesetFormula::Kind::Unavailable) {
-        show(*formula);
+        present(*formula);
         return;
     }
     QuestionTextStyle plainStyle = textStyle;
@@ -49,18 +49,18 @@ TexView::TexView(const QString &tex, const QuestionTextStyle &textStyle, const Q
     text->setObjectName(QStringLiteral("mathPlainText"));
     replaceContent(text);
     if (formula) {
-        show(*formula);
+        present(*formula);
         return;
     }
     m_waiting = connect(&typesetter, &TexTypesetter::typeset, this, [this](const QString &key) {
         if (key != m_key)
             return;
         if (const auto formula = TexTypesetter::instance().cached(m_tex, m_style, m_dpr))
-            show(*formula);
+            present(*formula);
     });
 }
 
-void TexView::show(const TypesetFormula &formula)
+void TexView::present(const TypesetFormula &formula)
 {
     disconnect(m_waiting);
     m_message = formula.message;
@@ -71,7 +71,6 @@ void TexView::show(const TypesetFormula &formula)
         picture->setObjectName(QStringLiteral("mathPicture"));
         picture->setPixmap(formula.picture);
         picture->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        picture->setToolTip(m_tex);
         replaceContent(picture);
         break;
     }

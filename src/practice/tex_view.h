@@ -29,7 +29,7 @@ public:
     QString message() const { return m_message; }
 
 private:
-    void show(const TypesetFormula &formula);
+    void present(const TypesetFormula &formula);
     void replaceContent(QWidget *content);
 
     const QString m_tex;

@@ -1,5 +1,5 @@
-// How each kind of stored string is shown: which pieces the view is made of
-// and what each piece shows.
+// How each kind of stored string is shown: which parts the view is made of
+// and what each of them shows.
 #include "practice/question_text.h"
 #include "practice/tex_view.h"
 #include "practice/text_block.h"
@@ -20,18 +20,18 @@ QString describeBlock(const TextBlock *block)
 }
 
 // «text», «rich» (underlined stretches between "_"), «math» and «flow(…)».
-QString describe(const QWidget *piece)
+QString describe(const QWidget *widget)
 {
-    const QString name = piece->objectName();
+    const QString name = widget->objectName();
     if (name == u"plainText")
-        return QStringLiteral("text«%1»").arg(describeBlock(qobject_cast<const TextBlock *>(piece)));
+        return QStringLiteral("text«%1»").arg(describeBlock(qobject_cast<const TextBlock *>(widget)));
     if (name == u"richText")
-        return QStringLiteral("rich«%1»").arg(describeBlock(qobject_cast<const TextBlock *>(piece)));
+        return QStringLiteral("rich«%1»").arg(describeBlock(qobject_cast<const TextBlock *>(widget)));
     if (name == u"mathText")
-        return QStringLiteral("math«%1»").arg(qobject_cast<const TexView *>(piece)->tex());
+        return QStringLiteral("math«%1»").arg(qobject_cast<const TexView *>(widget)->tex());
     if (name == u"texFlow") {
         QStringList parts;
-        const QLayout *layout = piece->layout();
+        const QLayout *layout = widget->layout();
         for (int i = 0; i < layout->count(); ++i)
             parts << describe(layout->itemAt(i)->widget());
         return QStringLiteral("flow(%1)").arg(parts.join(u" | "));
@@ -130,7 +130,7 @@ private slots:
         QVERIFY(free.heightForWidth(200) > 5 * oneLine);
     }
 
-    void theFlowWrapsPiecesIntoRuns()
+    void theFlowWrapsIntoRuns()
     {
         QuestionText view(u"A long sentence before $x$ and a long sentence after it"_qs);
         const int narrow = view.heightForWidth(120);

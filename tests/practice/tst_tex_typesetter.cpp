@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QAbstractEventDispatcher>
 #include <QLabel>
 #include <QScrollArea>
@@ -54,6 +55,16 @@ Ink inkOf(const QImage &image)
     return ink;
 }
 
+// Nanoseconds this thread has spent ready to run but waiting for a CPU.
+qint64 runQueueWait()
+{
+    QFile stat(u"/proc/thread-self/schedstat"_qs);
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() : 0;
+}
+
 } // namespace
 
 class TstTexTypesetter : public QObject {
@@ -84,15 +95,16 @@ private slots:
         window.show();
 
         // The window is held up when its thread is busy between two ticks of
-        // a 2 ms timer. Time the thread spends asleep waiting for events is
-        // left out: on a loaded machine the system may wake it late, which is
-        // no work of ours.
+        // a 2 ms timer. Left out are the time the thread sleeps waiting for
+        // events and the time it waits for a CPU: on a loaded machine the
+        // system may wake or run it late, which is no work of ours.
         QElapsedTimer clock;
         qint64 lastTick = -1;
         qint64 asleepSinceTick = 0;
         qint64 asleepAt = -1;
         qint64 longestBusy = 0;
         qint64 longestGap = 0;
+        qint64 waitedForCpu = runQueueWait();
         auto *dispatcher = QAbstractEventDispatcher::instance();
         const auto sleeping = connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this,
                                       [&] { asleepAt = clock.nsecsElapsed(); });
@@ -107,10 +119,12 @@ private slots:
         ticker.setInterval(2);
         connect(&ticker, &QTimer::timeout, this, [&] {
             const qint64 now = clock.nsecsElapsed();
+            const qint64 cpuWait = runQueueWait();
             if (lastTick >= 0) {
                 longestGap = qMax(longestGap, now - lastTick);
-                longestBusy = qMax(longestBusy, now - lastTick - asleepSinceTick);
+                longestBusy = qMax(longestBusy, now - lastTick - asleepSinceTick - (cpuWait - waitedForCpu));
             }
+            waitedForCpu = cpuWait;
             lastTick = now;
             asleepSinceTick = 0;
             const bool allDrawn = std::all_of(formulas.cbegin(), formulas.cend(), [](const TexView *f) {

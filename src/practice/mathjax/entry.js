@@ -18,15 +18,15 @@ import 'mathjax-full/js/input/tex/cancel/CancelConfiguration.js';
 import 'mathjax-full/js/input/tex/mhchem/MhchemConfiguration.js';
 
 // --- Stretchy symbols without nested <svg> -------------------------------
-// MathJax repeats the middle piece of a stretched symbol (tall brackets,
+// MathJax repeats the middle glyph of a stretched symbol (tall brackets,
 // long radicals, \overline, \overbrace, arrows) inside a nested <svg> that
-// clips it. QtSvg ignores nested <svg> elements, so these pieces vanished.
-// Here the piece is scaled in a plain <g> so that its ink fills the gap.
-const FUZZ = 0.1;  // the overlap MathJax leaves between pieces, in em
+// clips it. QtSvg ignores nested <svg> elements, so these glyphs vanished.
+// Here the glyph is scaled in a plain <g> so that its ink fills the gap.
+const FUZZ = 0.1;  // the overlap MathJax leaves between glyphs, in em
 const inkCache = new Map();
 
 // Ink extent of a glyph's outline in 1/1000 em (control points included,
-// which is exact enough for the straight extender pieces).
+// which is exact enough for the straight extender glyphs).
 function inkBounds(wrapper, n, variant) {
   const key = variant + ':' + n;
   if (inkCache.has(key)) return inkCache.get(key);
