@@ -540,8 +540,8 @@ private slots:
 
         // Clearing keeps the lookups: the next search shows the pictures at once.
         QTest::mouseClick(find<QPushButton>(screen, "resetButton"), Qt::LeftButton);
-        QVERIFY(screen->state().resolvedImageKeys.contains(questionImageKey(screen->state().results.isEmpty() ? 0 : 0)) ||
-                !screen->state().resolvedImageKeys.isEmpty());
+        QVERIFY(screen->state().results.isEmpty());
+        QCOMPARE(screen->state().resolvedImageKeys.size(), 4); // two question and two explanation pictures
         find<QLineEdit>(screen, "bankSearchBox")->setText("ZQX");
         clickSearch();
         QTRY_VERIFY(!cards().isEmpty());
