@@ -61,8 +61,8 @@ QStringList cleanInstructionHtml(const std::optional<QString> &instruction)
         text.replace(QLatin1String("&gt;"), QLatin1String(">"));
     }
     QStringList paragraphs;
-    for (const QString &piece : text.split(QStringLiteral("\n\n"))) {
-        const QString trimmed = piece.trimmed();
+    for (const QString &chunk : text.split(QStringLiteral("\n\n"))) {
+        const QString trimmed = chunk.trimmed();
         if (!trimmed.isEmpty())
             paragraphs.append(trimmed);
     }
