@@ -8,6 +8,7 @@
 #include "practice/question_bank_grid.h"
 #include "ui/app_theme.h"
 #include "ui/navigator.h"
+#include "ui/side_column_host.h"
 #include "ui/snack_bar.h"
 
 #include <QAction>
@@ -75,9 +76,9 @@ QuestionBankScreen::QuestionBankScreen(QWidget *parent) : QWidget(parent), m_sta
     spinner->setObjectName(QStringLiteral("filtersSpinner"));
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     m_body->addWidget(loading);
-    // The promotion side panel that stands at the right of the results is
-    // added by the home dashboard's work; until then the content has the row.
-    m_body->addWidget(buildContent());
+    // The content page appears once the first load is done, and the
+    // promotion column stands beside it at any window width.
+    m_body->addWidget(new ui::SideColumnHost(buildContent(), 0, ui::SideColumnHost::kColumnWidth, m_body));
     layout->addWidget(m_body, 1);
 
     m_searchSpin.setInterval(30);
