@@ -20,11 +20,19 @@ FROM practice_answers
 GROUP BY session_id
 ORDER BY session_id)";
 
+// Answers are counted per question first, straight from an index, so only a
+// few hundred rows meet the question and subject tables instead of every answer.
 const char *const kSubjects = R"(SELECT
   s.name as subject_name,
-  COUNT(a.id) as total_answers,
-  SUM(CASE WHEN a.is_correct = 1 THEN 1 ELSE 0 END) as correct_answers
-FROM practice_answers a
+  SUM(a.answer_count) as total_answers,
+  SUM(a.right_count) as correct_answers
+FROM (
+  SELECT question_id,
+    COUNT(*) as answer_count,
+    SUM(CASE WHEN is_correct = 1 THEN 1 ELSE 0 END) as right_count
+  FROM practice_answers
+  GROUP BY question_id
+) a
 JOIN likely_questions q ON a.question_id = q.id
 JOIN subjects s ON q.subject_id = s.id
 GROUP BY s.id, s.name

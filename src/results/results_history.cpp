@@ -37,7 +37,23 @@ INNER JOIN practice_answers pa ON ps.id = pa.session_id
 INNER JOIN likely_questions q ON pa.question_id = q.id
 INNER JOIN subjects s ON q.subject_id = s.id
 GROUP BY ps.id, s.id
-ORDER BY ps.id ASC, percentage DESC)";
+ORDER BY ps.id ASC, percentage DESC, s.name ASC)";
+
+// Subjects of equal percentage come by name, so the order never depends on
+// how the engine happened to group them.
+const char *const kHistorySessionSubjectsSql = R"(SELECT
+  ps.id AS session_id,
+  s.name AS subject_name,
+  COUNT(pa.id) AS total_answers,
+  SUM(CASE WHEN pa.is_correct = 1 THEN 1 ELSE 0 END) AS correct_answers,
+  ROUND(SUM(CASE WHEN pa.is_correct = 1 THEN 1 ELSE 0 END) * 100.0 / COUNT(pa.id), 2) AS percentage
+FROM practice_sessions ps
+INNER JOIN practice_answers pa ON ps.id = pa.session_id
+INNER JOIN likely_questions q ON pa.question_id = q.id
+INNER JOIN subjects s ON q.subject_id = s.id
+WHERE ps.id = ?
+GROUP BY ps.id, s.id
+ORDER BY percentage DESC, s.name ASC)";
 
 const char *const kHistoryAnswersColumns =
     "pa.session_id, pa.question_id, pa.selected_option, pa.is_correct, q.question_text, q.option_a, q.option_b, "
@@ -116,34 +132,20 @@ QCoro::Task<db::DbResult<ResultsHistory>> fetchResultsHistory()
     const auto summaries = co_await AppDatabase::rawQuery(QString::fromUtf8(kHistorySummariesSql));
     if (!summaries)
         co_return summaries.error();
-    const auto subjects = co_await AppDatabase::rawQuery(QString::fromUtf8(kHistorySubjectsSql));
-    if (!subjects)
-        co_return subjects.error();
-
-    // Both statements come ordered by session id, so the subject rows of each
-    // summary are found with one forward walk.
     ResultsHistory history;
     history.reserve(summaries->size());
-    qsizetype next = 0;
-    for (const db::Row &row : *summaries) {
-        SessionHistoryEntry entry;
-        entry.overall = mapSessionSummary(row);
-        const qint64 id = row.value(QString::fromUtf8("session_id")).toLongLong();
-        while (next < subjects->size()
-               && subjects->at(next).value(QString::fromUtf8("session_id")).toLongLong() < id)
-            ++next;
-        while (next < subjects->size()
-               && subjects->at(next).value(QString::fromUtf8("session_id")).toLongLong() == id)
-            entry.subjects.append(mapSubjectSessionStats(subjects->at(next++)));
-        history.append(std::move(entry));
-    }
+    for (const db::Row &row : *summaries)
+        history.append(SessionHistoryEntry{mapSessionSummary(row), std::nullopt});
     co_return history;
 }
 
-QCoro::Task<db::DbResult<QuestionsBySubject>> fetchSessionQuestionsBySubject(qint64 sessionId)
+QCoro::Task<db::DbResult<SessionCardDetail>> fetchSessionCardDetail(qint64 sessionId)
 {
     QVariantList params;
     params << sessionId;
+    const auto subjects = co_await AppDatabase::rawQuery(QString::fromUtf8(kHistorySessionSubjectsSql), params);
+    if (!subjects)
+        co_return subjects.error();
     const QString sql = QString::fromUtf8("SELECT ") + QString::fromUtf8(kHistoryAnswersColumns)
         + QString::fromUtf8(" FROM practice_answers pa "
                             "INNER JOIN likely_questions q ON pa.question_id = q.id "
@@ -153,11 +155,15 @@ QCoro::Task<db::DbResult<QuestionsBySubject>> fetchSessionQuestionsBySubject(qin
     const auto rows = co_await AppDatabase::rawQuery(sql, params);
     if (!rows)
         co_return rows.error();
+    SessionCardDetail detail;
+    for (const db::Row &row : *subjects)
+        detail.subjects.append(mapSubjectSessionStats(row));
     QList<HistoryAnswer> answers;
     answers.reserve(rows->size());
     for (const db::Row &row : *rows)
         answers.append(mapHistoryAnswer(row));
-    co_return groupHistoryAnswers(answers);
+    detail.questionsBySubject = groupHistoryAnswers(answers);
+    co_return detail;
 }
 
 const QList<QColor> &historySubjectPalette()

@@ -26,12 +26,18 @@ struct SubjectGroup {
 };
 using QuestionsBySubject = QList<SubjectGroup>;
 
+// What an open session card shows beyond its summary.
+struct SessionCardDetail {
+    QList<SubjectSessionStats> subjects; // highest percentage first
+    QuestionsBySubject questionsBySubject;
+};
+
 struct SessionHistoryEntry {
     SessionSummary overall;
-    QList<SubjectSessionStats> subjects; // highest percentage first
-    // A session's answers carry every question's full text, so they are read
-    // when its card is opened, not with the history: none until then.
-    std::optional<QuestionsBySubject> questionsBySubject;
+    // A session's subject figures and its answers with every question's full
+    // text are read when its card is opened, not with the whole history:
+    // none until then.
+    std::optional<SessionCardDetail> detail;
 };
 using ResultsHistory = QList<SessionHistoryEntry>;
 
@@ -39,18 +45,19 @@ SessionSummary mapSessionSummary(const db::Row &row);
 SubjectSessionStats mapSubjectSessionStats(const db::Row &row);
 HistoryAnswer mapHistoryAnswer(const db::Row &row);
 
-// The sessions with answers, oldest first, with their per-subject figures:
-// two grouped statements whatever the number of sessions.
+// The sessions with answers, oldest first, with their summaries: one grouped
+// statement whatever the number of sessions.
 QCoro::Task<db::DbResult<ResultsHistory>> fetchResultsHistory();
-// One session's answers with their questions, grouped by subject.
-QCoro::Task<db::DbResult<QuestionsBySubject>> fetchSessionQuestionsBySubject(qint64 sessionId);
+// One session's subject figures and its answers grouped by subject.
+QCoro::Task<db::DbResult<SessionCardDetail>> fetchSessionCardDetail(qint64 sessionId);
 // Groups answers of one session in one pass, keeping their order.
 QuestionsBySubject groupHistoryAnswers(const QList<HistoryAnswer> &answers);
 QString historyGroupName(const HistoryAnswer &answer);
 
 // The statements, shared with the benchmark's check run.
 extern const char *const kHistorySummariesSql;
-extern const char *const kHistorySubjectsSql;
+extern const char *const kHistorySubjectsSql;        // every session
+extern const char *const kHistorySessionSubjectsSql; // one session
 extern const char *const kHistoryAnswersColumns;
 
 // Colours and texts of the history screen and its session cards.

@@ -146,7 +146,7 @@ private slots:
         QTest::newRow("other text keeps all") << 1 << QVariant("maybe") << 10
                                               << QStringList{"English Language 4 40", "Mathematics 4 40", "Biology 2 20"};
         QTest::newRow("deleted question left out") << 2 << QVariant() << 3 << QStringList{"Mathematics 3 100"};
-        QTest::newRow("no subject first") << 3 << QVariant("wrong") << 3
+        QTest::newRow("unknown subject counted") << 3 << QVariant("wrong") << 3
                                           << QStringList{"Mathematics 2 67", "Unknown Subject 1 33"};
     }
     void reviewLoadsInNameOrderWithShares()
@@ -205,36 +205,39 @@ private slots:
         QCOMPARE(e1.overall.value("session_id").toLongLong(), f.session[1]);
         QCOMPARE(e1.overall.value("setup_exam_category").toString(), QStringLiteral("waec"));
         QCOMPARE(e1.overall.value("percentage").toDouble(), 70.0);
+        QVERIFY(!e1.detail); // read when the card opens
+        const auto d1 = test::awaitResult(fetchSessionCardDetail(f.session[1]));
         QStringList subjects;
-        for (const auto &s : e1.subjects)
+        for (const auto &s : d1->subjects)
             subjects << s.value("subject_name").toString() + QLatin1Char(' ') + s.value("percentage").toString();
         QCOMPARE(subjects, QStringList({"Biology 100", "Mathematics 75", "English Language 50"}));
-        QVERIFY(!e1.questionsBySubject); // read when the card opens
+        QCOMPARE(d1->subjects.first().value("total_answers").toInt(), 2);
 
         const SessionHistoryEntry &e2 = history->at(1);
         QCOMPARE(e2.overall.value("total_questions").toInt(), 4); // the deleted question still counts
         QCOMPARE(e2.overall.value("percentage").toDouble(), 75.0);
         QVERIFY(e2.overall.value("setup_exam_category").isNull());
-        QCOMPARE(e2.subjects.size(), 1);
-
-        QCOMPARE(history->at(2).subjects.size(), 1); // answers without a subject take no part
+        QCOMPARE(test::awaitResult(fetchSessionCardDetail(f.session[2]))->subjects.size(), 1);
+        // Answers without a subject take no part in the subject figures.
+        QCOMPARE(test::awaitResult(fetchSessionCardDetail(f.session[3]))->subjects.size(), 1);
         QCOMPARE(history->at(3).overall.value("percentage").toDouble(), 33.33);
     }
 
     void sessionQuestionsGroupUnknownSubjectFirst()
     {
-        const auto groups = test::awaitResult(fetchSessionQuestionsBySubject(f.session[3]));
-        QVERIFY(groups.ok());
+        const auto detail = test::awaitResult(fetchSessionCardDetail(f.session[3]));
+        QVERIFY(detail.ok());
+        const QuestionsBySubject *groups = &detail->questionsBySubject;
         QCOMPARE(groups->size(), 2);
         QCOMPARE(groups->at(0).name, QStringLiteral("Unknown Subject"));
         QCOMPARE(groups->at(0).answers.size(), 2);
         QCOMPARE(groups->at(1).answers.size(), 8);
         QCOMPARE(groups->at(1).answers.first().columns().size(), 15);
-        const auto s2 = test::awaitResult(fetchSessionQuestionsBySubject(f.session[2]));
-        QCOMPARE(s2->size(), 1);
-        QCOMPARE(s2->first().answers.size(), 3);
-        const auto none = test::awaitResult(fetchSessionQuestionsBySubject(424242));
-        QVERIFY(none->isEmpty());
+        const auto s2 = test::awaitResult(fetchSessionCardDetail(f.session[2]));
+        QCOMPARE(s2->questionsBySubject.size(), 1); // the deleted question is left out
+        QCOMPARE(s2->questionsBySubject.first().answers.size(), 3);
+        const auto none = test::awaitResult(fetchSessionCardDetail(424242));
+        QVERIFY(none->questionsBySubject.isEmpty());
     }
 
     void historyColoursAndTexts()
