@@ -71,6 +71,7 @@ QLabel *textLabel(const QString &text, int pixelSize, int weight, const QColor &
                              .arg(pixelSize)
                              .arg(weight)
                              .arg(cssColor(color)));
+    label->setProperty("textColor", color);
     return label;
 }
 
@@ -79,7 +80,8 @@ QFrame *pill(const QString &text, const QColor &background, const QColor &foregr
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(QStringLiteral("pill"));
-    frame->setStyleSheet(QStringLiteral("QFrame#pill { background: %1; border-radius: 10px; }").arg(cssColor(background)));
+    // A class selector, so the look stays when a caller names the pill.
+    frame->setStyleSheet(QStringLiteral(".QFrame { background: %1; border-radius: 10px; }").arg(cssColor(background)));
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(4);
@@ -89,6 +91,7 @@ QFrame *pill(const QString &text, const QColor &background, const QColor &foregr
     label->setObjectName(QStringLiteral("pillText"));
     row->addWidget(label);
     frame->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    frame->setProperty("background", background);
     return frame;
 }
 
