@@ -193,6 +193,7 @@ QWidget *ProgressSummaryCard::buildFigures()
     highlights->addWidget(highlight("weakestSubject", QStringLiteral("trending_up"), QColor(0xFFFF9800), QStringLiteral("Needs Work"),
                                     s.weakestSubject), 1);
     col->addLayout(highlights);
+    col->addStretch();
     return view;
 }
 
