@@ -6,6 +6,7 @@
 #include "practice/class_levels.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace tavimo::practice {
 namespace {
@@ -54,6 +55,25 @@ QString subjectName(const Rows &subjects, qint64 id, bool *found)
     return {};
 }
 
+// An insert on the connection already in a transaction, built like
+// AppDatabase::insert; answers the new row's id.
+DbResult<qint64> insertRow(db::Connection &c, const QString &table, const db::ColumnValues &values)
+{
+    QStringList columns;
+    QVariantList params;
+    for (const auto &[column, value] : values) {
+        columns << column;
+        params << value;
+    }
+    const QString sql = QString::fromUtf8("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(table, columns.join(QString::fromUtf8(", ")), marks(columns.size()));
+    if (const db::DbStatus done = c.execute(sql, params); !done) {
+        logLine(QString::fromUtf8("insert error: ") + done.errorText());
+        return done.error();
+    }
+    return c.lastInsertRowId();
+}
+
 } // namespace
 
 QCoro::Task<DbResult<QSet<qint64>>> loadCooldownQuestionIds()
@@ -81,10 +101,31 @@ QCoro::Task<DbResult<Rows>> selectQuestionsForSubject(qint64 subjectId, QStringL
     if (classLevels.isEmpty() || count < 1)
         co_return Rows();
 
-    // Sorted, so that the statement text and its values do not depend on
-    // the set's hashing order.
-    QList<qint64> cooldown(cooldownIds.begin(), cooldownIds.end());
-    std::sort(cooldown.begin(), cooldown.end());
+    // Only cooled-down ids that this subject could yield are bound: binding
+    // thousands of ids from other subjects made every start slow, and the
+    // engine limits how many values one statement may carry.
+    QList<qint64> cooldown;
+    if (!cooldownIds.isEmpty()) {
+        QString sqlIds = QString::fromUtf8("SELECT id FROM likely_questions ") + selectionFilter(QString(), classLevels.size());
+        QVariantList paramsIds;
+        paramsIds << subjectId;
+        for (const QString &level : classLevels)
+            paramsIds << level;
+        paramsIds << examCategory;
+        if (year) {
+            sqlIds += QString::fromUtf8(" AND exam_year = ?");
+            paramsIds << *year;
+        }
+        const auto candidates = co_await AppDatabase::rawQuery(sqlIds, paramsIds);
+        if (!candidates)
+            co_return candidates.error();
+        for (const db::Row &row : *candidates) {
+            const qint64 id = row.values().first().toLongLong();
+            if (cooldownIds.contains(id))
+                cooldown << id;
+        }
+        std::sort(cooldown.begin(), cooldown.end());
+    }
 
     QString sqlA = QString::fromUtf8("SELECT * FROM likely_questions ") + selectionFilter(QString(), classLevels.size());
     QVariantList paramsA;
@@ -179,46 +220,55 @@ QCoro::Task<DbResult<std::optional<PracticeSessionArgs>>> createPracticeSession(
         co_return std::optional<PracticeSessionArgs>();
 
     const int total = bySubject.totalCount();
-    db::ColumnValues setup;
-    setup << db::ColumnValues::value_type(QString::fromUtf8("user_id"), *userId)
-          << db::ColumnValues::value_type(QString::fromUtf8("class_level"), classLevel)
-          << db::ColumnValues::value_type(QString::fromUtf8("exam_category"), category)
-          << db::ColumnValues::value_type(QString::fromUtf8("exam_year"), year ? QVariant(*year) : QVariant())
-          << db::ColumnValues::value_type(QString::fromUtf8("num_questions"), total)
-          << db::ColumnValues::value_type(QString::fromUtf8("hours"), choices.hours)
-          << db::ColumnValues::value_type(QString::fromUtf8("minutes"), choices.minutes)
-          << db::ColumnValues::value_type(QString::fromUtf8("practice_mode"), choices.practiceMode)
-          << db::ColumnValues::value_type(QString::fromUtf8("created_at"), nowIsoLocal());
-    const auto setupId = co_await AppDatabase::insert(QString::fromUtf8("practice_setups"), setup);
-    if (!setupId)
-        co_return setupId.error();
-
-    for (qint64 subjectId : choices.selectedSubjectIds) {
-        db::ColumnValues link;
-        link << db::ColumnValues::value_type(QString::fromUtf8("setup_id"), *setupId)
-             << db::ColumnValues::value_type(QString::fromUtf8("subject_id"), subjectId);
-        const auto linked = co_await AppDatabase::insert(QString::fromUtf8("practice_setup_subjects"), link);
-        if (!linked)
-            co_return linked.error();
-    }
-
-    db::ColumnValues session;
-    session << db::ColumnValues::value_type(QString::fromUtf8("user_id"), *userId)
-            << db::ColumnValues::value_type(QString::fromUtf8("setup_id"), *setupId)
-            << db::ColumnValues::value_type(QString::fromUtf8("started_at"), nowIsoLocal())
-            << db::ColumnValues::value_type(QString::fromUtf8("total_questions"), total)
-            << db::ColumnValues::value_type(QString::fromUtf8("score"), 0)
-            << db::ColumnValues::value_type(QString::fromUtf8("status"), QString::fromUtf8("in_progress"));
-    const auto sessionId = co_await AppDatabase::insert(QString::fromUtf8("practice_sessions"), session);
-    if (!sessionId)
-        co_return sessionId.error();
+    const QList<qint64> subjectIds = choices.selectedSubjectIds;
+    const QVariant yearValue = year ? QVariant(*year) : QVariant();
+    const qint64 user = *userId;
+    qint64 sessionId = 0;
+    // One transaction for the three inserts: a failure leaves no setup
+    // without its session, and the start waits for one disk sync, not five.
+    std::function<db::DbStatus(db::Connection &)> work = [&](db::Connection &c) -> db::DbStatus {
+        db::ColumnValues setup;
+        setup << db::ColumnValues::value_type(QString::fromUtf8("user_id"), user)
+              << db::ColumnValues::value_type(QString::fromUtf8("class_level"), classLevel)
+              << db::ColumnValues::value_type(QString::fromUtf8("exam_category"), category)
+              << db::ColumnValues::value_type(QString::fromUtf8("exam_year"), yearValue)
+              << db::ColumnValues::value_type(QString::fromUtf8("num_questions"), total)
+              << db::ColumnValues::value_type(QString::fromUtf8("hours"), choices.hours)
+              << db::ColumnValues::value_type(QString::fromUtf8("minutes"), choices.minutes)
+              << db::ColumnValues::value_type(QString::fromUtf8("practice_mode"), choices.practiceMode)
+              << db::ColumnValues::value_type(QString::fromUtf8("created_at"), nowIsoLocal());
+        const auto setupId = insertRow(c, QString::fromUtf8("practice_setups"), setup);
+        if (!setupId)
+            return setupId.error();
+        for (qint64 subjectId : subjectIds) {
+            db::ColumnValues link;
+            link << db::ColumnValues::value_type(QString::fromUtf8("setup_id"), *setupId)
+                 << db::ColumnValues::value_type(QString::fromUtf8("subject_id"), subjectId);
+            if (const auto linked = insertRow(c, QString::fromUtf8("practice_setup_subjects"), link); !linked)
+                return linked.error();
+        }
+        db::ColumnValues session;
+        session << db::ColumnValues::value_type(QString::fromUtf8("user_id"), user)
+                << db::ColumnValues::value_type(QString::fromUtf8("setup_id"), *setupId)
+                << db::ColumnValues::value_type(QString::fromUtf8("started_at"), nowIsoLocal())
+                << db::ColumnValues::value_type(QString::fromUtf8("total_questions"), total)
+                << db::ColumnValues::value_type(QString::fromUtf8("score"), 0)
+                << db::ColumnValues::value_type(QString::fromUtf8("status"), QString::fromUtf8("in_progress"));
+        const auto inserted = insertRow(c, QString::fromUtf8("practice_sessions"), session);
+        if (!inserted)
+            return inserted.error();
+        sessionId = *inserted;
+        return db::dbOk();
+    };
+    if (const db::DbStatus stored = co_await AppDatabase::runInTransaction(work); !stored)
+        co_return stored.error();
 
     PracticeSessionArgs args;
     args.classLevel = classLevel;
     args.examCategory = category;
     args.examYear = year;
     args.durationSeconds = choices.hours * 3600 + choices.minutes * 60;
-    args.sessionId = *sessionId;
+    args.sessionId = sessionId;
     args.questionsBySubject = bySubject;
     args.mode = choices.practiceMode == u"practice" ? QString::fromUtf8("study") : QString::fromUtf8("exam");
     co_return std::optional<PracticeSessionArgs>(args);
