@@ -1,7 +1,7 @@
 #include "results/question_detail_dialog.h"
 
+#include "practice/display_labels.h"
 #include "practice/question_text.h"
-#include "results/results_labels.h"
 #include "results/results_widgets.h"
 
 #include <QApplication>
@@ -178,10 +178,10 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
         addTag("tagSubject", QStringLiteral("book"), subject.toString(), QColor(0xFF673AB7));
     if (hasText(answer.value(QStringLiteral("class_level"))))
         addTag("tagClassLevel", QStringLiteral("school"),
-               labels::classLevelLabel(answer.value(QStringLiteral("class_level")).toString()), QColor(0xFF009688));
+               practice::classLevelLabel(answer.value(QStringLiteral("class_level")).toString()), QColor(0xFF009688));
     if (hasText(answer.value(QStringLiteral("exam_category"))))
         addTag("tagCategory", QStringLiteral("category"),
-               labels::examCategoryLabel(answer.value(QStringLiteral("exam_category")).toString()), QColor(0xFFFF9800));
+               practice::examCategoryLabel(answer.value(QStringLiteral("exam_category")).toString()), QColor(0xFFFF9800));
     const QVariant year = answer.value(QStringLiteral("exam_year"));
     if (!year.isNull())
         addTag("tagYear", QStringLiteral("event"), year.toString(), QColor(180, 83, 9));

@@ -1,11 +1,11 @@
 #include "results/session_card.h"
 
+#include "practice/display_labels.h"
 #include "practice/question_text.h"
 #include "results/chart_painters.h"
 #include "results/chart_view.h"
 #include "results/results_format.h"
 #include "results/results_history_screen.h"
-#include "results/results_labels.h"
 #include "results/results_widgets.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -109,7 +109,7 @@ QWidget *SessionCard::buildHeader()
     subtitle->addWidget(counts);
     const QVariant category = entry.overall.value(QStringLiteral("setup_exam_category"));
     if (!category.isNull()) {
-        auto *label = textLabel(labels::examCategoryLabel(category.toString()), 12, 500, kMuted);
+        auto *label = textLabel(practice::examCategoryLabel(category.toString()), 12, 500, kMuted);
         label->setObjectName(QStringLiteral("sessionCategory"));
         subtitle->addWidget(label);
     }
