@@ -3,6 +3,7 @@
 #include "practice/display_labels.h"
 #include "practice/question_text.h"
 #include "results/results_widgets.h"
+#include "ui/flow_layout.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -166,8 +167,9 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
     b->setContentsMargins(16, 16, 16, 16);
     b->setSpacing(12);
 
-    auto *tags = new QHBoxLayout;
-    tags->setSpacing(6);
+    auto *tagsRow = new QWidget;
+    auto *tags = new ui::FlowLayout(6, 6, tagsRow);
+    tags->setContentsMargins(0, 0, 0, 0);
     const auto addTag = [&](const char *name, const QString &icon, const QString &text, const QColor &color) {
         auto *tag = pill(text, tint(color, 0.1), color, icon, 11);
         tag->setObjectName(QString::fromLatin1(name));
@@ -185,8 +187,7 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
     const QVariant year = answer.value(QStringLiteral("exam_year"));
     if (!year.isNull())
         addTag("tagYear", QStringLiteral("event"), year.toString(), QColor(180, 83, 9));
-    tags->addStretch();
-    b->addLayout(tags);
+    b->addWidget(tagsRow);
 
     auto *questionBox = new QFrame;
     questionBox->setObjectName(QStringLiteral("detailQuestion"));

@@ -170,8 +170,10 @@ QWidget *ResultsHistoryScreen::buildHeader() const
     auto *col = new QVBoxLayout(header);
     col->setContentsMargins(sideMargin(), 16, sideMargin(), 16);
     col->addWidget(textLabel(QStringLiteral("Your Performance"), 22, 800, kInk));
-    col->addWidget(textLabel(QStringLiteral("Review your practice sessions and track your progress over time."), 14, 400,
-                             QColor(0xFF757575)));
+    auto *subtitle = textLabel(QStringLiteral("Review your practice sessions and track your progress over time."), 14, 400,
+                               QColor(0xFF757575));
+    subtitle->setWordWrap(true);
+    col->addWidget(subtitle);
     return header;
 }
 
