@@ -210,7 +210,7 @@ QWidget *buildAnswerCard(const ReviewAnswer &answer, int number, const ReviewIma
     question->setObjectName(QStringLiteral("questionText"));
     col->addWidget(question);
     col->addWidget(caption(QStringLiteral("OPTIONS")));
-    for (const QString letter : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}) {
+    for (const QString &letter : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}) {
         if (QWidget *option = buildReviewOption(answer, letter))
             col->addWidget(option);
     }

@@ -204,7 +204,7 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
     b->addWidget(questionBox);
 
     b->addWidget(textLabel(QStringLiteral("Options:"), 14, 700, kInk));
-    for (const QString letter : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})
+    for (const QString &letter : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})
         b->addWidget(optionRow(answer, letter, isCorrect, correctOption, selectedOption));
 
     const QVariant explanation = answer.value(QStringLiteral("explanation"));
