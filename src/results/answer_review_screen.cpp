@@ -7,6 +7,7 @@
 #include "results/results_widgets.h"
 #include "ui/navigator.h"
 
+#include "ui/side_column_host.h"
 #include <QMenu>
 #include <QPointer>
 #include <QProgressBar>
@@ -194,8 +195,8 @@ QWidget *AnswerReviewScreen::buildReviewView()
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("reviewPage"));
     page->setStyleSheet(QStringLiteral("QWidget#reviewPage { background: %1; }").arg(cssColor(kLight)));
-    // A column at most 1100 wide, centred; the promotion column of wide
-    // windows comes with the school panel.
+    // A column at most 1100 wide, centred. This view is built only when there
+    // are answers to show; the promotion column stands beside it in wide windows.
     auto *centre = new QHBoxLayout(page);
     centre->setContentsMargins(0, 0, 0, 0);
     auto *content = new QWidget;
@@ -218,7 +219,7 @@ QWidget *AnswerReviewScreen::buildReviewView()
     const int p = sideMargin();
     body->setContentsMargins(p, 0, p, 0);
     scroll->setWidget(page);
-    return scroll;
+    return new ui::SideColumnHost(scroll, 1200, ui::SideColumnHost::kWideColumnWidth);
 }
 
 QWidget *AnswerReviewScreen::buildHeader()

@@ -8,6 +8,7 @@
 #include "results/session_card.h"
 #include "ui/navigator.h"
 
+#include "ui/side_column_host.h"
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -113,8 +114,7 @@ void ResultsHistoryScreen::redraw()
         m_body->addWidget(view);
         return;
     }
-    // The promotion column at the right comes with the school panel; until
-    // then the list takes the whole width.
+    // Once loaded, the promotion column stands at the right at any width.
     if (m_history.isEmpty()) {
         auto *view = new QWidget;
         view->setObjectName(QStringLiteral("historyEmpty"));
@@ -123,7 +123,7 @@ void ResultsHistoryScreen::redraw()
         col->setContentsMargins(0, 0, 0, 0);
         col->addWidget(buildHeader());
         col->addWidget(buildEmptyState(), 1);
-        m_body->addWidget(view);
+        m_body->addWidget(new ui::SideColumnHost(view, 0));
         return;
     }
     m_scroll = new QScrollArea;
@@ -133,7 +133,7 @@ void ResultsHistoryScreen::redraw()
     m_list = new LazyColumn(m_scroll);
     m_list->setSideMargin(sideMargin());
     m_list->setFullWidthItems(1); // the header band spans the whole width
-    m_body->addWidget(m_scroll);
+    m_body->addWidget(new ui::SideColumnHost(m_scroll, 0));
     const int offset = cardOffset();
     m_list->reset(
         int(m_history.size()) + offset, [this](int item) { return buildItem(item); },

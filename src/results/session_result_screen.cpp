@@ -5,6 +5,7 @@
 #include "results/session_result.h"
 #include "ui/navigator.h"
 
+#include "ui/side_column_host.h"
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -164,8 +165,8 @@ QWidget *SessionResultScreen::buildResultView()
     connect(refresh, &QToolButton::clicked, this, &SessionResultScreen::loadSessionResult);
     outer->addWidget(appBar(f.title, refresh, kPurple, Qt::white));
 
-    // The promotion column of wide windows comes with the school panel; until
-    // then the content takes the whole width.
+    // The view exists only for a session that was found, so the promotion
+    // column needs nothing more than a wide enough window.
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -249,7 +250,7 @@ QWidget *SessionResultScreen::buildResultView()
     col->addLayout(body);
     col->addStretch();
     scroll->setWidget(content);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(new ui::SideColumnHost(scroll, 1000), 1);
     return view;
 }
 
