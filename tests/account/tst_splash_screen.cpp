@@ -24,6 +24,7 @@ constexpr double kScale = 0.1;
 
 class TestSplashScreen : public QObject {
     Q_OBJECT
+    std::unique_ptr<TestEnv> shared;
     std::unique_ptr<AccountWorld> w;
     std::unique_ptr<ui::Navigator> nav;
 
@@ -39,9 +40,11 @@ class TestSplashScreen : public QObject {
     }
 
 private slots:
+    void initTestCase() { shared = std::make_unique<TestEnv>(); }
+    void cleanupTestCase() { shared.reset(); }
     void init()
     {
-        w = std::make_unique<AccountWorld>();
+        w = std::make_unique<AccountWorld>(*shared);
         // The gate builds its service on apiBaseUrl: point the ".env" values at the fake backend.
         const QString env = w->prefsDir.filePath(".env");
         QFile file(env);
