@@ -44,7 +44,9 @@ QUrl endpointUrl(const QString &baseUrl, const QString &path, const QUrlQuery &q
 
 // Sends the request and waits for the whole answer, at most its time-out;
 // at the deadline the transfer is aborted and the response carries the
-// time-out error. Never retries.
+// time-out error. Makes no second attempt of its own; Qt's HTTP layer,
+// though, sends a request once more when the server closes the connection
+// before any byte of an answer (it cannot be turned off per request).
 QCoro::Task<HttpResponse> sendHttp(HttpRequest request);
 
 // Tests run the 10 s to 120 s deadlines in milliseconds: every deadline is

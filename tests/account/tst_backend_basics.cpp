@@ -223,6 +223,24 @@ private slots:
         QCOMPARE(response.status, 0);
     }
 
+    void droppedConnectionIsAnErrorWithoutStatus()
+    {
+        // Qt's HTTP layer itself sends a request once more when the server
+        // closes a connection before answering; a server that always drops
+        // ends in an error without a status.
+        FakeBackend::Reply drop;
+        drop.drop = true;
+        w->backend.on("POST", "/flaky", drop);
+        HttpRequest request;
+        request.method = "POST";
+        request.url = endpointUrl(w->backend.baseUrl(), QStringLiteral("/flaky"));
+        request.body = QByteArray("{}");
+        const HttpResponse response = await(sendHttp(request));
+        QVERIFY(!response.answered());
+        QCOMPARE(response.status, 0);
+        QVERIFY(!response.timedOut);
+    }
+
     void strictJsonReading_data()
     {
         QTest::addColumn<QByteArray>("body");
