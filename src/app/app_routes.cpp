@@ -3,6 +3,7 @@
 #include "results/answer_review_screen.h"
 #include "results/results_history_screen.h"
 #include "results/session_result_screen.h"
+#include "app/home_placeholder.h"
 #include "ui/route_args.h"
 
 #include <optional>
@@ -46,6 +47,7 @@ ui::Navigator::Routes appRoutes()
         const auto session = sessionArgs(args);
         return session ? new results::AnswerReviewScreen(session->sessionId, session->filter) : nullptr;
     });
+    routes.insert(QStringLiteral("/home"), [](const QVariant &) -> QWidget * { return new HomePlaceholder; });
     return routes;
 }
 

@@ -1,9 +1,13 @@
 #include "app/startup.h"
 
+#include "account/api_config.h"
+#include "account/auth_service.h"
+#include "account/connectivity_service.h"
 #include "database/app_database.h"
 #include "database/purge.h"
 #include "platform/env_settings.h"
 #include "platform/logging.h"
+#include "practice/image_backend.h"
 #include "practice/tex_typesetter.h"
 
 namespace tavimo::app {
@@ -27,6 +31,19 @@ bool mathRendererWarmedUp()
     return warmedUp;
 }
 
+namespace {
+
+// Question pictures ask for the token only when they load from the backend.
+QCoro::Task<QString> pictureAccessToken()
+{
+    const auto token = co_await account::AuthService::getAccessToken();
+    if (!token.ok() || !token.value())
+        co_return QString();
+    co_return QString(*token.value());
+}
+
+} // namespace
+
 QCoro::Task<void> runStartup()
 {
     warmUpMathRenderer();
@@ -38,6 +55,7 @@ QCoro::Task<void> runStartup()
         logLine(QString::fromUtf8("Warning: Could not load .env file: ") + *failure);
     else
         logLine(QString::fromUtf8("Environment variables loaded successfully"));
+    practice::setImageBackend({account::apiBaseUrl(), &pictureAccessToken});
 
     const auto db = co_await db::AppDatabase::getDatabase();
     if (!db) {
@@ -47,6 +65,12 @@ QCoro::Task<void> runStartup()
         co_await db::maybePurgeOldPracticeData();
         logLine(QString::fromUtf8("Practice data retention check complete"));
     }
+
+    const account::Status connectivity = co_await account::ConnectivityService::instance().init();
+    if (connectivity)
+        logLine(QString::fromUtf8("ConnectivityService initialized successfully"));
+    else
+        logLine(QString::fromUtf8("Error initializing ConnectivityService: ") + connectivity.error());
 }
 
 } // namespace tavimo::app
