@@ -1,7 +1,7 @@
 #include "app/app_root.h"
 
+#include "account/splash_screen.h"
 #include "app/app_routes.h"
-#include "app/start_placeholder.h"
 #include "database/app_database.h"
 #include "platform/logging.h"
 #include "ui/app_theme.h"
@@ -60,7 +60,7 @@ AppRoot::AppRoot(QWidget *firstScreen)
     setCentralWidget(m_navigator);
     m_snackBars = new ui::SnackBarHost(this);
     m_navigator->setRoutes(appRoutes());
-    m_navigator->push(firstScreen ? firstScreen : new StartPlaceholder);
+    m_navigator->push(firstScreen ? firstScreen : new account::SplashScreen);
 
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::applicationStateChanged, this,

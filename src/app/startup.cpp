@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "account/connectivity_service.h"
 #include "database/app_database.h"
 #include "database/purge.h"
 #include "platform/env_settings.h"
@@ -42,6 +43,12 @@ QCoro::Task<void> runStartup()
         co_await db::maybePurgeOldPracticeData();
         logLine(QString::fromUtf8("Practice data retention check complete"));
     }
+
+    const account::Status connectivity = co_await account::ConnectivityService::instance().init();
+    if (connectivity)
+        logLine(QString::fromUtf8("ConnectivityService initialized successfully"));
+    else
+        logLine(QString::fromUtf8("Error initializing ConnectivityService: ") + connectivity.error());
 }
 
 } // namespace tavimo::app

@@ -1,4 +1,4 @@
-#include "app/start_placeholder.h"
+#include "app/home_placeholder.h"
 
 #include "ui/app_theme.h"
 
@@ -7,11 +7,11 @@
 
 namespace tavimo::app {
 
-StartPlaceholder::StartPlaceholder(QWidget *parent) : QWidget(parent)
+HomePlaceholder::HomePlaceholder(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("startPlaceholder"));
+    setObjectName(QStringLiteral("homePlaceholder"));
     auto *title = new QLabel(QStringLiteral("Tavimo CBT Practice"), this);
-    title->setObjectName(QStringLiteral("startTitle"));
+    title->setObjectName(QStringLiteral("homeTitle"));
     title->setAlignment(Qt::AlignCenter);
     title->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold; color: %1;").arg(ui::colors::kPrimary.name()));
     auto *layout = new QVBoxLayout(this);

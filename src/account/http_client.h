@@ -1,0 +1,58 @@
+#pragma once
+
+#include "account/api_config.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace tavimo::account {
+
+// One backend call: every service of the application sends its requests
+// through sendHttp, so that each has a total deadline and the same failures.
+struct HttpRequest {
+    QByteArray method = "GET";
+    QUrl url;
+    HttpHeaders headers;
+    // Sent as is; std::nullopt sends no body at all.
+    std::optional<QByteArray> body;
+    // The whole call (connect, send, wait, read) must end within this time.
+    std::chrono::milliseconds timeout{10000};
+};
+
+struct HttpResponse {
+    // The HTTP status code, or 0 when no answer arrived.
+    int status = 0;
+    QByteArray body;
+    // Why no answer arrived (network failure, deadline); empty when one did,
+    // whatever its status code.
+    QString error;
+    bool timedOut = false;
+
+    bool answered() const { return error.isEmpty(); }
+};
+
+// The base URL followed by the endpoint path, as plain text joined unchanged
+// (a base ending in "/" gives "//"), with the query when one is given.
+QUrl endpointUrl(const QString &baseUrl, const QString &path, const QUrlQuery &query = {});
+
+// Sends the request and waits for the whole answer, at most its time-out;
+// at the deadline the transfer is aborted and the response carries the
+// time-out error. Never retries.
+QCoro::Task<HttpResponse> sendHttp(HttpRequest request);
+
+// Tests run the 10 s to 120 s deadlines in milliseconds: every deadline is
+// multiplied by this factor (1 restores real time).
+void setDeadlineScale(double scale);
+std::chrono::milliseconds effectiveDeadline(std::chrono::milliseconds timeout);
+
+// The process's one network access manager, on the GUI thread.
+QNetworkAccessManager &networkManager();
+
+} // namespace tavimo::account

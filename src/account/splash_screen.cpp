@@ -1,0 +1,206 @@
+#include "account/splash_screen.h"
+
+#include "account/device_identity.h"
+#include "platform/logging.h"
+#include "ui/app_theme.h"
+#include "ui/busy_indicator.h"
+#include "ui/navigator.h"
+
+#include <QCoroTimer>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tavimo::account {
+namespace {
+double timeScale = 1.0;
+
+std::chrono::milliseconds scaled(std::chrono::milliseconds wait)
+{
+    return std::chrono::milliseconds(std::llround(double(wait.count()) * timeScale));
+}
+
+const QColor kPaleTint = ui::colors::kPurple100;
+const QColor kDarkPurple = ui::colors::kPurple700;
+const QColor kLightPurple = ui::colors::kPurple500;
+const QColor kStatusText = ui::colors::kPurple900;
+
+// The disc with a school icon (a mortarboard) that stands in for a missing logo.
+class LogoFallback : public QWidget {
+public:
+    explicit LogoFallback(QWidget *parent) : QWidget(parent) { setFixedSize(180, 180); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kPaleTint);
+        p.drawEllipse(rect());
+
+        // The icon is drawn on a 24-unit grid and scaled to 100 pixels.
+        QPainterPath cap;
+        cap.moveTo(12, 3);
+        cap.lineTo(1, 9);
+        cap.lineTo(12, 15);
+        cap.lineTo(21, 10.09);
+        cap.lineTo(21, 17);
+        cap.lineTo(23, 17);
+        cap.lineTo(23, 9);
+        cap.closeSubpath();
+        cap.moveTo(5, 13.18);
+        cap.lineTo(5, 17.18);
+        cap.lineTo(12, 21);
+        cap.lineTo(19, 17.18);
+        cap.lineTo(19, 13.18);
+        cap.lineTo(12, 17);
+        cap.closeSubpath();
+        const qreal size = 100;
+        p.translate((width() - size) / 2, (height() - size) / 2);
+        p.scale(size / 24, size / 24);
+        p.setBrush(kDarkPurple);
+        p.drawPath(cap);
+    }
+};
+} // namespace
+
+void SplashScreen::setTimeScale(double scale)
+{
+    timeScale = scale > 0 ? scale : 1.0;
+}
+
+SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent), m_auth(apiBaseUrl())
+{
+    setObjectName(QStringLiteral("splashScreen"));
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Qt::white);
+    setPalette(background);
+
+    auto *indicator = new ui::BusyIndicator(this, 36, 3, ui::colors::kPrimary);
+    indicator->setObjectName(QStringLiteral("splashProgress"));
+
+    m_status = new QLabel(QStringLiteral("Connecting..."), this);
+    m_status->setObjectName(QStringLiteral("splashStatus"));
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 18px; "
+                                           "padding: 8px 24px; font-size: 14px; font-weight: 500; }")
+                                .arg(kPaleTint.name(), kStatusText.name()));
+
+    m_hintRow = new QWidget(this);
+    auto *hintLayout = new QVBoxLayout(m_hintRow);
+    hintLayout->setContentsMargins(0, 16, 0, 0);
+    auto *hint = new QLabel(QStringLiteral("Please check your connection"), m_hintRow);
+    hint->setObjectName(QStringLiteral("splashHint"));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 12px; }").arg(kLightPurple.name()));
+    hintLayout->addWidget(hint);
+    m_hintRow->hide();
+
+    auto *column = new QVBoxLayout(this);
+    column->addStretch();
+    column->addWidget(buildLogo(), 0, Qt::AlignHCenter);
+    column->addSpacing(60);
+    column->addWidget(indicator, 0, Qt::AlignHCenter);
+    column->addSpacing(32);
+    column->addWidget(m_status, 0, Qt::AlignHCenter);
+    column->addWidget(m_hintRow, 0, Qt::AlignHCenter);
+    column->addStretch();
+
+    initializeAccount(this);
+}
+
+QString SplashScreen::statusText() const
+{
+    return m_status->text();
+}
+
+QWidget *SplashScreen::buildLogo()
+{
+    const QPixmap logo(QString::fromLatin1(kLogoResource));
+    if (logo.isNull())
+        return buildLogoFallback();
+    auto *label = new QLabel(this);
+    label->setObjectName(QStringLiteral("splashLogo"));
+    label->setFixedSize(180, 180);
+    label->setPixmap(logo.scaled(180, 180, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QWidget *SplashScreen::buildLogoFallback()
+{
+    auto *fallback = new LogoFallback(this);
+    fallback->setObjectName(QStringLiteral("splashLogoFallback"));
+    return fallback;
+}
+
+void SplashScreen::setStatus(const QString &text)
+{
+    m_status->setText(text);
+}
+
+void SplashScreen::showConnectionHint()
+{
+    m_hint = true;
+    m_hintRow->show();
+}
+
+void SplashScreen::goHome()
+{
+    if (auto *navigator = ui::Navigator::of(this))
+        navigator->replaceAllNamed(QString::fromLatin1(kHomeRoute));
+}
+
+QCoro::Task<void> SplashScreen::initializeAccount(QPointer<SplashScreen> self)
+{
+    co_await QCoro::sleepFor(scaled(kFirstWait));
+    if (!self)
+        co_return;
+    ++self->m_attempts;
+    self->setStatus(QString::fromUtf8("Preparing your dashboard..."));
+
+    const auto deviceId = getDeviceId();
+    if (!deviceId) {
+        logLine(QString::fromUtf8("Initialization error: ") + deviceId.error());
+        co_await backOffAndRetry(self);
+        co_return;
+    }
+    // The service is copied into this frame: the screen may go while the
+    // bootstrap runs, and the bootstrap must not lose its object.
+    AuthService auth = self->m_auth;
+    const auto answer = co_await auth.ensureDeviceAccount(*deviceId);
+    if (!self)
+        co_return;
+    if (!answer) {
+        logLine(QString::fromUtf8("Initialization error: ") + answer.error());
+        co_await backOffAndRetry(self);
+        co_return;
+    }
+    const QString status = answer->status;
+    if (status == outcome::kAccountReady || status == outcome::kExists || status == outcome::kSynced
+        || status == outcome::kOfflineAccountCreated) {
+        logLine(QString::fromUtf8("Account ready, navigating to home"));
+        self->goHome();
+        co_return;
+    }
+    logLine(QString::fromUtf8("Account setup failed, retrying..."));
+    co_await backOffAndRetry(self);
+}
+
+QCoro::Task<void> SplashScreen::backOffAndRetry(QPointer<SplashScreen> self)
+{
+    co_await QCoro::sleepFor(scaled(kRetryWait));
+    if (!self)
+        co_return;
+    self->showConnectionHint();
+    self->setStatus(QString::fromUtf8("Still connecting..."));
+    // The next attempt runs on its own; this one ends here.
+    initializeAccount(self);
+}
+
+} // namespace tavimo::account

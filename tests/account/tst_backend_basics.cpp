@@ -1,0 +1,309 @@
+#include "account/account_settings.h"
+#include "account/connectivity_service.h"
+#include "account/json_fields.h"
+#include "account_world.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace tavimo;
+using namespace tavimo::account;
+using namespace tavimo::test;
+using namespace std::chrono_literals;
+
+class TestBackendBasics : public QObject {
+    Q_OBJECT
+    std::unique_ptr<AccountWorld> w;
+
+private slots:
+    void init() { w = std::make_unique<AccountWorld>(); }
+    void cleanup() { w.reset(); }
+
+    void apiBaseUrlComesFromTheEnvFileOrTheDefault_data()
+    {
+        QTest::addColumn<QString>("envText"); // "<missing>" for no file
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing file") << "<missing>" << defaultApiBaseUrl();
+        QTest::newRow("empty file") << "" << defaultApiBaseUrl();
+        QTest::newRow("key absent") << "OTHER=1\n" << defaultApiBaseUrl();
+        QTest::newRow("empty value") << "API_URL=\n" << defaultApiBaseUrl();
+        QTest::newRow("value") << "API_URL=http://10.0.0.5:8000/api\n" << "http://10.0.0.5:8000/api";
+        QTest::newRow("trailing slash kept") << "API_URL=\"http://h/api/\"\n" << "http://h/api/";
+    }
+    void apiBaseUrlComesFromTheEnvFileOrTheDefault()
+    {
+        QFETCH(QString, envText);
+        QFETCH(QString, expected);
+        const QString path = w->prefsDir.filePath(QStringLiteral(".env"));
+        if (envText != QLatin1String("<missing>")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(envText.toUtf8());
+        }
+        (void)EnvSettings::load(path);
+        QCOMPARE(apiBaseUrl(), expected);
+        QCOMPARE(AuthService().baseUrl, expected);
+    }
+
+    void defaultBaseUrlIsHttpsEndingInApi()
+    {
+        QVERIFY(defaultApiBaseUrl().startsWith(QLatin1String("https://")));
+        QVERIFY(defaultApiBaseUrl().endsWith(QLatin1String("/api")));
+    }
+
+    void baseUrlWithTrailingSlashGivesDoubleSlashInRequests()
+    {
+        w->backend.on("GET", "//v1/auth/user/", FakeBackend::json(200, QJsonObject{{"id", 1}}));
+        AuthService auth(w->backend.baseUrl() + QLatin1Char('/'));
+        QVERIFY(await(auth.fetchUser(QStringLiteral("t"))).has_value());
+        QCOMPARE(w->backend.requests().size(), 1);
+        QCOMPARE(w->backend.requests().first().path, QStringLiteral("/api//v1/auth/user/"));
+    }
+
+    void jsonHeadersAddTheBearerOnlyForAToken()
+    {
+        const HttpHeaders none = jsonHeaders(QString());
+        QCOMPARE(none.size(), 2);
+        QCOMPARE(none.value("Content-Type"), QStringLiteral("application/json"));
+        QCOMPARE(none.value("Accept"), QStringLiteral("application/json"));
+        const HttpHeaders with = jsonHeaders(QStringLiteral("abc"));
+        QCOMPARE(with.size(), 3);
+        QCOMPARE(with.value("Authorization"), QStringLiteral("Bearer abc"));
+    }
+
+    void onlineUnlessTheKindsHoldNone_data()
+    {
+        QTest::addColumn<QStringList>("kinds");
+        QTest::addColumn<bool>("online");
+        QTest::newRow("wifi") << QStringList{"wifi"} << true;
+        QTest::newRow("none") << QStringList{"none"} << false;
+        QTest::newRow("wifi and none") << QStringList{"wifi", "none"} << false;
+        QTest::newRow("empty list") << QStringList{} << true;
+        QTest::newRow("other (no backend)") << QStringList{"other"} << true;
+    }
+    void onlineUnlessTheKindsHoldNone()
+    {
+        QFETCH(QStringList, kinds);
+        QFETCH(bool, online);
+        w->net->kinds = kinds;
+        const auto a = await(AuthService::isOnline());
+        const auto b = await(isConnected());
+        QVERIFY(a.ok() && b.ok());
+        QCOMPARE(*a, online);
+        QCOMPARE(*b, online);
+        QCOMPARE(w->net->checks, 2); // asked afresh each time
+    }
+
+    void failingConnectivityCheckReachesTheCaller()
+    {
+        w->net->failuresLeft = 1;
+        const auto online = await(AuthService::isOnline());
+        QVERIFY(!online.ok());
+        QCOMPARE(online.error(), w->net->failure);
+    }
+
+    void systemConnectivityAnswersKnownKinds()
+    {
+        SystemConnectivity system;
+        const auto kinds = await(system.checkConnectivity());
+        QVERIFY(kinds.ok());
+        QVERIFY(!kinds->isEmpty());
+        const QStringList known{"wifi", "ethernet", "mobile", "vpn", "bluetooth", "satellite", "other", "none"};
+        for (const QString &kind : *kinds)
+            QVERIFY2(known.contains(kind), qPrintable(kind));
+    }
+
+    void deviceIdIsMadeOnceAndKept()
+    {
+        const auto first = getDeviceId();
+        QVERIFY(first.ok());
+        QCOMPARE(first->size(), 40);
+        QVERIFY(QRegularExpression(QStringLiteral("^DEV-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+                    .match(*first)
+                    .hasMatch());
+        QCOMPARE(*getDeviceId(), *first);
+        QSettings stored(w->prefsDir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+        QCOMPARE(stored.value("device_id").toString(), *first);
+    }
+
+    void storedDeviceIdIsAnsweredUnchanged()
+    {
+        {
+            QSettings stored(w->prefsDir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
+            stored.setValue("device_id", "legacy id 7");
+        }
+        QCOMPARE(*getDeviceId(), QStringLiteral("legacy id 7"));
+    }
+
+    void unwritablePreferenceStoreFailsTheDeviceId()
+    {
+        const QString blocker = w->prefsDir.filePath(QStringLiteral("not-a-folder"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        setPreferencesFile(blocker + QStringLiteral("/preferences.ini"));
+        QVERIFY(!getDeviceId().ok());
+    }
+
+    void maskedDeviceIdShowsOnlyTheLastFour()
+    {
+        QCOMPARE(maskedDeviceId(QStringLiteral("DEV-0b1e2c3d-aaaa-4bbb-8ccc-1234567890ab")), QStringLiteral("…90ab"));
+        QCOMPARE(maskedDeviceId(QStringLiteral("short")), QStringLiteral("…"));
+    }
+
+    void accessTokenIsNoneUntilSavedAndStoreFailuresAreFailures()
+    {
+        auto token = await(AuthService::getAccessToken());
+        QVERIFY(token.ok());
+        QVERIFY(!token->has_value());
+        QVERIFY(await(AuthService::saveAccessToken(QStringLiteral("tok-1"))).ok());
+        QVERIFY(await(AuthService::saveAccessToken(QStringLiteral("tok-2"))).ok());
+        token = await(AuthService::getAccessToken());
+        QCOMPARE(token->value_or(QString()), QStringLiteral("tok-2"));
+        QCOMPARE(w->storedToken(), QStringLiteral("tok-2"));
+
+        w->env.keys->failReads = true;
+        QVERIFY(!await(AuthService::getAccessToken()).ok());
+        w->env.keys->failWrites = true;
+        QVERIFY(!await(AuthService::saveAccessToken(QStringLiteral("x"))).ok());
+    }
+
+    void httpCallSendsMethodHeadersAndBodyAndReturnsAnyStatus()
+    {
+        w->backend.on("PUT", "/v1/things", FakeBackend::raw(503, "busy"));
+        HttpRequest request;
+        request.method = "PUT";
+        request.url = endpointUrl(w->backend.baseUrl(), QStringLiteral("/v1/things"), QUrlQuery("page=2&q=a%20b"));
+        request.headers = jsonHeaders(QStringLiteral("tk"));
+        request.body = jsonObjectText({{QStringLiteral("z"), 1}, {QStringLiteral("a"), QStringLiteral("é\"")}});
+        const HttpResponse response = await(sendHttp(request));
+        QVERIFY(response.answered());
+        QCOMPARE(response.status, 503);
+        QCOMPARE(response.body, QByteArray("busy"));
+
+        const FakeBackend::Request &seen = w->backend.requests().first();
+        QCOMPARE(seen.method, QByteArray("PUT"));
+        QCOMPARE(seen.route, QStringLiteral("/v1/things"));
+        QCOMPARE(seen.query, QStringLiteral("page=2&q=a%20b"));
+        QCOMPARE(seen.header("authorization"), QByteArray("Bearer tk"));
+        QCOMPARE(seen.header("Accept"), QByteArray("application/json"));
+        QCOMPARE(seen.body, QByteArray("{\"z\":1,\"a\":\"é\\\"\"}"));
+    }
+
+    void httpDeadlineAbortsASlowAnswer()
+    {
+        w->backend.on("GET", "/slow", FakeBackend::raw(200, "{}", 2s));
+        HttpRequest request;
+        request.url = endpointUrl(w->backend.baseUrl(), QStringLiteral("/slow"));
+        request.timeout = 15s;
+        setDeadlineScale(0.01); // 150 ms
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const HttpResponse response = await(sendHttp(request));
+        QVERIFY(response.timedOut);
+        QCOMPARE(response.status, 0);
+        QCOMPARE(response.error, QStringLiteral("request timed out after 15000 ms"));
+        QVERIFY2(elapsed.elapsed() >= 140 && elapsed.elapsed() < 1500, qPrintable(QString::number(elapsed.elapsed())));
+    }
+
+    void refusedConnectionIsAnErrorWithoutStatus()
+    {
+        HttpRequest request;
+        request.url = endpointUrl(FakeBackend::unreachableBaseUrl(), QStringLiteral("/x"));
+        const HttpResponse response = await(sendHttp(request));
+        QVERIFY(!response.answered());
+        QVERIFY(!response.timedOut);
+        QCOMPARE(response.status, 0);
+    }
+
+    void strictJsonReading_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("integerOk");
+        QTest::addColumn<bool>("textOk");
+        QTest::newRow("integer") << QByteArray(R"({"v": 5})") << true << false;
+        QTest::newRow("decimal") << QByteArray(R"({"v": 5.5})") << false << false;
+        QTest::newRow("string") << QByteArray(R"({"v": "5"})") << false << true;
+        QTest::newRow("boolean") << QByteArray(R"({"v": true})") << false << false;
+        QTest::newRow("null") << QByteArray(R"({"v": null})") << true << true;
+        QTest::newRow("missing") << QByteArray(R"({})") << true << true;
+    }
+    void strictJsonReading()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, integerOk);
+        QFETCH(bool, textOk);
+        const auto object = decodeJsonObject(body);
+        QVERIFY(object.ok());
+        QCOMPARE(optionalInteger(*object, "v").ok(), integerOk);
+        QCOMPARE(optionalText(*object, "v").ok(), textOk);
+    }
+
+    void bodiesThatAreNotObjectsAreFailures()
+    {
+        QVERIFY(!decodeJsonObject("").ok());
+        QVERIFY(!decodeJsonObject("<html>").ok());
+        QVERIFY(!decodeJsonObject("[1]").ok());
+        QVERIFY(!decodeJsonObject("{} {}").ok());
+        QVERIFY(decodeJson("[1]").ok());
+        QVERIFY(decodeJson("\"x\"").ok());
+    }
+
+    void userProfileWithAWrongTypeFailsNamingTheField()
+    {
+        const auto bad = parseUserProfile(QJsonObject{{"id", "12"}, {"username", "a"}});
+        QVERIFY(!bad.ok());
+        QVERIFY2(bad.error().contains("\"id\""), qPrintable(bad.error()));
+        QVERIFY(!parseUserProfile(QJsonObject{{"is_active", true}}).ok());
+        // Device fields are read by the profile update only.
+        QVERIFY(parseUserProfile(QJsonObject{{"last_seen", 3}}).ok());
+        QVERIFY(!parseUserProfile(QJsonObject{{"last_seen", 3}}, ProfileKeys::AccountAndDevice).ok());
+        const auto good = parseUserProfile(QJsonObject{{"id", 7}, {"phone", QJsonValue()}, {"extra", "kept"}});
+        QVERIFY(good.ok());
+        QCOMPARE(profileInteger(*good, "id"), std::optional<qint64>(7));
+        QCOMPARE(profileText(*good, "phone"), std::optional<QString>());
+        QCOMPARE(good->value("extra").toString(), QStringLiteral("kept"));
+    }
+
+    void connectivityServiceLogsEveryChange()
+    {
+        ConnectivityService &service = ConnectivityService::instance();
+        service.reset();
+        QSignalSpy broadcast(&service, &ConnectivityService::statusChanged);
+        QVERIFY(await(service.init()).ok());
+        QVERIFY(service.isOnline());
+        QVERIFY(w->env.log.inOrder({"📱 Connection: ONLINE", "   Types: wifi"}));
+
+        w->env.log.clear();
+        w->net->report({"none"});
+        QVERIFY(!service.isOnline());
+        QVERIFY(w->env.log.inOrder({"📱 Connection: OFFLINE", "   Types: none"}));
+        w->net->report({"wifi", "none"});
+        QVERIFY(!service.isOnline());
+        QVERIFY(w->env.log.contains("   Types: wifi, none"));
+        QCOMPARE(broadcast.size(), 3);
+        QCOMPARE(broadcast.last().first().toStringList(), QStringList({"wifi", "none"}));
+        service.reset();
+    }
+
+    void connectivityServiceFailsWithoutFollowingWhenTheFirstCheckFails()
+    {
+        ConnectivityService &service = ConnectivityService::instance();
+        service.reset();
+        w->net->failuresLeft = 1;
+        const Status started = await(service.init());
+        QVERIFY(!started.ok());
+        QVERIFY(!service.isFollowing());
+        QVERIFY(!service.isOnline());
+        w->net->report({"ethernet"});
+        QVERIFY(!w->env.log.contains("📱 Connection: ONLINE"));
+        service.reset();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBackendBasics)
+#include "tst_backend_basics.moc"

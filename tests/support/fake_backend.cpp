@@ -1,0 +1,190 @@
+#include "support/fake_backend.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkProxy>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace tavimo::test {
+namespace {
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 422: return "Unprocessable Content";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+} // namespace
+
+QJsonObject FakeBackend::Request::json() const
+{
+    return QJsonDocument::fromJson(body).object();
+}
+
+FakeBackend::FakeBackend(QString prefix, QObject *parent)
+    : QObject(parent), m_prefix(std::move(prefix)), m_server(new QTcpServer(this))
+{
+    // A proxy from the environment must never see loopback test traffic.
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    m_server->setProxy(QNetworkProxy::NoProxy);
+    if (!m_server->listen(QHostAddress::LocalHost, 0))
+        qFatal("fake backend cannot listen: %s", qPrintable(m_server->errorString()));
+    connect(m_server, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+            m_buffers.insert(socket, {});
+            connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
+            connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                m_buffers.remove(socket);
+                socket->deleteLater();
+            });
+        }
+    });
+}
+
+FakeBackend::~FakeBackend() = default;
+
+quint16 FakeBackend::port() const
+{
+    return m_server->serverPort();
+}
+
+QString FakeBackend::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(port()) + m_prefix;
+}
+
+QString FakeBackend::unreachableBaseUrl()
+{
+    // A port that was free a moment ago and is closed again refuses at once.
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1/api").arg(port);
+}
+
+FakeBackend::Reply FakeBackend::json(int status, const QJsonValue &body, std::chrono::milliseconds delay)
+{
+    QByteArray text;
+    if (body.isObject())
+        text = QJsonDocument(body.toObject()).toJson(QJsonDocument::Compact);
+    else if (body.isArray())
+        text = QJsonDocument(body.toArray()).toJson(QJsonDocument::Compact);
+    else
+        text = QJsonDocument(QJsonArray{body}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    return Reply{status, text, delay};
+}
+
+FakeBackend::Reply FakeBackend::raw(int status, QByteArray body, std::chrono::milliseconds delay)
+{
+    return Reply{status, std::move(body), delay};
+}
+
+QString FakeBackend::key(const QByteArray &method, const QString &route)
+{
+    return QString::fromLatin1(method.toUpper()) + QLatin1Char(' ') + route;
+}
+
+void FakeBackend::on(const QByteArray &method, const QString &route, Reply reply)
+{
+    m_routes.insert(key(method, route), std::move(reply));
+}
+
+void FakeBackend::once(const QByteArray &method, const QString &route, Reply reply)
+{
+    m_once[key(method, route)].enqueue(std::move(reply));
+}
+
+QList<FakeBackend::Request> FakeBackend::requestsTo(const QByteArray &method, const QString &route) const
+{
+    QList<Request> found;
+    for (const Request &r : m_requests) {
+        if (r.method == method.toUpper() && r.route == route)
+            found << r;
+    }
+    return found;
+}
+
+int FakeBackend::count(const QByteArray &method, const QString &route) const
+{
+    return int(requestsTo(method, route).size());
+}
+
+void FakeBackend::onReadyRead(QTcpSocket *socket)
+{
+    QByteArray &buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
+    if (headerEnd < 0)
+        return;
+
+    Request request;
+    const QList<QByteArray> lines = buffer.left(headerEnd).split('\n');
+    const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+    request.method = requestLine.value(0).toUpper();
+    const QByteArray target = requestLine.value(1);
+    const qsizetype mark = target.indexOf('?');
+    request.path = QString::fromUtf8(mark < 0 ? target : target.left(mark));
+    request.query = mark < 0 ? QString() : QString::fromUtf8(target.mid(mark + 1));
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines.at(i).indexOf(':');
+        if (colon > 0)
+            request.headers.insert(lines.at(i).left(colon).trimmed().toLower(), lines.at(i).mid(colon + 1).trimmed());
+    }
+    const qsizetype length = request.headers.value("content-length", "0").toLongLong();
+    if (buffer.size() < headerEnd + 4 + length)
+        return;
+    request.body = buffer.mid(headerEnd + 4, length);
+    buffer.clear();
+    request.route = request.path.startsWith(m_prefix) ? request.path.mid(m_prefix.size()) : request.path;
+
+    m_requests << request;
+    emit requestReceived(request);
+    answer(socket, request);
+}
+
+void FakeBackend::answer(QTcpSocket *socket, const Request &request)
+{
+    const QString k = key(request.method, request.route);
+    Reply reply;
+    if (auto queued = m_once.find(k); queued != m_once.end() && !queued->isEmpty())
+        reply = queued->dequeue();
+    else if (auto route = m_routes.constFind(k); route != m_routes.constEnd())
+        reply = *route;
+    else
+        reply = json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("Not Found")}});
+
+    QPointer<QTcpSocket> target(socket);
+    const auto send = [target, reply] {
+        if (!target)
+            return;
+        if (reply.drop) {
+            target->abort();
+            return;
+        }
+        QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+        head += "Content-Type: " + reply.contentType + "\r\n";
+        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        head += "Connection: close\r\n\r\n";
+        target->write(head + reply.body);
+        target->disconnectFromHost();
+    };
+    if (reply.delay.count() > 0)
+        QTimer::singleShot(reply.delay, socket, send);
+    else
+        send();
+}
+
+} // namespace tavimo::test

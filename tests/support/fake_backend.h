@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QQueue>
+#include <QString>
+
+#include <chrono>
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace tavimo::test {
+
+// A small HTTP/1.1 server on 127.0.0.1 for backend tests: answers scripted
+// per method and path, and a record of every request. Each answer closes its
+// connection. Paths are scripted without the base prefix ("/v1/auth/user").
+class FakeBackend : public QObject {
+    Q_OBJECT
+public:
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+        std::chrono::milliseconds delay{0};
+        QByteArray contentType = "application/json";
+        // Close the connection without any answer.
+        bool drop = false;
+    };
+
+    struct Request {
+        QByteArray method;
+        QString path;  // the whole path as sent, prefix included
+        QString route; // the path without the prefix
+        QString query; // the text after "?", undecoded
+        QMap<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;
+
+        QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
+        QJsonObject json() const;
+    };
+
+    // Listens on a free port of 127.0.0.1. Requests go to the base URL
+    // "http://127.0.0.1:<port>" followed by `prefix`.
+    explicit FakeBackend(QString prefix = QStringLiteral("/api"), QObject *parent = nullptr);
+    ~FakeBackend() override;
+
+    quint16 port() const;
+    QString baseUrl() const;
+    // A base URL on which nothing listens (connection refused).
+    static QString unreachableBaseUrl();
+
+    static Reply json(int status, const QJsonValue &body, std::chrono::milliseconds delay = {});
+    static Reply raw(int status, QByteArray body, std::chrono::milliseconds delay = {});
+
+    // The answer for every request to the route...
+    void on(const QByteArray &method, const QString &route, Reply reply);
+    // ...after these, given once each in order.
+    void once(const QByteArray &method, const QString &route, Reply reply);
+
+    const QList<Request> &requests() const { return m_requests; }
+    QList<Request> requestsTo(const QByteArray &method, const QString &route) const;
+    int count(const QByteArray &method, const QString &route) const;
+    void clearRequests() { m_requests.clear(); }
+
+signals:
+    void requestReceived(const tavimo::test::FakeBackend::Request &request);
+
+private:
+    void onReadyRead(QTcpSocket *socket);
+    void answer(QTcpSocket *socket, const Request &request);
+    static QString key(const QByteArray &method, const QString &route);
+
+    QString m_prefix;
+    QTcpServer *m_server;
+    QHash<QString, Reply> m_routes;
+    QHash<QString, QQueue<Reply>> m_once;
+    QList<Request> m_requests;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+} // namespace tavimo::test
