@@ -1,6 +1,6 @@
 #include "app/app_routes.h"
 
-#include "app/home_placeholder.h"
+#include "shell/home_screen.h"
 #include "ui/route_args.h"
 
 namespace tavimo::app {
@@ -8,7 +8,7 @@ namespace tavimo::app {
 ui::Navigator::Routes appRoutes()
 {
     ui::Navigator::Routes routes;
-    routes.insert(QStringLiteral("/home"), [](const QVariant &) -> QWidget * { return new HomePlaceholder; });
+    routes.insert(QStringLiteral("/home"), [](const QVariant &) -> QWidget * { return new shell::HomeScreen; });
     return routes;
 }
 

@@ -115,19 +115,25 @@ Result<QList<QJsonObject>> dataObjects(const QJsonObject &answer)
     return items;
 }
 
-// A list operation from the answer to the logged count.
-QCoro::Task<QList<QJsonObject>> fetchList(Exchange call, QString receivedNoun)
+// A list operation from the answer to the logged count; none on a failure.
+QCoro::Task<std::optional<QList<QJsonObject>>> tryFetchList(Exchange call, QString receivedNoun)
 {
     const std::optional<QJsonObject> answer = co_await exchange(call);
     if (!answer)
-        co_return QList<QJsonObject>();
+        co_return std::nullopt;
     const Result<QList<QJsonObject>> items = dataObjects(*answer);
     if (!items) {
         logLine(call.errorLine + items.error());
-        co_return QList<QJsonObject>();
+        co_return std::nullopt;
     }
     logLine(QString::fromUtf8("Received ") + QString::number(items->size()) + receivedNoun);
     co_return *items;
+}
+
+QCoro::Task<QList<QJsonObject>> fetchList(Exchange call, QString receivedNoun)
+{
+    const std::optional<QList<QJsonObject>> items = co_await tryFetchList(std::move(call), std::move(receivedNoun));
+    co_return items.value_or(QList<QJsonObject>());
 }
 
 QString idText(const QJsonValue &id)
@@ -264,6 +270,16 @@ QCoro::Task<QList<ChatMessageMap>> ChatService::fetchMessages(qint64 conversatio
 QCoro::Task<QList<GroupMap>> ChatService::fetchAvailableGroups()
 {
     return fetchList(availableGroupsCall(), QStringLiteral(" available groups"));
+}
+
+QCoro::Task<std::optional<QList<ConversationMap>>> ChatService::tryFetchConversations()
+{
+    return tryFetchList(conversationsCall(), QStringLiteral(" conversations"));
+}
+
+QCoro::Task<std::optional<QList<GroupMap>>> ChatService::tryFetchAvailableGroups()
+{
+    return tryFetchList(availableGroupsCall(), QStringLiteral(" available groups"));
 }
 
 QCoro::Task<std::optional<ChatMessageMap>> ChatService::sendMessage(qint64 conversationId, QString message)

@@ -34,6 +34,10 @@ public:
     static QCoro::Task<bool> joinGroup(qint64 groupId);
     static QCoro::Task<GroupDiscoveryPage> discoverGroups(int page);
     static QCoro::Task<QList<GroupMap>> fetchAvailableGroups();
+    // The same two lists, but none on a failure, for a caller that must tell
+    // a failed load from an empty one (the dashboard's Refresh).
+    static QCoro::Task<std::optional<QList<ConversationMap>>> tryFetchConversations();
+    static QCoro::Task<std::optional<QList<GroupMap>>> tryFetchAvailableGroups();
 
     // Page 1 of 1 with nothing on it: what discoverGroups answers on failure.
     static GroupDiscoveryPage emptyDiscoveryPage();

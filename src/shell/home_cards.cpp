@@ -1,5 +1,6 @@
 #include "shell/home_cards.h"
 
+#include "community/latest_posts_section.h"
 #include "shell/flow_layout.h"
 #include "shell/shell_icons.h"
 #include "shell/shell_navigation.h"
@@ -173,10 +174,12 @@ QWidget *buildNewsPanel()
     content->setStyleSheet(QStringLiteral("QWidget#newsContent { background: white; }"));
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(12, 12, 12, 12);
-    // The latest-posts list of the community library stands here.
-    auto *postsSlot = new QWidget;
-    postsSlot->setObjectName(QStringLiteral("latestPostsSlot"));
-    contentLayout->addWidget(postsSlot);
+    auto *posts = new community::LatestPostsSection;
+    posts->setObjectName(QStringLiteral("latestPostsSection"));
+    // The article page arrives with the blog screens.
+    QObject::connect(posts, &community::LatestPostsSection::postOpened, posts,
+                     [posts] { pushPage(posts, QStringLiteral("Post page"), {}); });
+    contentLayout->addWidget(posts);
     contentLayout->addStretch();
     scroll->setWidget(content);
     layout->addWidget(scroll, 1);

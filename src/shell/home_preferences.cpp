@@ -1,12 +1,12 @@
 #include "shell/home_preferences.h"
 
-#include <QSettings>
+#include "account/device_identity.h"
 
 namespace tavimo::shell {
 
 bool hasAccessPreference()
 {
-    return QSettings().contains(QStringLiteral("access"));
+    return account::openPreferences()->contains(QStringLiteral("access"));
 }
 
 } // namespace tavimo::shell

@@ -1,8 +1,8 @@
 #include "shell/home_screen.h"
 
+#include "community/chat_service.h"
 #include "database/app_database.h"
 #include "platform/logging.h"
-#include "shell/home_backend.h"
 #include "shell/home_cards.h"
 #include "shell/navigation_header.h"
 #include "shell/shell_icons.h"
@@ -88,7 +88,9 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent)
     m_scroll->setObjectName(QStringLiteral("dashboardScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Below the width its cards need, the dashboard scrolls sideways rather
+    // than cutting off its right-hand column.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidget(buildDashboardContent());
     middle->addWidget(m_scroll, 1);
     row->addLayout(middle, 1);
@@ -161,7 +163,6 @@ QWidget *HomeScreen::buildDashboardContent()
     left->addWidget(progressSlot);
     m_groupsCard = new GroupsCard;
     left->addWidget(m_groupsCard);
-    left->addStretch();
 
     auto *right = new QVBoxLayout;
     right->setSpacing(16);
@@ -172,8 +173,9 @@ QWidget *HomeScreen::buildDashboardContent()
     right->addWidget(resumeSlot);
     right->addWidget(new StudyTipCard(m_homeData));
     right->addWidget(new ui::CompactSchoolPromoPanel(this));
-    right->addStretch();
 
+    left->addStretch();
+    right->addStretch();
     columns->addLayout(left, 3);
     columns->addLayout(right, 2);
     return content;
@@ -244,13 +246,19 @@ QCoro::Task<bool> HomeScreen::loadHomeGroups()
     m_loadingGroups = true;
     redraw();
 
-    const BackendList groups = co_await fetchHomeAvailableGroups();
-    const BackendList conversations = co_await fetchHomeConversations();
+    // A failed call reads as an empty list, as the service gives it; the
+    // failure itself only decides what Refresh reports.
+    const std::optional<QList<GroupMap>> groups = co_await community::ChatService::tryFetchAvailableGroups();
+    const std::optional<QList<community::ConversationMap>> conversations =
+        co_await community::ChatService::tryFetchConversations();
+    const QList<GroupMap> groupItems = groups.value_or(QList<GroupMap>());
+    const QList<community::ConversationMap> conversationItems =
+        conversations.value_or(QList<community::ConversationMap>());
 
     QSet<qint64> joinedIds;
     bool support = false;
     QString failure;
-    for (const QJsonObject &conversation : conversations.items) {
+    for (const QJsonObject &conversation : conversationItems) {
         if (conversation.value(QString::fromUtf8("is_group")) == QJsonValue(true)) {
             const auto id = integerOf(conversation.value(QString::fromUtf8("id")));
             if (!id) {
@@ -272,7 +280,7 @@ QCoro::Task<bool> HomeScreen::loadHomeGroups()
     }
 
     JoinedMarks marks;
-    for (const QJsonObject &group : groups.items) {
+    for (const QJsonObject &group : groupItems) {
         const QJsonValue id = group.value(QString::fromUtf8("id"));
         const auto number = integerOf(id);
         marks.insert(markKey(id), number && joinedIds.contains(*number));
@@ -281,12 +289,12 @@ QCoro::Task<bool> HomeScreen::loadHomeGroups()
         marks.insert(QString::fromUtf8("support"), true);
 
     if (stillShown(self)) {
-        m_groups = groups.items;
+        m_groups = groupItems;
         m_joinedGroups = marks;
         m_loadingGroups = false;
         redraw();
     }
-    co_return groups.ok && conversations.ok;
+    co_return groups.has_value() && conversations.has_value();
 }
 
 QCoro::Task<void> HomeScreen::refreshHome()
@@ -316,7 +324,7 @@ QCoro::Task<void> HomeScreen::refreshHome()
 QCoro::Task<void> HomeScreen::joinGroupFromHome(int groupId)
 {
     QPointer<HomeScreen> self(this);
-    const bool joined = co_await joinHomeGroup(groupId);
+    const bool joined = co_await community::ChatService::joinGroup(groupId);
     if (!joined || !stillShown(self))
         co_return;
     m_joinedGroups.insert(QString::number(groupId), true);

@@ -88,7 +88,7 @@ NavigationHeader::NavigationHeader(HomeData data, QWidget *parent) : QFrame(pare
 {
     setObjectName(QStringLiteral("navigationHeader"));
     setFixedHeight(kHeight);
-    setStyleSheet(QStringLiteral("QFrame#navigationHeader { background: white; }"));
+    setStyleSheet(QStringLiteral("QFrame#navigationHeader { background: white; border-bottom: 1px solid #ECECEC; }"));
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setColor(QColor(0, 0, 0, 30));
     shadow->setBlurRadius(12);
@@ -194,9 +194,8 @@ void NavigationHeader::redraw()
         buildBadgedIconButton(m_notificationCount, ShellIcon::Bell, [this] { pushRoute(this, QStringLiteral("/notifications")); });
     notifications->setObjectName(QStringLiteral("headerNotificationsButton"));
     actions->insertWidget(at, notifications);
-    m_notifications->deleteLater();
-    m_notifications->hide();
     actions->removeWidget(m_notifications);
+    delete m_notifications;
     m_notifications = notifications;
     m_actions->adjustSize();
 }
