@@ -126,7 +126,6 @@ LatestPostsSection::LatestPostsSection(QWidget *parent) : QWidget(parent), m_lay
     setObjectName(QStringLiteral("latestPostsSection"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    redraw();
     loadLatestPosts();
 }
 
@@ -200,12 +199,16 @@ void LatestPostsSection::redraw()
         view = buildEmptyView();
     }
     if (m_view) {
+        // The old view may hold the Retry button whose click brought us
+        // here, so it is let go now and deleted once the click is over.
         m_layout->removeWidget(m_view);
         m_view->hide();
+        m_view->setParent(nullptr);
         m_view->deleteLater();
     }
     m_view = view;
     m_layout->addWidget(m_view);
+    m_view->show();
 }
 
 QWidget *LatestPostsSection::buildSpinner()
