@@ -194,6 +194,10 @@ const Index kIndexes[] = {
     {"idx_users_device", "users", "device_id"},
     {"idx_practice_sessions_setup", "practice_sessions", "setup_id"},
     {"idx_practice_answers_session", "practice_answers", "session_id"},
+    // The results figures count right answers per session and per question
+    // over the whole history; these two let them read the index alone.
+    {"idx_practice_answers_session_correct", "practice_answers", "session_id, is_correct"},
+    {"idx_practice_answers_question_correct", "practice_answers", "question_id, is_correct"},
     {"idx_conversations_uuid", "conversations", "uuid"},
     {"idx_conversations_created_by", "conversations", "created_by"},
     {"idx_participants_conversation", "conversation_participants", "conversation_id"},

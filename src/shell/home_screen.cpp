@@ -2,6 +2,7 @@
 
 #include "community/chat_service.h"
 #include "database/app_database.h"
+#include "results/progress_summary_card.h"
 #include "platform/logging.h"
 #include "shell/home_cards.h"
 #include "shell/navigation_header.h"
@@ -156,11 +157,7 @@ QWidget *HomeScreen::buildDashboardContent()
     auto *left = new QVBoxLayout;
     left->setSpacing(16);
     left->addWidget(new CbtSimulatorCard);
-    // The progress summary card of the results library stands here.
-    auto *progressSlot = new QWidget;
-    progressSlot->setObjectName(QStringLiteral("progressSummarySlot"));
-    progressSlot->hide();
-    left->addWidget(progressSlot);
+    left->addWidget(new results::ProgressSummaryCard);
     m_groupsCard = new GroupsCard;
     left->addWidget(m_groupsCard);
 

@@ -1,3 +1,4 @@
+#include "results/results_history_screen.h"
 #include "shell/groups_card.h"
 #include "shell/home_cards.h"
 #include "shell/navigation_header.h"
@@ -206,19 +207,24 @@ private slots:
 
     void sideMenuOpensPagesAndHomeNothing()
     {
+        test::TestEnv env;
         test::LogCapture log;
         QWidget *menu = buildSidebar();
         Window w(menu, {"/practice-setup", "/results", "/faq", "/contact-support", "/how-it-works", "/account"});
         menu->findChild<QPushButton *>("sidebarHome")->click();
         QCOMPARE(w.nav->depth(), 1);
         for (const auto &[entry, route] : std::initializer_list<std::pair<const char *, const char *>>{
-                 {"sidebarCbtSimulator", "/practice-setup"}, {"sidebarResults", "/results"},
+                 {"sidebarCbtSimulator", "/practice-setup"},
                  {"sidebarAccount", "/account"}, {"sidebarFaq", "/faq"}, {"sidebarSupport", "/contact-support"},
                  {"sidebarHowItWorks", "/how-it-works"}}) {
             menu->findChild<QPushButton *>(entry)->click();
             QCOMPARE(w.topName(), QString(route));
             w.nav->pop();
         }
+        // The results history is built here, not through its route.
+        menu->findChild<QPushButton *>("sidebarResults")->click();
+        QVERIFY(qobject_cast<results::ResultsHistoryScreen *>(w.nav->top()));
+        w.nav->pop();
         menu->findChild<QPushButton *>("sidebarNews")->click();
         QCOMPARE(w.nav->depth(), 1);
         QVERIFY(log.contains("Page not available in this build: News"));

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+namespace tavimo::practice {
+
+// The line icons of the practice screens, by name (the file names under
+// icons/), drawn in one colour.
+QPixmap iconPixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
+QIcon icon(const QString &name, const QColor &color, int size = 24);
+
+} // namespace tavimo::practice

@@ -1,0 +1,70 @@
+#include "practice/question_images.h"
+
+#include "platform/image_files.h"
+#include "platform/logging.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace tavimo::practice {
+namespace {
+
+struct Lookup {
+    std::optional<QString> path;
+    QString error;
+};
+
+Lookup findLocalImage(const QString &value)
+{
+    const QString folder = questionImagesFolder();
+    if (folder.isEmpty())
+        return {std::nullopt, QStringLiteral("no documents folder")};
+    const auto path = questionImageFilePath(value);
+    // A value that names no safe file has no local copy: the download stores
+    // pictures only under safe names.
+    if (!path || !isFileInside(*path, folder))
+        return {};
+    return {path, {}};
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QString>> localQuestionImagePath(QString value)
+{
+    if (value.isEmpty())
+        co_return std::nullopt;
+    const Lookup found = co_await QtConcurrent::run(findLocalImage, value);
+    if (!found.error.isEmpty()) {
+        logLine(QString::fromUtf8("Error getting local image path: ") + found.error);
+        co_return std::nullopt;
+    }
+    co_return found.path;
+}
+
+QColor placeholderColor(const QString &label)
+{
+    struct Entry {
+        const char *label;
+        QRgb colour;
+    };
+    // Material Design palette, shade 500.
+    static const Entry kColours[] = {
+        {"JAMB", 0xFF673AB7},        {"WAEC", 0xFFFF9800},    {"NECO", 0xFF4CAF50},
+        {"Mathematics", 0xFF2196F3}, {"Further Mathematics", 0xFF2196F3},
+        {"English", 0xFF009688},     {"Physics", 0xFF3F51B5}, {"Chemistry", 0xFF9C27B0},
+        {"Biology", 0xFF8BC34A},     {"Commerce", 0xFF795548}, {"Accounting", 0xFF00BCD4},
+    };
+    for (const Entry &entry : kColours) {
+        if (label == QLatin1String(entry.label))
+            return QColor::fromRgba(entry.colour);
+    }
+    return QColor::fromRgba(0xFF9E9E9E);
+}
+
+QString imageRequestValue(const QString &value)
+{
+    const qsizetype query = value.indexOf(QLatin1Char('?'));
+    return query < 0 ? value : value.left(query);
+}
+
+} // namespace tavimo::practice

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace tavimo::practice {
+
+// The local file of a stored picture value inside the question-images folder,
+// when one exists there; never fails (a failure is logged and gives nothing).
+// The file test runs off the GUI thread, so the answer always arrives later.
+QCoro::Task<std::optional<QString>> localQuestionImagePath(QString value);
+
+// The colour of a picture's placeholder, chosen by the subject or category
+// name it belongs to (whole, case-sensitive names; grey for any other).
+QColor placeholderColor(const QString &label);
+
+// The part of a stored picture value used for the local lookup and the
+// network request: everything before its first "?".
+QString imageRequestValue(const QString &value);
+
+} // namespace tavimo::practice

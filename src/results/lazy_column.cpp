@@ -1,0 +1,149 @@
+#include "results/lazy_column.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace tavimo::results {
+
+namespace {
+// Items this far outside the visible part are kept built, so a slow scroll
+// does not rebuild a card at every step.
+constexpr int kOverscan = 600;
+} // namespace
+
+LazyColumn::LazyColumn(QScrollArea *area) : m_area(area)
+{
+    setObjectName(QStringLiteral("lazyColumn"));
+    m_area->setWidgetResizable(false);
+    m_area->setWidget(this);
+    m_area->viewport()->installEventFilter(this);
+    connect(m_area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { relayout(); });
+}
+
+void LazyColumn::reset(int count, Builder builder, Estimate estimate)
+{
+    for (QWidget *w : std::as_const(m_built))
+        w->deleteLater();
+    m_built.clear();
+    m_count = count;
+    m_builder = std::move(builder);
+    m_estimate = std::move(estimate);
+    m_heights = QList<int>(count, -1);
+    relayout();
+}
+
+void LazyColumn::rebuildItem(int index)
+{
+    if (QWidget *old = m_built.take(index)) {
+        old->hide();
+        old->deleteLater();
+    }
+    relayout();
+}
+
+void LazyColumn::setSideMargin(int margin)
+{
+    if (m_sideMargin == margin)
+        return;
+    m_sideMargin = margin;
+    relayout();
+}
+
+void LazyColumn::scrollToItem(int index)
+{
+    int top = 0;
+    for (int i = 0; i < index && i < m_count; ++i)
+        top += (m_heights[i] < 0 ? m_estimate(i) : m_heights[i]) + m_spacing;
+    m_area->verticalScrollBar()->setValue(top);
+    relayout();
+}
+
+bool LazyColumn::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_area->viewport() && event->type() == QEvent::Resize)
+        relayout();
+    else if (event->type() == QEvent::LayoutRequest && watched != m_area->viewport())
+        scheduleLayout();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LazyColumn::scheduleLayout()
+{
+    if (m_layoutPending || m_inLayout)
+        return;
+    m_layoutPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_layoutPending = false;
+        relayout();
+    });
+}
+
+int LazyColumn::itemWidth(int index) const
+{
+    const int margin = index < m_fullWidthItems ? 0 : m_sideMargin;
+    return std::max(100, m_area->viewport()->width() - 2 * margin);
+}
+
+int LazyColumn::measure(QWidget *item, int width) const
+{
+    if (QLayout *layout = item->layout()) {
+        layout->activate();
+        if (layout->hasHeightForWidth())
+            return layout->totalHeightForWidth(width);
+        return layout->totalSizeHint().height();
+    }
+    return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+}
+
+void LazyColumn::relayout()
+{
+    if (m_inLayout)
+        return;
+    m_inLayout = true;
+    const int viewportWidth = m_area->viewport()->width();
+    // Building items changes their heights and so what is visible: settle
+    // in a few rounds.
+    for (int round = 0; round < 4; ++round) {
+        const int top = m_area->verticalScrollBar()->value() - kOverscan;
+        const int bottom = m_area->verticalScrollBar()->value() + m_area->viewport()->height() + kOverscan;
+        bool changed = false;
+        int y = 0;
+        for (int i = 0; i < m_count; ++i) {
+            const int h = m_heights[i] < 0 ? m_estimate(i) : m_heights[i];
+            const bool near = y + h >= top && y <= bottom;
+            QWidget *item = m_built.value(i);
+            if (near && !item) {
+                item = m_builder(i);
+                item->setParent(this);
+                item->installEventFilter(this);
+                m_built.insert(i, item);
+                changed = true;
+            } else if (!near && item) {
+                m_built.remove(i);
+                item->hide();
+                item->deleteLater();
+                item = nullptr;
+            }
+            if (item) {
+                const int width = itemWidth(i);
+                const int measured = measure(item, width);
+                if (measured != m_heights[i]) {
+                    m_heights[i] = measured;
+                    changed = true;
+                }
+                item->setGeometry(i < m_fullWidthItems ? 0 : m_sideMargin, y, width, measured);
+                item->show();
+            }
+            y += (m_heights[i] < 0 ? m_estimate(i) : m_heights[i]) + (i + 1 < m_count ? m_spacing : 0);
+        }
+        resize(viewportWidth, std::max(y + m_spacing, 0));
+        if (!changed)
+            break;
+    }
+    m_inLayout = false;
+}
+
+} // namespace tavimo::results

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+
+namespace tavimo::results {
+
+// A vertical list inside a scroll area that builds only the items near the
+// visible part and drops the others, so a history of thousands of sessions
+// costs only the cards on screen. Items that were never built count with an
+// estimated height until they are.
+class LazyColumn : public QWidget {
+    Q_OBJECT
+public:
+    using Builder = std::function<QWidget *(int index)>;
+    using Estimate = std::function<int(int index)>;
+
+    explicit LazyColumn(QScrollArea *area);
+
+    void reset(int count, Builder builder, Estimate estimate);
+    // Builds an item again from its data, when it is built at all.
+    void rebuildItem(int index);
+    void setSideMargin(int margin);
+    void setSpacing(int spacing) { m_spacing = spacing; }
+    // The first `count` items take the whole width, without side margins.
+    void setFullWidthItems(int count) { m_fullWidthItems = count; }
+
+    int count() const { return m_count; }
+    QWidget *itemWidget(int index) const { return m_built.value(index); }
+    int builtCount() const { return int(m_built.size()); }
+    // Scrolls so that the item stands at the top, building it.
+    void scrollToItem(int index);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void scheduleLayout();
+    void relayout();
+    int measure(QWidget *item, int width) const;
+    int itemWidth(int index) const;
+
+    QScrollArea *m_area;
+    int m_count = 0;
+    int m_sideMargin = 24;
+    int m_spacing = 16;
+    int m_fullWidthItems = 0;
+    Builder m_builder;
+    Estimate m_estimate;
+    QList<int> m_heights; // measured, or -1 while never built
+    QHash<int, QWidget *> m_built;
+    bool m_layoutPending = false;
+    bool m_inLayout = false;
+};
+
+} // namespace tavimo::results

@@ -1,0 +1,200 @@
+#include "results/progress_summary_card.h"
+
+#include "results/results_format.h"
+#include "results/results_widgets.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tavimo::results {
+
+namespace {
+const QColor kInk{0xFF1C1B1F};
+const QColor kMuted{0xFF757575};
+const QColor kPrimary{0xFF673AB7};
+const QColor kBlue{0xFF2196F3};
+
+QWidget *statTile(const char *name, const QString &icon, const QColor &color, const QString &value, const QString &caption)
+{
+    auto *box = new QFrame;
+    box->setObjectName(QStringLiteral("statTile"));
+    box->setStyleSheet(QStringLiteral("QFrame#statTile { background: %1; border-radius: 12px; }").arg(cssColor(tint(color, 0.08))));
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(12, 12, 12, 12);
+    col->addWidget(circleBadge(color, 36, icon), 0, Qt::AlignLeft);
+    auto *v = textLabel(value, 22, 800, kInk);
+    v->setObjectName(QString::fromLatin1(name));
+    col->addWidget(v);
+    col->addWidget(textLabel(caption, 12, 500, kMuted));
+    return box;
+}
+
+QWidget *ringWithCaption(const char *name, const QColor &color, double fill, const QString &text, const QString &caption)
+{
+    auto *w = new QWidget;
+    auto *col = new QVBoxLayout(w);
+    auto *ring = new SummaryRing(color, fill, text);
+    ring->setObjectName(QString::fromLatin1(name));
+    ring->setFixedSize(80, 80);
+    col->addWidget(ring, 0, Qt::AlignHCenter);
+    auto *label = textLabel(caption, 12, 500, kMuted);
+    col->addWidget(label, 0, Qt::AlignHCenter);
+    return w;
+}
+
+QWidget *highlight(const char *name, const QString &icon, const QColor &color, const QString &caption, const QString &value)
+{
+    auto *w = new QWidget;
+    auto *row = new QHBoxLayout(w);
+    row->addWidget(iconLabel(icon, color, 22), 0, Qt::AlignTop);
+    auto *col = new QVBoxLayout;
+    col->setSpacing(2);
+    col->addWidget(textLabel(caption, 12, 600, color));
+    auto *v = textLabel(value, 14, 700, kInk);
+    v->setObjectName(QString::fromLatin1(name));
+    v->setWordWrap(true);
+    v->setMaximumHeight(v->fontMetrics().lineSpacing() * 2 + 4);
+    col->addWidget(v);
+    row->addLayout(col, 1);
+    return w;
+}
+} // namespace
+
+SummaryRing::SummaryRing(const QColor &color, double fill, const QString &text, QWidget *parent)
+    : QWidget(parent), m_color(color), m_fill(std::clamp(fill, 0.0, 1.0)), m_text(text)
+{
+}
+
+void SummaryRing::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring = QRectF(rect()).adjusted(4, 4, -4, -4); // stroke 8, drawn on the centre line
+    p.setPen(QPen(tint(m_color, 0.1), 8));
+    p.drawEllipse(ring);
+    if (m_fill > 0) {
+        p.setPen(QPen(m_color, 8, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(ring, 90 * 16, -int(m_fill * 360 * 16));
+    }
+    QFont f = font();
+    f.setPixelSize(15);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(kInk);
+    p.drawText(rect(), Qt::AlignCenter, m_text);
+}
+
+ProgressSummaryCard::ProgressSummaryCard(QWidget *parent) : QFrame(parent), m_views(new QStackedLayout(this))
+{
+    setObjectName(QStringLiteral("progressSummaryCard"));
+    setStyleSheet(QStringLiteral("QFrame#progressSummaryCard { background: white; border-radius: 16px; }"));
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 2);
+    shadow->setColor(QColor(0, 0, 0, 30));
+    setGraphicsEffect(shadow);
+    redraw();
+    loadProgressSummary();
+}
+
+QCoro::Task<> ProgressSummaryCard::loadProgressSummary()
+{
+    QPointer<ProgressSummaryCard> self(this);
+    const ProgressSummary summary = co_await results::loadProgressSummary();
+    if (!self)
+        co_return;
+    m_summary = summary;
+    m_loading = false;
+    redraw();
+}
+
+void ProgressSummaryCard::redraw()
+{
+    while (m_views->count() > 0) {
+        QWidget *old = m_views->widget(0);
+        m_views->removeWidget(old);
+        old->deleteLater();
+    }
+    if (m_loading) {
+        auto *view = new QWidget;
+        view->setObjectName(QStringLiteral("summaryLoading"));
+        auto *col = new QVBoxLayout(view);
+        auto *bar = new QProgressBar;
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        bar->setFixedSize(120, 6);
+        col->addWidget(bar, 0, Qt::AlignCenter);
+        m_views->addWidget(view);
+        return;
+    }
+    m_views->addWidget(buildFigures());
+}
+
+QWidget *ProgressSummaryCard::buildFigures()
+{
+    auto *view = new QWidget;
+    view->setObjectName(QStringLiteral("summaryView"));
+    auto *col = new QVBoxLayout(view);
+    col->setContentsMargins(20, 20, 20, 20);
+    col->setSpacing(14);
+    auto *head = new QHBoxLayout;
+    auto *icon = new QLabel;
+    icon->setFixedSize(40, 40);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setPixmap(resultsIcon(QStringLiteral("analytics"), kPrimary, 22));
+    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(tint(kPrimary, 0.1))));
+    head->addWidget(icon);
+    head->addWidget(textLabel(QStringLiteral("Your Progress"), 18, 700, kInk), 1);
+    col->addLayout(head);
+
+    const ProgressSummary &s = m_summary;
+    if (s.testsTaken < 1) {
+        auto *empty = new QWidget;
+        empty->setObjectName(QStringLiteral("summaryEmpty"));
+        auto *e = new QVBoxLayout(empty);
+        e->addWidget(iconLabel(QStringLiteral("analytics"), QColor(0xFFBDBDBD), 56), 0, Qt::AlignHCenter);
+        e->addWidget(textLabel(QStringLiteral("No practice sessions yet"), 15, 700, kInk), 0, Qt::AlignHCenter);
+        auto *hint = textLabel(QStringLiteral("Complete a practice session to see your progress"), 13, 400, kMuted);
+        hint->setAlignment(Qt::AlignCenter);
+        hint->setWordWrap(true);
+        e->addWidget(hint);
+        col->addWidget(empty);
+        col->addStretch();
+        return view;
+    }
+    const QString accuracy = formatFixed(s.averageAccuracy, 1) + QLatin1Char('%');
+    auto *tiles = new QHBoxLayout;
+    tiles->addWidget(statTile("testsTaken", QStringLiteral("quiz"), kBlue, QString::number(s.testsTaken),
+                              QStringLiteral("Tests Taken")), 1);
+    tiles->addWidget(statTile("averageAccuracy", QStringLiteral("check_circle"), kPrimary, accuracy,
+                              QStringLiteral("Avg. Accuracy")), 1);
+    col->addLayout(tiles);
+    auto *rings = new QHBoxLayout;
+    rings->addWidget(ringWithCaption("accuracyRing", kPrimary, s.averageAccuracy / 100.0, accuracy, QStringLiteral("Accuracy")), 1);
+    rings->addWidget(ringWithCaption("testsRing", kBlue, s.testsTaken / 20.0, QString::number(s.testsTaken), QStringLiteral("Tests")), 1);
+    col->addLayout(rings);
+    auto *divider = new QFrame;
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: #EEEEEE;"));
+    col->addWidget(divider);
+    auto *highlights = new QHBoxLayout;
+    highlights->addWidget(highlight("bestSubject", QStringLiteral("trophy"), QColor(0xFF4CAF50), QStringLiteral("Best Subject"),
+                                    s.bestSubject), 1);
+    auto *line = new QFrame;
+    line->setFixedSize(1, 40);
+    line->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+    highlights->addWidget(line, 0, Qt::AlignVCenter);
+    highlights->addWidget(highlight("weakestSubject", QStringLiteral("trending_up"), QColor(0xFFFF9800), QStringLiteral("Needs Work"),
+                                    s.weakestSubject), 1);
+    col->addLayout(highlights);
+    col->addStretch();
+    return view;
+}
+
+} // namespace tavimo::results

@@ -1,0 +1,250 @@
+#include "results/question_detail_dialog.h"
+
+#include "practice/question_text.h"
+#include "results/results_labels.h"
+#include "results/results_widgets.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tavimo::results {
+
+namespace {
+const QColor kInk{0xFF1C1B1F};
+const QColor kGreen{0xFF43A047};  // green 600
+const QColor kRed{0xFFE53935};    // red 600
+const QColor kGrey{0xFF9E9E9E};
+
+// Closes on a press outside its own window, like a tap on the dimmed
+// background of a mobile dialog.
+class DetailDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *widget = qobject_cast<QWidget *>(watched);
+            if (widget && widget->window() != this && isVisible())
+                QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        qApp->installEventFilter(this);
+        QDialog::showEvent(event);
+    }
+    void hideEvent(QHideEvent *event) override
+    {
+        qApp->removeEventFilter(this);
+        QDialog::hideEvent(event);
+    }
+};
+
+practice::QuestionText *questionText(const QString &text, const QColor &color, QFont::Weight weight = QFont::Normal)
+{
+    practice::QuestionTextStyle style;
+    style.fontSize = 14;
+    style.color = color;
+    style.fontWeight = weight;
+    style.overflow = practice::TextOverflow::Ellipsis;
+    return new practice::QuestionText(text, style);
+}
+
+bool hasText(const QVariant &v)
+{
+    return !v.isNull() && !v.toString().isEmpty();
+}
+
+QWidget *optionRow(const HistoryAnswer &answer, const QString &letter, bool isCorrect, const QString &correctOption,
+                   const QString &selectedOption)
+{
+    const QVariant value = answer.value(QStringLiteral("option_") + letter.toLower());
+    const bool correct = letter == correctOption;
+    const bool picked = letter == selectedOption;
+    const bool wrongPick = picked && !isCorrect;
+    const QColor color = correct ? kGreen : wrongPick ? kRed : kGrey;
+    auto *row = new QFrame;
+    row->setObjectName(QStringLiteral("detailOption") + letter);
+    row->setProperty("look", correct ? "correct" : wrongPick ? "wrongPick" : "plain");
+    row->setStyleSheet(QStringLiteral("QFrame#detailOption%1 { background: %2; border: %3px solid %4; border-radius: 10px; }")
+                           .arg(letter, correct || wrongPick ? cssColor(tint(color, 0.08)) : QStringLiteral("white"))
+                           .arg(correct || wrongPick ? 2 : 1)
+                           .arg(correct || wrongPick ? color.name() : QStringLiteral("#E0E0E0")));
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(10, 8, 10, 8);
+    auto *badge = new QLabel;
+    badge->setFixedSize(28, 28);
+    badge->setAlignment(Qt::AlignCenter);
+    if (correct || wrongPick) {
+        badge->setPixmap(resultsIcon(QStringLiteral("check"), Qt::white, 16));
+        badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(color.name()));
+    } else {
+        badge->setText(letter);
+        badge->setStyleSheet(QStringLiteral("border: 2px solid %1; border-radius: 14px; color: %1; font-weight: 700;").arg(kGrey.name()));
+    }
+    h->addWidget(badge, 0, Qt::AlignTop);
+    h->addWidget(questionText(value.isNull() ? QString() : value.toString(), correct || wrongPick ? color : kInk,
+                              correct || wrongPick ? QFont::Bold : QFont::Normal),
+                 1);
+    if (correct) {
+        auto *mark = pill(QStringLiteral("Correct"), kGreen, Qt::white, {}, 10);
+        mark->setObjectName(QStringLiteral("markCorrect"));
+        h->addWidget(mark, 0, Qt::AlignTop);
+    }
+    if (wrongPick) {
+        auto *mark = pill(QStringLiteral("Your Answer"), kRed, Qt::white, {}, 10);
+        mark->setObjectName(QStringLiteral("markYourAnswer"));
+        h->addWidget(mark, 0, Qt::AlignTop);
+    }
+    return row;
+}
+} // namespace
+
+QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer, int index, const QString &subjectName,
+                                   bool isCorrect, const QString &correctOption, const QString &selectedOption)
+{
+    auto *dialog = new DetailDialog(parent);
+    dialog->setObjectName(QStringLiteral("questionDetailDialog"));
+    dialog->setModal(true);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(subjectName + QStringLiteral(" - Question ") + QString::number(index + 1));
+    QWidget *window = parent ? parent->window() : nullptr;
+    const int width = window ? std::min(window->width() * 9 / 10, 600) : 600;
+    dialog->setFixedWidth(width);
+    if (window)
+        dialog->setMaximumHeight(window->height() * 8 / 10);
+    dialog->setStyleSheet(QStringLiteral("QDialog#questionDetailDialog { background: white; }"));
+    auto *col = new QVBoxLayout(dialog);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+
+    const QColor light = isCorrect ? QColor(0xFF66BB6A) : QColor(0xFFEF5350); // shade 400
+    const QColor dark = isCorrect ? kGreen : kRed;
+    auto *header = new QFrame;
+    header->setObjectName(QStringLiteral("detailHeader"));
+    header->setProperty("verdictColor", dark);
+    header->setStyleSheet(QStringLiteral("QFrame#detailHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
+                                         "stop:0 %1, stop:1 %2); }")
+                              .arg(light.name(), dark.name()));
+    auto *hr = new QHBoxLayout(header);
+    hr->setContentsMargins(16, 14, 8, 14);
+    auto *badge = new QLabel;
+    badge->setFixedSize(40, 40);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(resultsIcon(isCorrect ? QStringLiteral("check") : QStringLiteral("close"), Qt::white, 26));
+    badge->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.25); border-radius: 20px;"));
+    hr->addWidget(badge);
+    auto *titles = new QVBoxLayout;
+    auto *title = textLabel(subjectName + QStringLiteral(" - Question ") + QString::number(index + 1), 17, 700, Qt::white);
+    title->setObjectName(QStringLiteral("detailTitle"));
+    titles->addWidget(title);
+    auto *verdict = textLabel(isCorrect ? QStringLiteral("Correct Answer") : QStringLiteral("Incorrect Answer"), 13, 500,
+                              tint(Qt::white, 0.9));
+    verdict->setObjectName(QStringLiteral("detailVerdict"));
+    titles->addWidget(verdict);
+    hr->addLayout(titles, 1);
+    auto *close = iconButton(QStringLiteral("close"), Qt::white, QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("detailCloseIcon"));
+    QObject::connect(close, &QToolButton::clicked, dialog, &QDialog::reject);
+    hr->addWidget(close, 0, Qt::AlignTop);
+    col->addWidget(header);
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("detailBody"));
+    body->setStyleSheet(QStringLiteral("QWidget#detailBody { background: white; }"));
+    auto *b = new QVBoxLayout(body);
+    b->setContentsMargins(16, 16, 16, 16);
+    b->setSpacing(12);
+
+    auto *tags = new QHBoxLayout;
+    tags->setSpacing(6);
+    const auto addTag = [&](const char *name, const QString &icon, const QString &text, const QColor &color) {
+        auto *tag = pill(text, tint(color, 0.1), color, icon, 11);
+        tag->setObjectName(QString::fromLatin1(name));
+        tags->addWidget(tag);
+    };
+    const QVariant subject = answer.value(QStringLiteral("subject_name"));
+    if (!subject.isNull())
+        addTag("tagSubject", QStringLiteral("book"), subject.toString(), QColor(0xFF673AB7));
+    if (hasText(answer.value(QStringLiteral("class_level"))))
+        addTag("tagClassLevel", QStringLiteral("school"),
+               labels::classLevelLabel(answer.value(QStringLiteral("class_level")).toString()), QColor(0xFF009688));
+    if (hasText(answer.value(QStringLiteral("exam_category"))))
+        addTag("tagCategory", QStringLiteral("category"),
+               labels::examCategoryLabel(answer.value(QStringLiteral("exam_category")).toString()), QColor(0xFFFF9800));
+    const QVariant year = answer.value(QStringLiteral("exam_year"));
+    if (!year.isNull())
+        addTag("tagYear", QStringLiteral("event"), year.toString(), QColor(180, 83, 9));
+    tags->addStretch();
+    b->addLayout(tags);
+
+    auto *questionBox = new QFrame;
+    questionBox->setObjectName(QStringLiteral("detailQuestion"));
+    questionBox->setStyleSheet(QStringLiteral("QFrame#detailQuestion { background: #F5F3FA; border-radius: 10px; }"));
+    auto *q = new QVBoxLayout(questionBox);
+    auto *qh = new QHBoxLayout;
+    qh->addWidget(iconLabel(QStringLiteral("help_outline"), QColor(0xFF673AB7), 18));
+    qh->addWidget(textLabel(QStringLiteral("Question:"), 14, 700, kInk), 1);
+    q->addLayout(qh);
+    const QVariant text = answer.value(QStringLiteral("question_text"));
+    auto *questionView = questionText(text.isNull() ? QStringLiteral("No question text") : text.toString(), kInk);
+    questionView->setObjectName(QStringLiteral("detailQuestionText"));
+    q->addWidget(questionView);
+    b->addWidget(questionBox);
+
+    b->addWidget(textLabel(QStringLiteral("Options:"), 14, 700, kInk));
+    for (const QString letter : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})
+        b->addWidget(optionRow(answer, letter, isCorrect, correctOption, selectedOption));
+
+    const QVariant explanation = answer.value(QStringLiteral("explanation"));
+    if (hasText(explanation)) {
+        auto *box = new QFrame;
+        box->setObjectName(QStringLiteral("detailExplanation"));
+        box->setStyleSheet(QStringLiteral("QFrame#detailExplanation { background: #FFF8E1; border-radius: 10px; }"));
+        auto *e = new QVBoxLayout(box);
+        auto *eh = new QHBoxLayout;
+        eh->addWidget(iconLabel(QStringLiteral("lightbulb"), QColor(0xFFF59E0B), 18));
+        eh->addWidget(textLabel(QStringLiteral("Explanation"), 14, 700, kInk), 1);
+        e->addLayout(eh);
+        e->addWidget(questionText(explanation.toString(), kInk));
+        b->addWidget(box);
+    }
+    b->addStretch();
+    scroll->setWidget(body);
+    col->addWidget(scroll, 1);
+
+    auto *footer = new QWidget;
+    auto *f = new QHBoxLayout(footer);
+    f->setContentsMargins(16, 8, 16, 16);
+    auto *closeButton = new QPushButton(QIcon(resultsIcon(QStringLiteral("close"), QColor(0xFF673AB7), 18)), QStringLiteral("Close"));
+    closeButton->setObjectName(QStringLiteral("detailCloseButton"));
+    closeButton->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #673AB7; border: 1px solid #673AB7; "
+                                              "border-radius: 8px; padding: 10px; }"));
+    QObject::connect(closeButton, &QPushButton::clicked, dialog, &QDialog::reject);
+    f->addWidget(closeButton);
+    col->addWidget(footer);
+    b->activate();
+    const int bodyHeight = b->hasHeightForWidth() ? b->totalHeightForWidth(width) : b->totalSizeHint().height();
+    const int wanted = header->sizeHint().height() + bodyHeight + footer->sizeHint().height() + 4;
+    dialog->resize(width, std::min(wanted, dialog->maximumHeight()));
+    return dialog;
+}
+
+void showQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer, int index, const QString &subjectName,
+                              bool isCorrect, const QString &correctOption, const QString &selectedOption)
+{
+    QDialog *dialog = buildQuestionDetailDialog(parent, answer, index, subjectName, isCorrect, correctOption, selectedOption);
+    dialog->open();
+}
+
+} // namespace tavimo::results

@@ -1,0 +1,163 @@
+#include "results/results_widgets.h"
+
+#include "practice/practice_icons.h"
+
+#include <QBoxLayout>
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+static void initResultsIcons()
+{
+    // Resources of a static library must be registered by hand.
+    Q_INIT_RESOURCE(results_icons);
+}
+
+namespace tavimo::results {
+
+QPixmap resultsIcon(const QString &name, const QColor &color, int size)
+{
+    static bool initialised = false;
+    if (!initialised) {
+        initResultsIcons();
+        initialised = true;
+    }
+    static QHash<QString, QByteArray> sources;
+    auto it = sources.find(name);
+    if (it == sources.end()) {
+        QFile file(QStringLiteral(":/results/icons/%1.svg").arg(name));
+        it = sources.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+    }
+    if (it->isEmpty()) // the practice screens' icons serve the rest
+        return practice::iconPixmap(name, color, size, 2.0);
+    QByteArray svg = *it;
+    svg.replace("#000000", color.name(QColor::HexRgb).toLatin1());
+    QPixmap pixmap(size * 2, size * 2);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(svg);
+    QPainter painter(&pixmap);
+    renderer.render(&painter);
+    painter.end();
+    pixmap.setDevicePixelRatio(2.0);
+    return pixmap;
+}
+
+QLabel *iconLabel(const QString &name, const QColor &color, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(resultsIcon(name, color, size));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QString cssColor(const QColor &color)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF());
+}
+
+QColor tint(const QColor &color, double alpha)
+{
+    QColor c = color;
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+QLabel *textLabel(const QString &text, int pixelSize, int weight, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; color: %3; background: transparent;")
+                             .arg(pixelSize)
+                             .arg(weight)
+                             .arg(cssColor(color)));
+    label->setProperty("textColor", color);
+    return label;
+}
+
+QFrame *pill(const QString &text, const QColor &background, const QColor &foreground, const QString &iconName,
+             int pixelSize, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("pill"));
+    // A class selector, so the look stays when a caller names the pill.
+    frame->setStyleSheet(QStringLiteral(".QFrame { background: %1; border-radius: 10px; }").arg(cssColor(background)));
+    auto *row = new QHBoxLayout(frame);
+    row->setContentsMargins(8, 3, 8, 3);
+    row->setSpacing(4);
+    if (!iconName.isEmpty())
+        row->addWidget(iconLabel(iconName, foreground, pixelSize + 2));
+    auto *label = textLabel(text, pixelSize, 600, foreground);
+    label->setObjectName(QStringLiteral("pillText"));
+    row->addWidget(label);
+    frame->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    frame->setProperty("background", background);
+    return frame;
+}
+
+QFrame *card(QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QStringLiteral("card"));
+    frame->setStyleSheet(QStringLiteral("QFrame#card { background: white; border: 1px solid #E6E1EC; border-radius: 12px; }"));
+    return frame;
+}
+
+QToolButton *iconButton(const QString &name, const QColor &color, const QString &tooltip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(QIcon(resultsIcon(name, color, 24)));
+    button->setIconSize(QSize(24, 24));
+    button->setToolTip(tooltip);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 6px; }"
+                                         "QToolButton:hover { background: rgba(255,255,255,0.15); border-radius: 18px; }"));
+    return button;
+}
+
+QLabel *circleBadge(const QColor &color, int diameter, const QString &iconName, const QString &text, QWidget *parent)
+{
+    QPixmap pixmap(diameter * 2, diameter * 2);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(2, 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(tint(color, 0.15));
+        p.drawEllipse(QRectF(0, 0, diameter, diameter));
+        if (!iconName.isEmpty()) {
+            const int s = diameter * 11 / 20;
+            p.drawPixmap(QRectF((diameter - s) / 2.0, (diameter - s) / 2.0, s, s), resultsIcon(iconName, color, s),
+                         QRectF());
+        } else {
+            QFont f = p.font();
+            f.setPixelSize(diameter * 2 / 5);
+            f.setBold(true);
+            p.setFont(f);
+            p.setPen(color);
+            p.drawText(QRectF(0, 0, diameter, diameter), Qt::AlignCenter, text);
+        }
+    }
+    pixmap.setDevicePixelRatio(2.0);
+    auto *label = new QLabel(parent);
+    label->setPixmap(pixmap);
+    label->setFixedSize(diameter, diameter);
+    label->setAccessibleName(text);
+    label->setStyleSheet(QStringLiteral("background: transparent;"));
+    return label;
+}
+
+void clearLayout(QBoxLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget())
+            w->deleteLater();
+        if (auto *inner = qobject_cast<QBoxLayout *>(item->layout()))
+            clearLayout(inner);
+        delete item;
+    }
+}
+
+} // namespace tavimo::results

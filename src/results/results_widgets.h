@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QPixmap>
+#include <QToolButton>
+
+class QBoxLayout;
+
+namespace tavimo::results {
+
+// Small building blocks shared by the results screens.
+QPixmap resultsIcon(const QString &name, const QColor &color, int size);
+QLabel *iconLabel(const QString &name, const QColor &color, int size, QWidget *parent = nullptr);
+QLabel *textLabel(const QString &text, int pixelSize, int weight, const QColor &color, QWidget *parent = nullptr);
+// A rounded, tinted box holding one line of text (and an icon when named).
+QFrame *pill(const QString &text, const QColor &background, const QColor &foreground, const QString &iconName = {},
+             int pixelSize = 12, QWidget *parent = nullptr);
+// A white rounded card with a thin border.
+QFrame *card(QWidget *parent = nullptr);
+QToolButton *iconButton(const QString &name, const QColor &color, const QString &tooltip, QWidget *parent = nullptr);
+// A circle tinted with `color` holding an icon or a short text in that colour.
+QLabel *circleBadge(const QColor &color, int diameter, const QString &iconName, const QString &text = {},
+                    QWidget *parent = nullptr);
+QColor tint(const QColor &color, double alpha);
+QString cssColor(const QColor &color);
+void clearLayout(QBoxLayout *layout);
+
+} // namespace tavimo::results

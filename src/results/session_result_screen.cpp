@@ -1,0 +1,265 @@
+#include "results/session_result_screen.h"
+
+#include "results/answer_review_screen.h"
+#include "results/results_widgets.h"
+#include "results/session_result.h"
+#include "ui/navigator.h"
+
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace tavimo::results {
+
+namespace {
+const QColor kPurple{0xFF673AB7};
+const QColor kLight{0xFFF5F3FA};
+const QColor kText{0xFF1C1B1F};
+
+QWidget *appBar(const QString &title, QWidget *action, const QColor &background, const QColor &foreground)
+{
+    auto *bar = new QFrame;
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setFixedHeight(56);
+    bar->setStyleSheet(QStringLiteral("QFrame#appBar { background: %1; }").arg(cssColor(background)));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 0, 8, 0);
+    auto *label = textLabel(title, 20, 600, foreground);
+    label->setObjectName(QStringLiteral("resultTitle"));
+    row->addWidget(label, 1);
+    if (action)
+        row->addWidget(action);
+    return bar;
+}
+
+QWidget *spinner(QWidget *parent = nullptr)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setRange(0, 0); // busy
+    bar->setTextVisible(false);
+    bar->setFixedSize(160, 6);
+    return bar;
+}
+
+QWidget *tile(const QString &key, const QString &caption, const QString &icon, const QColor &color, int value)
+{
+    auto *box = card();
+    box->setObjectName(QStringLiteral("card"));
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(12, 16, 12, 16);
+    col->setSpacing(6);
+    col->addWidget(circleBadge(color, 40, icon), 0, Qt::AlignHCenter);
+    auto *number = textLabel(QString::number(value), 22, 700, kText);
+    number->setObjectName(key + QStringLiteral("Value"));
+    number->setAlignment(Qt::AlignCenter);
+    col->addWidget(number);
+    auto *label = textLabel(caption, 13, 400, QColor(0xFF757575));
+    label->setAlignment(Qt::AlignCenter);
+    col->addWidget(label);
+    return box;
+}
+} // namespace
+
+SessionResultScreen::SessionResultScreen(qint64 sessionId, QWidget *parent)
+    : QWidget(parent), m_sessionId(sessionId), m_views(new QStackedLayout(this))
+{
+    setObjectName(QStringLiteral("sessionResultScreen"));
+    setAutoFillBackground(true);
+    redraw();
+    loadSessionResult();
+}
+
+void SessionResultScreen::loadSessionResult()
+{
+    runLoad();
+}
+
+QCoro::Task<> SessionResultScreen::runLoad()
+{
+    QPointer<SessionResultScreen> self(this);
+    const auto detail = co_await loadSessionDetail(m_sessionId);
+    if (!self)
+        co_return;
+    if (detail) {
+        applySessionResult(*detail);
+    } else {
+        m_loading = false;
+        redraw();
+    }
+}
+
+void SessionResultScreen::applySessionResult(const SessionDetail &detail)
+{
+    m_session = detail.session;
+    m_answers = detail.answers;
+    m_loading = false;
+    redraw();
+}
+
+void SessionResultScreen::redraw()
+{
+    QWidget *view = m_loading ? buildLoadingView() : (m_session ? buildResultView() : buildNotFoundView());
+    while (m_views->count() > 0) {
+        QWidget *old = m_views->widget(0);
+        m_views->removeWidget(old);
+        old->deleteLater();
+    }
+    m_views->addWidget(view);
+}
+
+QWidget *SessionResultScreen::buildLoadingView()
+{
+    auto *view = new QWidget;
+    view->setObjectName(QStringLiteral("resultLoading"));
+    view->setStyleSheet(QStringLiteral("QWidget#resultLoading { background: %1; }").arg(cssColor(kLight)));
+    auto *col = new QVBoxLayout(view);
+    col->addStretch();
+    col->addWidget(spinner(), 0, Qt::AlignHCenter);
+    auto *text = textLabel(QStringLiteral("Calculating results..."), 15, 500, QColor(0xFF616161));
+    col->addWidget(text, 0, Qt::AlignHCenter);
+    col->addStretch();
+    return view;
+}
+
+QWidget *SessionResultScreen::buildNotFoundView()
+{
+    auto *view = new QWidget;
+    view->setObjectName(QStringLiteral("resultNotFound"));
+    view->setStyleSheet(QStringLiteral("QWidget#resultNotFound { background: %1; }").arg(cssColor(kLight)));
+    auto *col = new QVBoxLayout(view);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(appBar(QStringLiteral("Results"), nullptr, kPurple, Qt::white));
+    col->addStretch();
+    col->addWidget(iconLabel(QStringLiteral("error_outline"), QColor(0xFFF44336), 64), 0, Qt::AlignHCenter);
+    col->addWidget(textLabel(QStringLiteral("No results found"), 20, 700, kText), 0, Qt::AlignHCenter);
+    col->addWidget(textLabel(QStringLiteral("Session may have expired"), 14, 400, QColor(0xFF757575)), 0,
+                   Qt::AlignHCenter);
+    auto *back = new QPushButton(QIcon(resultsIcon(QStringLiteral("arrow_back"), Qt::white, 18)),
+                                 QStringLiteral("Go Back"));
+    back->setObjectName(QStringLiteral("goBackButton"));
+    connect(back, &QPushButton::clicked, this, &SessionResultScreen::close);
+    col->addSpacing(12);
+    col->addWidget(back, 0, Qt::AlignHCenter);
+    col->addStretch();
+    return view;
+}
+
+QWidget *SessionResultScreen::buildResultView()
+{
+    const SessionResultFigures f = sessionResultFigures(*m_session, int(m_answers.size()));
+    auto *view = new QWidget;
+    view->setObjectName(QStringLiteral("resultView"));
+    view->setStyleSheet(QStringLiteral("QWidget#resultView { background: %1; }").arg(cssColor(kLight)));
+    auto *outer = new QVBoxLayout(view);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto *refresh = iconButton(QStringLiteral("refresh"), Qt::white, QStringLiteral("Refresh"));
+    refresh->setObjectName(QStringLiteral("refreshButton"));
+    connect(refresh, &QToolButton::clicked, this, &SessionResultScreen::loadSessionResult);
+    outer->addWidget(appBar(f.title, refresh, kPurple, Qt::white));
+
+    // The promotion column of wide windows comes with the school panel; until
+    // then the content takes the whole width.
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("resultContent"));
+    content->setStyleSheet(QStringLiteral("QWidget#resultContent { background: %1; }").arg(cssColor(kLight)));
+    auto *col = new QVBoxLayout(content);
+    col->setContentsMargins(0, 0, 0, 24);
+    col->setSpacing(16);
+
+    auto *header = new QFrame;
+    header->setObjectName(QStringLiteral("scoreHeader"));
+    header->setStyleSheet(QStringLiteral("QFrame#scoreHeader { background: %1; border-bottom-left-radius: 28px; "
+                                         "border-bottom-right-radius: 28px; }")
+                              .arg(cssColor(kPurple)));
+    auto *h = new QVBoxLayout(header);
+    h->setContentsMargins(24, 20, 24, 28);
+    h->setSpacing(10);
+    h->addWidget(textLabel(QStringLiteral("SCORE"), 13, 600, tint(Qt::white, 0.8)), 0, Qt::AlignHCenter);
+    auto *scoreRow = new QHBoxLayout;
+    scoreRow->addStretch();
+    auto *score = textLabel(QString::number(f.score), 56, 800, Qt::white);
+    score->setObjectName(QStringLiteral("scoreValue"));
+    scoreRow->addWidget(score, 0, Qt::AlignBottom);
+    auto *total = textLabel(QStringLiteral("/") + QString::number(f.total), 24, 500, tint(Qt::white, 0.8));
+    total->setObjectName(QStringLiteral("scoreTotal"));
+    scoreRow->addWidget(total, 0, Qt::AlignBottom);
+    scoreRow->addStretch();
+    h->addLayout(scoreRow);
+
+    auto *pillBox = new QFrame;
+    pillBox->setObjectName(QStringLiteral("percentagePill"));
+    pillBox->setStyleSheet(QStringLiteral("QFrame#percentagePill { background: rgba(255,255,255,0.2); border-radius: 16px; }"));
+    auto *pr = new QHBoxLayout(pillBox);
+    pr->setContentsMargins(14, 6, 8, 6);
+    auto *pct = textLabel(f.percentageText, 18, 700, Qt::white);
+    pct->setObjectName(QStringLiteral("percentageText"));
+    pr->addWidget(pct);
+    auto *badge = pill(f.badgeText, f.bandColor, Qt::white);
+    badge->setObjectName(QStringLiteral("bandBadge"));
+    badge->setStyleSheet(QStringLiteral("QFrame#bandBadge { background: %1; border-radius: 10px; }").arg(cssColor(f.bandColor)));
+    pr->addWidget(badge);
+    h->addWidget(pillBox, 0, Qt::AlignHCenter);
+    if (f.examYear) {
+        auto *chip = pill(QStringLiteral("Year: ") + QString::number(*f.examYear), tint(Qt::white, 0.15), Qt::white);
+        chip->setObjectName(QStringLiteral("yearChip"));
+        h->addWidget(chip, 0, Qt::AlignHCenter);
+    }
+    auto *message = textLabel(f.message, 17, 600, Qt::white);
+    message->setObjectName(QStringLiteral("resultMessage"));
+    h->addWidget(message, 0, Qt::AlignHCenter);
+    col->addWidget(header);
+
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(20, 0, 20, 0);
+    body->setSpacing(16);
+    auto *review = new QPushButton(QIcon(resultsIcon(QStringLiteral("rate_review"), kPurple, 20)),
+                                   QStringLiteral("Review Questions"));
+    review->setObjectName(QStringLiteral("reviewQuestionsButton"));
+    review->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 2px solid %1; "
+                                         "border-radius: 10px; padding: 12px; font-size: 15px; font-weight: 600; }")
+                              .arg(kPurple.name()));
+    connect(review, &QPushButton::clicked, this, &SessionResultScreen::openAnswerReview);
+    body->addWidget(review);
+
+    auto *tiles = new QHBoxLayout;
+    tiles->setSpacing(12);
+    tiles->addWidget(tile(QStringLiteral("tileTotal"), QStringLiteral("Total"), QStringLiteral("quiz"), QColor(0xFF2196F3), f.total), 1);
+    tiles->addWidget(tile(QStringLiteral("tileCorrect"), QStringLiteral("Correct"), QStringLiteral("check_circle"),
+                          QColor(0xFF4CAF50), f.score), 1);
+    tiles->addWidget(tile(QStringLiteral("tileWrong"), QStringLiteral("Wrong"), QStringLiteral("cancel"), QColor(0xFFF44336), f.wrong), 1);
+    body->addLayout(tiles);
+
+    auto *back = new QPushButton(QStringLiteral("Back"));
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; padding: 12px; "
+                                       "font-size: 15px; font-weight: 600; }")
+                            .arg(kPurple.name()));
+    connect(back, &QPushButton::clicked, this, &SessionResultScreen::close);
+    body->addWidget(back);
+    col->addLayout(body);
+    col->addStretch();
+    scroll->setWidget(content);
+    outer->addWidget(scroll, 1);
+    return view;
+}
+
+void SessionResultScreen::openAnswerReview()
+{
+    if (auto *navigator = ui::Navigator::of(this))
+        navigator->push(new AnswerReviewScreen(m_sessionId, std::nullopt));
+}
+
+void SessionResultScreen::close()
+{
+    if (auto *navigator = ui::Navigator::of(this))
+        navigator->pop();
+}
+
+} // namespace tavimo::results

@@ -1,0 +1,301 @@
+#include "results_fixture.h"
+#include "support/test_env.h"
+
+#include "database/app_database.h"
+#include "results/lazy_column.h"
+#include "results/progress_summary_card.h"
+#include "results/question_detail_dialog.h"
+#include "results/results_history_screen.h"
+#include "results/session_card.h"
+#include "ui/navigator.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace tavimo;
+using namespace tavimo::results;
+
+namespace {
+
+QString pillText(QWidget *root, const char *name)
+{
+    auto *w = root->findChild<QWidget *>(QString::fromLatin1(name));
+    return w ? w->findChild<QLabel *>("pillText")->text() : QStringLiteral("<missing>");
+}
+
+QString text(QWidget *root, const char *name)
+{
+    auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
+}
+
+void shoot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("RESULTS_SHOTS");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+}
+
+void click(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(10, 10));
+}
+
+SessionCard *cardAt(ResultsHistoryScreen *screen, int index)
+{
+    auto *item = screen->list()->itemWidget(index + (screen->history().size() >= 2 ? 2 : 1));
+    return qobject_cast<SessionCard *>(item);
+}
+
+HistoryAnswer answerRow(const QVariant &correct, const QVariant &selected, const QVariant &isCorrect)
+{
+    db::Row row;
+    row.set("subject_name", "Physics");
+    row.set("class_level", "ss2");
+    row.set("exam_category", "");
+    row.set("exam_year", 2019);
+    row.set("question_text", QVariant());
+    for (const char *letter : {"a", "b", "c", "d"})
+        row.set(QStringLiteral("option_") + QLatin1String(letter), QStringLiteral("Option ") + QLatin1String(letter));
+    row.set("correct_option", correct);
+    row.set("selected_option", selected);
+    row.set("is_correct", isCorrect);
+    row.set("explanation", "");
+    return row;
+}
+
+} // namespace
+
+class TestHistoryScreens : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TestEnv> env;
+    test::ResultsFixture f;
+    std::unique_ptr<ui::Navigator> nav;
+
+    ResultsHistoryScreen *showHistory(int width = 1200)
+    {
+        auto *screen = new ResultsHistoryScreen;
+        nav->push(screen);
+        nav->resize(width, 900);
+        QElapsedTimer waited;
+        waited.start();
+        while (screen->loading() && waited.elapsed() < 5000)
+            QTest::qWait(10);
+        QTest::qWait(10);
+        return screen;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env = std::make_unique<test::TestEnv>();
+        f = test::buildResultsFixture();
+    }
+    void init()
+    {
+        nav = std::make_unique<ui::Navigator>();
+        nav->push(new QWidget);
+        nav->show();
+    }
+    void cleanup() { nav.reset(); }
+    void cleanupTestCase() { env.reset(); }
+
+    void loadingShowsOnlyTheIndicator()
+    {
+        db::AppDatabase::closeDatabase(); // the next query waits for the opening
+        auto *screen = new ResultsHistoryScreen;
+        nav->push(screen);
+        QVERIFY(screen->loading());
+        QVERIFY(screen->findChild<QWidget *>("historyLoading"));
+        QVERIFY(!screen->list());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->loading(), 5000);
+    }
+
+    void historyShowsTrendAndSessionCards()
+    {
+        auto *screen = showHistory();
+        QCOMPARE(screen->history().size(), 4);
+        QCOMPARE(screen->list()->count(), 6); // header, trend, four cards
+        QCOMPARE(pillText(screen, "trendBadge"), QStringLiteral("-36.7% decrease"));
+        QCOMPARE(text(screen, "trendFirst"), QStringLiteral("70.0"));
+        QCOMPARE(text(screen, "trendLatest"), QStringLiteral("33.3"));
+        QCOMPARE(text(screen, "trendChange"), QStringLiteral("36.7%"));
+        QCOMPARE(screen->findChild<QLabel *>("trendChange")->property("textColor").value<QColor>(), historyColors::kRed);
+        QCOMPARE(pillText(cardAt(screen, 0), "trendPill"), QStringLiteral("NEW 70.0%"));
+        QVERIFY(!cardAt(screen, 0)->findChild<QLabel *>("sessionChange"));
+        QCOMPARE(pillText(cardAt(screen, 1), "trendPill"), QStringLiteral("UP 75.0%"));
+        QCOMPARE(pillText(cardAt(screen, 2), "trendPill"), QStringLiteral("DOWN 70.0%"));
+        QCOMPARE(text(cardAt(screen, 2), "sessionChange"), QStringLiteral("-5.0% decrease"));
+        QCOMPARE(text(cardAt(screen, 0), "sessionCounts"), QStringLiteral("7/10 correct"));
+        QCOMPARE(text(cardAt(screen, 0), "sessionCategory"), QStringLiteral("WAEC (WASSCE)"));
+        QCOMPARE(pillText(cardAt(screen, 0), "sessionYear"), QStringLiteral("2021"));
+        QVERIFY(!cardAt(screen, 1)->findChild<QWidget *>("sessionCategory")); // setup row gone
+        QCOMPARE(text(cardAt(screen, 3), "sessionCategory"), QStringLiteral("cambridge"));
+        QCOMPARE(cardAt(screen, 3)->findChild<QLabel *>("sessionNumber")->property("badgeColor").value<QColor>(),
+                 historyColors::kRed);
+        shoot(screen, "history");
+    }
+
+    void openingACardShowsSubjectsAndGroupsThatSurviveRefresh()
+    {
+        auto *screen = showHistory();
+        click(cardAt(screen, 0)->findChild<QWidget *>("sessionHeader"));
+        QTRY_VERIFY(screen->history().at(0).detail.has_value());
+        QTRY_VERIFY(cardAt(screen, 0) && cardAt(screen, 0)->findChild<QWidget *>("subjectPerformance"));
+        SessionCard *card = cardAt(screen, 0);
+        QCOMPARE(text(card, "donutValue"), QStringLiteral("70"));
+        const auto rows = card->findChildren<QLabel *>("performanceFigures");
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.first()->text(), QStringLiteral("2/2 - 100%"));
+        auto groups = card->findChildren<QWidget *>("subjectGroup");
+        QCOMPARE(groups.size(), 3);
+        QCOMPARE(groups.at(1)->property("groupKey").toString(),
+                 QStringLiteral("session_%1_English Language").arg(f.session[1]));
+        QCOMPARE(pillText(groups.at(1), "correctChip"), QStringLiteral("2 correct"));
+        QCOMPARE(pillText(groups.at(1), "wrongChip"), QStringLiteral("2 wrong"));
+        QCOMPARE(pillText(groups.at(1), "groupPercentage"), QStringLiteral("50%"));
+        click(groups.at(1)->findChild<QWidget *>("groupHeader"));
+        QTRY_COMPARE(cardAt(screen, 0)->findChildren<QWidget *>("questionRow").size(), 4);
+        shoot(screen, "history_open_card");
+
+        screen->findChild<QToolButton *>("refreshButton")->click();
+        QTRY_VERIFY(cardAt(screen, 0) && cardAt(screen, 0)->findChildren<QWidget *>("questionRow").size() == 4);
+        QVERIFY(cardAt(screen, 0)->isOpen());
+
+        // Numbers restart in each group; the row opens the detail dialog.
+        const auto numbers = cardAt(screen, 0)->findChildren<QLabel *>("questionNumber");
+        QCOMPARE(numbers.first()->text(), QStringLiteral("1"));
+        click(cardAt(screen, 0)->findChildren<QWidget *>("questionRow").at(3));
+        QDialog *dialog = nullptr;
+        QTRY_VERIFY((dialog = screen->findChild<QDialog *>("questionDetailDialog")) && dialog->isVisible());
+        QCOMPARE(text(dialog, "detailTitle"), QStringLiteral("English Language - Question 4"));
+        QCOMPARE(text(dialog, "detailVerdict"), QStringLiteral("Incorrect Answer"));
+        shoot(dialog, "question_detail");
+        dialog->findChild<QWidget *>("detailCloseButton")->metaObject()->invokeMethod(
+            dialog->findChild<QWidget *>("detailCloseButton"), "click");
+        QTRY_VERIFY(!screen->findChild<QDialog *>("questionDetailDialog"));
+    }
+
+    void unknownSubjectComesFirstInItsSession()
+    {
+        auto *screen = showHistory();
+        click(cardAt(screen, 2)->findChild<QWidget *>("sessionHeader"));
+        QTRY_VERIFY(cardAt(screen, 2) && !cardAt(screen, 2)->findChildren<QWidget *>("subjectGroup").isEmpty());
+        const auto groups = cardAt(screen, 2)->findChildren<QWidget *>("subjectGroup");
+        QVERIFY(groups.first()->property("groupKey").toString().endsWith(QStringLiteral("_Unknown Subject")));
+        QCOMPARE(cardAt(screen, 2)->findChildren<QLabel *>("performanceFigures").size(), 1);
+    }
+
+    void sideMarginFollowsTheWindowWidth()
+    {
+        auto *screen = showHistory(1400);
+        QCOMPARE(screen->sideMargin(), 24);
+        nav->resize(1401, 900);
+        QTest::qWait(10);
+        QCOMPARE(screen->sideMargin(), 40);
+        QCOMPARE(cardAt(screen, 0)->x(), 40);
+    }
+
+    void detailDialogMarksOptions_data()
+    {
+        QTest::addColumn<QVariant>("correct");
+        QTest::addColumn<QVariant>("selected");
+        QTest::addColumn<QVariant>("isCorrect");
+        QTest::addColumn<QString>("looks");
+        QTest::addColumn<int>("yourAnswerMarks");
+        QTest::newRow("right") << QVariant("C") << QVariant("C") << QVariant(1) << "plain plain correct plain" << 0;
+        QTest::newRow("wrong") << QVariant("C") << QVariant("B") << QVariant(0) << "plain wrongPick correct plain" << 1;
+        QTest::newRow("unanswered") << QVariant("C") << QVariant("") << QVariant(0) << "plain plain correct plain" << 0;
+        QTest::newRow("lower case pick") << QVariant("C") << QVariant("b") << QVariant(0) << "plain plain correct plain" << 0;
+        QTest::newRow("no correct option") << QVariant() << QVariant() << QVariant(0) << "correct plain plain plain" << 0;
+        QTest::newRow("stored pick right, mark not 1") << QVariant("D") << QVariant("D") << QVariant(0)
+                                                       << "plain plain plain correct" << 1;
+    }
+    void detailDialogMarksOptions()
+    {
+        QFETCH(QVariant, correct);
+        QFETCH(QVariant, selected);
+        QFETCH(QVariant, isCorrect);
+        const HistoryAnswer answer = answerRow(correct, selected, isCorrect);
+        QWidget host;
+        host.resize(800, 700);
+        QDialog *dialog = buildQuestionDetailDialog(&host, answer, 0, QStringLiteral("Physics"), isCorrect.toInt() == 1,
+                                                    correct.isNull() ? QStringLiteral("A") : correct.toString(),
+                                                    selected.isNull() ? QString() : selected.toString());
+        QStringList looks;
+        for (const char *letter : {"A", "B", "C", "D"})
+            looks << dialog->findChild<QWidget *>(QStringLiteral("detailOption") + QLatin1String(letter))->property("look").toString();
+        QTEST(looks.join(QLatin1Char(' ')), "looks");
+        QTEST(int(dialog->findChildren<QWidget *>("markYourAnswer").size()), "yourAnswerMarks");
+        QCOMPARE(dialog->findChildren<QWidget *>("markCorrect").size(), 1);
+        QCOMPARE(text(dialog, "detailTitle"), QStringLiteral("Physics - Question 1"));
+        // Tags: subject, class level and year; the empty category is hidden, and so is the empty explanation.
+        QCOMPARE(pillText(dialog, "tagClassLevel"), QStringLiteral("SS 2"));
+        QVERIFY(!dialog->findChild<QWidget *>("tagCategory"));
+        QVERIFY(dialog->findChild<QWidget *>("tagYear"));
+        QVERIFY(!dialog->findChild<QWidget *>("detailExplanation"));
+        QCOMPARE(dialog->width(), 600);
+        delete dialog;
+    }
+
+    void progressSummaryCardShowsTheFigures()
+    {
+        QWidget host;
+        auto *card = new ProgressSummaryCard(&host);
+        host.resize(420, 520);
+        card->resize(420, 520);
+        host.show();
+        QTRY_VERIFY(!card->loading());
+        QTest::qWait(10);
+        QCOMPARE(text(card, "testsTaken"), QStringLiteral("4"));
+        QCOMPARE(text(card, "averageAccuracy"), QStringLiteral("62.1%"));
+        QCOMPARE(text(card, "bestSubject"), QStringLiteral("Biology"));
+        QCOMPARE(text(card, "weakestSubject"), QStringLiteral("English Language"));
+        QCOMPARE(card->findChild<SummaryRing *>("testsRing")->fill(), 0.2);
+        shoot(&host, "progress_summary");
+    }
+
+    void failedFirstLoadShowsTheEmptyState()
+    {
+        QVERIFY(test::awaitResult(db::AppDatabase::rawExecute("ALTER TABLE practice_answers RENAME TO pa_gone")).ok());
+        env->log.clear();
+        auto *screen = showHistory();
+        QVERIFY(screen->findChild<QWidget *>("historyEmpty"));
+        QVERIFY(env->log.lines().filter("Error loading results: ").size() == 1);
+        shoot(screen, "history_empty");
+        QWidget host;
+        auto *card = new ProgressSummaryCard(&host);
+        QTRY_VERIFY(!card->loading());
+        QVERIFY(card->findChild<QWidget *>("summaryEmpty"));
+        QVERIFY(test::awaitResult(db::AppDatabase::rawExecute("ALTER TABLE pa_gone RENAME TO practice_answers")).ok());
+    }
+
+    void onlyCardsNearTheViewAreBuilt()
+    {
+        const auto added = test::awaitResult(db::AppDatabase::rawExecute(QStringLiteral(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+            "INSERT INTO practice_sessions (user_id, status) SELECT 1, 'completed' FROM n")));
+        QVERIFY(added.ok());
+        QVERIFY(test::awaitResult(db::AppDatabase::rawExecute(QStringLiteral(
+                    "INSERT INTO practice_answers (session_id, question_id, selected_option, is_correct) "
+                    "SELECT id, ?, 'C', id % 2 FROM practice_sessions WHERE started_at IS NULL"),
+                    QVariantList{f.mathQuestion[1]}))
+                    .ok());
+        auto *screen = showHistory();
+        QVERIFY(screen->history().size() > 300);
+        QVERIFY(screen->list()->builtCount() < 30);
+        screen->list()->scrollToItem(250);
+        QTest::qWait(10);
+        QVERIFY(screen->list()->itemWidget(250));
+        QVERIFY(!screen->list()->itemWidget(5));
+        QVERIFY(screen->list()->builtCount() < 40);
+    }
+};
+
+QTEST_MAIN(TestHistoryScreens)
+#include "tst_history_screens.moc"

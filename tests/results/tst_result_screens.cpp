@@ -1,0 +1,212 @@
+#include "results_fixture.h"
+#include "support/test_env.h"
+
+#include "results/answer_card.h"
+#include "results/answer_review_screen.h"
+#include "results/session_result_screen.h"
+#include "ui/navigator.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace tavimo;
+using namespace tavimo::results;
+
+namespace {
+
+QString text(QWidget *root, const char *name)
+{
+    auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
+}
+
+void shoot(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("RESULTS_SHOTS");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(dir);
+        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+}
+
+} // namespace
+
+class TestResultScreens : public QObject {
+    Q_OBJECT
+    std::unique_ptr<test::TestEnv> env;
+    test::ResultsFixture f;
+    std::unique_ptr<ui::Navigator> nav;
+
+    template <typename Screen>
+    Screen *show(Screen *screen, int width = 1000)
+    {
+        nav->push(screen);
+        nav->resize(width, 900);
+        QElapsedTimer waited;
+        waited.start();
+        while (screen->loading() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        return screen;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env = std::make_unique<test::TestEnv>();
+        f = test::buildResultsFixture();
+    }
+    void init()
+    {
+        nav = std::make_unique<ui::Navigator>();
+        nav->push(new QWidget);
+        nav->show();
+    }
+    void cleanup() { nav.reset(); }
+    void cleanupTestCase() { env.reset(); }
+
+    void resultOfAStoredSessionShowsItsBandAndCounts()
+    {
+        auto *screen = show(new SessionResultScreen(f.session[1]));
+        QVERIFY(screen->findChild<QWidget *>("resultView"));
+        QCOMPARE(text(screen, "resultTitle"), QString::fromUtf8("WAEC (WASSCE) · 2021"));
+        QCOMPARE(text(screen, "scoreValue"), QStringLiteral("7"));
+        QCOMPARE(text(screen, "scoreTotal"), QStringLiteral("/10"));
+        QCOMPARE(text(screen, "percentageText"), QStringLiteral("70.0%"));
+        QCOMPARE(screen->findChild<QWidget *>("bandBadge")->findChild<QLabel *>("pillText")->text(), QStringLiteral("Good"));
+        QCOMPARE(screen->findChild<QWidget *>("yearChip")->findChild<QLabel *>("pillText")->text(), QStringLiteral("Year: 2021"));
+        QCOMPARE(text(screen, "resultMessage"), QStringLiteral("Good job!"));
+        QCOMPARE(text(screen, "tileTotalValue"), QStringLiteral("10"));
+        QCOMPARE(text(screen, "tileCorrectValue"), QStringLiteral("7"));
+        QCOMPARE(text(screen, "tileWrongValue"), QStringLiteral("3"));
+        shoot(screen, "session_result");
+
+        // Refresh keeps the result on screen and shows it again.
+        screen->findChild<QToolButton *>("refreshButton")->click();
+        QTRY_VERIFY(screen->findChild<QLabel *>("scoreValue"));
+        QTRY_VERIFY(!screen->findChild<QWidget *>("resultLoading"));
+        QCOMPARE(text(screen, "scoreValue"), QStringLiteral("7"));
+    }
+
+    void sessionWithoutSetupOrTotalFallsBack()
+    {
+        auto *screen = show(new SessionResultScreen(f.session[2]));
+        QCOMPARE(text(screen, "resultTitle"), QStringLiteral("Results"));
+        QVERIFY(!screen->findChild<QWidget *>("yearChip"));
+        QCOMPARE(text(screen, "tileTotalValue"), QStringLiteral("4"));
+        QCOMPARE(text(screen, "percentageText"), QStringLiteral("75.0%"));
+    }
+
+    void missingSessionShowsNotFoundAndGoesBack()
+    {
+        auto *screen = show(new SessionResultScreen(424242));
+        QVERIFY(screen->findChild<QWidget *>("resultNotFound"));
+        QCOMPARE(text(screen, "resultTitle"), QStringLiteral("Results"));
+        shoot(screen, "session_not_found");
+        screen->findChild<QPushButton *>("goBackButton")->click();
+        QCOMPARE(nav->depth(), 1);
+    }
+
+    void reviewFiltersChangeTheFigures_data()
+    {
+        QTest::addColumn<QVariant>("filter");
+        QTest::addColumn<QStringList>("stats");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("menu");
+        QTest::newRow("all") << QVariant() << QStringList{"10", "7", "3", "70.0%"} << "All Answers" << true;
+        QTest::newRow("correct") << QVariant("correct") << QStringList{"7", "7", "0", "100.0%"} << "Correct Answers" << false;
+        QTest::newRow("wrong") << QVariant("wrong") << QStringList{"3", "0", "3", "0.0%"} << "Incorrect Answers" << false;
+    }
+    void reviewFiltersChangeTheFigures()
+    {
+        QFETCH(QVariant, filter);
+        const ReviewFilter rf = filter.isNull() ? ReviewFilter() : ReviewFilter(filter.toString());
+        auto *screen = show(new AnswerReviewScreen(f.session[1], rf));
+        QFETCH(QStringList, stats);
+        QCOMPARE((QStringList{text(screen, "statTotal"), text(screen, "statCorrect"), text(screen, "statWrong"),
+                              text(screen, "statAccuracy")}),
+                 stats);
+        QTEST(text(screen, "reviewTitle"), "title");
+        QFETCH(bool, menu);
+        QCOMPARE(screen->findChild<QToolButton *>("filterButton") != nullptr, menu);
+    }
+
+    void reviewFilterMenuReplacesTheScreen()
+    {
+        auto *result = show(new SessionResultScreen(f.session[1]));
+        result->findChild<QPushButton *>("reviewQuestionsButton")->click();
+        auto *review = qobject_cast<AnswerReviewScreen *>(nav->top());
+        QVERIFY(review);
+        QTRY_VERIFY(!review->loading());
+        QCOMPARE(nav->depth(), 3);
+        QCOMPARE(text(review, "reviewTitle"), QStringLiteral("All Answers"));
+        auto *menu = review->findChild<QMenu *>("filterMenu");
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 3);
+        shoot(review, "review_all");
+        menu->actions().at(1)->trigger(); // Correct Only
+        auto *filtered = qobject_cast<AnswerReviewScreen *>(nav->top());
+        QVERIFY(filtered && filtered != review);
+        QCOMPARE(filtered->filter(), ReviewFilter(QStringLiteral("correct")));
+        QCOMPARE(nav->depth(), 3);
+        QTRY_VERIFY(!filtered->loading());
+        QVERIFY(!filtered->findChild<QToolButton *>("filterButton"));
+        filtered->findChild<QToolButton *>("backButton")->click();
+        QCOMPARE(nav->top(), result); // back to the result, not to the unfiltered review
+    }
+
+    void wrongFilterWithoutWrongAnswersShowsTheEmptyView()
+    {
+        auto *screen = show(new AnswerReviewScreen(f.session[2], QStringLiteral("wrong")));
+        QVERIFY(screen->findChild<QWidget *>("reviewEmpty"));
+        QCOMPARE(text(screen, "reviewTitle"), QStringLiteral("Incorrect Answers"));
+        QCOMPARE(text(screen, "emptySentence"), QStringLiteral("This session has no wrong to review"));
+        shoot(screen, "review_empty");
+        auto *none = show(new AnswerReviewScreen(424242, std::nullopt));
+        QCOMPARE(text(none, "emptySentence"), QStringLiteral("This session has no answers to review"));
+    }
+
+    void reviewSideMarginFollowsTheWidth()
+    {
+        auto *screen = show(new AnswerReviewScreen(f.session[1], std::nullopt), 900);
+        QCOMPARE(screen->sideMargin(), 16);
+        nav->resize(901, 900);
+        QCoreApplication::processEvents();
+        QCOMPARE(screen->sideMargin(), 32);
+    }
+
+    void openedSectionShowsMarkedOptionsAndPictures()
+    {
+        auto *screen = show(new AnswerReviewScreen(f.session[1], std::nullopt), 1100);
+        // Sections in name order: Biology, English Language, Mathematics.
+        const auto headers = screen->findChildren<QPushButton *>("subjectSectionHeader");
+        QCOMPARE(headers.size(), 3);
+        QCOMPARE(headers[2]->findChild<QLabel *>("sectionPercentage")->text(), QStringLiteral("75%"));
+        QCOMPARE(headers[1]->findChild<QLabel *>("sectionCounts")->text(), QStringLiteral("2 of 4 correct"));
+        headers[2]->click();
+        QWidget *section = headers[2]->parentWidget();
+        const auto numbers = section->findChildren<QLabel *>("questionNumber");
+        QCOMPARE(numbers.size(), 4);
+        QCOMPARE(numbers.first()->text(), QStringLiteral("Q1"));
+        // The fourth answer picked B where C is right.
+        QWidget *fourth = numbers.at(3)->parentWidget();
+        QCOMPARE(fourth->findChild<QWidget *>("optionC")->property("mark").toString(), QStringLiteral("correct"));
+        QCOMPARE(fourth->findChild<QWidget *>("optionB")->property("mark").toString(), QStringLiteral("wrongPick"));
+        QCOMPARE(fourth->findChild<QLabel *>("verdict")->text(), QStringLiteral("Incorrect"));
+        // The first carries a passage and both pictures; no local file, so the network view.
+        QWidget *first = numbers.at(0)->parentWidget();
+        QCOMPARE(first->findChildren<QWidget *>("passagePart").size(), 2);
+        const QString key = QStringLiteral("q_%1").arg(f.mathQuestion[0]);
+        QTRY_VERIFY(screen->images().resolvedImageKeys.contains(key));
+        QTRY_COMPARE(first->findChild<ReviewImageBox *>("questionImageBox")->shown(), ReviewImageBox::Shown::Network);
+        QTRY_COMPARE(first->findChild<ReviewImageBox *>("explanationImageBox")->shown(), ReviewImageBox::Shown::Network);
+        shoot(screen, "review_open_section");
+    }
+};
+
+QTEST_MAIN(TestResultScreens)
+#include "tst_result_screens.moc"
