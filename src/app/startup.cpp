@@ -5,6 +5,7 @@
 #include "database/purge.h"
 #include "platform/env_settings.h"
 #include "platform/logging.h"
+#include "practice/tex_typesetter.h"
 
 namespace tavimo::app {
 namespace {
@@ -16,6 +17,10 @@ void warmUpMathRenderer()
     if (warmedUp)
         return;
     warmedUp = true;
+    // Loading the typesetter's script takes a few hundred milliseconds: it
+    // happens on the typesetter's worker, and the first formula shown waits
+    // there for it while the window stays responsive.
+    practice::TexTypesetter::instance().warmUp();
 }
 
 bool mathRendererWarmedUp()

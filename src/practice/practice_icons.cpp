@@ -16,11 +16,7 @@ namespace {
 
 QByteArray iconSource(const QString &name)
 {
-    static bool initialised = false;
-    if (!initialised) {
-        initPracticeIcons();
-        initialised = true;
-    }
+    registerIcons();
     static QHash<QString, QByteArray> cache;
     auto it = cache.find(name);
     if (it == cache.end()) {
@@ -31,6 +27,15 @@ QByteArray iconSource(const QString &name)
 }
 
 } // namespace
+
+void registerIcons()
+{
+    static bool registered = false;
+    if (!registered) {
+        initPracticeIcons();
+        registered = true;
+    }
+}
 
 QPixmap iconPixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
 {

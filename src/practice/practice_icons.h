@@ -12,4 +12,8 @@ namespace tavimo::practice {
 QPixmap iconPixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
 QIcon icon(const QString &name, const QColor &color, int size = 24);
 
+// Makes the icon files reachable as ":/practice/icons/<name>.svg" (style
+// sheets name them that way); the functions above do it themselves.
+void registerIcons();
+
 } // namespace tavimo::practice

@@ -112,7 +112,17 @@ QCoro::Task<void> QuestionNetworkImage::resolveImageUrl()
 
 void QuestionNetworkImage::startDownload()
 {
-    QNetworkRequest request{QUrl(*m_resolvedUrl)};
+    const QUrl url(*m_resolvedUrl);
+    // Pictures come from web servers only: a stored "file:" or other address
+    // must not make the application read local files or other resources.
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        logLine(QString::fromUtf8("Image load error: not a web address"));
+        m_failed = true;
+        refresh();
+        return;
+    }
+    QNetworkRequest request{url};
     request.setRawHeader("Accept", "image/*");
     request.setTransferTimeout(kStallTimeoutMs);
     m_received = 0;

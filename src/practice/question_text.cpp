@@ -1,29 +1,84 @@
 #include "practice/question_text.h"
 
-#include <QLabel>
+#include "practice/question_text_markup.h"
+#include "practice/tex_view.h"
+#include "practice/text_block.h"
+#include "ui/flow_layout.h"
+
 #include <QVBoxLayout>
 
 namespace tavimo::practice {
+namespace {
+
+constexpr int kFlowSpacing = 4;
+
+QWidget *plainText(const QString &text, const QuestionTextStyle &style, QWidget *parent)
+{
+    auto *block = new TextBlock(text, style, parent);
+    block->setObjectName(QStringLiteral("plainText"));
+    return block;
+}
+
+// A text segment or one expression inside the flow of a mixed string.
+QWidget *buildTexSegment(const TexSegment &segment, const QuestionTextStyle &style, QWidget *parent)
+{
+    if (segment.isMath)
+        return new TexView(segment.text, style, segment.text, parent);
+    return plainText(segment.text, style, parent);
+}
+
+// Strings that hold TeX, or may: plain text, one expression, or a flow of
+// text segments and expressions.
+QWidget *buildMathText(const QString &text, const QuestionTextStyle &style, QWidget *parent)
+{
+    if (text.isEmpty())
+        return nullptr;
+    const QString t = decodeHtmlEntities(text);
+    if (!containsTex(t))
+        return plainText(t, style, parent);
+
+    const QList<TexSegment> segments = splitTexSegments(t);
+    if (segments.size() == 1 && segments.first().isMath)
+        return new TexView(stripOuterTexDelimiters(t), style, stripTexDelimiters(t), parent);
+
+    auto *flow = new QWidget(parent);
+    flow->setObjectName(QStringLiteral("texFlow"));
+    auto *layout = new ui::FlowLayout(kFlowSpacing, kFlowSpacing, flow);
+    for (const TexSegment &segment : segments)
+        layout->addWidget(buildTexSegment(segment, style, flow));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    flow->setSizePolicy(policy);
+    return flow;
+}
+
+} // namespace
 
 QuestionText::QuestionText(const QString &text, const QuestionTextStyle &style, QWidget *parent)
     : QWidget(parent), m_text(text), m_style(style)
 {
+    setObjectName(QStringLiteral("questionText"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     if (text.isEmpty())
         return;
-    auto *label = new QLabel(text, this);
-    label->setObjectName(QStringLiteral("plainText"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPixelSize(qRound(style.fontSize));
-    font.setWeight(style.fontWeight);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, style.color);
-    label->setPalette(palette);
-    layout->addWidget(label);
+
+    QString t = decodeHtmlEntitiesFull(text);
+    if (hasUnderlineMarkup(t)) {
+        const QString stripped = stripHtmlTags(t);
+        if (!containsTex(stripped)) {
+            // The spans come from the unstripped text, so other tags stay
+            // visible as typed.
+            auto *rich = new TextBlock(buildUnderlineSpans(t), style, this);
+            rich->setObjectName(QStringLiteral("richText"));
+            layout->addWidget(rich);
+            return;
+        }
+        t = stripped;
+    }
+    if (QWidget *content = buildMathText(t, style, this))
+        layout->addWidget(content);
 }
 
 } // namespace tavimo::practice

@@ -1,10 +1,10 @@
 #include "shell/home_cards.h"
 
 #include "community/latest_posts_section.h"
-#include "shell/flow_layout.h"
 #include "shell/shell_icons.h"
 #include "shell/shell_navigation.h"
 #include "shell/shell_style.h"
+#include "ui/flow_layout.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -82,7 +82,7 @@ CbtSimulatorCard::CbtSimulatorCard(QWidget *parent) : QFrame(parent)
 
     auto *bullets = new QWidget;
     bullets->setObjectName(QStringLiteral("cbtBullets"));
-    auto *flow = new FlowLayout(20, 10, bullets);
+    auto *flow = new ui::FlowLayout(20, 10, bullets);
     for (const char *label : {"Multiple subjects", "Class-specific questions", "Customizable timer", "Instant explanations"})
         flow->addWidget(new CheckBulletRow(QString::fromUtf8(label)));
     layout->addWidget(bullets);

@@ -259,6 +259,21 @@ private slots:
         QVERIFY(!backend.requests().first().url.hasQuery());
     }
 
+    void onlyWebAddressesAreLoaded()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("local.png");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(png(Qt::red));
+        out.close();
+        test::LogCapture log;
+        QuestionNetworkImage view(QUrl::fromLocalFile(file).toString(), "", 40);
+        QTRY_COMPARE(view.shown(), Shown::Placeholder);
+        QVERIFY(view.picture().isNull());
+        QCOMPARE(log.lines(), QStringList{"Image load error: not a web address"});
+    }
+
     void emptyUrlShowsThePlaceholderAtOnce()
     {
         QuestionNetworkImage view(QString(), "Biology", 32);

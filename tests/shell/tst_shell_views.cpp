@@ -1,3 +1,4 @@
+#include "practice/question_bank_screen.h"
 #include "results/results_history_screen.h"
 #include "shell/groups_card.h"
 #include "shell/home_cards.h"
@@ -224,6 +225,9 @@ private slots:
         // The results history is built here, not through its route.
         menu->findChild<QPushButton *>("sidebarResults")->click();
         QVERIFY(qobject_cast<results::ResultsHistoryScreen *>(w.nav->top()));
+        w.nav->pop();
+        menu->findChild<QPushButton *>("sidebarPastQuestions")->click();
+        QVERIFY(qobject_cast<practice::QuestionBankScreen *>(w.nav->top()));
         w.nav->pop();
         menu->findChild<QPushButton *>("sidebarNews")->click();
         QCOMPARE(w.nav->depth(), 1);

@@ -3,10 +3,11 @@
 #include <QLayout>
 #include <QList>
 
-namespace tavimo::shell {
+namespace tavimo::ui {
 
-// Lays its items out in a row and wraps them onto further lines when the row
-// is too narrow.
+// Places items left to right and starts a new run when the width is used
+// up. Items of a run are centred vertically on the run; an item wider than
+// the whole width gets the whole width (and its height for that width).
 class FlowLayout : public QLayout {
 public:
     FlowLayout(int horizontalSpacing, int verticalSpacing, QWidget *parent = nullptr);
@@ -16,19 +17,24 @@ public:
     int count() const override { return int(m_items.size()); }
     QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
     QLayoutItem *takeAt(int index) override;
+
     Qt::Orientations expandingDirections() const override { return {}; }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    QSize minimumSize() const override;
+    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    QSize minimumSize() const override;
     void setGeometry(const QRect &rect) override;
+    void invalidate() override;
 
 private:
+    // Answers the height used; places the items only when `apply` is set.
     int arrange(const QRect &rect, bool apply) const;
 
     QList<QLayoutItem *> m_items;
-    int m_hSpacing;
-    int m_vSpacing;
+    mutable int m_cachedWidth = -1;
+    mutable int m_cachedHeight = 0;
+    int m_horizontalSpacing;
+    int m_verticalSpacing;
 };
 
-} // namespace tavimo::shell
+} // namespace tavimo::ui
