@@ -51,7 +51,13 @@ struct HomeWorld {
         env.close();
         (void)EnvSettings::load(envPath);
         world.env.keys->entries.insert(QStringLiteral("access"), QStringLiteral("token-1"));
-        world.backend.on("GET", "/v1/blog/posts", FakeBackend::json(200, QJsonObject{{"data", QJsonArray()}}));
+        QJsonArray posts;
+        for (int id = 1; id <= 3; ++id)
+            posts.append(QJsonObject{{"id", id}, {"title", QStringLiteral("WAEC timetable update %1").arg(id)},
+                                     {"excerpt", "<p>The council has released the <b>new</b> timetable for this year's exams.</p>"},
+                                     {"category", id == 2 ? "post-utme" : "waec"},
+                                     {"published_at", world.env.clock->time.addSecs(-3600 * 5 * id).toString(Qt::ISODate)}});
+        world.backend.on("GET", "/v1/blog/posts", FakeBackend::json(200, QJsonObject{{"data", posts}}));
         world.backend.on("GET", kGroups, FakeBackend::json(200, ok(fiveGroups())));
         world.backend.on("GET", kConversations,
                          FakeBackend::json(200, ok(QJsonArray{QJsonObject{{"id", 2}, {"is_group", true}},
@@ -246,6 +252,33 @@ private slots:
         QVERIFY(!home->findChild<QWidget *>("headerGreetingChip")->isHidden());
         QTRY_COMPARE(home->findChild<QLabel *>("welcomeText")->text(), QString("Welcome back, Ada"));
         QCOMPARE(home->findChild<QLabel *>("headerGreetingName")->text(), QString("User"));
+    }
+
+    void pageOpenedFromTheMenuReturnsToTheSameDashboard()
+    {
+        HomeScreen *home = w->open();
+        QTRY_VERIFY(!home->loadingGroups());
+        home->findChild<QPushButton *>("sidebarResults")->click();
+        QVERIFY(w->home() == nullptr);
+        QCOMPARE(w->nav->depth(), 2);
+        w->nav->pop();
+        QCOMPARE(w->home(), home);
+        QTest::qWait(100);
+        QCOMPARE(w->world.backend.count("GET", kGroups), 1);
+        QCOMPARE(home->groups().size(), 5);
+    }
+
+    void lowWindowScrollsTheMenuBelowItsTitle()
+    {
+        HomeScreen *home = w->open();
+        w->window.resize(1280, 420);
+        QTest::qWait(50);
+        auto *scroll = home->findChild<QScrollArea *>("sidebarScroll");
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        auto *title = home->findChild<QLabel *>("sidebarSectionMENU");
+        QVERIFY(title->isVisible());
+        QVERIFY(!scroll->isAncestorOf(title));
     }
 
     void sideColumnsKeepTheirWidthInANarrowWindow()
