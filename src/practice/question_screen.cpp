@@ -68,6 +68,15 @@ QWidget *scrim(const QString &name, QWidget *parent)
     return layer;
 }
 
+// Takes a replaced view out of the screen at once; it is deleted later
+// because the press that replaced it may still be running in it.
+void retire(QWidget *view)
+{
+    view->hide();
+    view->setParent(nullptr);
+    view->deleteLater();
+}
+
 } // namespace
 
 QString formatDuration(int seconds)
@@ -574,7 +583,7 @@ void QuestionScreen::rebuildQuestionView()
     actions.next = [this] { goToNextQuestion(); };
     auto *view = new QuestionView(in, actions);
     if (QWidget *old = m_questionScroll->takeWidget())
-        old->deleteLater();
+        retire(old);
     m_questionScroll->setWidget(view);
 }
 
@@ -593,7 +602,7 @@ void QuestionScreen::rebuildGrid()
     QLayout *holder = m_gridPanel->layout();
     while (QLayoutItem *item = holder->takeAt(0)) {
         if (item->widget())
-            item->widget()->deleteLater();
+            retire(item->widget());
         delete item;
     }
     if (list.isEmpty())

@@ -210,8 +210,13 @@ QWidget *ResumeExamCard::buildResultsLinkTile()
 void ResumeExamCard::redraw()
 {
     while (QLayoutItem *item = m_tiles->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
+        if (QWidget *old = item->widget()) {
+            // Out of the card at once, deleted once the press that may have
+            // led here has returned.
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
         delete item;
     }
     if (m_loading) {
