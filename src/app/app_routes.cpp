@@ -1,5 +1,6 @@
 #include "app/app_routes.h"
 
+#include "practice/practice_setup_screen.h"
 #include "results/answer_review_screen.h"
 #include "results/results_history_screen.h"
 #include "results/session_result_screen.h"
@@ -48,6 +49,8 @@ ui::Navigator::Routes appRoutes()
         const auto session = sessionArgs(args);
         return session ? new results::AnswerReviewScreen(session->sessionId, session->filter) : nullptr;
     });
+    routes.insert(QStringLiteral("/practice-setup"),
+                  [](const QVariant &) -> QWidget * { return new practice::PracticeSetupScreen; });
     return routes;
 }
 

@@ -191,6 +191,9 @@ const Index kIndexes[] = {
     {"idx_likely_category", "likely_questions", "exam_category"},
     {"idx_likely_difficulty", "likely_questions", "difficulty"},
     {"idx_likely_active", "likely_questions", "is_active"},
+    // Practice starts pick questions by subject, level and category; without
+    // this the planner walks every active question (measured in bench/).
+    {"idx_likely_selection", "likely_questions", "subject_id, class_level, exam_category, is_active"},
     {"idx_users_device", "users", "device_id"},
     {"idx_practice_sessions_setup", "practice_sessions", "setup_id"},
     {"idx_practice_answers_session", "practice_answers", "session_id"},

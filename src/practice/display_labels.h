@@ -7,17 +7,16 @@
 
 namespace tavimo::practice {
 
-// Display names of the stored examination categories and class levels; any
-// other value is shown as stored.
+// Names shown to the learner for stored category and class-level codes; any
+// other value comes back unchanged.
 QString examCategoryLabel(const QString &value);
 QString classLevelLabel(const QString &value);
+// The shorter names of the resume card ("JAMB" rather than "JAMB (UTME)").
+QString shortClassLevelLabel(const std::optional<QString> &value);
 
-// Whether a question's instruction is a reading passage rather than a short
-// direction.
+// Whether an instruction is a reading passage rather than a one-line hint.
 bool isPassageInstruction(const std::optional<QString> &instruction);
-
-// The paragraphs of an instruction: tags and a few entities removed when the
-// text is HTML (it holds "<p>" or "<br>"), then split at blank lines.
+// The paragraphs of an instruction, tags stripped when it is HTML.
 QStringList cleanInstructionHtml(const std::optional<QString> &instruction);
 
 } // namespace tavimo::practice

@@ -2,6 +2,7 @@
 
 #include "community/chat_service.h"
 #include "database/app_database.h"
+#include "practice/resume_exam_card.h"
 #include "results/progress_summary_card.h"
 #include "platform/logging.h"
 #include "shell/home_cards.h"
@@ -163,11 +164,7 @@ QWidget *HomeScreen::buildDashboardContent()
 
     auto *right = new QVBoxLayout;
     right->setSpacing(16);
-    // The resume card of the practice library stands here.
-    auto *resumeSlot = new QWidget;
-    resumeSlot->setObjectName(QStringLiteral("resumeExamSlot"));
-    resumeSlot->hide();
-    right->addWidget(resumeSlot);
+    right->addWidget(new practice::ResumeExamCard);
     right->addWidget(new StudyTipCard(m_homeData));
     right->addWidget(new ui::CompactSchoolPromoPanel(this));
 

@@ -1,5 +1,6 @@
 #include "shell/side_menu.h"
 
+#include "practice/practice_setup_screen.h"
 #include "practice/question_bank_screen.h"
 #include "results/results_history_screen.h"
 #include "shell/shell_navigation.h"
@@ -110,7 +111,8 @@ QWidget *buildSidebar()
     home->setObjectName(QStringLiteral("sidebarHome"));
     list->addWidget(home);
     add({ShellIcon::Article, "News", "sidebarNews", "", {}});
-    add({ShellIcon::Computer, "CBT Simulator", "sidebarCbtSimulator", "/practice-setup", {}});
+    add({ShellIcon::Computer, "CBT Simulator", "sidebarCbtSimulator", "/practice-setup",
+         [] { return new practice::PracticeSetupScreen; }});
     add({ShellIcon::Book, "Past Questions", "sidebarPastQuestions", "", [] { return new practice::QuestionBankScreen; }});
     add({ShellIcon::AssignmentCheck, "CBT Practice Results", "sidebarResults", "/results",
          [] { return new results::ResultsHistoryScreen; }});

@@ -7,55 +7,77 @@ using namespace tavimo::practice;
 class TestDisplayLabels : public QObject {
     Q_OBJECT
 private slots:
+    void labels_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("exam");
+        QTest::addColumn<QString>("level");
+        QTest::addColumn<QString>("shortLevel");
+        QTest::newRow("junior") << "junior_certificate" << "Junior Certificate" << "Junior Certificate"
+                                << "Junior Certificate";
+        QTest::newRow("senior") << "senior_certificate" << "Senior Certificate" << "Senior Certificate"
+                                << "Senior Certificate";
+        QTest::newRow("jamb") << "jamb" << "JAMB (UTME)" << "JAMB (UTME)" << "JAMB";
+        QTest::newRow("waec") << "waec" << "WAEC (WASSCE)" << "WAEC (WASSCE)" << "WAEC";
+        QTest::newRow("neco") << "neco" << "NECO (SSCE)" << "NECO (SSCE)" << "NECO";
+        QTest::newRow("jss1") << "jss1" << "jss1" << "JSS 1" << "JSS 1";
+        QTest::newRow("ss2") << "ss2" << "ss2" << "SS 2" << "SS 2";
+        QTest::newRow("capitals") << "WAEC" << "WAEC" << "WAEC" << "WAEC";
+        QTest::newRow("unlisted") << "primary_six" << "primary_six" << "primary_six" << "primary six";
+    }
     void labels()
     {
-        QCOMPARE(examCategoryLabel("waec"), QStringLiteral("WAEC (WASSCE)"));
-        QCOMPARE(examCategoryLabel("WAEC"), QStringLiteral("WAEC"));
-        QCOMPARE(examCategoryLabel("ss2"), QStringLiteral("ss2"));
-        QCOMPARE(classLevelLabel("ss2"), QStringLiteral("SS 2"));
-        QCOMPARE(classLevelLabel("junior_certificate"), QStringLiteral("Junior Certificate"));
+        QFETCH(QString, value);
+        QFETCH(QString, exam);
+        QFETCH(QString, level);
+        QFETCH(QString, shortLevel);
+        QCOMPARE(examCategoryLabel(value), exam);
+        QCOMPARE(classLevelLabel(value), level);
+        QCOMPARE(shortClassLevelLabel(value), shortLevel);
     }
 
-    void passageInstruction_data()
+    void shortLabelOfNothingIsEmpty() { QCOMPARE(shortClassLevelLabel(std::nullopt), QString()); }
+
+    void passageDetection_data()
     {
-        QTest::addColumn<std::optional<QString>>("instruction");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("passage");
-        QTest::newRow("none") << std::optional<QString>() << false;
-        QTest::newRow("100 characters") << std::optional(QString(100, 'a')) << false;
-        QTest::newRow("101 characters") << std::optional(QString(101, 'a')) << true;
-        QTest::newRow("passage") << std::optional<QString>("Read the passage") << true;
-        QTest::newRow("Passage") << std::optional<QString>("Passage I") << true;
-        QTest::newRow("read carefully") << std::optional<QString>("Please read carefully") << true;
-        QTest::newRow("Read carefully") << std::optional<QString>("Read carefully") << false;
+        QTest::newRow("100 chars") << QString(100, u'x') << false;
+        QTest::newRow("101 chars") << QString(101, u'x') << true;
+        QTest::newRow("passage") << "Use the passage below" << true;
+        QTest::newRow("Passage") << "Passage 2" << true;
+        QTest::newRow("read carefully") << "Please read carefully" << true;
+        QTest::newRow("Read carefully") << "Read carefully" << false;
+        QTest::newRow("empty") << "" << false;
     }
-
-    void passageInstruction()
+    void passageDetection()
     {
-        QFETCH(std::optional<QString>, instruction);
+        QFETCH(QString, text);
         QFETCH(bool, passage);
-        QCOMPARE(isPassageInstruction(instruction), passage);
+        QCOMPARE(isPassageInstruction(text), passage);
     }
+    void noInstructionIsNoPassage() { QVERIFY(!isPassageInstruction(std::nullopt)); }
 
-    void cleanedParagraphs_data()
+    void cleaning_data()
     {
-        QTest::addColumn<QString>("instruction");
+        QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("paragraphs");
-        QTest::newRow("two p paragraphs") << "<p>One</p>\n\n<p>Two</p>" << QStringList{"One", "Two"};
-        QTest::newRow("br joins") << "a<br>b" << QStringList{"ab"};
-        QTest::newRow("no p or br keeps tags") << "<b>x</b> &amp; y" << QStringList{"<b>x</b> &amp; y"};
-        QTest::newRow("capital P not cleaned") << "<P>x</P>" << QStringList{"<P>x</P>"};
-        QTest::newRow("entities after tags") << "<p>&amp;lt; &nbsp;x</p>" << QStringList{"<  x"};
-        QTest::newRow("blank lines only") << "\n\n  \n\n" << QStringList{};
+        QTest::newRow("p tags") << "<p>First one.</p>\n\n<p>Second &amp; last.</p>"
+                                << QStringList{"First one.", "Second & last."};
+        QTest::newRow("br") << "a<br>b" << QStringList{"ab"};
+        QTest::newRow("no p or br") << "<b>Bold</b> &amp; more" << QStringList{"<b>Bold</b> &amp; more"};
+        QTest::newRow("capital P") << "<P>x</P>" << QStringList{"<P>x</P>"};
+        QTest::newRow("entities") << "<p>x&nbsp;y &amp;lt; &gt;</p>" << QStringList{"x y < >"};
+        QTest::newRow("blank lines") << "\n\n  \n\n" << QStringList{};
         QTest::newRow("empty") << "" << QStringList{};
     }
-
-    void cleanedParagraphs()
+    void cleaning()
     {
-        QFETCH(QString, instruction);
+        QFETCH(QString, text);
         QFETCH(QStringList, paragraphs);
-        QCOMPARE(cleanInstructionHtml(instruction), paragraphs);
+        QCOMPARE(cleanInstructionHtml(text), paragraphs);
     }
 };
 
-QTEST_MAIN(TestDisplayLabels)
+QTEST_GUILESS_MAIN(TestDisplayLabels)
 #include "tst_display_labels.moc"

@@ -1,3 +1,4 @@
+#include "practice/practice_setup_screen.h"
 #include "practice/question_bank_screen.h"
 #include "results/results_history_screen.h"
 #include "shell/groups_card.h"
@@ -215,7 +216,6 @@ private slots:
         menu->findChild<QPushButton *>("sidebarHome")->click();
         QCOMPARE(w.nav->depth(), 1);
         for (const auto &[entry, route] : std::initializer_list<std::pair<const char *, const char *>>{
-                 {"sidebarCbtSimulator", "/practice-setup"},
                  {"sidebarAccount", "/account"}, {"sidebarFaq", "/faq"}, {"sidebarSupport", "/contact-support"},
                  {"sidebarHowItWorks", "/how-it-works"}}) {
             menu->findChild<QPushButton *>(entry)->click();
@@ -225,6 +225,9 @@ private slots:
         // The results history is built here, not through its route.
         menu->findChild<QPushButton *>("sidebarResults")->click();
         QVERIFY(qobject_cast<results::ResultsHistoryScreen *>(w.nav->top()));
+        w.nav->pop();
+        menu->findChild<QPushButton *>("sidebarCbtSimulator")->click();
+        QVERIFY(qobject_cast<practice::PracticeSetupScreen *>(w.nav->top()));
         w.nav->pop();
         menu->findChild<QPushButton *>("sidebarPastQuestions")->click();
         QVERIFY(qobject_cast<practice::QuestionBankScreen *>(w.nav->top()));

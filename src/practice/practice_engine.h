@@ -1,0 +1,54 @@
+#pragma once
+
+#include "database/db_result.h"
+#include "practice/practice_types.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QSet>
+
+#include <optional>
+
+namespace tavimo::practice {
+
+inline constexpr int kCooldownDays = 30;
+
+// The choices of the setup form that a start reads.
+struct PracticeSetupChoices {
+    QList<qint64> selectedSubjectIds; // in selection order
+    std::optional<QString> classLevel;
+    std::optional<int> examYear;
+    int questionsPerSubject = 20;
+    QString practiceMode = QStringLiteral("exam"); // "exam" or "practice"
+    int hours = 0;
+    int minutes = 30;
+    db::Rows subjects; // id, name, category
+};
+
+// Ids of the questions answered in the last 30 days.
+QCoro::Task<db::DbResult<QSet<qint64>>> loadCooldownQuestionIds();
+
+// At most `count` active questions of one subject, by id: fresh ones first,
+// topped up with the lowest-id questions of the cooldown when short.
+QCoro::Task<db::DbResult<db::Rows>> selectQuestionsForSubject(qint64 subjectId, QStringList classLevels,
+                                                              QString examCategory, int count,
+                                                              std::optional<int> year, QSet<qint64> cooldownIds);
+
+// Picks the questions and stores the setup and its session. An empty answer
+// (no session) means no subject yielded a question, and nothing was written.
+// Expects a subject and a class level to be chosen.
+QCoro::Task<db::DbResult<std::optional<PracticeSessionArgs>>> createPracticeSession(PracticeSetupChoices choices);
+
+enum class SaveOutcome {
+    Saved,
+    // The session had been completed already; nothing was written again.
+    AlreadySubmitted,
+};
+
+// Stores the answers, score, status and submission time of a session in one
+// transaction: either all of it lands or none of it does, so a failed save
+// can simply be retried. A session is completed only once.
+QCoro::Task<db::DbResult<SaveOutcome>> saveAnswersAndScore(qint64 sessionId, QHash<qint64, QString> answers,
+                                                           QList<SessionQuestion> questions);
+
+} // namespace tavimo::practice
