@@ -8,12 +8,20 @@
 
 #include "database/app_database.h"
 #include "platform/logging.h"
+#include "results/lazy_column.h"
 #include "results/progress_summary.h"
+#include "results/progress_summary_card.h"
 #include "results/results_history.h"
+#include "results/results_history_screen.h"
+
+#include "results/chart_painters.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QCoroTask>
 #include <QRandomGenerator>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
@@ -181,6 +189,75 @@ void BM_ProgressSummaryPerSession(benchmark::State &state)
         benchmark::DoNotOptimize(QCoro::waitFor(bench::naiveProgressSummary()).testsTaken);
 }
 BENCHMARK(BM_ProgressSummaryPerSession)->Unit(benchmark::kMillisecond);
+
+void BM_TrendPainter2000(benchmark::State &state)
+{
+    QList<double> values;
+    QRandomGenerator random(7);
+    for (int i = 0; i < kSessions; ++i)
+        values << random.bounded(100.0);
+    const auto list = std::make_shared<const QList<double>>(values);
+    QImage image(1100, 240, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        ProgressTrendLinePainter(list, 100, 0, 200).paint(painter, QSizeF(1100, 240));
+    }
+}
+BENCHMARK(BM_TrendPainter2000)->Unit(benchmark::kMillisecond);
+
+// From creating the screen to its first full picture, with the load applied.
+void BM_HistoryScreenFirstPaint(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto *screen = new ResultsHistoryScreen;
+        screen->resize(1280, 800);
+        screen->show();
+        while (screen->loading())
+            QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(screen->grab().width());
+        state.PauseTiming();
+        delete screen;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HistoryScreenFirstPaint)->Unit(benchmark::kMillisecond);
+
+// One viewport of scrolling through the 2,000 cards, repainted.
+void BM_HistoryScrollFrame(benchmark::State &state)
+{
+    auto *screen = new ResultsHistoryScreen;
+    screen->resize(1280, 800);
+    screen->show();
+    while (screen->loading())
+        QCoreApplication::processEvents();
+    QScrollBar *bar = screen->findChild<QScrollArea *>("historyList")->verticalScrollBar();
+    for (auto _ : state) {
+        bar->setValue(bar->value() + 400 > bar->maximum() ? 0 : bar->value() + 400);
+        benchmark::DoNotOptimize(screen->grab().width());
+    }
+    state.counters["built_cards"] = screen->list()->builtCount();
+    delete screen;
+}
+BENCHMARK(BM_HistoryScrollFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ProgressSummaryCardFirstPaint(benchmark::State &state)
+{
+    for (auto _ : state) {
+        auto *card = new ProgressSummaryCard;
+        card->resize(420, 480);
+        card->show();
+        while (card->loading())
+            QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(card->grab().width());
+        state.PauseTiming();
+        delete card;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ProgressSummaryCardFirstPaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,8 +1,8 @@
 #include "results/answer_card.h"
 
+#include "practice/display_labels.h"
 #include "practice/question_network_image.h"
 #include "practice/question_text.h"
-#include "results/results_labels.h"
 #include "results/results_widgets.h"
 
 #include <QFileInfo>
@@ -183,7 +183,7 @@ QWidget *buildAnswerCard(const ReviewAnswer &answer, int number, const ReviewIma
         yearPill->setObjectName(QStringLiteral("yearPill"));
         top->addWidget(yearPill);
     }
-    auto *category = textLabel(labels::examCategoryLabel(answer.value(QStringLiteral("exam_category")).toString()), 12,
+    auto *category = textLabel(practice::examCategoryLabel(answer.value(QStringLiteral("exam_category")).toString()), 12,
                                500, QColor(0xFF757575));
     category->setObjectName(QStringLiteral("categoryLabel"));
     top->addWidget(category, 1);
@@ -196,7 +196,7 @@ QWidget *buildAnswerCard(const ReviewAnswer &answer, int number, const ReviewIma
     top->addWidget(verdict);
     col->addLayout(top);
 
-    if (labels::isPassageInstruction(answer.value(QStringLiteral("instruction")).toString())) {
+    if (practice::isPassageInstruction(answer.value(QStringLiteral("instruction")).toString())) {
         auto *passage = box(QStringLiteral("passageBox"), QColor(0xFFF3E5F5));
         auto *p = new QVBoxLayout(passage);
         p->addWidget(caption(QStringLiteral("PASSAGE"), QColor(0xFF673AB7)));
@@ -210,7 +210,7 @@ QWidget *buildAnswerCard(const ReviewAnswer &answer, int number, const ReviewIma
     question->setObjectName(QStringLiteral("questionText"));
     col->addWidget(question);
     col->addWidget(caption(QStringLiteral("OPTIONS")));
-    for (const QString letter : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}) {
+    for (const QString &letter : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}) {
         if (QWidget *option = buildReviewOption(answer, letter))
             col->addWidget(option);
     }

@@ -66,8 +66,10 @@ QCoro::Task<> AnswerReviewScreen::loadAnswerReview()
         }
         co_return;
     }
-    if (!self)
+    if (!self) {
+        logLine(QString::fromUtf8("Loaded ") + QString::number(data->answers.size()) + QString::fromUtf8(" answers"));
         co_return;
+    }
     m_session = data->session;
     m_answers = data->answers;
     m_subjectShares = data->subjectShares;

@@ -5,6 +5,10 @@
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QImage>
+#include <QtMath>
 
 #include <algorithm>
 #include <cmath>
@@ -65,29 +69,69 @@ QPointF ProgressTrendLinePainter::pointAt(int i, double width) const
     return {x, y};
 }
 
+namespace {
+
+// The shaded area under the trend line. With many sessions the area is a comb
+// of thin teeth that cuts every row into hundreds of spans, which the general
+// polygon fill handles very slowly; filled column by column into an image it
+// costs one short run of pixels per column.
+void fillAreaUnder(QPainter &painter, const QPolygonF &points, double base, const QSizeF &size, const QColor &shade)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const int width = qCeil(size.width() * ratio);
+    const int height = qCeil(size.height() * ratio);
+    if (width <= 0 || height <= 0)
+        return;
+    QImage area(width, height, QImage::Format_ARGB32_Premultiplied);
+    area.fill(Qt::transparent);
+    const QRgb colour = qPremultiply(shade.rgba());
+    const auto scaled = [colour](double coverage) {
+        return qRgba(qRound(qRed(colour) * coverage), qRound(qGreen(colour) * coverage), qRound(qBlue(colour) * coverage),
+                     qRound(qAlpha(colour) * coverage));
+    };
+    const double bottom = std::min(base * ratio, double(height));
+    qsizetype segment = 0;
+    const int first = std::max(0, int(std::floor(points.first().x() * ratio)));
+    const int last = std::min(width - 1, int(std::ceil(points.last().x() * ratio)));
+    for (int column = first; column <= last; ++column) {
+        const double x = (column + 0.5) / ratio;
+        if (x < points.first().x() || x > points.last().x())
+            continue;
+        while (segment < points.size() - 2 && points.at(segment + 1).x() < x)
+            ++segment;
+        const QPointF a = points.at(segment);
+        const QPointF b = points.at(segment + 1);
+        const double t = b.x() == a.x() ? 0.0 : (x - a.x()) / (b.x() - a.x());
+        const double top = std::max(0.0, (a.y() + t * (b.y() - a.y())) * ratio);
+        for (int row = int(std::floor(top)); row < int(std::ceil(bottom)); ++row) {
+            const double coverage = std::min(row + 1.0, bottom) - std::max(double(row), top);
+            if (coverage <= 0)
+                continue;
+            reinterpret_cast<QRgb *>(area.scanLine(row))[column] = coverage >= 1.0 ? colour : scaled(coverage);
+        }
+    }
+    painter.drawImage(QRectF(QPointF(0, 0), size), area);
+}
+
+} // namespace
+
 void ProgressTrendLinePainter::paint(QPainter &painter, const QSizeF &size) const
 {
     if (!m_values || m_values->size() < 2)
         return;
     const int n = int(m_values->size());
-    QList<QPointF> points;
+    QPolygonF points;
     points.reserve(n);
     for (int i = 0; i < n; ++i)
         points << pointAt(i, size.width());
-    const double base = 20 + m_chartHeight;
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    QPainterPath area(QPointF(points.first().x(), base));
-    for (const QPointF &p : points)
-        area.lineTo(p);
-    area.lineTo(points.last().x(), base);
-    area.closeSubpath();
     QColor shade = kPurple;
     shade.setAlphaF(0.1f);
-    painter.fillPath(area, shade);
+    fillAreaUnder(painter, points, 20 + m_chartHeight, size, shade);
 
     painter.setPen(QPen(kPurple, 3, Qt::SolidLine, Qt::RoundCap));
     for (int i = 1; i < n; ++i)
@@ -98,6 +142,10 @@ void ProgressTrendLinePainter::paint(QPainter &painter, const QSizeF &size) cons
     valueFont.setWeight(QFont::DemiBold);
     QFont sessionFont = valueFont;
     sessionFont.setWeight(QFont::Normal);
+    // Labels are placed by their top-left corner: their baseline lies one
+    // ascent lower.
+    const double valueAscent = QFontMetricsF(valueFont).ascent();
+    const double sessionAscent = QFontMetricsF(sessionFont).ascent();
 
     for (int i = 0; i < n; ++i) {
         const QPointF p = points.at(i);
@@ -108,15 +156,13 @@ void ProgressTrendLinePainter::paint(QPainter &painter, const QSizeF &size) cons
         painter.drawEllipse(p, 2, 2);
         painter.setFont(valueFont);
         painter.setPen(kValueLabel);
-        const QString label = formatFixed(m_values->at(i), 0) + QLatin1Char('%');
-        painter.drawText(QRectF(p.x() - 15, p.y() - 20, 200, 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, label);
+        painter.drawText(QPointF(p.x() - 15, p.y() - 20 + valueAscent), formatFixed(m_values->at(i), 0) + QLatin1Char('%'));
     }
     painter.setFont(sessionFont);
     painter.setPen(kSessionLabel);
     for (int i = 0; i < n; ++i) {
         const QPointF p = points.at(i);
-        painter.drawText(QRectF(p.x() - 8, 25 + m_chartHeight, 200, 20), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         QLatin1Char('S') + QString::number(i + 1));
+        painter.drawText(QPointF(p.x() - 8, 25 + m_chartHeight + sessionAscent), QLatin1Char('S') + QString::number(i + 1));
     }
     painter.restore();
 }

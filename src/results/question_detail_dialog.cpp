@@ -1,8 +1,9 @@
 #include "results/question_detail_dialog.h"
 
+#include "practice/display_labels.h"
 #include "practice/question_text.h"
-#include "results/results_labels.h"
 #include "results/results_widgets.h"
+#include "ui/flow_layout.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -166,8 +167,9 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
     b->setContentsMargins(16, 16, 16, 16);
     b->setSpacing(12);
 
-    auto *tags = new QHBoxLayout;
-    tags->setSpacing(6);
+    auto *tagsRow = new QWidget;
+    auto *tags = new ui::FlowLayout(6, 6, tagsRow);
+    tags->setContentsMargins(0, 0, 0, 0);
     const auto addTag = [&](const char *name, const QString &icon, const QString &text, const QColor &color) {
         auto *tag = pill(text, tint(color, 0.1), color, icon, 11);
         tag->setObjectName(QString::fromLatin1(name));
@@ -178,15 +180,14 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
         addTag("tagSubject", QStringLiteral("book"), subject.toString(), QColor(0xFF673AB7));
     if (hasText(answer.value(QStringLiteral("class_level"))))
         addTag("tagClassLevel", QStringLiteral("school"),
-               labels::classLevelLabel(answer.value(QStringLiteral("class_level")).toString()), QColor(0xFF009688));
+               practice::classLevelLabel(answer.value(QStringLiteral("class_level")).toString()), QColor(0xFF009688));
     if (hasText(answer.value(QStringLiteral("exam_category"))))
         addTag("tagCategory", QStringLiteral("category"),
-               labels::examCategoryLabel(answer.value(QStringLiteral("exam_category")).toString()), QColor(0xFFFF9800));
+               practice::examCategoryLabel(answer.value(QStringLiteral("exam_category")).toString()), QColor(0xFFFF9800));
     const QVariant year = answer.value(QStringLiteral("exam_year"));
     if (!year.isNull())
         addTag("tagYear", QStringLiteral("event"), year.toString(), QColor(180, 83, 9));
-    tags->addStretch();
-    b->addLayout(tags);
+    b->addWidget(tagsRow);
 
     auto *questionBox = new QFrame;
     questionBox->setObjectName(QStringLiteral("detailQuestion"));
@@ -203,7 +204,7 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
     b->addWidget(questionBox);
 
     b->addWidget(textLabel(QStringLiteral("Options:"), 14, 700, kInk));
-    for (const QString letter : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})
+    for (const QString &letter : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")})
         b->addWidget(optionRow(answer, letter, isCorrect, correctOption, selectedOption));
 
     const QVariant explanation = answer.value(QStringLiteral("explanation"));

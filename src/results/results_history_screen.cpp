@@ -170,8 +170,10 @@ QWidget *ResultsHistoryScreen::buildHeader() const
     auto *col = new QVBoxLayout(header);
     col->setContentsMargins(sideMargin(), 16, sideMargin(), 16);
     col->addWidget(textLabel(QStringLiteral("Your Performance"), 22, 800, kInk));
-    col->addWidget(textLabel(QStringLiteral("Review your practice sessions and track your progress over time."), 14, 400,
-                             QColor(0xFF757575)));
+    auto *subtitle = textLabel(QStringLiteral("Review your practice sessions and track your progress over time."), 14, 400,
+                               QColor(0xFF757575));
+    subtitle->setWordWrap(true);
+    col->addWidget(subtitle);
     return header;
 }
 
@@ -180,7 +182,7 @@ QWidget *ResultsHistoryScreen::buildEmptyState() const
     auto *view = new QWidget;
     auto *col = new QVBoxLayout(view);
     col->addStretch();
-    col->addWidget(iconLabel(QStringLiteral("assignment_done"), QColor(0xFFBDBDBD), 72), 0, Qt::AlignHCenter);
+    col->addWidget(iconLabel(QStringLiteral("assignment_turned_in"), QColor(0xFFBDBDBD), 72), 0, Qt::AlignHCenter);
     col->addWidget(textLabel(QStringLiteral("No Results Available"), 18, 700, kInk), 0, Qt::AlignHCenter);
     col->addWidget(textLabel(QStringLiteral("Complete a practice test to see your results"), 14, 400, QColor(0xFF757575)),
                    0, Qt::AlignHCenter);

@@ -1,12 +1,13 @@
 #include "results/session_card.h"
 
+#include "practice/display_labels.h"
 #include "practice/question_text.h"
 #include "results/chart_painters.h"
 #include "results/chart_view.h"
 #include "results/results_format.h"
 #include "results/results_history_screen.h"
-#include "results/results_labels.h"
 #include "results/results_widgets.h"
+#include "ui/flow_layout.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPointer>
@@ -98,18 +99,24 @@ QWidget *SessionCard::buildHeader()
     titleRow->addWidget(trendPill);
     texts->addLayout(titleRow);
 
-    auto *subtitle = new QHBoxLayout;
-    subtitle->setSpacing(10);
-    subtitle->addWidget(iconLabel(QStringLiteral("quiz"), kMuted, 14));
+    auto *subtitleRow = new QWidget;
+    auto *subtitle = new ui::FlowLayout(10, 4, subtitleRow);
+    subtitle->setContentsMargins(0, 0, 0, 0);
+    auto *countsBox = new QWidget;
+    auto *countsRow = new QHBoxLayout(countsBox);
+    countsRow->setContentsMargins(0, 0, 0, 0);
+    countsRow->setSpacing(4);
+    countsRow->addWidget(iconLabel(QStringLiteral("quiz"), kMuted, 14));
     auto *counts = textLabel(entry.overall.value(QStringLiteral("correct_answers")).toString() + QLatin1Char('/')
                                  + entry.overall.value(QStringLiteral("total_questions")).toString()
                                  + QStringLiteral(" correct"),
                              12, 500, kMuted);
     counts->setObjectName(QStringLiteral("sessionCounts"));
-    subtitle->addWidget(counts);
+    countsRow->addWidget(counts);
+    subtitle->addWidget(countsBox);
     const QVariant category = entry.overall.value(QStringLiteral("setup_exam_category"));
     if (!category.isNull()) {
-        auto *label = textLabel(labels::examCategoryLabel(category.toString()), 12, 500, kMuted);
+        auto *label = textLabel(practice::examCategoryLabel(category.toString()), 12, 500, kMuted);
         label->setObjectName(QStringLiteral("sessionCategory"));
         subtitle->addWidget(label);
     }
@@ -124,8 +131,7 @@ QWidget *SessionCard::buildHeader()
         change->setObjectName(QStringLiteral("sessionChange"));
         subtitle->addWidget(change);
     }
-    subtitle->addStretch();
-    texts->addLayout(subtitle);
+    texts->addWidget(subtitleRow);
     row->addLayout(texts, 1);
     row->addWidget(iconLabel(m_open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), kMuted, 22));
     return header;

@@ -199,6 +199,13 @@ private slots:
         QTest::qWait(10);
         QCOMPARE(screen->sideMargin(), 40);
         QCOMPARE(cardAt(screen, 0)->x(), 40);
+        // On a narrow window the card's subtitle wraps onto more lines.
+        const int wide = cardAt(screen, 3)->height();
+        nav->resize(460, 900);
+        QTest::qWait(20);
+        shoot(screen, "history_narrow");
+        QCOMPARE(screen->sideMargin(), 24);
+        QVERIFY(cardAt(screen, 3)->height() > wide);
     }
 
     void detailDialogMarksOptions_data()

@@ -1,7 +1,11 @@
 #include "results_fixture.h"
 #include "support/test_env.h"
 
+#include "database/app_database.h"
 #include "results/answer_card.h"
+#include "results/lazy_column.h"
+#include "results/results_history_screen.h"
+#include "results/session_card.h"
 #include "results/answer_review_screen.h"
 #include "results/session_result_screen.h"
 #include "ui/navigator.h"
@@ -205,6 +209,43 @@ private slots:
         QTRY_COMPARE(first->findChild<ReviewImageBox *>("questionImageBox")->shown(), ReviewImageBox::Shown::Network);
         QTRY_COMPARE(first->findChild<ReviewImageBox *>("explanationImageBox")->shown(), ReviewImageBox::Shown::Network);
         shoot(screen, "review_open_section");
+    }
+
+    // Last: it adds a session to the shared fixture.
+    void manySubjectsListTheFirstAndCountTheRest()
+    {
+        QVERIFY(test::awaitResult(db::AppDatabase::rawExecute(
+                                      "INSERT INTO practice_sessions (user_id, status) VALUES (1, 'completed')"))
+                    .ok());
+        const auto id = test::awaitResult(db::AppDatabase::rawQuery("SELECT MAX(id) AS id FROM practice_sessions"));
+        const qint64 session = id->first().value("id").toLongLong();
+        // One right answer in each of seven subjects.
+        QVERIFY(test::awaitResult(db::AppDatabase::rawExecute(
+                                      "INSERT INTO practice_answers (session_id, question_id, selected_option, is_correct) "
+                                      "SELECT ?, MIN(q.id), 'A', 1 FROM likely_questions q JOIN subjects s ON s.id = q.subject_id "
+                                      "WHERE s.name IN ('Basic Science', 'Basic Technology', 'Business Studies', 'Social Studies', "
+                                      "'Civic Education', 'Physics', 'Chemistry') GROUP BY q.subject_id",
+                                      QVariantList{session}))
+                    .ok());
+        auto *review = show(new AnswerReviewScreen(session, std::nullopt));
+        QCOMPARE(review->findChildren<QWidget *>("legendRow").size(), 5);
+        QCOMPARE(text(review, "moreSubjects"), QStringLiteral("+ 2 more subjects"));
+
+        auto *history = new ResultsHistoryScreen;
+        nav->push(history);
+        nav->resize(1100, 900);
+        QTRY_VERIFY(!history->loading());
+        const int last = history->list()->count() - 1;
+        history->list()->scrollToItem(last);
+        QTest::qWait(10);
+        auto *card = qobject_cast<SessionCard *>(history->list()->itemWidget(last));
+        QVERIFY(card);
+        QTest::mouseClick(card->findChild<QWidget *>("sessionHeader"), Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_VERIFY(history->list()->itemWidget(last)
+                    && history->list()->itemWidget(last)->findChild<QLabel *>("moreSubjects"));
+        card = qobject_cast<SessionCard *>(history->list()->itemWidget(last));
+        QCOMPARE(card->findChildren<QWidget *>("performanceRow").size(), 4);
+        QCOMPARE(text(card, "moreSubjects"), QStringLiteral("+ 3 more subjects"));
     }
 };
 
