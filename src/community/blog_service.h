@@ -26,6 +26,8 @@ public:
 
     // One page of articles, whole or not at all: every failure is one error
     // whose text begins "Error fetching posts: ". Logs nothing; the caller does.
+    // Both calls read `baseUrl` before their first wait, so the service
+    // object need not outlive them.
     QCoro::Task<account::Result<BlogPostPage>> fetchPosts(int page, std::optional<QString> search = std::nullopt,
                                                            std::optional<QString> category = std::nullopt) const;
 

@@ -65,7 +65,6 @@ LatestPostCard::LatestPostCard(const BlogPost &post, QWidget *parent) : QAbstrac
 {
     setObjectName(QStringLiteral("latestPostCard"));
     setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     auto *column = new QVBoxLayout(this);
@@ -116,7 +115,7 @@ void LatestPostCard::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    painter.fillPath(shape, isDown() ? kPressed : (underMouse() ? QColor(0xFA, 0xFA, 0xFA) : QColor(Qt::white)));
+    painter.fillPath(shape, isDown() ? kPressed : QColor(Qt::white));
     painter.setPen(QPen(kCardBorder, 1));
     painter.drawPath(shape);
 }
