@@ -48,13 +48,16 @@ QCoro::Task<bool> AuthService::saveLocalAccount(LocalAccountFields fields)
     // device without its account row.
     const QVariantList values = insertValues(fields, now);
     const QString deviceId = fields.deviceId;
-    const db::DbStatus saved = co_await db::AppDatabase::runInTransaction([values, deviceId](db::Connection &c) {
+    // A named std::function: g++ 12 destroys a temporary one that is built
+    // inside the co_await expression twice.
+    const std::function<db::DbStatus(db::Connection &)> work = [values, deviceId](db::Connection &c) {
         QVariantList key;
         key << deviceId;
         if (db::DbStatus deleted = c.execute(QString::fromUtf8("DELETE FROM users WHERE device_id = ?"), key); !deleted)
             return deleted;
         return c.execute(QString::fromUtf8(kInsertUser), values);
-    });
+    };
+    const db::DbStatus saved = co_await db::AppDatabase::runInTransaction(work);
     if (!saved) {
         logLine(QString::fromUtf8("Save local account error: ") + saved.errorText());
         co_return false;
