@@ -294,9 +294,9 @@ private slots:
 
     void screenshots()
     {
-        const QString dir = qEnvironmentVariable("TAVIMO_SHOTS");
+        const QString dir = qEnvironmentVariable("TAVIMO_SCREENSHOTS");
         if (dir.isEmpty())
-            QSKIP("set TAVIMO_SHOTS to a folder to write screenshots");
+            QSKIP("set TAVIMO_SCREENSHOTS to a folder to write screenshots");
         QVERIFY(w->world.run("INSERT INTO users (username, device_id) VALUES ('Ada', 'DEV-1')"));
         HomeScreen *home = w->open();
         QTRY_VERIFY(!home->loadingGroups());
