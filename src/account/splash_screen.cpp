@@ -87,7 +87,7 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent), m_auth(apiBaseUrl
     m_status = new QLabel(QStringLiteral("Connecting..."), this);
     m_status->setObjectName(QStringLiteral("splashStatus"));
     m_status->setAlignment(Qt::AlignCenter);
-    m_status->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 18px; "
+    m_status->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 16px; "
                                            "padding: 8px 24px; font-size: 14px; font-weight: 500; }")
                                 .arg(kPaleTint.name(), kStatusText.name()));
 
@@ -102,6 +102,7 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent), m_auth(apiBaseUrl
     m_hintRow->hide();
 
     auto *column = new QVBoxLayout(this);
+    column->setSpacing(0);
     column->addStretch();
     column->addWidget(buildLogo(), 0, Qt::AlignHCenter);
     column->addSpacing(60);

@@ -11,22 +11,32 @@
 #include "support/test_env.h"
 
 #include <QCoroTask>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
 
 namespace tavimo::test {
 
-// Everything an account test touches, private to it: database folder, key
-// store, clock, log, preference file, connectivity and a fake backend.
+// Everything an account test touches, private to it: key store, clock, log,
+// users table, preference file, connectivity and a fake backend. The
+// database itself is shared by the tests of one program, because creating
+// an encrypted one costs most of a second.
 struct AccountWorld {
-    TestEnv env;
+    TestEnv &env;
     FakeBackend backend;
     std::shared_ptr<FakeConnectivity> net = std::make_shared<FakeConnectivity>();
     QTemporaryDir prefsDir;
 
-    AccountWorld()
+    explicit AccountWorld(TestEnv &shared) : env(shared)
     {
+        env.keys->entries.clear();
+        env.keys->failReads = false;
+        env.keys->failWrites = false;
+        env.clock->time = QDateTime(QDate(2026, 6, 15), QTime(10, 0));
+        run(QStringLiteral("DROP TRIGGER IF EXISTS temp.refuse"));
+        run(QStringLiteral("DELETE FROM users"));
+        env.log.clear();
         account::setConnectivity(net);
         account::setPreferencesFile(prefsDir.filePath(QStringLiteral("preferences.ini")));
         account::setDeadlineScale(1.0);
@@ -34,6 +44,11 @@ struct AccountWorld {
     }
     ~AccountWorld()
     {
+        if (!run(QStringLiteral("SELECT count(*) FROM users"))) {
+            // A test broke the schema: start the next one on a fresh file.
+            db::AppDatabase::closeDatabase();
+            QFile::remove(env.dbPath());
+        }
         account::setConnectivity(nullptr);
         account::setPreferencesFile({});
         account::setDeadlineScale(1.0);

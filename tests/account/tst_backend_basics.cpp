@@ -17,10 +17,13 @@ using namespace std::chrono_literals;
 
 class TestBackendBasics : public QObject {
     Q_OBJECT
+    std::unique_ptr<TestEnv> shared;
     std::unique_ptr<AccountWorld> w;
 
 private slots:
-    void init() { w = std::make_unique<AccountWorld>(); }
+    void initTestCase() { shared = std::make_unique<TestEnv>(); }
+    void cleanupTestCase() { shared.reset(); }
+    void init() { w = std::make_unique<AccountWorld>(*shared); }
     void cleanup() { w.reset(); }
 
     void apiBaseUrlComesFromTheEnvFileOrTheDefault_data()

@@ -28,6 +28,7 @@ Q_DECLARE_METATYPE(QList<Step>)
 
 class TestDeviceBootstrap : public QObject {
     Q_OBJECT
+    std::unique_ptr<TestEnv> shared;
     std::unique_ptr<AccountWorld> w;
 
     void presetSyncedRow()
@@ -53,9 +54,11 @@ class TestDeviceBootstrap : public QObject {
     }
 
 private slots:
+    void initTestCase() { shared = std::make_unique<TestEnv>(); }
+    void cleanupTestCase() { shared.reset(); }
     void init()
     {
-        w = std::make_unique<AccountWorld>();
+        w = std::make_unique<AccountWorld>(*shared);
         w->env.keys->entries.insert(QStringLiteral("access"), QStringLiteral("stale-token"));
     }
     void cleanup() { w.reset(); }
@@ -312,8 +315,9 @@ private slots:
             words.insert(name.chopped(8));
         }
         QCOMPARE(words.size(), 8);
-        QCOMPARE(AuthService::generateUsername(QStringLiteral("A-b")).mid(AuthService::generateUsername(QStringLiteral("A-b")).size() - 2),
-                 QStringLiteral("ab"));
+        // A short identifier is kept whole, without its dashes and lower-cased.
+        const QString shortName = AuthService::generateUsername(QStringLiteral("A-b"));
+        QVERIFY(shortName.endsWith(QLatin1String("ab")) && !shortName.contains(QLatin1Char('-')));
     }
 };
 

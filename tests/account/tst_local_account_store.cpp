@@ -25,10 +25,13 @@ LocalAccountFields fields(const QString &username, int synced, const QString &de
 
 class TestLocalAccountStore : public QObject {
     Q_OBJECT
+    std::unique_ptr<TestEnv> shared;
     std::unique_ptr<AccountWorld> w;
 
 private slots:
-    void init() { w = std::make_unique<AccountWorld>(); }
+    void initTestCase() { shared = std::make_unique<TestEnv>(); }
+    void cleanupTestCase() { shared.reset(); }
+    void init() { w = std::make_unique<AccountWorld>(*shared); }
     void cleanup() { w.reset(); }
 
     void savingTwiceLeavesOneRowWithTheSecondValues()

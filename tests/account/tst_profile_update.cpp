@@ -15,12 +15,15 @@ const QString kGet = QStringLiteral("/v1/auth/user/");
 
 class TestProfileUpdate : public QObject {
     Q_OBJECT
+    std::unique_ptr<TestEnv> shared;
     std::unique_ptr<AccountWorld> w;
 
 private slots:
+    void initTestCase() { shared = std::make_unique<TestEnv>(); }
+    void cleanupTestCase() { shared.reset(); }
     void init()
     {
-        w = std::make_unique<AccountWorld>();
+        w = std::make_unique<AccountWorld>(*shared);
         w->env.keys->entries.insert(QStringLiteral("access"), QStringLiteral("tok-p"));
         // The device's synced row, as a login left it.
         LocalAccountFields f;

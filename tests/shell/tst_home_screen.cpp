@@ -42,7 +42,7 @@ struct HomeWorld {
     ui::Navigator *nav = new ui::Navigator;
     ui::SnackBarHost *snacks;
 
-    HomeWorld()
+    explicit HomeWorld(test::TestEnv &shared) : world(shared)
     {
         const QString envPath = world.prefsDir.filePath(QStringLiteral(".env"));
         QFile env(envPath);
@@ -92,10 +92,14 @@ struct HomeWorld {
 
 class TestHomeScreen : public QObject {
     Q_OBJECT
+    // One database for the whole program: creating an encrypted one is slow.
+    std::unique_ptr<test::TestEnv> shared;
     std::unique_ptr<HomeWorld> w;
 
 private slots:
-    void init() { w = std::make_unique<HomeWorld>(); }
+    void initTestCase() { shared = std::make_unique<test::TestEnv>(); }
+    void cleanupTestCase() { shared.reset(); }
+    void init() { w = std::make_unique<HomeWorld>(*shared); }
     void cleanup() { w.reset(); }
 
     void startupLoadsNameThenGroupsAndConversations()

@@ -1,0 +1,189 @@
+#include "account/splash_screen.h"
+#include "account_world.h"
+#include "ui/app_theme.h"
+#include "ui/busy_indicator.h"
+#include "ui/navigator.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSettings>
+#include <QtTest>
+
+using namespace tavimo;
+using namespace tavimo::account;
+using namespace tavimo::test;
+using namespace std::chrono_literals;
+
+namespace {
+const QString kLogin = QStringLiteral("/v1/auth/device-login");
+const QByteArray kKnownUser = R"({"access":"tok","user":{"id":17,"username":"alice","email":"a@mail.test"}})";
+
+// The gate's waits at a tenth: 80 ms before each attempt, 300 ms after a failure.
+constexpr double kScale = 0.1;
+} // namespace
+
+class TestSplashScreen : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnv> shared;
+    std::unique_ptr<AccountWorld> w;
+    std::unique_ptr<ui::Navigator> nav;
+
+    QString status(SplashScreen *s) const { return s->findChild<QLabel *>("splashStatus")->text(); }
+    bool hintVisible(SplashScreen *s) const { return s->findChild<QLabel *>("splashHint")->isVisibleTo(s); }
+
+    SplashScreen *startGate()
+    {
+        auto *gate = new SplashScreen;
+        nav->push(gate);
+        nav->show();
+        return gate;
+    }
+
+private slots:
+    void initTestCase() { shared = std::make_unique<TestEnv>(); }
+    void cleanupTestCase() { shared.reset(); }
+    void init()
+    {
+        w = std::make_unique<AccountWorld>(*shared);
+        // The gate builds its service on apiBaseUrl: point the ".env" values at the fake backend.
+        const QString env = w->prefsDir.filePath(".env");
+        QFile file(env);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("API_URL=" + w->backend.baseUrl().toUtf8() + "\n");
+        file.close();
+        QVERIFY(!EnvSettings::load(env).has_value());
+
+        SplashScreen::setTimeScale(kScale);
+        nav = std::make_unique<ui::Navigator>();
+        nav->resize(1000, 700);
+        ui::Navigator::Routes routes;
+        routes.insert("/home", [](const QVariant &) -> QWidget * {
+            auto *home = new QLabel("home");
+            home->setObjectName("home");
+            return home;
+        });
+        nav->setRoutes(routes);
+    }
+    void cleanup()
+    {
+        nav.reset();
+        QTest::qWait(50); // let deleted screens' pending steps end
+        SplashScreen::setTimeScale(1.0);
+        w.reset();
+    }
+
+    void knownDeviceGoesHomeAndTheGateIsGone()
+    {
+        w->backend.on("POST", kLogin, FakeBackend::raw(200, kKnownUser, 200ms));
+        QElapsedTimer clock;
+        clock.start();
+        QPointer<SplashScreen> gate = startGate();
+        QCOMPARE(status(gate), QStringLiteral("Connecting..."));
+        QVERIFY(!hintVisible(gate));
+
+        QTRY_COMPARE_WITH_TIMEOUT(status(gate), QStringLiteral("Preparing your dashboard..."), 2000);
+        QVERIFY2(clock.elapsed() >= 75, qPrintable(QString::number(clock.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(nav->top()->objectName(), QStringLiteral("home"), 3000);
+        QCOMPARE(nav->depth(), 1);
+        QVERIFY(!nav->canPop()); // going back cannot show the gate again
+        QTRY_VERIFY(gate.isNull());
+        QVERIFY(w->env.log.contains("Account ready, navigating to home"));
+
+        // The device id was made by the gate and sent to the backend.
+        const QString deviceId = QSettings(w->prefsDir.filePath("preferences.ini"), QSettings::IniFormat)
+                                     .value("device_id")
+                                     .toString();
+        QCOMPARE(deviceId.size(), 40);
+        QCOMPARE(w->backend.requests().first().json().value("device_id").toString(), deviceId);
+    }
+
+    void failedAttemptShowsTheHintAndRetries()
+    {
+        w->net->failuresLeft = 1; // the first online check fails
+        w->backend.on("POST", kLogin, FakeBackend::raw(200, kKnownUser, 200ms));
+        QPointer<SplashScreen> gate = startGate();
+
+        QTRY_VERIFY_WITH_TIMEOUT(w->env.log.contains("Initialization error: connectivity check unavailable"), 2000);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(status(gate), QStringLiteral("Preparing your dashboard..."));
+        QTRY_COMPARE_WITH_TIMEOUT(status(gate), QStringLiteral("Still connecting..."), 2000);
+        QVERIFY2(clock.elapsed() >= 280, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(hintVisible(gate));
+        QCOMPARE(gate->findChild<QLabel *>("splashHint")->text(), QStringLiteral("Please check your connection"));
+
+        QTRY_COMPARE_WITH_TIMEOUT(status(gate), QStringLiteral("Preparing your dashboard..."), 2000);
+        QVERIFY(hintVisible(gate)); // the hint stays once shown
+        QCOMPARE(gate->attempts(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(nav->top()->objectName(), QStringLiteral("home"), 3000);
+    }
+
+    void refusedStatusRetriesUntilTheScreenGoes()
+    {
+        // No backend and no writable account row: every attempt answers "failed".
+        QVERIFY(w->run("CREATE TEMP TRIGGER refuse BEFORE INSERT ON users BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        EnvSettings::reset();
+        QFile file(w->prefsDir.filePath(".env"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("API_URL=" + FakeBackend::unreachableBaseUrl().toUtf8() + "\n");
+        file.close();
+        QVERIFY(!EnvSettings::load(file.fileName()).has_value());
+
+        QPointer<SplashScreen> gate = startGate();
+        QTRY_VERIFY_WITH_TIMEOUT(gate->attempts() >= 2, 3000);
+        QVERIFY(w->env.log.contains("Account setup failed, retrying..."));
+        QVERIFY(hintVisible(gate));
+
+        // Closing the gate ends the loop without a trace.
+        nav->replaceAll(new QLabel("elsewhere"));
+        QTRY_VERIFY(gate.isNull());
+        w->env.log.clear();
+        QTest::qWait(600);
+        QVERIFY(w->env.log.lines().filter("Account setup failed").isEmpty());
+        QVERIFY(w->env.log.lines().filter("Creating/syncing account").isEmpty());
+    }
+
+    void answerAfterTheScreenWentChangesNothing()
+    {
+        auto *base = new QLabel("base");
+        base->setObjectName("base");
+        nav->push(base);
+        w->backend.on("POST", kLogin, FakeBackend::raw(200, kKnownUser, 300ms));
+        QPointer<SplashScreen> gate = startGate();
+        QTRY_COMPARE_WITH_TIMEOUT(w->backend.requests().size(), 1, 2000);
+        nav->pop();
+        QTRY_VERIFY(gate.isNull());
+        QTest::qWait(500);
+        QCOMPARE(nav->top()->objectName(), QStringLiteral("base"));
+        QVERIFY(!w->env.log.contains("Account ready, navigating to home"));
+    }
+
+    void pageShowsLogoSpinnerAndStatus()
+    {
+        w->net->kinds = {"none"};
+        SplashScreen::setTimeScale(1.0); // stay on "Connecting..." while we look
+        QPointer<SplashScreen> gate = startGate();
+        QVERIFY(QTest::qWaitForWindowExposed(nav.get()));
+
+        // No logo asset in this build: the disc with the school icon stands in.
+        auto *fallback = gate->findChild<QWidget *>("splashLogoFallback");
+        QVERIFY(fallback);
+        QCOMPARE(fallback->size(), QSize(180, 180));
+        auto *spinner = gate->findChild<ui::BusyIndicator *>("splashProgress");
+        QVERIFY(spinner && spinner->isSpinning());
+        QCOMPARE(spinner->strokeWidth(), 3.0);
+        auto *label = gate->findChild<QLabel *>("splashStatus");
+        QCOMPARE(spinner->geometry().top() - fallback->geometry().bottom() - 1, 60);
+        QCOMPARE(label->geometry().top() - spinner->geometry().bottom() - 1, 32);
+        QCOMPARE(gate->palette().color(QPalette::Window), QColor(Qt::white));
+
+        const QImage shot = nav->grab().toImage();
+        QVERIFY(shot.save(QDir::temp().filePath("tavimo_splash.png")));
+        // The disc's pale tint left of the icon, the icon's dark purple at its centre.
+        const QPoint disc = fallback->mapTo(nav.get(), QPoint(20, 90));
+        QCOMPARE(shot.pixelColor(disc), ui::colors::kPurple100);
+    }
+};
+
+QTEST_MAIN(TestSplashScreen)
+#include "tst_splash_screen.moc"
