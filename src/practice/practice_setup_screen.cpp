@@ -458,13 +458,14 @@ void PracticeSetupScreen::redraw()
     m_selectedCount->setVisible(!m_selectedSubjectIds.isEmpty());
     m_selectedCount->setText(QStringLiteral("%1 selected").arg(m_selectedSubjectIds.size()));
     m_subjectsArea->setCurrentIndex(m_loadingSubjects ? 0 : (m_subjects.isEmpty() ? 2 : 1));
-    m_subjectsArea->setFixedHeight(m_subjectsArea->currentWidget() == m_chips
-                                       ? m_chips->layout()->heightForWidth(qMax(200, m_subjectsArea->width()))
-                                       : m_subjectsArea->currentWidget()->sizeHint().height());
     for (SubjectChip *chip : std::as_const(m_chipViews)) {
         const qint64 id = chip->objectName().section(u'_', 1).toLongLong();
         chip->setSelected(m_selectedSubjectIds.contains(id));
     }
+    m_chips->layout()->invalidate();
+    m_subjectsArea->setFixedHeight(m_subjectsArea->currentWidget() == m_chips
+                                       ? m_chips->layout()->heightForWidth(qMax(200, m_subjectsArea->width()))
+                                       : m_subjectsArea->currentWidget()->sizeHint().height());
 
     const int classIndex = m_classLevel ? m_classCombo->findData(*m_classLevel) : -1;
     m_classCombo->setCurrentIndex(classIndex);
