@@ -332,6 +332,8 @@ QWidget *QuestionScreen::buildInstructionsPanel()
         addTip(QStringLiteral("✔"), QStringLiteral("Get instant feedback on your answers"));
     rows->addStretch(1);
     scroll->setWidget(list);
+    list->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     auto *gotIt = new QPushButton(QStringLiteral("Got it"));
     gotIt->setObjectName(QStringLiteral("instructionsGotIt"));
@@ -584,10 +586,10 @@ void QuestionScreen::rebuildQuestionView()
     actions.previous = [this] { goToPreviousQuestion(); };
     actions.next = [this] { goToNextQuestion(); };
     auto *view = new QuestionView(in, actions);
-    view->setAutoFillBackground(false);
     if (QWidget *old = m_questionScroll->takeWidget())
         retire(old);
     m_questionScroll->setWidget(view);
+    view->setAutoFillBackground(false); // the page colour shows between the cards
 }
 
 void QuestionScreen::rebuildGrid()

@@ -30,6 +30,9 @@ namespace {
 void snap(QWidget *w, const QString &name)
 {
     const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(50); // let pending layouts settle, as a real frame would
     if (!dir.isEmpty())
         w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
