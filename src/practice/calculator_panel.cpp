@@ -74,6 +74,7 @@ CalculatorDialog::CalculatorDialog(QWidget *parent) : QWidget(parent), m_display
     column->addWidget(m_display);
 
     auto *grid = new QGridLayout;
+    m_grid = grid;
     grid->setSpacing(kSpacing);
     const QStringList &labels = keyLabels();
     for (int i = 0; i < labels.size(); ++i) {
@@ -111,13 +112,29 @@ QString CalculatorDialog::shownText() const
     return m_display->text();
 }
 
-void CalculatorDialog::resizeEvent(QResizeEvent *event)
+void CalculatorDialog::fitWidth(int width)
 {
     // Square cells: a key is as tall as its column is wide.
     const QMargins m = layout()->contentsMargins();
-    const int cell = qMax(24, (event->size().width() - m.left() - m.right() - 4 * kSpacing) / 5);
+    const int cell = qMax(24, (width - m.left() - m.right() - 4 * kSpacing) / 5);
     for (QPushButton *key : std::as_const(m_keys))
         key->setFixedHeight(cell);
+    // The grid keeps its row heights until told that the keys changed.
+    m_grid->invalidate();
+    layout()->invalidate();
+}
+
+int CalculatorDialog::heightAtWidth(int width) const
+{
+    const QMargins m = layout()->contentsMargins();
+    const int cell = qMax(24, (width - m.left() - m.right() - 4 * kSpacing) / 5);
+    const int display = qMax(m_display->minimumHeight(), m_display->sizeHint().height());
+    return m.top() + display + layout()->spacing() + 5 * cell + 4 * kSpacing + m.bottom();
+}
+
+void CalculatorDialog::resizeEvent(QResizeEvent *event)
+{
+    fitWidth(event->size().width());
     QWidget::resizeEvent(event);
 }
 

@@ -20,6 +20,10 @@ public:
 
     explicit CalculatorDialog(QWidget *parent = nullptr);
     void setDisplay(const QString &text);
+    // Makes the keys square for a panel of this width.
+    void fitWidth(int width);
+    // The panel's height at this width: display and five rows of square keys.
+    int heightAtWidth(int width) const;
     QString shownText() const;
 
 signals:
@@ -31,6 +35,7 @@ protected:
 private:
     QLabel *m_display;
     QList<QPushButton *> m_keys;
+    QLayout *m_grid = nullptr;
 };
 
 } // namespace tavimo::practice

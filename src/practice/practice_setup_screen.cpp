@@ -181,11 +181,20 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
     fields->addWidget(m_subjectsArea);
 
     // Class level and practice mode.
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(24);
-    grid->setVerticalSpacing(18);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    // Rows of two equal columns; a hidden row takes no room at all.
+    auto *grid = new QVBoxLayout;
+    grid->setSpacing(18);
+    auto twoColumns = [grid](QWidget *left, QWidget *right) {
+        auto *row = new QWidget;
+        auto *columns = new QHBoxLayout(row);
+        columns->setContentsMargins(0, 0, 0, 0);
+        columns->setSpacing(24);
+        columns->addWidget(left, 1, Qt::AlignTop);
+        columns->addWidget(right ? right : new QWidget, 1, Qt::AlignTop);
+        grid->addWidget(row);
+        return row;
+    };
+    QWidget *classBox = nullptr;
     m_classCombo = new QComboBox;
     m_classCombo->setObjectName(QStringLiteral("classLevelCombo"));
     m_classCombo->setPlaceholderText(QStringLiteral("Select class"));
@@ -193,7 +202,7 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
         m_classCombo->addItem(QString::fromUtf8(c.label), QString::fromUtf8(c.value));
     m_classCombo->setCurrentIndex(-1);
     connect(m_classCombo, &QComboBox::activated, this, &PracticeSetupScreen::chooseClassLevel);
-    grid->addWidget(labelled(new SectionLabel(QStringLiteral("Class Level"), true), m_classCombo), 0, 0, Qt::AlignTop);
+    classBox = labelled(new SectionLabel(QStringLiteral("Class Level"), true), m_classCombo);
 
     auto *modes = new QWidget;
     auto *modeColumn = new QVBoxLayout(modes);
@@ -209,7 +218,7 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
             redraw();
         });
     }
-    grid->addWidget(labelled(new SectionLabel(QStringLiteral("Practice Mode"), false), modes), 0, 1, Qt::AlignTop);
+    twoColumns(classBox, labelled(new SectionLabel(QStringLiteral("Practice Mode"), false), modes));
 
     // Examination year, for the external examinations only.
     m_yearArea = new QStackedWidget;
@@ -236,7 +245,7 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
     m_yearSection = labelled(new SectionLabel(QStringLiteral("Exam Year"), false), m_yearArea,
                              smallGrey(QStringLiteral("Only years that have questions are listed.")));
     m_yearSection->setObjectName(QStringLiteral("examYearSection"));
-    grid->addWidget(m_yearSection, 1, 0, Qt::AlignTop);
+    m_yearRow = twoColumns(m_yearSection, nullptr);
 
     // Questions per subject and time limit.
     m_questionsEdit = new QLineEdit(QString::number(m_questionsPerSubject));
@@ -247,9 +256,8 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
         m_questionsPerSubject = ok ? n : 20;
         redraw();
     });
-    grid->addWidget(labelled(new SectionLabel(QStringLiteral("Questions per Subject"), true), m_questionsEdit,
-                             smallGrey(QStringLiteral("Total = per-subject × subjects selected"))),
-                    2, 0, Qt::AlignTop);
+    QWidget *questionsBox = labelled(new SectionLabel(QStringLiteral("Questions per Subject"), true), m_questionsEdit,
+                                     smallGrey(QStringLiteral("Total = per-subject × subjects selected")));
     auto *time = new QWidget;
     auto *timeRow = new QHBoxLayout(time);
     timeRow->setContentsMargins(0, 0, 0, 0);
@@ -271,7 +279,7 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
     });
     timeRow->addWidget(m_hoursCombo, 1);
     timeRow->addWidget(m_minutesCombo, 1);
-    grid->addWidget(labelled(new SectionLabel(QStringLiteral("Time Limit"), false), time), 2, 1, Qt::AlignTop);
+    twoColumns(questionsBox, labelled(new SectionLabel(QStringLiteral("Time Limit"), false), time));
     fields->addLayout(grid);
 
     // Actions.
@@ -458,20 +466,21 @@ void PracticeSetupScreen::redraw()
     m_selectedCount->setVisible(!m_selectedSubjectIds.isEmpty());
     m_selectedCount->setText(QStringLiteral("%1 selected").arg(m_selectedSubjectIds.size()));
     m_subjectsArea->setCurrentIndex(m_loadingSubjects ? 0 : (m_subjects.isEmpty() ? 2 : 1));
-    m_subjectsArea->setFixedHeight(m_subjectsArea->currentWidget() == m_chips
-                                       ? m_chips->layout()->heightForWidth(qMax(200, m_subjectsArea->width()))
-                                       : m_subjectsArea->currentWidget()->sizeHint().height());
     for (SubjectChip *chip : std::as_const(m_chipViews)) {
         const qint64 id = chip->objectName().section(u'_', 1).toLongLong();
         chip->setSelected(m_selectedSubjectIds.contains(id));
     }
+    m_chips->layout()->invalidate();
+    m_subjectsArea->setFixedHeight(m_subjectsArea->currentWidget() == m_chips
+                                       ? m_chips->layout()->heightForWidth(qMax(200, m_subjectsArea->width()))
+                                       : m_subjectsArea->currentWidget()->sizeHint().height());
 
     const int classIndex = m_classLevel ? m_classCombo->findData(*m_classLevel) : -1;
     m_classCombo->setCurrentIndex(classIndex);
     m_examOption->setGroupValue(m_practiceMode);
     m_practiceOption->setGroupValue(m_practiceMode);
 
-    m_yearSection->setVisible(isExternalExamLevel(m_classLevel.value_or(QString())));
+    m_yearRow->setVisible(isExternalExamLevel(m_classLevel.value_or(QString())));
     m_yearArea->setCurrentIndex(m_loadingYears ? 0 : (m_examYears.isEmpty() ? 2 : 1));
     m_yearArea->setFixedHeight(m_yearArea->currentWidget()->sizeHint().height());
     m_yearCombo->setCurrentIndex(m_examYears.isEmpty() ? -1

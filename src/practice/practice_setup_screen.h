@@ -78,6 +78,7 @@ private:
     PracticeModeOption *m_examOption = nullptr;
     PracticeModeOption *m_practiceOption = nullptr;
     QWidget *m_yearSection = nullptr;
+    QWidget *m_yearRow = nullptr;
     QStackedWidget *m_yearArea = nullptr;
     QComboBox *m_yearCombo = nullptr;
     QLineEdit *m_questionsEdit = nullptr;

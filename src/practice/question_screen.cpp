@@ -122,12 +122,13 @@ QuestionScreen::QuestionScreen(PracticeSessionArgs args, QWidget *parent)
     m_questionScroll->setWidgetResizable(true);
     m_questionScroll->setFrameShape(QFrame::NoFrame);
     m_questionScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_questionScroll->viewport()->setAutoFillBackground(false);
     content->addWidget(m_questionScroll, 7);
     m_gridPanel = new QWidget;
     m_gridPanel->setObjectName(QStringLiteral("questionGridPanel"));
     new QVBoxLayout(m_gridPanel);
     m_gridPanel->layout()->setContentsMargins(0, 0, 0, 0);
-    content->addWidget(m_gridPanel, 3, Qt::AlignTop);
+    content->addWidget(m_gridPanel, 3);
     body->addWidget(m_content, 1);
     m_noQuestions = new QLabel(QStringLiteral("No questions available"));
     m_noQuestions->setObjectName(QStringLiteral("noQuestionsLabel"));
@@ -331,6 +332,8 @@ QWidget *QuestionScreen::buildInstructionsPanel()
         addTip(QStringLiteral("✔"), QStringLiteral("Get instant feedback on your answers"));
     rows->addStretch(1);
     scroll->setWidget(list);
+    list->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
     auto *gotIt = new QPushButton(QStringLiteral("Got it"));
     gotIt->setObjectName(QStringLiteral("instructionsGotIt"));
@@ -357,6 +360,7 @@ QWidget *QuestionScreen::buildCalculatorPanel()
                                          "border-top-right-radius: 16px; } QLabel, QToolButton { color: white; "
                                          "border: none; font-weight: 700; }")
                               .arg(kPurple));
+    header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(14, 8, 8, 8);
     row->addWidget(new QLabel(QStringLiteral("±  Calculator")), 1);
@@ -585,6 +589,7 @@ void QuestionScreen::rebuildQuestionView()
     if (QWidget *old = m_questionScroll->takeWidget())
         retire(old);
     m_questionScroll->setWidget(view);
+    view->setAutoFillBackground(false); // the page colour shows between the cards
 }
 
 void QuestionScreen::rebuildGrid()
@@ -659,6 +664,8 @@ void QuestionScreen::rebuildGrid()
     legend->addStretch(1);
     column->addLayout(legend);
     holder->addWidget(card);
+    card->show();
+    static_cast<QVBoxLayout *>(holder)->addStretch(1);
 }
 
 void QuestionScreen::redraw()
@@ -719,10 +726,12 @@ void QuestionScreen::placeOverlays()
     if (m_calculatorOverlay->isVisible()) {
         const int width = qBound(250, int(window()->width() * 0.2), 300);
         m_calculatorCard->setFixedWidth(width);
-        m_calculatorCard->adjustSize();
-        const int height = m_calculatorCard->heightForWidth(width) > 0 ? m_calculatorCard->heightForWidth(width)
-                                                                       : m_calculatorCard->sizeHint().height();
+        m_calculator->fitWidth(width);
+        const int height = m_calculatorCard->layout()->itemAt(0)->sizeHint().height() + m_calculator->heightAtWidth(width);
         m_calculatorCard->setGeometry((area.width() - width) / 2, qMax(0, (area.height() - height) / 2), width, height);
+        m_calculator->layout()->invalidate();
+        m_calculatorCard->layout()->invalidate();
+        m_calculatorCard->layout()->activate();
         m_calculatorOverlay->raise();
     }
 }

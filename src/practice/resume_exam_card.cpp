@@ -92,6 +92,7 @@ ResumeExamCard::ResumeExamCard(QWidget *parent) : QFrame(parent)
     m_tiles = new QVBoxLayout;
     m_tiles->setSpacing(8);
     column->addLayout(m_tiles);
+    column->addStretch(1);
     redraw();
     findAbandonedSession();
 }
@@ -223,10 +224,13 @@ void ResumeExamCard::redraw()
         auto *busy = new BusyIndicator(24);
         busy->setObjectName(QStringLiteral("resumeBusy"));
         m_tiles->addWidget(busy, 0, Qt::AlignCenter);
+        busy->show();
         return;
     }
-    m_tiles->addWidget(buildResumeExamTile());
-    m_tiles->addWidget(buildResultsLinkTile());
+    for (QWidget *tile : {buildResumeExamTile(), buildResultsLinkTile()}) {
+        m_tiles->addWidget(tile);
+        tile->show();
+    }
 }
 
 } // namespace tavimo::practice

@@ -21,13 +21,15 @@ SubjectChip::SubjectChip(const QString &name, QWidget *parent) : QPushButton(par
 void SubjectChip::setSelected(bool selected)
 {
     m_selected = selected;
-    setText(selected ? QStringLiteral("✔ ") + m_name : m_name);
+    // The look first, so that the size follows the bold label.
     setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; "
                                             "border-radius: 16px; padding: 6px 14px; font-weight: 600; }")
                                  .arg(ui::colors::kPrimary.name())
                            : QStringLiteral("QPushButton { background: #EEEEEE; color: #424242; "
                                             "border: 1px solid #E0E0E0; border-radius: 16px; padding: 6px 14px; }"
                                             "QPushButton:hover { background: #E0E0E0; }"));
+    setText(selected ? QStringLiteral("✔ ") + m_name : m_name);
+    updateGeometry();
 }
 
 PracticeModeOption::PracticeModeOption(const QString &label, const QString &value, QWidget *parent)

@@ -1,5 +1,6 @@
 #include "app/app_root.h"
 #include "app/app_routes.h"
+#include "platform/image_files.h"
 #include "practice/calculator_panel.h"
 #include "practice/practice_setup_screen.h"
 #include "practice/question_screen.h"
@@ -18,6 +19,8 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QToolButton>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tavimo;
@@ -30,6 +33,9 @@ namespace {
 void snap(QWidget *w, const QString &name)
 {
     const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(50); // let pending layouts settle, as a real frame would
     if (!dir.isEmpty())
         w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
@@ -365,6 +371,32 @@ private slots:
         QuestionScreen *screen = openQuestionScreen(sessionArgs(QStringLiteral("study"), 0), window);
         click(find(screen, "calculatorButton"));
         QCOMPARE(find(screen, "calculatorCard")->width(), card);
+    }
+
+    void picturesComeOnlyFromTheLocalFolder()
+    {
+        QTemporaryDir documents;
+        setDocumentsFolder(documents.path());
+        QDir(documents.path()).mkpath(QStringLiteral("question_images"));
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(documents.filePath(QStringLiteral("question_images/pic.png"))));
+
+        PracticeSessionArgs args = sessionArgs(QStringLiteral("study"), 0, 2);
+        QList<SessionQuestion> maths = args.questionsBySubject.value(QStringLiteral("Screen Maths"));
+        maths[0].set(QStringLiteral("question_image"), QStringLiteral("https://host.invalid/uploads/q/pic.png"));
+        maths[1].set(QStringLiteral("question_image"), QStringLiteral("uploads/missing.png"));
+        args.questionsBySubject.insert(QStringLiteral("Screen Maths"), maths);
+        QuestionScreen *screen = openQuestionScreen(args);
+        QTRY_VERIFY(screen->findChild<QLabel *>("questionImage"));
+        QVERIFY(!screen->findChild<QLabel *>("questionImage")->pixmap().isNull());
+        QCOMPARE(screen->findChild<QWidget *>("questionImageBox")->height(), 150);
+        snap(root.get(), "study_picture");
+
+        // No local file: at most the placeholder while looking, then no box.
+        click(find(screen, "nextButton"));
+        QTRY_VERIFY(!screen->findChild<QWidget *>("questionImageBox"));
+        setDocumentsFolder(QString());
     }
 
     void resumeCardOffersAndReopensTheSession()
