@@ -140,6 +140,9 @@ QWidget *SessionResultScreen::buildNotFoundView()
     auto *back = new QPushButton(QIcon(resultsIcon(QStringLiteral("arrow_back"), Qt::white, 18)),
                                  QStringLiteral("Go Back"));
     back->setObjectName(QStringLiteral("goBackButton"));
+    back->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; padding: 10px 20px; "
+                                       "font-weight: 600; }")
+                            .arg(kPurple.name()));
     connect(back, &QPushButton::clicked, this, &SessionResultScreen::close);
     col->addSpacing(12);
     col->addWidget(back, 0, Qt::AlignHCenter);
