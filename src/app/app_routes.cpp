@@ -1,9 +1,10 @@
 #include "app/app_routes.h"
 
+#include "practice/practice_setup_screen.h"
 #include "results/answer_review_screen.h"
 #include "results/results_history_screen.h"
 #include "results/session_result_screen.h"
-#include "app/home_placeholder.h"
+#include "shell/home_screen.h"
 #include "ui/route_args.h"
 
 #include <optional>
@@ -38,6 +39,7 @@ std::optional<ui::SessionRouteArgs> sessionArgs(const QVariant &args)
 ui::Navigator::Routes appRoutes()
 {
     ui::Navigator::Routes routes;
+    routes.insert(QStringLiteral("/home"), [](const QVariant &) -> QWidget * { return new shell::HomeScreen; });
     routes.insert(QStringLiteral("/results"), [](const QVariant &) { return new results::ResultsHistoryScreen; });
     routes.insert(QStringLiteral("/practice-results"), [](const QVariant &args) -> QWidget * {
         const auto session = sessionArgs(args);
@@ -47,7 +49,8 @@ ui::Navigator::Routes appRoutes()
         const auto session = sessionArgs(args);
         return session ? new results::AnswerReviewScreen(session->sessionId, session->filter) : nullptr;
     });
-    routes.insert(QStringLiteral("/home"), [](const QVariant &) -> QWidget * { return new HomePlaceholder; });
+    routes.insert(QStringLiteral("/practice-setup"),
+                  [](const QVariant &) -> QWidget * { return new practice::PracticeSetupScreen; });
     return routes;
 }
 

@@ -28,7 +28,7 @@ private slots:
         QVERIFY(app::appRoutes().contains("/home"));
         QPointer<app::AppRoot> root = new app::AppRoot;
         QCOMPARE(root->navigator()->top()->objectName(), QStringLiteral("splashScreen"));
-        QTRY_COMPARE_WITH_TIMEOUT(root->navigator()->top()->objectName(), QStringLiteral("homePlaceholder"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(root->navigator()->top()->objectName(), QStringLiteral("homeScreen"), 5000);
         QCOMPARE(root->navigator()->depth(), 1);
         delete root;
 

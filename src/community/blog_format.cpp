@@ -1,0 +1,104 @@
+#include "community/blog_format.h"
+
+#include "platform/clock.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace tavimo::community {
+namespace {
+
+struct CategoryColour {
+    const char *key;
+    QRgb blogList;
+    QRgb latest;
+};
+
+// First match wins; the keys are compared with the lower-cased category.
+constexpr CategoryColour kCategoryColours[] = {
+    {"jamb", 0x673AB7, 0x673AB7},
+    {"waec", 0xF57C00, 0xFF9800},
+    {"neco", 0x388E3C, 0x4CAF50},
+    {"post-utme", 0x1976D2, 0x2196F3},
+    {"announcement", 0x9C27B0, 0x9C27B0},
+    {"event", 0x009688, 0x009688},
+    {"exam update", 0xD32F2F, 0xF44336},
+};
+constexpr QRgb kBlogListOther = 0x673AB7;
+constexpr QRgb kLatestOther = 0x9C27B0;
+
+const CategoryColour *findCategory(const QString &category)
+{
+    const QString key = category.toLower();
+    for (const CategoryColour &entry : kCategoryColours) {
+        if (key == QLatin1String(entry.key))
+            return &entry;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString formatBlogDate(const QDateTime &time)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(time, QStringLiteral("MMM d, yyyy"));
+}
+
+QString stripHtml(const QString &html)
+{
+    if (html.isEmpty())
+        return QString();
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    QString text = html;
+    text.remove(tag);
+    // "&amp;" goes before "&lt;" and "&gt;", so a doubly encoded sign ends
+    // as the plain sign; entities are decoded after the tags are gone, so an
+    // encoded tag stays visible as text.
+    text.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
+    text.replace(QLatin1String("&amp;"), QLatin1String("&"));
+    text.replace(QLatin1String("&lt;"), QLatin1String("<"));
+    text.replace(QLatin1String("&gt;"), QLatin1String(">"));
+    text.replace(QLatin1String("&quot;"), QLatin1String("\""));
+    text.replace(QLatin1String("&#39;"), QLatin1String("'"));
+    text.replace(QLatin1String("&apos;"), QLatin1String("'"));
+    return text.trimmed();
+}
+
+QColor blogCategoryColor(const QString &category)
+{
+    const CategoryColour *entry = findCategory(category);
+    return QColor::fromRgb(entry ? entry->blogList : kBlogListOther);
+}
+
+QColor latestPostCategoryColor(const QString &category)
+{
+    const CategoryColour *entry = findCategory(category);
+    return QColor::fromRgb(entry ? entry->latest : kLatestOther);
+}
+
+QString formatRelativeTime(const QDateTime &time)
+{
+    // Whole units, truncated toward zero: a date ahead of the clock gives
+    // negative counts.
+    const qint64 ms = time.msecsTo(tavimo::clock().now());
+    const qint64 days = ms / (24 * 3600 * 1000LL);
+    const qint64 hours = ms / (3600 * 1000LL);
+    const qint64 minutes = ms / (60 * 1000LL);
+    if (days != 0) {
+        if (days == 1)
+            return QStringLiteral("Yesterday");
+        if (days < 7)
+            return QString::number(days) + QStringLiteral(" days ago");
+        return formatBlogDate(time);
+    }
+    if (hours == 0)
+        return minutes != 0 ? QString::number(minutes) + QStringLiteral(" min ago") : QStringLiteral("Just now");
+    return QString::number(hours) + (hours == 1 ? QStringLiteral(" hour") : QStringLiteral(" hours")) + QStringLiteral(" ago");
+}
+
+QString categoryLabel(const QString &category)
+{
+    return QString(category).replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+} // namespace tavimo::community

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tavimo::community {
+
+// Wrapped text of at most a few lines whose last line ends in an ellipsis
+// when the text does not fit; QLabel elides only single lines.
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(const QString &text, int maxLines, QWidget *parent = nullptr);
+
+    QString text() const { return m_text; }
+    // The lines as drawn at the present width, the last one elided if cut.
+    QStringList visibleLines() const;
+
+    void setTextColor(const QColor &color);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QStringList layoutLines(int width) const;
+
+    QString m_text;
+    QString m_shown;
+    int m_maxLines;
+};
+
+} // namespace tavimo::community

@@ -1,0 +1,286 @@
+#include "practice/question_card.h"
+
+#include "practice/busy_indicator.h"
+#include "practice/display_labels.h"
+#include "practice/question_text.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace tavimo::practice {
+namespace {
+
+const QColor kGreen(0x2E, 0x7D, 0x32);
+const QColor kRed(0xC6, 0x28, 0x28);
+const QColor kGrey(0x75, 0x75, 0x75);
+const QColor kPurple(0x7B, 0x1F, 0xA2);
+const QColor kDarkPurple(0x4A, 0x14, 0x8C);
+
+QString text(const SessionQuestion &q, const char *key)
+{
+    return q.value(QString::fromLatin1(key)).toString();
+}
+
+std::optional<QString> optionalText(const SessionQuestion &q, const char *key)
+{
+    const QVariant v = q.value(QString::fromLatin1(key));
+    return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
+}
+
+QFrame *card(const QString &name, const QString &border = QStringLiteral("1px solid #E0E0E0"))
+{
+    auto *frame = new QFrame;
+    frame->setObjectName(name);
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: %2; border-radius: 12px; }")
+                             .arg(name, border));
+    return frame;
+}
+
+QLabel *chip(const QString &name, const QString &label, const QColor &colour)
+{
+    auto *c = new QLabel(label);
+    c->setObjectName(name);
+    c->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 12px; "
+                                    "padding: 3px 10px; font-weight: 600; font-size: 12px; }")
+                         .arg(colour.name(), QColor(colour.red(), colour.green(), colour.blue(), 24).name(QColor::HexArgb),
+                              QColor(colour.red(), colour.green(), colour.blue(), 90).name(QColor::HexArgb)));
+    return c;
+}
+
+QuestionTextStyle textStyle(qreal size, const QColor &colour = QColor(0x21, 0x21, 0x21), QFont::Weight weight = QFont::Normal)
+{
+    QuestionTextStyle s;
+    s.fontSize = size;
+    s.color = colour;
+    s.fontWeight = weight;
+    return s;
+}
+
+QWidget *imageBox(const QuestionImageState &image)
+{
+    auto *box = new QFrame;
+    box->setObjectName(QStringLiteral("questionImageBox"));
+    box->setFixedHeight(150);
+    box->setStyleSheet(QStringLiteral("QFrame#questionImageBox { background: #FAFAFA; border-radius: 8px; }"));
+    auto *layout = new QHBoxLayout(box);
+    if (image.kind == QuestionImageState::Placeholder) {
+        layout->addWidget(new BusyIndicator(28), 0, Qt::AlignCenter);
+        return box;
+    }
+    // Decoded at 600 × 600 whatever the file's size, then fitted into the box.
+    QImageReader reader(image.path);
+    reader.setScaledSize(reader.size().scaled(600, 600, Qt::KeepAspectRatio));
+    const QImage picture = reader.read();
+    auto *label = new QLabel;
+    label->setObjectName(QStringLiteral("questionImage"));
+    label->setAlignment(Qt::AlignCenter);
+    if (picture.isNull())
+        label->setText(QStringLiteral("Image failed to load"));
+    else
+        label->setPixmap(QPixmap::fromImage(picture.scaled(600, 142, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    layout->addWidget(label);
+    return box;
+}
+
+} // namespace
+
+OptionTile::OptionTile(const QString &letter, const QString &optionText, bool selected, QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("optionTile_") + letter);
+    setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    auto *mark = new QRadioButton;
+    mark->setChecked(selected);
+    mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    mark->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(mark, 0, Qt::AlignTop);
+    Q_UNUSED(optionText);
+}
+
+void OptionTile::mousePressEvent(QMouseEvent *event)
+{
+    if (isEnabled() && event->button() == Qt::LeftButton)
+        emit pressed();
+    QFrame::mousePressEvent(event);
+}
+
+QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions actions, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("questionView"));
+    const SessionQuestion &q = in.question;
+    const bool answered = in.answer.has_value();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+
+    // Question card.
+    QString border = QStringLiteral("1px solid #E0E0E0");
+    if (in.studyCheck)
+        border = QStringLiteral("2px solid ") + (*in.studyCheck ? kGreen : kRed).name();
+    auto *questionCard = card(QStringLiteral("questionCard"), border);
+    auto *qc = new QVBoxLayout(questionCard);
+    qc->setContentsMargins(16, 16, 16, 16);
+    qc->setSpacing(12);
+
+    const std::optional<QString> instruction = optionalText(q, "instruction");
+    const bool passage = isPassageInstruction(instruction);
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    chips->addWidget(chip(QStringLiteral("numberChip"), QStringLiteral("? Q%1").arg(in.index + 1), kPurple));
+    if (!q.value(QStringLiteral("exam_year")).isNull())
+        chips->addWidget(chip(QStringLiteral("yearChip"),
+                              QStringLiteral("Year: ") + q.value(QStringLiteral("exam_year")).toString(),
+                              QColor(0xEF, 0x6C, 0x00)));
+    if (!answered)
+        chips->addWidget(chip(QStringLiteral("statusChip"), QStringLiteral("○ Pending"), kGrey));
+    else if (!in.studyCheck)
+        chips->addWidget(chip(QStringLiteral("statusChip"), QStringLiteral("✔ Answered"), kGreen));
+    else if (*in.studyCheck)
+        chips->addWidget(chip(QStringLiteral("statusChip"), QStringLiteral("✔ Correct"), kGreen));
+    else
+        chips->addWidget(chip(QStringLiteral("statusChip"), QStringLiteral("✖ Wrong"), kRed));
+    if (passage)
+        chips->addWidget(chip(QStringLiteral("passageChip"), QStringLiteral("Passage"), QColor(0x15, 0x65, 0xC0)));
+    chips->addStretch(1);
+    qc->addLayout(chips);
+
+    if (passage) {
+        auto *block = new QFrame;
+        block->setObjectName(QStringLiteral("passageBlock"));
+        block->setStyleSheet(QStringLiteral("QFrame#passageBlock { background: #E3F2FD; border: 1px solid #BBDEFB; "
+                                            "border-radius: 8px; }"));
+        auto *bc = new QVBoxLayout(block);
+        auto *titleRow = new QHBoxLayout;
+        auto *title = new QLabel(QStringLiteral("Comprehension Passage"));
+        title->setStyleSheet(QStringLiteral("font-weight: 700; color: #0D47A1;"));
+        auto *tag = new QLabel(QStringLiteral("Read"));
+        tag->setStyleSheet(QStringLiteral("background: #1565C0; color: white; border-radius: 8px; padding: 1px 8px; "
+                                          "font-size: 11px;"));
+        titleRow->addWidget(title);
+        titleRow->addWidget(tag);
+        titleRow->addStretch(1);
+        bc->addLayout(titleRow);
+        for (const QString &paragraph : cleanInstructionHtml(instruction))
+            bc->addWidget(new QuestionText(paragraph, textStyle(15)));
+        qc->addWidget(block);
+    } else if (instruction && !instruction->isEmpty()) {
+        auto *line = new QFrame;
+        line->setObjectName(QStringLiteral("instructionLine"));
+        line->setStyleSheet(QStringLiteral("QFrame#instructionLine { background: #FFF8E1; border: 1px solid #FFE082; "
+                                           "border-radius: 8px; }"));
+        auto *lr = new QHBoxLayout(line);
+        auto *bulb = new QLabel(QStringLiteral("☀"));
+        lr->addWidget(bulb, 0, Qt::AlignTop);
+        lr->addWidget(new QuestionText(*instruction, textStyle(14, QColor(0x5D, 0x40, 0x37))), 1);
+        qc->addWidget(line);
+    }
+
+    if (in.image.kind != QuestionImageState::Nothing)
+        qc->addWidget(imageBox(in.image));
+
+    const std::optional<QString> questionText = optionalText(q, "question_text");
+    auto *textView = new QuestionText(questionText.value_or(QStringLiteral("No question text provided")),
+                                      textStyle(17, QColor(0x21, 0x21, 0x21), QFont::Medium));
+    textView->setObjectName(QStringLiteral("questionText"));
+    qc->addWidget(textView);
+
+    if (in.studyMode && answered && in.studyCheck) {
+        const bool right = *in.studyCheck;
+        const QColor colour = right ? kGreen : kRed;
+        auto *feedback = new QFrame;
+        feedback->setObjectName(QStringLiteral("studyFeedback"));
+        feedback->setStyleSheet(QStringLiteral("QFrame#studyFeedback { background: %1; border: 1px solid %2; "
+                                               "border-radius: 8px; }")
+                                    .arg(right ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE"), colour.name()));
+        auto *fr = new QHBoxLayout(feedback);
+        auto *icon = new QLabel(right ? QStringLiteral("✔") : QStringLiteral("✖"));
+        icon->setStyleSheet(QStringLiteral("color: %1; font-size: 20px;").arg(colour.name()));
+        fr->addWidget(icon, 0, Qt::AlignTop);
+        auto *fc = new QVBoxLayout;
+        auto *verdict = new QLabel(right ? QStringLiteral("Correct!") : QStringLiteral("Incorrect"));
+        verdict->setObjectName(QStringLiteral("feedbackVerdict"));
+        verdict->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 15px;").arg(colour.name()));
+        fc->addWidget(verdict);
+        const std::optional<QString> correct = optionalText(q, "correct_option");
+        if (!right && correct) {
+            auto *line = new QuestionText(QStringLiteral("Correct answer: ") + *correct, textStyle(14));
+            line->setObjectName(QStringLiteral("feedbackCorrectAnswer"));
+            fc->addWidget(line);
+        }
+        if (const std::optional<QString> explanation = optionalText(q, "explanation")) {
+            auto *line = new QuestionText(QStringLiteral("Explanation: ") + *explanation, textStyle(14));
+            line->setObjectName(QStringLiteral("feedbackExplanation"));
+            fc->addWidget(line);
+        }
+        fr->addLayout(fc, 1);
+        qc->addWidget(feedback);
+    }
+    column->addWidget(questionCard);
+
+    // Options card.
+    auto *optionsCard = card(QStringLiteral("optionsCard"));
+    auto *oc = new QVBoxLayout(optionsCard);
+    oc->setContentsMargins(16, 16, 16, 16);
+    oc->setSpacing(8);
+    auto *caption = new QLabel(QStringLiteral("Options:"));
+    caption->setStyleSheet(QStringLiteral("font-weight: 700; color: #424242;"));
+    oc->addWidget(caption);
+    const bool revealed = in.studyMode && answered;
+    const QString correctOption = text(q, "correct_option");
+    for (const QString &letter : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}) {
+        const QString optionText = q.value(QStringLiteral("option_") + letter.toLower()).toString();
+        const bool selected = in.answer == letter;
+        const bool correct = !q.value(QStringLiteral("correct_option")).isNull() && correctOption == letter;
+        QString look;
+        QuestionTextStyle labelStyle = textStyle(15);
+        if (revealed && correct) {
+            look = QStringLiteral("background: #E8F5E9; border: 2px solid %1;").arg(kGreen.name());
+        } else if (revealed && selected) {
+            look = QStringLiteral("background: #FFEBEE; border: 2px solid %1;").arg(kRed.name());
+        } else if (selected) {
+            look = QStringLiteral("background: #F3E5F5; border: 2px solid %1;").arg(kPurple.name());
+            labelStyle = textStyle(15, kDarkPurple, QFont::Bold);
+        } else {
+            look = QStringLiteral("background: white; border: 1px solid #E0E0E0;");
+        }
+        auto *tile = new OptionTile(letter, optionText, selected);
+        tile->setProperty("look", look);
+        tile->setStyleSheet(QStringLiteral("QFrame#%1 { %2 border-radius: 8px; }").arg(tile->objectName(), look));
+        auto *label = new QuestionText(letter + QStringLiteral(". ") + optionText, labelStyle);
+        label->setObjectName(QStringLiteral("optionLabel_") + letter);
+        static_cast<QHBoxLayout *>(tile->layout())->addWidget(label, 1);
+        tile->setEnabled(!revealed);
+        connect(tile, &OptionTile::pressed, this, [select = actions.select, letter] { select(letter); });
+        oc->addWidget(tile);
+    }
+    column->addWidget(optionsCard);
+
+    // Navigation card.
+    auto *navCard = card(QStringLiteral("navigationCard"));
+    auto *nr = new QHBoxLayout(navCard);
+    nr->setContentsMargins(16, 10, 16, 10);
+    auto *prev = new QPushButton(QStringLiteral("←  Prev"));
+    prev->setObjectName(QStringLiteral("prevButton"));
+    prev->setEnabled(in.index >= 1);
+    connect(prev, &QPushButton::clicked, this, [f = actions.previous] { f(); });
+    auto *next = new QPushButton(QStringLiteral("Next  →"));
+    next->setObjectName(QStringLiteral("nextButton"));
+    next->setEnabled(in.index < in.subjectCount - 1);
+    connect(next, &QPushButton::clicked, this, [f = actions.next] { f(); });
+    nr->addWidget(prev);
+    nr->addStretch(1);
+    nr->addWidget(next);
+    column->addWidget(navCard);
+    column->addStretch(1);
+}
+
+} // namespace tavimo::practice

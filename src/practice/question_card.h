@@ -1,0 +1,58 @@
+#pragma once
+
+#include "practice/practice_types.h"
+
+#include <QFrame>
+
+#include <functional>
+#include <optional>
+
+namespace tavimo::practice {
+
+// What the question view shows of its picture.
+struct QuestionImageState {
+    enum Kind { Nothing, Placeholder, Picture } kind = Nothing;
+    QString path;
+};
+
+// Everything the question view of the question screen is built from.
+struct QuestionViewInput {
+    SessionQuestion question;
+    int index = 0;        // within its subject
+    int subjectCount = 0; // questions of the subject
+    bool studyMode = false;
+    std::optional<QString> answer;
+    std::optional<bool> studyCheck;
+    QuestionImageState image;
+};
+
+struct QuestionViewActions {
+    std::function<void(const QString &letter)> select;
+    std::function<void()> previous;
+    std::function<void()> next;
+};
+
+// The current question: a card with its chips, passage or instruction,
+// picture, text and study feedback, the options card and the Prev/Next card.
+// Built afresh whenever what it shows changes.
+class QuestionView : public QWidget {
+    Q_OBJECT
+public:
+    QuestionView(const QuestionViewInput &input, QuestionViewActions actions, QWidget *parent = nullptr);
+};
+
+// One option: a radio mark and its label; a press selects it unless the
+// option is locked.
+class OptionTile : public QFrame {
+    Q_OBJECT
+public:
+    OptionTile(const QString &letter, const QString &text, bool selected, QWidget *parent = nullptr);
+
+signals:
+    void pressed();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+};
+
+} // namespace tavimo::practice

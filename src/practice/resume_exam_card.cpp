@@ -1,0 +1,236 @@
+#include "practice/resume_exam_card.h"
+
+#include "platform/logging.h"
+#include "practice/busy_indicator.h"
+#include "practice/display_labels.h"
+#include "practice/question_screen.h"
+#include "practice/session_resumption.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace tavimo::practice {
+namespace {
+
+const QColor kErrorRed(0xD3, 0x2F, 0x2F);
+
+// A tile that runs its action on a press.
+class Tile : public QFrame {
+public:
+    explicit Tile(std::function<void()> onTap = {}) : m_onTap(std::move(onTap))
+    {
+        if (m_onTap)
+            setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (m_onTap && event->button() == Qt::LeftButton)
+            m_onTap();
+        QFrame::mousePressEvent(event);
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+QWidget *tileContent(Tile *tile, const QString &icon, const QString &iconColour, QWidget *titleRow,
+                     const QString &line, const QString &trailing)
+{
+    auto *row = new QHBoxLayout(tile);
+    row->setContentsMargins(12, 10, 12, 10);
+    auto *glyph = new QLabel(icon);
+    glyph->setFixedWidth(28);
+    glyph->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; background: transparent; border: none;").arg(iconColour));
+    row->addWidget(glyph);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(titleRow);
+    auto *sub = new QLabel(line);
+    sub->setObjectName(tile->objectName() + QStringLiteral("Line"));
+    sub->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px; background: transparent; border: none;"));
+    texts->addWidget(sub);
+    row->addLayout(texts, 1);
+    if (!trailing.isEmpty()) {
+        auto *arrow = new QLabel(trailing);
+        arrow->setStyleSheet(QStringLiteral("color: #757575; font-size: 18px; background: transparent; border: none;"));
+        row->addWidget(arrow);
+    }
+    return tile;
+}
+
+QLabel *tileTitle(const QString &text)
+{
+    auto *title = new QLabel(text);
+    title->setStyleSheet(QStringLiteral("font-weight: 700; color: #212121; background: transparent; border: none;"));
+    return title;
+}
+
+} // namespace
+
+ResumeExamCard::ResumeExamCard(QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("resumeExamCard"));
+    setStyleSheet(QStringLiteral("QFrame#resumeExamCard { background: white; border: 1px solid #E0E0E0; "
+                                 "border-radius: 12px; }"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 14, 14, 14);
+    auto *header = new QHBoxLayout;
+    auto *bolt = new QLabel(QStringLiteral("⚡"));
+    bolt->setStyleSheet(QStringLiteral("color: #FB8C00; font-size: 18px;"));
+    header->addWidget(bolt);
+    auto *title = new QLabel(QStringLiteral("Quick Actions"));
+    title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px; color: #311B92;"));
+    header->addWidget(title, 1);
+    column->addLayout(header);
+    m_tiles = new QVBoxLayout;
+    m_tiles->setSpacing(8);
+    column->addLayout(m_tiles);
+    column->addStretch(1);
+    redraw();
+    findAbandonedSession();
+}
+
+QCoro::Task<void> ResumeExamCard::findAbandonedSession()
+{
+    QPointer<ResumeExamCard> self(this);
+    if (!m_questionIdsColumnKnown) {
+        const bool known = co_await hasQuestionIdsColumn();
+        if (!self)
+            co_return;
+        m_questionIdsColumnKnown = known;
+    }
+    const auto found = co_await loadAbandonedSession(*m_questionIdsColumnKnown);
+    if (!found) {
+        logLine(QString::fromUtf8("Error checking abandoned sessions: ") + found.errorText());
+        if (self) {
+            m_loading = false;
+            redraw();
+        }
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_abandonedSession = *found;
+    if (m_abandonedSession)
+        logLine(QString::fromUtf8("Found abandoned session: %1").arg(m_abandonedSession->id));
+    else
+        logLine(QString::fromUtf8("No abandoned sessions found"));
+    m_loading = false;
+    redraw();
+}
+
+QCoro::Task<void> ResumeExamCard::resumeSession()
+{
+    // A second tap while a resumption runs is ignored.
+    if (!m_abandonedSession || m_resuming)
+        co_return;
+    m_resuming = true;
+    QPointer<ResumeExamCard> self(this);
+    const auto plan = co_await buildResumedSession(*m_abandonedSession);
+    if (!self)
+        co_return;
+    m_resuming = false;
+    if (!plan) {
+        logLine(QString::fromUtf8("Error resuming session: ") + plan.errorText());
+        logLine(QString::fromUtf8("Stack trace: not available"));
+        ui::showSnackBar(this, QString::fromUtf8("Failed to resume session: ") + plan.errorText(), 4000, kErrorRed);
+        co_return;
+    }
+    if (!plan->args) {
+        ui::showSnackBar(this, plan->message, 4000, kErrorRed);
+        co_return;
+    }
+    auto *nav = ui::Navigator::of(this);
+    if (!nav)
+        co_return;
+    nav->push(new QuestionScreen(*plan->args), [self](const QVariant &) {
+        if (!self)
+            return;
+        self->m_loading = true;
+        self->redraw();
+        self->findAbandonedSession();
+    });
+}
+
+QWidget *ResumeExamCard::buildResumeExamTile()
+{
+    if (!m_abandonedSession) {
+        auto *tile = new Tile;
+        tile->setObjectName(QStringLiteral("resumeTile"));
+        tile->setStyleSheet(QStringLiteral("QFrame#resumeTile { background: #FAFAFA; border: 1px solid #EEEEEE; "
+                                           "border-radius: 10px; }"));
+        return tileContent(tile, QStringLiteral("⊘"), QStringLiteral("#9E9E9E"), tileTitle(QStringLiteral("No Exam in Progress")),
+                           QStringLiteral("Start a new exam mode practice"), QString());
+    }
+    const AbandonedSession &s = *m_abandonedSession;
+    const qint64 shown = s.questionsPerSubject > 0 && s.questionsPerSubject < s.totalQuestions ? s.questionsPerSubject
+                                                                                                : s.totalQuestions;
+    const QString line = QStringLiteral("%1 of %2 answered · %3 · %4 left")
+                             .arg(s.answeredCount)
+                             .arg(shown)
+                             .arg(shortClassLevelLabel(s.classLevel))
+                             .arg(s.remainingCount);
+    auto *tile = new Tile([this] { resumeSession(); });
+    tile->setObjectName(QStringLiteral("resumeTile"));
+    tile->setStyleSheet(QStringLiteral("QFrame#resumeTile { background: #FFF3E0; border: 1px solid #FFB74D; "
+                                       "border-radius: 10px; }"));
+    auto *titleRow = new QWidget;
+    titleRow->setStyleSheet(QStringLiteral("background: transparent;"));
+    auto *tr = new QHBoxLayout(titleRow);
+    tr->setContentsMargins(0, 0, 0, 0);
+    tr->addWidget(tileTitle(QStringLiteral("Continue Exam")));
+    auto *badge = new QLabel(QStringLiteral("EXAM MODE"));
+    badge->setObjectName(QStringLiteral("examModeBadge"));
+    badge->setStyleSheet(QStringLiteral("background: #FB8C00; color: white; border-radius: 6px; padding: 0 6px; "
+                                        "font-size: 10px; font-weight: 700;"));
+    tr->addWidget(badge);
+    tr->addStretch(1);
+    return tileContent(tile, QStringLiteral("▶"), QStringLiteral("#EF6C00"), titleRow, line, QStringLiteral("→"));
+}
+
+QWidget *ResumeExamCard::buildResultsLinkTile()
+{
+    auto *tile = new Tile([this] {
+        if (auto *nav = ui::Navigator::of(this))
+            nav->pushNamed(QStringLiteral("/results"));
+    });
+    tile->setObjectName(QStringLiteral("resultsTile"));
+    tile->setStyleSheet(QStringLiteral("QFrame#resultsTile { background: white; border: 1px solid #EEEEEE; "
+                                       "border-radius: 10px; }"));
+    return tileContent(tile, QStringLiteral("▥"), QStringLiteral("#512DA8"), tileTitle(QStringLiteral("Results")),
+                       QStringLiteral("See your progress"), QStringLiteral("›"));
+}
+
+void ResumeExamCard::redraw()
+{
+    while (QLayoutItem *item = m_tiles->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            // Out of the card at once, deleted once the press that may have
+            // led here has returned.
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
+        delete item;
+    }
+    if (m_loading) {
+        auto *busy = new BusyIndicator(24);
+        busy->setObjectName(QStringLiteral("resumeBusy"));
+        m_tiles->addWidget(busy, 0, Qt::AlignCenter);
+        busy->show();
+        return;
+    }
+    for (QWidget *tile : {buildResumeExamTile(), buildResultsLinkTile()}) {
+        m_tiles->addWidget(tile);
+        tile->show();
+    }
+}
+
+} // namespace tavimo::practice

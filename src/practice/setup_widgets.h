@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace tavimo::practice {
+
+// A field caption; a required field's caption ends in a red "*".
+class SectionLabel : public QLabel {
+    Q_OBJECT
+public:
+    SectionLabel(const QString &text, bool required, QWidget *parent = nullptr);
+};
+
+// One subject of the setup form: light grey, or filled with the accent
+// purple with a check mark once selected.
+class SubjectChip : public QPushButton {
+    Q_OBJECT
+public:
+    SubjectChip(const QString &name, QWidget *parent = nullptr);
+    void setSelected(bool selected);
+    bool isSelected() const { return m_selected; }
+    const QString &name() const { return m_name; }
+
+private:
+    QString m_name;
+    bool m_selected = false;
+};
+
+// A radio row of the practice-mode group; a press anywhere on it chooses it.
+class PracticeModeOption : public QRadioButton {
+    Q_OBJECT
+public:
+    PracticeModeOption(const QString &label, const QString &value, QWidget *parent = nullptr);
+    const QString &value() const { return m_value; }
+    void setGroupValue(const QString &groupValue) { setChecked(groupValue == m_value); }
+
+signals:
+    void changed(const QString &value);
+
+private:
+    QString m_value;
+};
+
+} // namespace tavimo::practice

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "shell/groups_card.h"
+#include "shell/home_data.h"
+
+#include <QCoroTask>
+#include <QWidget>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+
+namespace tavimo::shell {
+
+class NavigationHeader;
+
+// The dashboard after start-up: header, side menu, welcome with Refresh, the
+// two columns of cards, and the latest-updates panel.
+class HomeScreen : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSideWidth = 260;
+
+    explicit HomeScreen(QWidget *parent = nullptr);
+
+    QCoro::Task<void> loadHomeData();
+    // Each answers whether it succeeded; failures are logged here.
+    QCoro::Task<bool> loadHomeUser();
+    QCoro::Task<bool> loadHomeGroups();
+    QCoro::Task<void> refreshHome();
+    QCoro::Task<void> joinGroupFromHome(int groupId);
+    void openSupportChat();
+    void openGroupChat();
+
+    const QString &username() const { return m_username; }
+    const HomeData &homeData() const { return m_homeData; }
+    const QList<GroupMap> &groups() const { return m_groups; }
+    const JoinedMarks &joinedGroups() const { return m_joinedGroups; }
+    bool loadingGroups() const { return m_loadingGroups; }
+    bool refreshing() const { return m_refreshing; }
+
+private:
+    QWidget *buildWelcomeHeader();
+    QWidget *buildDashboardContent();
+    void redraw();
+    static bool stillShown(const QPointer<HomeScreen> &screen);
+
+    QString m_username = QStringLiteral("User");
+    HomeData m_homeData = makeHomeData();
+    QList<GroupMap> m_groups;
+    JoinedMarks m_joinedGroups;
+    bool m_loadingGroups = true;
+    bool m_refreshing = false;
+
+    NavigationHeader *m_header;
+    QLabel *m_welcome = nullptr;
+    QPushButton *m_refreshButton = nullptr;
+    QTimer *m_spinner = nullptr;
+    GroupsCard *m_groupsCard = nullptr;
+    QScrollArea *m_scroll = nullptr;
+};
+
+} // namespace tavimo::shell

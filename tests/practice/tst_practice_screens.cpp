@@ -1,0 +1,441 @@
+#include "app/app_root.h"
+#include "app/app_routes.h"
+#include "platform/image_files.h"
+#include "practice/calculator_panel.h"
+#include "practice/practice_setup_screen.h"
+#include "practice/question_screen.h"
+#include "practice/resume_exam_card.h"
+#include "practice_fixture.h"
+#include "support/test_env.h"
+#include "ui/navigator.h"
+#include "ui/route_args.h"
+#include "ui/snack_bar.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QToolButton>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tavimo;
+using namespace tavimo::practice;
+using namespace tavimo::test;
+
+namespace {
+
+// Where screenshots go when SCREENSHOT_DIR is set.
+void snap(QWidget *w, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    QTest::qWait(50); // let pending layouts settle, as a real frame would
+    if (!dir.isEmpty())
+        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+template <typename T = QWidget>
+T *find(QWidget *root, const QString &name)
+{
+    T *w = root->findChild<T *>(name);
+    if (!w)
+        qWarning("no widget %s", qPrintable(name));
+    return w;
+}
+
+void click(QWidget *w)
+{
+    QVERIFY(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+PracticeSessionArgs sessionArgs(const QString &mode, int duration, int perSubject = 3)
+{
+    PracticeSessionArgs args;
+    args.classLevel = QStringLiteral("jss2");
+    args.examCategory = QStringLiteral("junior_certificate");
+    args.durationSeconds = duration;
+    args.mode = mode;
+    exec(QStringLiteral("INSERT INTO practice_setups (user_id, class_level, num_questions) VALUES (1, 'jss2', ?)"),
+         {perSubject * 2});
+    exec(QStringLiteral("INSERT INTO practice_sessions (user_id, setup_id, started_at, total_questions, score, status) "
+                        "VALUES (1, ?, '2026-06-15T10:00:00.000', ?, 0, 'in_progress')"),
+         {testDb().lastInsertRowId(), perSubject * 2});
+    args.sessionId = testDb().lastInsertRowId();
+    for (const QString &subject : {QStringLiteral("Screen Maths"), QStringLiteral("Screen English")}) {
+        const db::Rows rows = query(QStringLiteral("SELECT q.*, s.name AS subject_name FROM likely_questions q JOIN "
+                                                   "subjects s ON s.id = q.subject_id WHERE s.name = ? ORDER BY q.id "
+                                                   "LIMIT ?"),
+                                    {subject, perSubject});
+        args.questionsBySubject.insert(subject, rows);
+    }
+    return args;
+}
+
+} // namespace
+
+class TestPracticeScreens : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnv> env;
+    std::unique_ptr<app::AppRoot> root;
+
+    ui::Navigator *nav() { return root->navigator(); }
+
+    void openRoot(int width = 1280)
+    {
+        root = std::make_unique<app::AppRoot>(new QLabel(QStringLiteral("home")));
+        auto routes = app::appRoutes();
+        routes.insert(QStringLiteral("/practice-results"), [](const QVariant &args) -> QWidget * {
+            if (!args.canConvert<ui::SessionRouteArgs>())
+                return nullptr;
+            auto *label = new QLabel(QStringLiteral("result %1").arg(args.value<ui::SessionRouteArgs>().sessionId));
+            label->setObjectName(QStringLiteral("resultStub"));
+            return label;
+        });
+        routes.insert(QStringLiteral("/results"), [](const QVariant &) -> QWidget * {
+            auto *label = new QLabel(QStringLiteral("history"));
+            label->setObjectName(QStringLiteral("historyStub"));
+            return label;
+        });
+        nav()->setRoutes(routes);
+        root->resize(width, 800);
+        root->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root.get()));
+    }
+
+    QuestionScreen *openQuestionScreen(const PracticeSessionArgs &args, int width = 1280)
+    {
+        openRoot(width);
+        auto *screen = new QuestionScreen(args);
+        nav()->push(screen);
+        QTest::qWait(20);
+        return screen;
+    }
+
+    void answerAll(QuestionScreen *screen, int tabs)
+    {
+        for (int t = 0; t < tabs; ++t) {
+            find<QTabBar>(screen, "subjectTabs")->setCurrentIndex(t);
+            for (;;) {
+                click(find(screen, "optionTile_B"));
+                QPushButton *next = find<QPushButton>(screen, "nextButton");
+                if (!next->isEnabled())
+                    break;
+                click(next);
+            }
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        env = std::make_unique<TestEnv>();
+        const qint64 maths = addSubject(QStringLiteral("Screen Maths"), -2);
+        const qint64 english = addSubject(QStringLiteral("Screen English"), -1);
+        for (int i = 0; i < 4; ++i) {
+            addQuestion(maths, {.year = 2019 + i, .text = QStringLiteral("Maths question %1").arg(i + 1)});
+            addQuestion(english, {.text = QStringLiteral("English question %1").arg(i + 1),
+                                  .instruction = i == 0 ? QString(101, u'x') : QStringLiteral("Choose the best option")});
+        }
+        addQuestion(maths, {.level = "jamb", .category = "jamb", .year = 2018});
+        addQuestion(maths, {.level = "jamb", .category = "jamb", .year = 2021});
+    }
+    void cleanup()
+    {
+        root.reset();
+        QTest::qWait(10);
+        exec(QStringLiteral("DELETE FROM practice_answers; DELETE FROM practice_sessions; "
+                            "DELETE FROM practice_setup_subjects; DELETE FROM practice_setups"));
+    }
+    void cleanupTestCase() { env.reset(); }
+
+    void setupStartsAnExamThatIsSubmittedAndStored()
+    {
+        openRoot();
+        QVERIFY(nav()->pushNamed(QStringLiteral("/practice-setup")));
+        auto *setup = qobject_cast<PracticeSetupScreen *>(nav()->top());
+        QVERIFY(setup);
+        QTRY_VERIFY(find(setup, "subjectChips")->isVisible());
+        snap(root.get(), "setup_empty");
+
+        // Validation first.
+        click(find(setup, "startPracticeButton"));
+        QTRY_COMPARE(root->snackBars()->currentText(), QStringLiteral("Please select at least one subject"));
+
+        const qint64 maths = scalar("SELECT id FROM subjects WHERE name = 'Screen Maths'").toLongLong();
+        const qint64 english = scalar("SELECT id FROM subjects WHERE name = 'Screen English'").toLongLong();
+        click(find(setup, QStringLiteral("subjectChip_%1").arg(english)));
+        click(find(setup, QStringLiteral("subjectChip_%1").arg(maths)));
+        QCOMPARE(find<QLabel>(setup, "selectedCount")->text(), QStringLiteral("2 selected"));
+        QCOMPARE(setup->selectedSubjectIds(), QList<qint64>({english, maths}));
+
+        auto *classes = find<QComboBox>(setup, "classLevelCombo");
+        QCOMPARE(classes->count(), 7);
+        QCOMPARE(classes->itemText(0), QStringLiteral("Junior Certificate Examination (JSS1–JSS3)"));
+        // JAMB shows its years, newest first; JSS 2 hides them again.
+        classes->setCurrentIndex(1);
+        emit classes->activated(1);
+        QTRY_VERIFY(find<QComboBox>(setup, "examYearCombo")->isVisible());
+        auto *years = find<QComboBox>(setup, "examYearCombo");
+        QCOMPARE(years->itemText(0), QStringLiteral("Any year (mixed)"));
+        QVERIFY(years->findText(QStringLiteral("2021")) > 0);
+        QVERIFY(years->findText(QStringLiteral("2021")) < years->findText(QStringLiteral("2018")));
+        const int jss2 = classes->findData(QStringLiteral("jss2"));
+        classes->setCurrentIndex(jss2);
+        emit classes->activated(jss2);
+        QVERIFY(!find(setup, "examYearSection")->isVisible());
+
+        auto *perSubject = find<QLineEdit>(setup, "questionsPerSubjectEdit");
+        perSubject->clear();
+        QTest::keyClicks(perSubject, "abc");
+        QCOMPARE(setup->questionsPerSubject(), 20);
+        perSubject->clear();
+        QTest::keyClicks(perSubject, "2");
+        QCOMPARE(setup->questionsPerSubject(), 2);
+        snap(root.get(), "setup_filled");
+
+        click(find(setup, "startPracticeButton"));
+        QuestionScreen *screen = nullptr;
+        QTRY_VERIFY((screen = qobject_cast<QuestionScreen *>(nav()->top())));
+        QCOMPARE(nav()->depth(), 2); // the setup screen was replaced
+        QCOMPARE(screen->args().questionsBySubject.keys(), QStringList({"Screen English", "Screen Maths"}));
+        QCOMPARE(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("◷ 0h 30m 0s"));
+        auto *submit = find<QPushButton>(screen, "submitButton");
+        QVERIFY(!submit->isEnabled());
+        QCOMPARE(submit->text(), QStringLiteral("0/4"));
+
+        answerAll(screen, 2);
+        QCOMPARE(screen->answeredCount(), 4);
+        QVERIFY(submit->isEnabled());
+        QCOMPARE(submit->text(), QStringLiteral("SUBMIT"));
+        snap(root.get(), "exam_all_answered");
+        const qint64 session = screen->args().sessionId;
+        click(submit);
+        QTRY_VERIFY(nav()->top() && nav()->top()->objectName() == QStringLiteral("resultStub"));
+        QCOMPARE(qobject_cast<QLabel *>(nav()->top())->text(), QStringLiteral("result %1").arg(session));
+        const db::Row row = query(QStringLiteral("SELECT * FROM practice_sessions WHERE id = ?"), {session}).first();
+        QCOMPARE(row.value("status").toString(), QStringLiteral("completed"));
+        QCOMPARE(row.value("score").toInt(), 4);
+        QCOMPARE(scalar("SELECT count(*) FROM practice_answers WHERE session_id = ?", {session}).toInt(), 4);
+    }
+
+    void submitAndTimeUpTogetherStoreOnce()
+    {
+        QuestionScreen *screen = openQuestionScreen(sessionArgs(QStringLiteral("exam"), 0, 1));
+        answerAll(screen, 2);
+        // SUBMIT and the tick at zero during the same save.
+        screen->submitSession();
+        screen->onCountdownTick();
+        screen->submitSession();
+        QTRY_VERIFY(nav()->top() && nav()->top()->objectName() == QStringLiteral("resultStub"));
+        QTest::qWait(1200);
+        QCOMPARE(nav()->depth(), 2);
+        QCOMPARE(scalar("SELECT count(*) FROM practice_answers").toInt(), 2);
+    }
+
+    void failedSaveShowsRedMessageAndSubmitRetries()
+    {
+        QuestionScreen *screen = openQuestionScreen(sessionArgs(QStringLiteral("exam"), 1, 1));
+        click(find(screen, "optionTile_A"));
+        exec(QStringLiteral("CREATE TEMP TRIGGER fail_save BEFORE INSERT ON practice_answers "
+                            "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+        // The countdown reaches zero and submits; the save fails.
+        QTRY_VERIFY_WITH_TIMEOUT(root->snackBars()->currentText().startsWith("Failed to save your answers: "), 4000);
+        QVERIFY(root->snackBars()->currentText().contains("disk full"));
+        QCOMPARE(nav()->top(), screen);
+        auto *submit = find<QPushButton>(screen, "submitButton");
+        QVERIFY(submit->isEnabled()); // time is up: SUBMIT retries with what was answered
+        QCOMPARE(screen->answeredCount(), 1);
+        snap(root.get(), "exam_save_failed");
+        exec(QStringLiteral("DROP TRIGGER fail_save"));
+        click(submit);
+        QTRY_VERIFY(nav()->top() && nav()->top()->objectName() == QStringLiteral("resultStub"));
+        QCOMPARE(scalar("SELECT count(*) FROM practice_answers").toInt(), 1);
+    }
+
+    void countdownRunsDownAndSubmitsAfterZero()
+    {
+        QuestionScreen *screen = openQuestionScreen(sessionArgs(QStringLiteral("exam"), 2));
+        auto *bar = find<QProgressBar>(screen, "timeProgress");
+        QCOMPARE(bar->value(), 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("◷ 0h 0m 1s"), 1600);
+        QTRY_COMPARE_WITH_TIMEOUT(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("◷ 0h 0m 0s"), 1600);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(nav()->top(), screen); // zero shows for one tick
+        QTRY_VERIFY_WITH_TIMEOUT(nav()->top()->objectName() == QStringLiteral("resultStub"), 1600);
+        QCOMPARE(scalar("SELECT status FROM practice_sessions").toString(), QStringLiteral("completed"));
+        QCOMPARE(scalar("SELECT count(*) FROM practice_answers").toInt(), 0);
+    }
+
+    void studyFeedbackLocksTheAnsweredQuestion()
+    {
+        QuestionScreen *screen = openQuestionScreen(sessionArgs(QStringLiteral("study"), 0));
+        QVERIFY(!screen->findChild<QWidget *>("timeChip"));
+        QVERIFY(!screen->findChild<QWidget *>("submitButton"));
+        QCOMPARE(find<QLabel>(screen, "modeBadge")->text(), QStringLiteral("STUDY MODE"));
+        click(find(screen, "optionTile_C")); // correct is B
+        QTRY_COMPARE(find<QLabel>(screen, "statusChip")->text(), QStringLiteral("✖ Wrong"));
+        QCOMPARE(find<QLabel>(screen, "feedbackVerdict")->text(), QStringLiteral("Incorrect"));
+        QVERIFY(screen->findChild<QWidget *>("feedbackCorrectAnswer"));
+        QVERIFY(screen->findChild<QWidget *>("feedbackExplanation"));
+        QVERIFY(!find(screen, "optionTile_B")->isEnabled());
+        snap(root.get(), "study_wrong");
+        click(find(screen, "optionTile_B"));
+        QCOMPARE(screen->answers().value(screen->currentQuestion()->value("id").toLongLong()), QStringLiteral("C"));
+        QVERIFY(find<QPushButton>(screen, "gridCell_1")->styleSheet().contains("#7B1FA2")); // current stays purple
+
+        click(find(screen, "nextButton"));
+        click(find(screen, "optionTile_B"));
+        QTRY_COMPARE(find<QLabel>(screen, "statusChip")->text(), QStringLiteral("✔ Correct"));
+        QCOMPARE(find<QLabel>(screen, "feedbackVerdict")->text(), QStringLiteral("Correct!"));
+        QVERIFY(!screen->findChild<QWidget *>("feedbackCorrectAnswer"));
+        QVERIFY(find<QPushButton>(screen, "gridCell_1")->styleSheet().contains("#E53935")); // wrong: red
+        QCOMPARE(find<QLabel>(screen, "gridPosition")->text(), QStringLiteral("2 of 3"));
+
+        // Passage and instruction of the second subject; a tab switch starts at its first question.
+        find<QTabBar>(screen, "subjectTabs")->setCurrentIndex(1);
+        QVERIFY(screen->findChild<QWidget *>("passageBlock"));
+        QVERIFY(screen->findChild<QWidget *>("passageChip"));
+        QVERIFY(!find(screen, "prevButton")->isEnabled());
+        click(find(screen, "nextButton"));
+        QVERIFY(screen->findChild<QWidget *>("instructionLine"));
+        find<QTabBar>(screen, "subjectTabs")->setCurrentIndex(0);
+        QCOMPARE(find<QLabel>(screen, "gridPosition")->text(), QStringLiteral("1 of 3"));
+        QCOMPARE(scalar("SELECT count(*) FROM practice_answers").toInt(), 0);
+    }
+
+    void layoutSwitchesBetween900And901_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("900 narrow") << 900 << false;
+        QTest::newRow("901 wide") << 901 << true;
+    }
+    void layoutSwitchesBetween900And901()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, grid);
+        QuestionScreen *screen = openQuestionScreen(sessionArgs(QStringLiteral("exam"), 600), width);
+        QTRY_COMPARE(root->width(), width);
+        QCOMPARE(find(screen, "questionGridPanel")->isVisible(), grid);
+        snap(root.get(), QStringLiteral("exam_%1").arg(width));
+    }
+
+    void panelsOpenCloseAndCalculatorWorks()
+    {
+        QuestionScreen *screen = openQuestionScreen(sessionArgs(QStringLiteral("exam"), 600), 1400);
+        click(find(screen, "instructionsButton"));
+        QVERIFY(find(screen, "instructionsOverlay")->isVisible());
+        const QList<QLabel *> tips = find(screen, "tipList")->findChildren<QLabel *>("tipRow");
+        QCOMPARE(tips.size(), 5);
+        QCOMPARE(tips.last()->text(), QStringLiteral("Submit before timer reaches zero"));
+        QCOMPARE(find(screen, "instructionsCard")->width(), 1260);
+        snap(root.get(), "instructions");
+        click(find(screen, "instructionsGotIt"));
+        QVERIFY(!find(screen, "instructionsOverlay")->isVisible());
+
+        click(find(screen, "calculatorButton"));
+        QVERIFY(find(screen, "calculatorOverlay")->isVisible());
+        QCOMPARE(find(screen, "calculatorCard")->width(), 280);
+        for (const char *key : {"calcKey_1", "calcKey_2", "calcKey_plus", "calcKey_3", "calcKey_point", "calcKey_5",
+                                "calcKey_equals"})
+            click(find(screen, key));
+        QCOMPARE(find<QLabel>(screen, "calculatorDisplay")->text(), QStringLiteral("15.5"));
+        snap(root.get(), "calculator");
+        // Tabs still switch while a panel is open; the display survives.
+        find<QTabBar>(screen, "subjectTabs")->setCurrentIndex(1);
+        QCOMPARE(screen->calculatorDisplay(), QStringLiteral("15.5"));
+        click(find(screen, "calculatorClose"));
+        QCOMPARE(screen->calculatorDisplay(), QString());
+        click(find(screen, "calculatorButton"));
+        QCOMPARE(find<QLabel>(screen, "calculatorDisplay")->text(), QStringLiteral("0"));
+    }
+
+    void calculatorCardWidthFollowsTheWindow_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("card");
+        QTest::newRow("1000") << 1000 << 250;
+        QTest::newRow("2000") << 2000 << 300;
+    }
+    void calculatorCardWidthFollowsTheWindow()
+    {
+        QFETCH(int, window);
+        QFETCH(int, card);
+        QuestionScreen *screen = openQuestionScreen(sessionArgs(QStringLiteral("study"), 0), window);
+        click(find(screen, "calculatorButton"));
+        QCOMPARE(find(screen, "calculatorCard")->width(), card);
+    }
+
+    void picturesComeOnlyFromTheLocalFolder()
+    {
+        QTemporaryDir documents;
+        setDocumentsFolder(documents.path());
+        QDir(documents.path()).mkpath(QStringLiteral("question_images"));
+        QImage picture(300, 200, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(documents.filePath(QStringLiteral("question_images/pic.png"))));
+
+        PracticeSessionArgs args = sessionArgs(QStringLiteral("study"), 0, 2);
+        QList<SessionQuestion> maths = args.questionsBySubject.value(QStringLiteral("Screen Maths"));
+        maths[0].set(QStringLiteral("question_image"), QStringLiteral("https://host.invalid/uploads/q/pic.png"));
+        maths[1].set(QStringLiteral("question_image"), QStringLiteral("uploads/missing.png"));
+        args.questionsBySubject.insert(QStringLiteral("Screen Maths"), maths);
+        QuestionScreen *screen = openQuestionScreen(args);
+        QTRY_VERIFY(screen->findChild<QLabel *>("questionImage"));
+        QVERIFY(!screen->findChild<QLabel *>("questionImage")->pixmap().isNull());
+        QCOMPARE(screen->findChild<QWidget *>("questionImageBox")->height(), 150);
+        snap(root.get(), "study_picture");
+
+        // No local file: at most the placeholder while looking, then no box.
+        click(find(screen, "nextButton"));
+        QTRY_VERIFY(!screen->findChild<QWidget *>("questionImageBox"));
+        setDocumentsFolder(QString());
+    }
+
+    void resumeCardOffersAndReopensTheSession()
+    {
+        openRoot();
+        auto *card = new ResumeExamCard;
+        nav()->push(card);
+        QTRY_VERIFY(!card->loading());
+        QCOMPARE(find<QLabel>(card, "resumeTileLine")->text(), QStringLiteral("Start a new exam mode practice"));
+        click(find(card, "resumeTile")); // does nothing
+        QCOMPARE(nav()->top(), card);
+
+        const PracticeSessionArgs args = sessionArgs(QStringLiteral("study"), 0, 2);
+        const qint64 maths = scalar("SELECT id FROM subjects WHERE name = 'Screen Maths'").toLongLong();
+        exec(QStringLiteral("UPDATE practice_setups SET minutes = 1, practice_mode = 'practice', exam_category = 'junior_certificate'"));
+        exec(QStringLiteral("INSERT INTO practice_setup_subjects (setup_id, subject_id) SELECT id, ? FROM practice_setups"),
+             {maths});
+        card->findAbandonedSession();
+        QTRY_VERIFY(card->abandonedSession().has_value());
+        QCOMPARE(find<QLabel>(card, "resumeTileLine")->text(), QStringLiteral("0 of 4 answered · JSS 2 · 4 left"));
+        QVERIFY(find(card, "examModeBadge"));
+        snap(card, "resume_card");
+
+        click(find(card, "resumeTile"));
+        QuestionScreen *screen = nullptr;
+        QTRY_VERIFY((screen = qobject_cast<QuestionScreen *>(nav()->top())));
+        QCOMPARE(screen->args().mode, QStringLiteral("exam"));
+        QCOMPARE(screen->args().sessionId, args.sessionId);
+        QCOMPARE(screen->remainingSeconds(), 60);
+        answerAll(screen, 1);
+        click(find(screen, "submitButton"));
+        QTRY_VERIFY(nav()->top()->objectName() == QStringLiteral("resultStub"));
+        nav()->pop();
+        QTRY_VERIFY(!card->loading());
+        QCOMPARE(find<QLabel>(card, "resumeTileLine")->text(), QStringLiteral("Start a new exam mode practice"));
+        click(find(card, "resultsTile"));
+        QCOMPARE(nav()->top()->objectName(), QStringLiteral("historyStub"));
+    }
+};
+
+QTEST_MAIN(TestPracticeScreens)
+#include "tst_practice_screens.moc"

@@ -1,0 +1,322 @@
+#include "account/account_world.h"
+#include "shell/home_screen.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace tavimo;
+using namespace tavimo::shell;
+using tavimo::test::FakeBackend;
+
+namespace {
+
+const QString kGroups = QStringLiteral("/v1/groups/available");
+const QString kConversations = QStringLiteral("/v1/conversations");
+
+QJsonObject ok(const QJsonValue &data)
+{
+    return QJsonObject{{"success", true}, {"data", data}};
+}
+
+QJsonArray fiveGroups()
+{
+    QJsonArray groups;
+    for (int id = 1; id <= 5; ++id)
+        groups.append(QJsonObject{{"id", id}, {"name", QStringLiteral("Group %1").arg(id)}, {"participants_count", id}});
+    return groups;
+}
+
+// The backend, database, token and window of one dashboard test.
+struct HomeWorld {
+    test::AccountWorld world;
+    QMainWindow window;
+    ui::Navigator *nav = new ui::Navigator;
+    ui::SnackBarHost *snacks;
+
+    explicit HomeWorld(test::TestEnv &shared) : world(shared)
+    {
+        const QString envPath = world.prefsDir.filePath(QStringLiteral(".env"));
+        QFile env(envPath);
+        env.open(QIODevice::WriteOnly);
+        env.write("API_URL=" + world.backend.baseUrl().toUtf8() + "\n");
+        env.close();
+        (void)EnvSettings::load(envPath);
+        world.env.keys->entries.insert(QStringLiteral("access"), QStringLiteral("token-1"));
+        QJsonArray posts;
+        for (int id = 1; id <= 3; ++id)
+            posts.append(QJsonObject{{"id", id}, {"title", QStringLiteral("WAEC timetable update %1").arg(id)},
+                                     {"excerpt", "<p>The council has released the <b>new</b> timetable for this year's exams.</p>"},
+                                     {"category", id == 2 ? "post-utme" : "waec"},
+                                     {"published_at", world.env.clock->time.addSecs(-3600 * 5 * id).toString(Qt::ISODate)}});
+        world.backend.on("GET", "/v1/blog/posts", FakeBackend::json(200, QJsonObject{{"data", posts}}));
+        world.backend.on("GET", kGroups, FakeBackend::json(200, ok(fiveGroups())));
+        world.backend.on("GET", kConversations,
+                         FakeBackend::json(200, ok(QJsonArray{QJsonObject{{"id", 2}, {"is_group", true}},
+                                                              QJsonObject{{"id", 3}, {"is_group", 1}},
+                                                              QJsonObject{{"id", 9}, {"name", "Support Team"}}})));
+        ui::Navigator::Routes routes;
+        routes.insert(QStringLiteral("/home"), [](const QVariant &) -> QWidget * { return new HomeScreen; });
+        nav->setRoutes(routes);
+        window.setCentralWidget(nav);
+        snacks = new ui::SnackBarHost(&window);
+        window.resize(1280, 800);
+    }
+
+    HomeScreen *open()
+    {
+        nav->replaceAllNamed(QStringLiteral("/home"));
+        window.show();
+        return home();
+    }
+    HomeScreen *home() const { return qobject_cast<HomeScreen *>(nav->top()); }
+    QStringList buttons(const char *name) const
+    {
+        QStringList out;
+        for (const QPushButton *b : home()->findChildren<QPushButton *>(name))
+            out << b->text();
+        return out;
+    }
+    bool snackIsGreen() const { return snacks->styleSheet().contains(QStringLiteral("#4caf50")); }
+};
+
+} // namespace
+
+class TestHomeScreen : public QObject {
+    Q_OBJECT
+    // One database for the whole program: creating an encrypted one is slow.
+    std::unique_ptr<test::TestEnv> shared;
+    std::unique_ptr<HomeWorld> w;
+
+private slots:
+    void initTestCase() { shared = std::make_unique<test::TestEnv>(); }
+    void cleanupTestCase() { shared.reset(); }
+    void init() { w = std::make_unique<HomeWorld>(*shared); }
+    void cleanup() { w.reset(); }
+
+    void startupLoadsNameThenGroupsAndConversations()
+    {
+        QVERIFY(w->world.run("INSERT INTO users (username, device_id) VALUES ('Ada', 'DEV-1')"));
+        HomeScreen *home = w->open();
+        QVERIFY(home->loadingGroups());
+        QTRY_VERIFY(!home->loadingGroups());
+        QTRY_COMPARE(home->findChild<QLabel *>("welcomeText")->text(), QString("Welcome back, Ada"));
+        QCOMPARE(home->homeData()->value("username").toString(), QString("Ada"));
+
+        QStringList order;
+        for (const auto &r : w->world.backend.requests())
+            if (r.route == kGroups || r.route == kConversations)
+                order << r.route;
+        QCOMPARE(order, (QStringList{kGroups, kConversations}));
+        QCOMPARE(w->world.backend.requestsTo("GET", kGroups).first().header("authorization"), QByteArray("Bearer token-1"));
+
+        QCOMPARE(home->groups().size(), 5);
+        // Only the boolean true marks a group conversation as joined.
+        const JoinedMarks expected{{"1", false}, {"2", true}, {"3", false}, {"4", false}, {"5", false}, {"support", true}};
+        QCOMPARE(home->joinedGroups(), expected);
+        QCOMPARE(w->buttons("groupActionButton"), (QStringList{"Join", "Joined", "Join"}));
+        QCOMPARE(w->buttons("supportChatButton"), QStringList{"Chat"});
+    }
+
+    void nameFallsBackToUser_data()
+    {
+        QTest::addColumn<QString>("insert");
+        QTest::newRow("no users row") << "";
+        QTest::newRow("null username") << "INSERT INTO users (username, device_id) VALUES (NULL, 'DEV-1')";
+    }
+    void nameFallsBackToUser()
+    {
+        QFETCH(QString, insert);
+        if (!insert.isEmpty())
+            QVERIFY(w->world.run(insert));
+        HomeScreen *home = w->open();
+        QTRY_VERIFY(!home->loadingGroups());
+        QTest::qWait(50);
+        QCOMPARE(home->findChild<QLabel *>("welcomeText")->text(), QString("Welcome back, User"));
+        QCOMPARE(home->homeData()->value("username").toString(), QString("User"));
+    }
+
+    void offlineShowsNoGroupsAndSupportNotJoined()
+    {
+        w->world.net->kinds = {QStringLiteral("none")};
+        HomeScreen *home = w->open();
+        QTRY_VERIFY(!home->loadingGroups());
+        QVERIFY(home->findChild<QWidget *>("noGroups"));
+        QCOMPARE(w->buttons("supportChatButton"), QStringList{"Message"});
+        QCOMPARE(w->world.backend.count("GET", kGroups), 0);
+    }
+
+    void joinMarksTheGroupOnlyWhenConfirmed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("success");
+        QTest::addColumn<bool>("joined");
+        QTest::newRow("confirmed") << 201 << true << true;
+        QTest::newRow("refused") << 200 << false << false;
+        QTest::newRow("server error") << 500 << true << false;
+    }
+    void joinMarksTheGroupOnlyWhenConfirmed()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, success);
+        QFETCH(bool, joined);
+        w->world.backend.on("POST", "/v1/groups/1/join", FakeBackend::json(status, QJsonObject{{"success", success}}));
+        HomeScreen *home = w->open();
+        QTRY_VERIFY(!home->loadingGroups());
+        home->findChildren<QPushButton *>("groupActionButton").first()->click();
+        QTRY_COMPARE(w->world.backend.count("POST", "/v1/groups/1/join"), 1);
+        if (joined) {
+            QTRY_COMPARE(w->buttons("groupActionButton").first(), QString("Joined"));
+            QCOMPARE(w->snacks->currentText(), QString("Successfully joined group!"));
+            QVERIFY(w->snackIsGreen());
+        } else {
+            QTest::qWait(150);
+            QCOMPARE(w->buttons("groupActionButton").first(), QString("Join"));
+            QCOMPARE(w->snacks->currentText(), QString());
+        }
+    }
+
+    void refreshReportsSuccessOnlyWhenEveryLoadSucceeded_data()
+    {
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<QString>("snack");
+        QTest::newRow("all loads succeed") << "" << "Home refreshed";
+        QTest::newRow("conversations fail") << kConversations << "Could not refresh home. Check your connection and try again.";
+        QTest::newRow("groups fail") << kGroups << "Could not refresh home. Check your connection and try again.";
+    }
+    void refreshReportsSuccessOnlyWhenEveryLoadSucceeded()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QString, snack);
+        HomeScreen *home = w->open();
+        QTRY_VERIFY(!home->loadingGroups());
+        if (!failing.isEmpty())
+            w->world.backend.on("GET", failing, FakeBackend::json(500, QJsonObject{{"success", false}}));
+        auto *refresh = home->findChild<QPushButton *>("refreshButton");
+        refresh->click();
+        QVERIFY(home->refreshing());
+        QCOMPARE(refresh->text(), QString("Refreshing..."));
+        QVERIFY(!refresh->isEnabled());
+        home->refreshHome(); // a second press while refreshing is ignored
+        QTRY_VERIFY(!home->refreshing());
+        QCOMPARE(refresh->text(), QString("Refresh"));
+        QCOMPARE(w->snacks->currentText(), snack);
+        QCOMPARE(w->snacks->pendingCount(), 0);
+        QCOMPARE(w->snackIsGreen(), failing.isEmpty());
+        QCOMPARE(w->world.backend.count("GET", kGroups), 2);
+    }
+
+    void malformedConversationKeepsPreviousGroups()
+    {
+        HomeScreen *home = w->open();
+        QTRY_VERIFY(!home->loadingGroups());
+        test::LogCapture log;
+        w->world.backend.on("GET", kConversations,
+                            FakeBackend::json(200, ok(QJsonArray{QJsonObject{{"id", "x"}, {"is_group", true}}})));
+        w->world.backend.on("GET", kGroups, FakeBackend::json(200, ok(QJsonArray())));
+        home->refreshHome();
+        QTRY_VERIFY(!home->refreshing());
+        QVERIFY(log.contains("Error loading groups: conversation id is not an integer"));
+        QCOMPARE(home->groups().size(), 5);
+        QCOMPARE(home->joinedGroups().value("2"), true);
+    }
+
+    void replacedDashboardShowsNoSnackBar()
+    {
+        HomeScreen *home = w->open();
+        QTRY_VERIFY(!home->loadingGroups());
+        w->world.backend.on("GET", kGroups, FakeBackend::json(200, ok(fiveGroups()), std::chrono::milliseconds(300)));
+        QPointer<HomeScreen> old = home;
+        home->refreshHome();
+        home->findChild<QToolButton *>("headerLogo")->click();
+        QCOMPARE(w->nav->depth(), 1);
+        QVERIFY(w->home() != old);
+        QTRY_VERIFY(!w->home()->loadingGroups());
+        QTest::qWait(400);
+        QCOMPARE(w->snacks->currentText(), QString());
+    }
+
+    void storedAccessPreferenceShowsTheGreetingChip()
+    {
+        QVERIFY(w->world.run("INSERT INTO users (username, device_id) VALUES ('Ada', 'DEV-1')"));
+        HomeScreen *home = w->open();
+        QVERIFY(home->findChild<QWidget *>("headerGreetingChip")->isHidden());
+        // An empty text counts; the header loaded once, before the name came.
+        account::openPreferences()->setValue(QStringLiteral("access"), QString());
+        home->findChild<QToolButton *>("headerLogo")->click();
+        home = w->home();
+        QVERIFY(!home->findChild<QWidget *>("headerGreetingChip")->isHidden());
+        QTRY_COMPARE(home->findChild<QLabel *>("welcomeText")->text(), QString("Welcome back, Ada"));
+        QCOMPARE(home->findChild<QLabel *>("headerGreetingName")->text(), QString("User"));
+    }
+
+    void pageOpenedFromTheMenuReturnsToTheSameDashboard()
+    {
+        HomeScreen *home = w->open();
+        QTRY_VERIFY(!home->loadingGroups());
+        home->findChild<QPushButton *>("sidebarResults")->click();
+        QVERIFY(w->home() == nullptr);
+        QCOMPARE(w->nav->depth(), 2);
+        w->nav->pop();
+        QCOMPARE(w->home(), home);
+        QTest::qWait(100);
+        QCOMPARE(w->world.backend.count("GET", kGroups), 1);
+        QCOMPARE(home->groups().size(), 5);
+    }
+
+    void lowWindowScrollsTheMenuBelowItsTitle()
+    {
+        HomeScreen *home = w->open();
+        w->window.resize(1280, 420);
+        QTest::qWait(50);
+        auto *scroll = home->findChild<QScrollArea *>("sidebarScroll");
+        QVERIFY(scroll->verticalScrollBar()->maximum() > 0);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        auto *title = home->findChild<QLabel *>("sidebarSectionMENU");
+        QVERIFY(title->isVisible());
+        QVERIFY(!scroll->isAncestorOf(title));
+    }
+
+    void sideColumnsKeepTheirWidthInANarrowWindow()
+    {
+        HomeScreen *home = w->open();
+        for (int width : {900, 1600}) {
+            w->window.resize(width, 700);
+            QTest::qWait(30);
+            QCOMPARE(home->findChild<QWidget *>("sidebar")->width(), 260);
+            QCOMPARE(home->findChild<QWidget *>("newsPanel")->width(), 260);
+        }
+    }
+
+    void screenshots()
+    {
+        const QString dir = qEnvironmentVariable("TAVIMO_SCREENSHOTS");
+        if (dir.isEmpty())
+            QSKIP("set TAVIMO_SCREENSHOTS to a folder to write screenshots");
+        QVERIFY(w->world.run("INSERT INTO users (username, device_id) VALUES ('Ada', 'DEV-1')"));
+        HomeScreen *home = w->open();
+        QTRY_VERIFY(!home->loadingGroups());
+        for (int width : {1000, 1280, 1600}) {
+            w->window.resize(width, 900);
+            QTest::qWait(100);
+            QVERIFY(w->window.grab().save(QStringLiteral("%1/home_%2.png").arg(dir).arg(width)));
+        }
+        w->window.resize(1280, 560);
+        QTest::qWait(100);
+        auto *scroll = home->findChild<QScrollArea *>("dashboardScroll");
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTest::qWait(50);
+        QVERIFY(w->window.grab().save(QStringLiteral("%1/home_scrolled.png").arg(dir)));
+    }
+};
+
+QTEST_MAIN(TestHomeScreen)
+#include "tst_home_screen.moc"
