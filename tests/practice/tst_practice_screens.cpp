@@ -225,6 +225,31 @@ private slots:
         QCOMPARE(scalar("SELECT count(*) FROM practice_answers WHERE session_id = ?", {session}).toInt(), 4);
     }
 
+    void startWithoutQuestionsSaysSoAndKeepsTheForm()
+    {
+        openRoot();
+        QVERIFY(nav()->pushNamed(QStringLiteral("/practice-setup")));
+        auto *setup = qobject_cast<PracticeSetupScreen *>(nav()->top());
+        QTRY_VERIFY(find(setup, "subjectChips")->isVisible());
+        const qint64 english = scalar("SELECT id FROM subjects WHERE name = 'Screen English'").toLongLong();
+        click(find(setup, QStringLiteral("subjectChip_%1").arg(english)));
+        click(find(setup, "startPracticeButton"));
+        QTRY_COMPARE(root->snackBars()->currentText(), QStringLiteral("Please select a class level"));
+        auto *classes = find<QComboBox>(setup, "classLevelCombo");
+        const int neco = classes->findData(QStringLiteral("neco"));
+        classes->setCurrentIndex(neco);
+        emit classes->activated(neco);
+        QTRY_VERIFY(find(setup, "noYearsNote")->isVisible() || find<QComboBox>(setup, "examYearCombo")->isVisible());
+        click(find(setup, "startPracticeButton"));
+        // Shown once the earlier message has had its 4 seconds.
+        QTRY_COMPARE_WITH_TIMEOUT(root->snackBars()->currentText(),
+                                  QStringLiteral("No questions available for the selected subjects and class level."), 6000);
+        QCOMPARE(nav()->top(), setup);
+        QVERIFY(!setup->starting());
+        QVERIFY(find(setup, "startPracticeButton")->isEnabled());
+        QCOMPARE(scalar("SELECT count(*) FROM practice_setups").toInt(), 0);
+    }
+
     void submitAndTimeUpTogetherStoreOnce()
     {
         QuestionScreen *screen = openQuestionScreen(sessionArgs(QStringLiteral("exam"), 0, 1));
