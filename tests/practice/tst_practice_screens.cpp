@@ -35,7 +35,7 @@ void snap(QWidget *w, const QString &name)
     const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
     if (dir.isEmpty())
         return;
-    QTest::qWait(50); // let pending layouts settle, as a real frame would
+    QTest::qWait(200); // let layouts and the 150 ms fades settle, as a real frame would
     if (!dir.isEmpty())
         w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
@@ -174,6 +174,9 @@ private slots:
         click(find(setup, QStringLiteral("subjectChip_%1").arg(maths)));
         QCOMPARE(find<QLabel>(setup, "selectedCount")->text(), QStringLiteral("2 selected"));
         QCOMPARE(setup->selectedSubjectIds(), QList<qint64>({english, maths}));
+        auto *mathsChip = find<QPushButton>(setup, QStringLiteral("subjectChip_%1").arg(maths));
+        QCOMPARE(mathsChip->text(), QStringLiteral("✔ Screen Maths"));
+        QTRY_VERIFY(mathsChip->styleSheet().contains(QStringLiteral("background: #512da8")));
 
         auto *classes = find<QComboBox>(setup, "classLevelCombo");
         QCOMPARE(classes->count(), 7);
