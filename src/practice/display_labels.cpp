@@ -80,8 +80,8 @@ QStringList cleanInstructionHtml(const std::optional<QString> &instruction)
         text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
     }
     QStringList paragraphs;
-    for (const QString &piece : text.split(QStringLiteral("\n\n"))) {
-        const QString trimmed = piece.trimmed();
+    for (const QString &chunk : text.split(QStringLiteral("\n\n"))) {
+        const QString trimmed = chunk.trimmed();
         if (!trimmed.isEmpty())
             paragraphs << trimmed;
     }
