@@ -2,6 +2,8 @@
 
 #include "ui/app_theme.h"
 
+#include <QVariantAnimation>
+
 namespace tavimo::practice {
 
 SectionLabel::SectionLabel(const QString &text, bool required, QWidget *parent) : QLabel(parent)
@@ -20,15 +22,38 @@ SubjectChip::SubjectChip(const QString &name, QWidget *parent) : QPushButton(par
 
 void SubjectChip::setSelected(bool selected)
 {
+    const bool changed = selected != m_selected;
     m_selected = selected;
-    // The look first, so that the size follows the bold label.
-    setStyleSheet(selected ? QStringLiteral("QPushButton { background: %1; color: white; border: 1px solid %1; "
-                                            "border-radius: 16px; padding: 6px 14px; font-weight: 600; }")
-                                 .arg(ui::colors::kPrimary.name())
-                           : QStringLiteral("QPushButton { background: #EEEEEE; color: #424242; "
-                                            "border: 1px solid #E0E0E0; border-radius: 16px; padding: 6px 14px; }"
-                                            "QPushButton:hover { background: #E0E0E0; }"));
     setText(selected ? QStringLiteral("✔ ") + m_name : m_name);
+    const QColor target = selected ? ui::colors::kPrimary : QColor(0xEE, 0xEE, 0xEE);
+    if (!changed || !m_background.isValid()) {
+        if (!m_fading)
+            paintLook(target);
+        return;
+    }
+    // The change of look fades over 150 ms; a new change takes over from
+    // wherever the previous fade had got to.
+    if (m_fade)
+        m_fade->stop();
+    auto *fade = new QVariantAnimation(this);
+    m_fade = fade;
+    fade->setDuration(150);
+    fade->setStartValue(m_background);
+    fade->setEndValue(target);
+    connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { paintLook(v.value<QColor>()); });
+    connect(fade, &QVariantAnimation::finished, this, [this] { m_fading = false; });
+    m_fading = true;
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SubjectChip::paintLook(const QColor &background)
+{
+    m_background = background;
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; "
+                                 "padding: 6px 14px; font-weight: %4; }")
+                      .arg(background.name(), m_selected ? QStringLiteral("white") : QStringLiteral("#424242"),
+                           m_selected ? background.name() : QStringLiteral("#E0E0E0"),
+                           m_selected ? QStringLiteral("600") : QStringLiteral("400")));
     updateGeometry();
 }
 

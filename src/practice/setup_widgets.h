@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QColor>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,8 +27,13 @@ public:
     const QString &name() const { return m_name; }
 
 private:
+    void paintLook(const QColor &background);
+
     QString m_name;
     bool m_selected = false;
+    QColor m_background;
+    bool m_fading = false;
+    QPointer<QVariantAnimation> m_fade;
 };
 
 // A radio row of the practice-mode group; a press anywhere on it chooses it.

@@ -35,7 +35,7 @@ void snap(QWidget *w, const QString &name)
     const QString dir = qEnvironmentVariable("SCREENSHOT_DIR");
     if (dir.isEmpty())
         return;
-    QTest::qWait(50); // let pending layouts settle, as a real frame would
+    QTest::qWait(200); // let layouts and the 150 ms fades settle, as a real frame would
     if (!dir.isEmpty())
         w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
@@ -174,6 +174,9 @@ private slots:
         click(find(setup, QStringLiteral("subjectChip_%1").arg(maths)));
         QCOMPARE(find<QLabel>(setup, "selectedCount")->text(), QStringLiteral("2 selected"));
         QCOMPARE(setup->selectedSubjectIds(), QList<qint64>({english, maths}));
+        auto *mathsChip = find<QPushButton>(setup, QStringLiteral("subjectChip_%1").arg(maths));
+        QCOMPARE(mathsChip->text(), QStringLiteral("✔ Screen Maths"));
+        QTRY_VERIFY(mathsChip->styleSheet().contains(QStringLiteral("background: #512da8")));
 
         auto *classes = find<QComboBox>(setup, "classLevelCombo");
         QCOMPARE(classes->count(), 7);
@@ -223,6 +226,31 @@ private slots:
         QCOMPARE(row.value("status").toString(), QStringLiteral("completed"));
         QCOMPARE(row.value("score").toInt(), 4);
         QCOMPARE(scalar("SELECT count(*) FROM practice_answers WHERE session_id = ?", {session}).toInt(), 4);
+    }
+
+    void startWithoutQuestionsSaysSoAndKeepsTheForm()
+    {
+        openRoot();
+        QVERIFY(nav()->pushNamed(QStringLiteral("/practice-setup")));
+        auto *setup = qobject_cast<PracticeSetupScreen *>(nav()->top());
+        QTRY_VERIFY(find(setup, "subjectChips")->isVisible());
+        const qint64 english = scalar("SELECT id FROM subjects WHERE name = 'Screen English'").toLongLong();
+        click(find(setup, QStringLiteral("subjectChip_%1").arg(english)));
+        click(find(setup, "startPracticeButton"));
+        QTRY_COMPARE(root->snackBars()->currentText(), QStringLiteral("Please select a class level"));
+        auto *classes = find<QComboBox>(setup, "classLevelCombo");
+        const int neco = classes->findData(QStringLiteral("neco"));
+        classes->setCurrentIndex(neco);
+        emit classes->activated(neco);
+        QTRY_VERIFY(find(setup, "noYearsNote")->isVisible() || find<QComboBox>(setup, "examYearCombo")->isVisible());
+        click(find(setup, "startPracticeButton"));
+        // Shown once the earlier message has had its 4 seconds.
+        QTRY_COMPARE_WITH_TIMEOUT(root->snackBars()->currentText(),
+                                  QStringLiteral("No questions available for the selected subjects and class level."), 6000);
+        QCOMPARE(nav()->top(), setup);
+        QVERIFY(!setup->starting());
+        QVERIFY(find(setup, "startPracticeButton")->isEnabled());
+        QCOMPARE(scalar("SELECT count(*) FROM practice_setups").toInt(), 0);
     }
 
     void submitAndTimeUpTogetherStoreOnce()
