@@ -2,9 +2,10 @@
 
 #include "database/app_database.h"
 #include "platform/logging.h"
-#include "practice/busy_indicator.h"
+#include "ui/busy_indicator.h"
 #include "practice/class_levels.h"
-#include "practice/flow_layout.h"
+#include "ui/flow_layout.h"
+#include "ui/side_column_host.h"
 #include "practice/practice_engine.h"
 #include "practice/question_screen.h"
 #include "practice/setup_widgets.h"
@@ -114,8 +115,7 @@ PracticeSetupScreen::PracticeSetupScreen(QWidget *parent) : QWidget(parent)
     bar->addWidget(title, 1);
     outer->addWidget(appBar);
 
-    // The promotion side column of wide windows is not built yet; the form
-    // takes the whole width meanwhile.
+    // Wide windows show the promotion column beside the form.
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("setupScroll"));
     scroll->setWidgetResizable(true);
@@ -129,7 +129,7 @@ PracticeSetupScreen::PracticeSetupScreen(QWidget *parent) : QWidget(parent)
     buildForm(column);
     column->addStretch(1);
     scroll->setWidget(m_formColumn);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(new ui::SideColumnHost(scroll, 1200), 1);
 
     redraw();
     loadSubjectsWithQuestions();
@@ -167,13 +167,13 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
     auto *loading = new QWidget;
     auto *loadingRow = new QHBoxLayout(loading);
     loadingRow->setContentsMargins(0, 0, 0, 0);
-    auto *subjectsBusy = new BusyIndicator(20);
+    auto *subjectsBusy = new ui::BusyIndicator(nullptr, 20, 3, ui::colors::kPrimary);
     subjectsBusy->setObjectName(QStringLiteral("subjectsBusy"));
     loadingRow->addWidget(subjectsBusy);
     loadingRow->addStretch(1);
     m_chips = new QWidget;
     m_chips->setObjectName(QStringLiteral("subjectChips"));
-    new FlowLayout(m_chips, 8);
+    new ui::FlowLayout(8, 8, m_chips);
     m_subjectsArea->addWidget(loading);
     m_subjectsArea->addWidget(m_chips);
     m_subjectsArea->addWidget(
@@ -225,7 +225,7 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
     auto *yearLoading = new QWidget;
     auto *yearLoadingRow = new QHBoxLayout(yearLoading);
     yearLoadingRow->setContentsMargins(0, 0, 0, 0);
-    auto *yearBusy = new BusyIndicator(20);
+    auto *yearBusy = new ui::BusyIndicator(nullptr, 20, 3, ui::colors::kPrimary);
     yearBusy->setObjectName(QStringLiteral("yearsBusy"));
     yearLoadingRow->addWidget(yearBusy);
     yearLoadingRow->addStretch(1);
@@ -301,7 +301,7 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
                                .arg(ui::colors::kPrimary.name(), ui::colors::kPrimary.lighter(140).name()));
     auto *startRow = new QHBoxLayout(m_start);
     startRow->setContentsMargins(0, 0, 0, 0);
-    m_startBusy = new BusyIndicator(18, Qt::white);
+    m_startBusy = new ui::BusyIndicator(nullptr, 18, 2.5, Qt::white);
     m_startBusy->setObjectName(QStringLiteral("startBusy"));
     startRow->addWidget(m_startBusy, 0, Qt::AlignCenter);
     connect(m_start, &QPushButton::clicked, this, [this] { startPractice(); });

@@ -15,9 +15,12 @@ class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
+namespace tavimo::ui {
+class BusyIndicator;
+}
+
 namespace tavimo::practice {
 
-class BusyIndicator;
 class PracticeModeOption;
 class SubjectChip;
 
@@ -85,7 +88,7 @@ private:
     QComboBox *m_hoursCombo = nullptr;
     QComboBox *m_minutesCombo = nullptr;
     QPushButton *m_start = nullptr;
-    BusyIndicator *m_startBusy = nullptr;
+    ui::BusyIndicator *m_startBusy = nullptr;
 };
 
 } // namespace tavimo::practice

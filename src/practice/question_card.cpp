@@ -1,6 +1,7 @@
 #include "practice/question_card.h"
 
-#include "practice/busy_indicator.h"
+#include "ui/app_theme.h"
+#include "ui/busy_indicator.h"
 #include "practice/display_labels.h"
 #include "practice/question_text.h"
 
@@ -70,7 +71,7 @@ QWidget *imageBox(const QuestionImageState &image)
     box->setStyleSheet(QStringLiteral("QFrame#questionImageBox { background: #FAFAFA; border-radius: 8px; }"));
     auto *layout = new QHBoxLayout(box);
     if (image.kind == QuestionImageState::Placeholder) {
-        layout->addWidget(new BusyIndicator(28), 0, Qt::AlignCenter);
+        layout->addWidget(new ui::BusyIndicator(nullptr, 28, 3, ui::colors::kPrimary), 0, Qt::AlignCenter);
         return box;
     }
     // Decoded at 600 × 600 whatever the file's size, then fitted into the box.

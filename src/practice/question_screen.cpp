@@ -5,7 +5,7 @@
 #include "practice/calculator.h"
 #include "practice/calculator_panel.h"
 #include "practice/display_labels.h"
-#include "practice/flow_layout.h"
+#include "ui/flow_layout.h"
 #include "practice/practice_engine.h"
 #include "practice/question_card.h"
 #include "practice/question_images.h"
@@ -628,7 +628,7 @@ void QuestionScreen::rebuildGrid()
     header->addWidget(position);
     column->addLayout(header);
     auto *cells = new QWidget;
-    auto *flow = new FlowLayout(cells, 6);
+    auto *flow = new ui::FlowLayout(6, 6, cells);
     const bool study = m_args.mode == u"study";
     for (int i = 0; i < list.size(); ++i) {
         const qint64 id = list.at(i).value(QStringLiteral("id")).toLongLong();

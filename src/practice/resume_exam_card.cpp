@@ -1,7 +1,8 @@
 #include "practice/resume_exam_card.h"
 
 #include "platform/logging.h"
-#include "practice/busy_indicator.h"
+#include "ui/app_theme.h"
+#include "ui/busy_indicator.h"
 #include "practice/display_labels.h"
 #include "practice/question_screen.h"
 #include "practice/session_resumption.h"
@@ -221,7 +222,7 @@ void ResumeExamCard::redraw()
         delete item;
     }
     if (m_loading) {
-        auto *busy = new BusyIndicator(24);
+        auto *busy = new ui::BusyIndicator(nullptr, 24, 3, ui::colors::kPrimary);
         busy->setObjectName(QStringLiteral("resumeBusy"));
         m_tiles->addWidget(busy, 0, Qt::AlignCenter);
         busy->show();
