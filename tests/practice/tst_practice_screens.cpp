@@ -91,13 +91,6 @@ class TestPracticeScreens : public QObject {
     {
         root = std::make_unique<app::AppRoot>(new QLabel(QStringLiteral("home")));
         auto routes = app::appRoutes();
-        routes.insert(QStringLiteral("/practice-results"), [](const QVariant &args) -> QWidget * {
-            if (!args.canConvert<ui::SessionRouteArgs>())
-                return nullptr;
-            auto *label = new QLabel(QStringLiteral("result %1").arg(args.value<ui::SessionRouteArgs>().sessionId));
-            label->setObjectName(QStringLiteral("resultStub"));
-            return label;
-        });
         routes.insert(QStringLiteral("/results"), [](const QVariant &) -> QWidget * {
             auto *label = new QLabel(QStringLiteral("history"));
             label->setObjectName(QStringLiteral("historyStub"));
@@ -220,8 +213,11 @@ private slots:
         snap(root.get(), "exam_all_answered");
         const qint64 session = screen->args().sessionId;
         click(submit);
-        QTRY_VERIFY(nav()->top() && nav()->top()->objectName() == QStringLiteral("resultStub"));
-        QCOMPARE(qobject_cast<QLabel *>(nav()->top())->text(), QStringLiteral("result %1").arg(session));
+        // The session's result replaces the question screen and reads it back.
+        QTRY_VERIFY(nav()->top() && nav()->top()->objectName() == QStringLiteral("sessionResultScreen"));
+        QCOMPARE(nav()->depth(), 2);
+        QTRY_VERIFY(nav()->top()->findChild<QLabel *>(QStringLiteral("scoreValue")));
+        QCOMPARE(nav()->top()->findChild<QLabel *>(QStringLiteral("scoreValue"))->text(), QStringLiteral("4"));
         const db::Row row = query(QStringLiteral("SELECT * FROM practice_sessions WHERE id = ?"), {session}).first();
         QCOMPARE(row.value("status").toString(), QStringLiteral("completed"));
         QCOMPARE(row.value("score").toInt(), 4);
@@ -261,7 +257,7 @@ private slots:
         screen->submitSession();
         screen->onCountdownTick();
         screen->submitSession();
-        QTRY_VERIFY(nav()->top() && nav()->top()->objectName() == QStringLiteral("resultStub"));
+        QTRY_VERIFY(nav()->top() && nav()->top()->objectName() == QStringLiteral("sessionResultScreen"));
         QTest::qWait(1200);
         QCOMPARE(nav()->depth(), 2);
         QCOMPARE(scalar("SELECT count(*) FROM practice_answers").toInt(), 2);
@@ -283,7 +279,7 @@ private slots:
         snap(root.get(), "exam_save_failed");
         exec(QStringLiteral("DROP TRIGGER fail_save"));
         click(submit);
-        QTRY_VERIFY(nav()->top() && nav()->top()->objectName() == QStringLiteral("resultStub"));
+        QTRY_VERIFY(nav()->top() && nav()->top()->objectName() == QStringLiteral("sessionResultScreen"));
         QCOMPARE(scalar("SELECT count(*) FROM practice_answers").toInt(), 1);
     }
 
@@ -296,7 +292,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("◷ 0h 0m 0s"), 1600);
         QCOMPARE(bar->value(), 0);
         QCOMPARE(nav()->top(), screen); // zero shows for one tick
-        QTRY_VERIFY_WITH_TIMEOUT(nav()->top()->objectName() == QStringLiteral("resultStub"), 1600);
+        QTRY_VERIFY_WITH_TIMEOUT(nav()->top()->objectName() == QStringLiteral("sessionResultScreen"), 1600);
         QCOMPARE(scalar("SELECT status FROM practice_sessions").toString(), QStringLiteral("completed"));
         QCOMPARE(scalar("SELECT count(*) FROM practice_answers").toInt(), 0);
     }
@@ -456,7 +452,7 @@ private slots:
         QCOMPARE(screen->remainingSeconds(), 60);
         answerAll(screen, 1);
         click(find(screen, "submitButton"));
-        QTRY_VERIFY(nav()->top()->objectName() == QStringLiteral("resultStub"));
+        QTRY_VERIFY(nav()->top()->objectName() == QStringLiteral("sessionResultScreen"));
         nav()->pop();
         QTRY_VERIFY(!card->loading());
         QCOMPARE(find<QLabel>(card, "resumeTileLine")->text(), QStringLiteral("Start a new exam mode practice"));
