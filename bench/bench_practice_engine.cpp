@@ -4,6 +4,7 @@
 #include "database/app_database.h"
 #include "practice/class_levels.h"
 #include "practice/practice_engine.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include <QCoreApplication>
@@ -15,22 +16,9 @@
 
 using namespace tavimo;
 using namespace tavimo::practice;
+using tavimo::test::await;
 
 namespace {
-
-template <typename T>
-QCoro::Task<void> storeResult(QCoro::Task<T> task, std::optional<T> *out)
-{
-    out->emplace(co_await std::move(task));
-}
-
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    QCoro::waitFor(storeResult(std::move(task), &out));
-    return std::move(*out);
-}
 
 db::Connection &connection()
 {

@@ -4,6 +4,7 @@
 // fails the run.
 
 #include "naive_results.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 
 #include "database/app_database.h"
@@ -35,20 +36,6 @@ namespace {
 
 constexpr int kSessions = 2000;
 constexpr int kAnswersPerSession = 40;
-
-template <typename T>
-QCoro::Task<> storeResult(QCoro::Task<T> task, std::optional<T> *out)
-{
-    out->emplace(co_await std::move(task));
-}
-
-template <typename T>
-T run(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    QCoro::waitFor(storeResult(std::move(task), &out));
-    return std::move(*out);
-}
 
 QCoro::Task<db::Connection *> connection()
 {
@@ -120,8 +107,8 @@ bool checkSameFigures()
                      grouped.averageAccuracy, naive.averageAccuracy);
         return false;
     }
-    const auto fast = run(fetchResultsHistory());
-    const auto full = run(bench::naiveResultsHistory());
+    const auto fast = test::await(fetchResultsHistory());
+    const auto full = test::await(bench::naiveResultsHistory());
     if (!fast || !full || fast->size() != full->size() || fast->size() != kSessions) {
         std::fprintf(stderr, "history differs in size\n");
         return false;
@@ -130,7 +117,7 @@ bool checkSameFigures()
         const SessionHistoryEntry &a = fast->at(i);
         const SessionHistoryEntry &b = full->at(i);
         // The grouped history reads a session's subjects and answers when its card opens.
-        const auto opened = run(fetchSessionCardDetail(a.overall.value("session_id").toLongLong()));
+        const auto opened = test::await(fetchSessionCardDetail(a.overall.value("session_id").toLongLong()));
         if (!opened || !sameRows({a.overall}, {b.overall}) || !sameRows(opened->subjects, b.detail->subjects)
             || opened->questionsBySubject.size() != b.detail->questionsBySubject.size()) {
             std::fprintf(stderr, "history entry %lld differs\n", qlonglong(i));
@@ -155,14 +142,14 @@ bool checkSameFigures()
 void BM_HistoryGrouped(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(run(fetchResultsHistory()).ok());
+        benchmark::DoNotOptimize(test::await(fetchResultsHistory()).ok());
 }
 BENCHMARK(BM_HistoryGrouped)->Unit(benchmark::kMillisecond);
 
 void BM_HistoryAllAnswers(benchmark::State &state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(run(bench::naiveResultsHistory()).ok());
+        benchmark::DoNotOptimize(test::await(bench::naiveResultsHistory()).ok());
 }
 BENCHMARK(BM_HistoryAllAnswers)->Unit(benchmark::kMillisecond);
 
@@ -170,7 +157,7 @@ void BM_OpenSessionCardAnswers(benchmark::State &state)
 {
     qint64 id = 1;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(run(fetchSessionCardDetail(id)).ok());
+        benchmark::DoNotOptimize(test::await(fetchSessionCardDetail(id)).ok());
         id = id % kSessions + 1;
     }
 }

@@ -2,7 +2,7 @@
 
 #include "account/connectivity.h"
 #include "community/blog_format.h"
-#include "community/community_icons.h"
+#include "ui/icons.h"
 #include "community/elided_label.h"
 #include "platform/logging.h"
 #include "ui/app_theme.h"
@@ -34,10 +34,10 @@ QFont pixelFont(int pixels, bool bold = false)
     return font;
 }
 
-QLabel *iconLabel(NewsIcon icon, const QColor &color, int size)
+QLabel *iconLabel(ui::Icon icon, const QColor &color, int size)
 {
     auto *label = new QLabel;
-    label->setPixmap(newsIconPixmap(icon, color, size));
+    label->setPixmap(ui::iconPixmap(icon, color, size));
     label->setFixedSize(size, size);
     return label;
 }
@@ -85,7 +85,7 @@ LatestPostCard::LatestPostCard(const BlogPost &post, QWidget *parent) : QAbstrac
 
     auto *meta = new QHBoxLayout;
     meta->setSpacing(4);
-    meta->addWidget(iconLabel(NewsIcon::Calendar, kGrey, 11));
+    meta->addWidget(iconLabel(ui::Icon::Calendar, kGrey, 11));
     auto *when = new QLabel(formatRelativeTime(post.publishedAt));
     when->setObjectName(QStringLiteral("latestPostTime"));
     when->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(kGrey.name()));
@@ -227,7 +227,7 @@ QWidget *LatestPostsSection::buildEmptyView()
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 24, 0, 24);
     layout->setSpacing(8);
-    layout->addWidget(iconLabel(NewsIcon::Newspaper, QColor(0xBD, 0xBD, 0xBD), 40), 0, Qt::AlignCenter);
+    layout->addWidget(iconLabel(ui::Icon::Newspaper, QColor(0xBD, 0xBD, 0xBD), 40), 0, Qt::AlignCenter);
     layout->addWidget(centredText(QStringLiteral("No posts available"),
                                   QStringLiteral("color: %1; font-size: 13px;").arg(kGrey.name())));
     return box;
@@ -245,7 +245,7 @@ QWidget *LatestPostsSection::buildOfflineView()
     circle->setFixedSize(56, 56);
     circle->setAlignment(Qt::AlignCenter);
     circle->setStyleSheet(QStringLiteral("background: %1; border-radius: 28px;").arg(kLightRed.name()));
-    circle->setPixmap(newsIconPixmap(NewsIcon::WifiOff, kRed, 28));
+    circle->setPixmap(ui::iconPixmap(ui::Icon::WifiOff, kRed, 28));
     layout->addWidget(circle, 0, Qt::AlignCenter);
     layout->addWidget(centredText(QStringLiteral("No internet connection"),
                                   QStringLiteral("color: %1; font-size: 13px; font-weight: bold;").arg(kTitle.name())));
@@ -254,7 +254,7 @@ QWidget *LatestPostsSection::buildOfflineView()
 
     auto *retry = new QPushButton(QStringLiteral("Retry"));
     retry->setObjectName(QStringLiteral("latestPostsRetry"));
-    retry->setIcon(QIcon(newsIconPixmap(NewsIcon::Refresh, ui::colors::kPrimary, 14)));
+    retry->setIcon(QIcon(ui::iconPixmap(ui::Icon::Refresh, ui::colors::kPrimary, 14)));
     retry->setCursor(Qt::PointingHandCursor);
     retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %1; "
                                         "border-radius: 6px; padding: 4px 12px; font-size: 12px; }"

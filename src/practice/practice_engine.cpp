@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/logging.h"
 #include "practice/class_levels.h"
+#include "practice/sql_marks.h"
 
 #include <algorithm>
 #include <functional>
@@ -16,21 +17,13 @@ using db::DbError;
 using db::DbResult;
 using db::Rows;
 
-QString marks(qsizetype n)
-{
-    QStringList list;
-    for (qsizetype i = 0; i < n; ++i)
-        list << QString::fromUtf8("?");
-    return list.join(QString::fromUtf8(", "));
-}
-
 // The question filters shared by both selection queries; `alias` prefixes
 // the column names.
 QString selectionFilter(const QString &alias, qsizetype levelCount)
 {
     return QString::fromUtf8("WHERE %1subject_id = ? AND %1class_level IN (%2) AND %1exam_category = ? "
                              "AND %1is_active = 1")
-        .arg(alias, marks(levelCount));
+        .arg(alias, sqlMarks(levelCount));
 }
 
 QCoro::Task<DbResult<qint64>> currentUserId()
@@ -66,7 +59,7 @@ DbResult<qint64> insertRow(db::Connection &c, const QString &table, const db::Co
         params << value;
     }
     const QString sql = QString::fromUtf8("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(table, columns.join(QString::fromUtf8(", ")), marks(columns.size()));
+                            .arg(table, columns.join(QString::fromUtf8(", ")), sqlMarks(columns.size()));
     if (const db::DbStatus done = c.execute(sql, params); !done) {
         logLine(QString::fromUtf8("insert error: ") + done.errorText());
         return done.error();
@@ -134,7 +127,7 @@ QCoro::Task<DbResult<Rows>> selectQuestionsForSubject(qint64 subjectId, QStringL
         paramsA << level;
     paramsA << examCategory;
     if (!cooldown.isEmpty()) {
-        sqlA += QString::fromUtf8(" AND id NOT IN (%1)").arg(marks(cooldown.size()));
+        sqlA += QString::fromUtf8(" AND id NOT IN (%1)").arg(sqlMarks(cooldown.size()));
         for (qint64 id : cooldown)
             paramsA << id;
     }
@@ -159,7 +152,7 @@ QCoro::Task<DbResult<Rows>> selectQuestionsForSubject(qint64 subjectId, QStringL
         paramsB << level;
     paramsB << examCategory;
     if (!rows.isEmpty()) {
-        sqlB += QString::fromUtf8(" AND q.id NOT IN (%1)").arg(marks(rows.size()));
+        sqlB += QString::fromUtf8(" AND q.id NOT IN (%1)").arg(sqlMarks(rows.size()));
         for (const db::Row &row : rows)
             paramsB << row.value(QString::fromUtf8("id"));
     }

@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "platform/logging.h"
+#include "practice/sql_marks.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,14 +13,6 @@ namespace {
 
 using db::AppDatabase;
 using db::DbResult;
-
-QString marks(qsizetype n)
-{
-    QStringList list;
-    for (qsizetype i = 0; i < n; ++i)
-        list << QString::fromUtf8("?");
-    return list.join(QString::fromUtf8(", "));
-}
 
 qint64 intOr(const QVariant &v, qint64 fallback)
 {
@@ -148,7 +141,7 @@ QCoro::Task<DbResult<ResumePlan>> buildResumedSession(AbandonedSession session)
         const auto rows = co_await AppDatabase::rawQuery(
             QString::fromUtf8("SELECT q.*, s.name AS subject_name FROM likely_questions q "
                               "JOIN subjects s ON q.subject_id = s.id WHERE q.id IN (%1)")
-                .arg(marks(storedIds->size())),
+                .arg(sqlMarks(storedIds->size())),
             params);
         if (!rows)
             co_return rows.error();
@@ -199,7 +192,7 @@ QCoro::Task<DbResult<ResumePlan>> buildResumedSession(AbandonedSession session)
             const auto rows = co_await AppDatabase::rawQuery(
                 QString::fromUtf8("SELECT * FROM likely_questions WHERE subject_id = ? AND class_level IN (%1) "
                                   "AND exam_category = ? AND is_active = 1 ORDER BY RANDOM() LIMIT ?")
-                    .arg(marks(levels.size())),
+                    .arg(sqlMarks(levels.size())),
                 params);
             if (!rows)
                 co_return rows.error();

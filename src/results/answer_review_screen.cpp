@@ -24,17 +24,7 @@ const QColor kLight{0xFFF5F3FA};
 
 QWidget *statTile(const QString &name, const QString &label, const QString &value, const QColor &color)
 {
-    auto *w = new QWidget;
-    auto *col = new QVBoxLayout(w);
-    col->setSpacing(2);
-    auto *v = textLabel(value, 22, 800, color);
-    v->setObjectName(name);
-    v->setAlignment(Qt::AlignCenter);
-    col->addWidget(v);
-    auto *l = textLabel(label, 12, 500, kMuted);
-    l->setAlignment(Qt::AlignCenter);
-    col->addWidget(l);
-    return w;
+    return figureColumn(name, label, value, color, 500, kMuted);
 }
 
 QFrame *verticalLine()

@@ -15,17 +15,7 @@ namespace tavimo::results {
 namespace {
 QWidget *buildTrendStat(const QString &name, const QString &label, const QString &value, const QColor &color)
 {
-    auto *w = new QWidget;
-    auto *col = new QVBoxLayout(w);
-    col->setSpacing(2);
-    auto *v = textLabel(value, 22, 800, color);
-    v->setObjectName(name);
-    v->setAlignment(Qt::AlignCenter);
-    col->addWidget(v);
-    auto *l = textLabel(label, 12, 400, QColor(0xFF9E9E9E));
-    l->setAlignment(Qt::AlignCenter);
-    col->addWidget(l);
-    return w;
+    return figureColumn(name, label, value, color, 400, QColor(0xFF9E9E9E));
 }
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "platform/logging.h"
 #include "results/results_format.h"
 
+#include <array>
 #include <cmath>
 
 namespace tavimo::results {
@@ -26,7 +27,24 @@ LEFT JOIN practice_setups pset ON ps.setup_id = pset.id
 GROUP BY ps.id
 ORDER BY ps.id ASC)";
 
-const char *const kHistorySubjectsSql = R"(SELECT
+namespace {
+
+// Joins two string literals at compile time, so that queries sharing most of
+// their text are written once and still stay plain constant strings.
+template <std::size_t N, std::size_t M>
+constexpr std::array<char, N + M - 1> joinSql(const char (&head)[N], const char (&tail)[M])
+{
+    std::array<char, N + M - 1> joined{};
+    for (std::size_t i = 0; i + 1 < N; ++i)
+        joined[i] = head[i];
+    for (std::size_t i = 0; i < M; ++i)
+        joined[N - 1 + i] = tail[i];
+    return joined;
+}
+
+// The per-subject scores of sessions; the two queries below differ only in
+// which sessions they take and their order.
+constexpr char kSubjectScoresSql[] = R"(SELECT
   ps.id AS session_id,
   s.name AS subject_name,
   COUNT(pa.id) AS total_answers,
@@ -36,24 +54,22 @@ FROM practice_sessions ps
 INNER JOIN practice_answers pa ON ps.id = pa.session_id
 INNER JOIN likely_questions q ON pa.question_id = q.id
 INNER JOIN subjects s ON q.subject_id = s.id
-GROUP BY ps.id, s.id
-ORDER BY ps.id ASC, percentage DESC, s.name ASC)";
+)";
+
+constexpr auto kAllSessionsSubjectsSql = joinSql(kSubjectScoresSql, R"(GROUP BY ps.id, s.id
+ORDER BY ps.id ASC, percentage DESC, s.name ASC)");
 
 // Subjects of equal percentage come by name, so the order never depends on
 // how the engine happened to group them.
-const char *const kHistorySessionSubjectsSql = R"(SELECT
-  ps.id AS session_id,
-  s.name AS subject_name,
-  COUNT(pa.id) AS total_answers,
-  SUM(CASE WHEN pa.is_correct = 1 THEN 1 ELSE 0 END) AS correct_answers,
-  ROUND(SUM(CASE WHEN pa.is_correct = 1 THEN 1 ELSE 0 END) * 100.0 / COUNT(pa.id), 2) AS percentage
-FROM practice_sessions ps
-INNER JOIN practice_answers pa ON ps.id = pa.session_id
-INNER JOIN likely_questions q ON pa.question_id = q.id
-INNER JOIN subjects s ON q.subject_id = s.id
-WHERE ps.id = ?
+constexpr auto kOneSessionSubjectsSql = joinSql(kSubjectScoresSql, R"(WHERE ps.id = ?
 GROUP BY ps.id, s.id
-ORDER BY percentage DESC, s.name ASC)";
+ORDER BY percentage DESC, s.name ASC)");
+
+} // namespace
+
+const char *const kHistorySubjectsSql = kAllSessionsSubjectsSql.data();
+
+const char *const kHistorySessionSubjectsSql = kOneSessionSubjectsSql.data();
 
 const char *const kHistoryAnswersColumns =
     "pa.session_id, pa.question_id, pa.selected_option, pa.is_correct, q.question_text, q.option_a, q.option_b, "

@@ -75,6 +75,22 @@ QLabel *textLabel(const QString &text, int pixelSize, int weight, const QColor &
     return label;
 }
 
+QWidget *figureColumn(const QString &name, const QString &caption, const QString &value, const QColor &valueColor,
+                      int captionWeight, const QColor &captionColor)
+{
+    auto *w = new QWidget;
+    auto *col = new QVBoxLayout(w);
+    col->setSpacing(2);
+    auto *v = textLabel(value, 22, 800, valueColor);
+    v->setObjectName(name);
+    v->setAlignment(Qt::AlignCenter);
+    col->addWidget(v);
+    auto *l = textLabel(caption, 12, captionWeight, captionColor);
+    l->setAlignment(Qt::AlignCenter);
+    col->addWidget(l);
+    return w;
+}
+
 QFrame *pill(const QString &text, const QColor &background, const QColor &foreground, const QString &iconName,
              int pixelSize, QWidget *parent)
 {

@@ -14,6 +14,9 @@ namespace tavimo::results {
 QPixmap resultsIcon(const QString &name, const QColor &color, int size);
 QLabel *iconLabel(const QString &name, const QColor &color, int size, QWidget *parent = nullptr);
 QLabel *textLabel(const QString &text, int pixelSize, int weight, const QColor &color, QWidget *parent = nullptr);
+// A large figure (named `name`) over its small caption, both centred.
+QWidget *figureColumn(const QString &name, const QString &caption, const QString &value, const QColor &valueColor,
+                      int captionWeight, const QColor &captionColor);
 // A rounded, tinted box holding one line of text (and an icon when named).
 QFrame *pill(const QString &text, const QColor &background, const QColor &foreground, const QString &iconName = {},
              int pixelSize = 12, QWidget *parent = nullptr);

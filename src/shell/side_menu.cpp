@@ -40,7 +40,7 @@ QWidget *divider()
 // Screens of the menu; an empty builder means the page is not part of the
 // application yet, and the route of the same screen, if any, stands in.
 struct Entry {
-    ShellIcon icon;
+    ui::Icon icon;
     const char *label;
     const char *objectName;
     const char *route; // the named route that builds the same screen, or ""
@@ -49,13 +49,13 @@ struct Entry {
 
 } // namespace
 
-QPushButton *buildSidebarItem(ShellIcon icon, const QString &label, std::function<void()> onTap, bool selected)
+QPushButton *buildSidebarItem(ui::Icon icon, const QString &label, std::function<void()> onTap, bool selected)
 {
     auto *item = new QPushButton(label);
     item->setCheckable(false);
     item->setCursor(Qt::PointingHandCursor);
     item->setIconSize(QSize(20, 20));
-    item->setIcon(shellIcon(icon, selected ? shade::kDeepPurple : shade::kDarkGrey, 20));
+    item->setIcon(ui::makeIcon(icon, selected ? shade::kDeepPurple : shade::kDarkGrey, 20));
     item->setProperty("selected", selected);
     item->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; margin: 2px 12px; "
                                        "border-radius: 10px; font-size: 14px; background: %1; color: %2; font-weight: %3; } "
@@ -107,27 +107,27 @@ QWidget *buildSidebar()
     };
 
     // Home is where the menu stands, so it is always the selected entry.
-    QPushButton *home = buildSidebarItem(ShellIcon::House, QStringLiteral("Home"), {}, true);
+    QPushButton *home = buildSidebarItem(ui::Icon::House, QStringLiteral("Home"), {}, true);
     home->setObjectName(QStringLiteral("sidebarHome"));
     list->addWidget(home);
-    add({ShellIcon::Article, "News", "sidebarNews", "", {}});
-    add({ShellIcon::Computer, "CBT Simulator", "sidebarCbtSimulator", "/practice-setup",
+    add({ui::Icon::Article, "News", "sidebarNews", "", {}});
+    add({ui::Icon::Computer, "CBT Simulator", "sidebarCbtSimulator", "/practice-setup",
          [] { return new practice::PracticeSetupScreen; }});
-    add({ShellIcon::Book, "Past Questions", "sidebarPastQuestions", "", [] { return new practice::QuestionBankScreen; }});
-    add({ShellIcon::AssignmentCheck, "CBT Practice Results", "sidebarResults", "/results",
+    add({ui::Icon::Book, "Past Questions", "sidebarPastQuestions", "", [] { return new practice::QuestionBankScreen; }});
+    add({ui::Icon::AssignmentCheck, "CBT Practice Results", "sidebarResults", "/results",
          [] { return new results::ResultsHistoryScreen; }});
-    add({ShellIcon::Group, "Study Groups", "sidebarStudyGroups", "", {}});
+    add({ui::Icon::Group, "Study Groups", "sidebarStudyGroups", "", {}});
     list->addWidget(divider());
     list->addWidget(sectionTitle(QStringLiteral("ACCOUNT")));
     list->addSpacing(8);
-    add({ShellIcon::Download, "Study Materials", "sidebarStudyMaterials", "", {}});
-    add({ShellIcon::Person, "Account", "sidebarAccount", "/account", {}});
+    add({ui::Icon::Download, "Study Materials", "sidebarStudyMaterials", "", {}});
+    add({ui::Icon::Person, "Account", "sidebarAccount", "/account", {}});
     list->addWidget(divider());
     list->addWidget(sectionTitle(QStringLiteral("SUPPORT")));
     list->addSpacing(8);
-    add({ShellIcon::HelpCircle, "FAQ", "sidebarFaq", "/faq", {}});
-    add({ShellIcon::Headset, "Support", "sidebarSupport", "/contact-support", {}});
-    add({ShellIcon::InfoCircle, "How It Works", "sidebarHowItWorks", "/how-it-works", {}});
+    add({ui::Icon::HelpCircle, "FAQ", "sidebarFaq", "/faq", {}});
+    add({ui::Icon::Headset, "Support", "sidebarSupport", "/contact-support", {}});
+    add({ui::Icon::InfoCircle, "How It Works", "sidebarHowItWorks", "/how-it-works", {}});
     list->addStretch();
 
     scroll->setWidget(content);

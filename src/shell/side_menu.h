@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/shell_icons.h"
+#include "ui/icons.h"
 
 #include <QPushButton>
 
@@ -9,7 +9,7 @@
 namespace tavimo::shell {
 
 // One row of the side menu: icon, label, and a light purple box when selected.
-QPushButton *buildSidebarItem(ShellIcon icon, const QString &label, std::function<void()> onTap, bool selected = false);
+QPushButton *buildSidebarItem(ui::Icon icon, const QString &label, std::function<void()> onTap, bool selected = false);
 
 // The dashboard's left column, 260 wide: the fixed title "MENU" over the
 // entries of all screens, which scroll when the window is too low.

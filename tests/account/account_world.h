@@ -6,6 +6,7 @@
 #include "account/http_client.h"
 #include "database/app_database.h"
 #include "platform/env_settings.h"
+#include "support/await_task.h"
 #include "support/fake_backend.h"
 #include "support/fake_connectivity.h"
 #include "support/test_env.h"
@@ -72,11 +73,5 @@ struct AccountWorld {
     bool run(const QString &sql) const { return QCoro::waitFor(execute(sql)); }
     QString storedToken() const { return env.keys->entries.value(QStringLiteral("access")); }
 };
-
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
 
 } // namespace tavimo::test

@@ -1,7 +1,7 @@
 #include "account/account_settings.h"
 #include "account/connectivity_service.h"
 #include "account/json_fields.h"
-#include "account_world.h"
+#include "account_test_case.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,17 +15,10 @@ using namespace tavimo::account;
 using namespace tavimo::test;
 using namespace std::chrono_literals;
 
-class TestBackendBasics : public QObject {
+class TestBackendBasics : public AccountTestCase {
     Q_OBJECT
-    std::unique_ptr<TestEnv> shared;
-    std::unique_ptr<AccountWorld> w;
 
 private slots:
-    void initTestCase() { shared = std::make_unique<TestEnv>(); }
-    void cleanupTestCase() { shared.reset(); }
-    void init() { w = std::make_unique<AccountWorld>(*shared); }
-    void cleanup() { w.reset(); }
-
     void apiBaseUrlComesFromTheEnvFileOrTheDefault_data()
     {
         QTest::addColumn<QString>("envText"); // "<missing>" for no file

@@ -1,5 +1,5 @@
 #include "account/account_settings.h"
-#include "account_world.h"
+#include "account_test_case.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -11,7 +11,7 @@ using namespace tavimo::test;
 using namespace std::chrono_literals;
 
 namespace {
-const QString kDevice = QStringLiteral("DEV-0b1e2c3d-aaaa-4bbb-8ccc-1234567890ab");
+const QString kDevice = kLoggedInDevice;
 const QString kLogin = QStringLiteral("/v1/auth/device-login");
 const QString kRegister = QStringLiteral("/v1/auth/device-register");
 const QString kUser = QStringLiteral("/v1/auth/user/");
@@ -26,22 +26,12 @@ struct Step {
 } // namespace
 Q_DECLARE_METATYPE(QList<Step>)
 
-class TestDeviceBootstrap : public QObject {
+class TestDeviceBootstrap : public AccountTestCase {
     Q_OBJECT
-    std::unique_ptr<TestEnv> shared;
-    std::unique_ptr<AccountWorld> w;
 
     void presetSyncedRow()
     {
-        LocalAccountFields f;
-        f.username = QStringLiteral("keeper");
-        f.email = QStringLiteral("keeper@mail.test");
-        f.deviceId = kDevice;
-        f.id = 5;
-        f.lastSeen = QStringLiteral("2026-06-01T08:00:00.000");
-        f.isOnline = 1;
-        f.synced = 1;
-        QVERIFY(await(AuthService::saveLocalAccount(f)));
+        QVERIFY(await(AuthService::saveLocalAccount(loggedInRow(QStringLiteral("keeper")))));
         w->env.log.clear();
     }
 
@@ -54,14 +44,11 @@ class TestDeviceBootstrap : public QObject {
     }
 
 private slots:
-    void initTestCase() { shared = std::make_unique<TestEnv>(); }
-    void cleanupTestCase() { shared.reset(); }
     void init()
     {
         w = std::make_unique<AccountWorld>(*shared);
         w->env.keys->entries.insert(QStringLiteral("access"), QStringLiteral("stale-token"));
     }
-    void cleanup() { w.reset(); }
 
     void bootstrap_data()
     {

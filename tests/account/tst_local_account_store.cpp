@@ -1,4 +1,4 @@
-#include "account_world.h"
+#include "account_test_case.h"
 
 #include <QtTest>
 
@@ -23,17 +23,10 @@ LocalAccountFields fields(const QString &username, int synced, const QString &de
 }
 } // namespace
 
-class TestLocalAccountStore : public QObject {
+class TestLocalAccountStore : public AccountTestCase {
     Q_OBJECT
-    std::unique_ptr<TestEnv> shared;
-    std::unique_ptr<AccountWorld> w;
 
 private slots:
-    void initTestCase() { shared = std::make_unique<TestEnv>(); }
-    void cleanupTestCase() { shared.reset(); }
-    void init() { w = std::make_unique<AccountWorld>(*shared); }
-    void cleanup() { w.reset(); }
-
     void savingTwiceLeavesOneRowWithTheSecondValues()
     {
         QVERIFY(await(AuthService::saveLocalAccount(fields("first", 1))));

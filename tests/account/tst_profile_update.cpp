@@ -1,4 +1,4 @@
-#include "account_world.h"
+#include "account_test_case.h"
 
 #include <QtTest>
 
@@ -8,39 +8,27 @@ using namespace tavimo::test;
 using namespace std::chrono_literals;
 
 namespace {
-const QString kDevice = QStringLiteral("DEV-0b1e2c3d-aaaa-4bbb-8ccc-1234567890ab");
+const QString kDevice = kLoggedInDevice;
 const QString kPut = QStringLiteral("/v1/auth/user");
 const QString kGet = QStringLiteral("/v1/auth/user/");
 } // namespace
 
-class TestProfileUpdate : public QObject {
+class TestProfileUpdate : public AccountTestCase {
     Q_OBJECT
-    std::unique_ptr<TestEnv> shared;
-    std::unique_ptr<AccountWorld> w;
 
 private slots:
-    void initTestCase() { shared = std::make_unique<TestEnv>(); }
-    void cleanupTestCase() { shared.reset(); }
     void init()
     {
         w = std::make_unique<AccountWorld>(*shared);
         w->env.keys->entries.insert(QStringLiteral("access"), QStringLiteral("tok-p"));
         // The device's synced row, as a login left it.
-        LocalAccountFields f;
-        f.username = QStringLiteral("before");
-        f.email = QStringLiteral("before@mail.test");
-        f.deviceId = kDevice;
-        f.id = 5;
+        LocalAccountFields f = loggedInRow(QStringLiteral("before"));
         f.rememberToken = QStringLiteral("rt-old");
         f.schoolId = 2;
         f.password = QStringLiteral("kept-hash");
-        f.lastSeen = QStringLiteral("2026-06-01T08:00:00.000");
-        f.isOnline = 1;
-        f.synced = 1;
         QVERIFY(await(AuthService::saveLocalAccount(f)));
         w->env.log.clear();
     }
-    void cleanup() { w.reset(); }
 
     void update_data()
     {

@@ -1,5 +1,5 @@
 #include "account/splash_screen.h"
-#include "account_world.h"
+#include "account_test_case.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/navigator.h"
@@ -22,10 +22,8 @@ const QByteArray kKnownUser = R"({"access":"tok","user":{"id":17,"username":"ali
 constexpr double kScale = 0.1;
 } // namespace
 
-class TestSplashScreen : public QObject {
+class TestSplashScreen : public AccountTestCase {
     Q_OBJECT
-    std::unique_ptr<TestEnv> shared;
-    std::unique_ptr<AccountWorld> w;
     std::unique_ptr<ui::Navigator> nav;
 
     QString status(SplashScreen *s) const { return s->findChild<QLabel *>("splashStatus")->text(); }
@@ -40,8 +38,6 @@ class TestSplashScreen : public QObject {
     }
 
 private slots:
-    void initTestCase() { shared = std::make_unique<TestEnv>(); }
-    void cleanupTestCase() { shared.reset(); }
     void init()
     {
         w = std::make_unique<AccountWorld>(*shared);

@@ -3,6 +3,7 @@
 #include "account/connectivity.h"
 #include "account/http_client.h"
 #include "platform/env_settings.h"
+#include "support/await_task.h"
 #include "support/fake_backend.h"
 #include "support/fake_connectivity.h"
 #include "support/test_env.h"
@@ -52,11 +53,5 @@ struct CommunityWorld {
     void goOffline() { net->kinds = {QStringLiteral("none")}; }
     void goOnline() { net->kinds = {QStringLiteral("wifi")}; }
 };
-
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    return QCoro::waitFor(std::move(task));
-}
 
 } // namespace tavimo::test

@@ -1,5 +1,5 @@
 #include "community/blog_service.h"
-#include "community_world.h"
+#include "community_test_case.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -22,14 +22,10 @@ QJsonObject pageOf(int count)
 }
 } // namespace
 
-class TestBlogService : public QObject {
+class TestBlogService : public CommunityTestCase {
     Q_OBJECT
-    std::unique_ptr<CommunityWorld> w;
 
 private slots:
-    void init() { w = std::make_unique<CommunityWorld>(); }
-    void cleanup() { w.reset(); }
-
     void postsQueryParameters_data()
     {
         QTest::addColumn<int>("page");

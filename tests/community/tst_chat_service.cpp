@@ -1,5 +1,5 @@
 #include "community/chat_service.h"
-#include "community_world.h"
+#include "community_test_case.h"
 
 #include <QJsonArray>
 #include <QtTest>
@@ -108,14 +108,10 @@ const QMap<QString, Operation> &operations()
 
 } // namespace
 
-class TestChatService : public QObject {
+class TestChatService : public CommunityTestCase {
     Q_OBJECT
-    std::unique_ptr<CommunityWorld> w;
 
 private slots:
-    void init() { w = std::make_unique<CommunityWorld>(); }
-    void cleanup() { w.reset(); }
-
     void everyOperationUnderEveryCondition_data()
     {
         QTest::addColumn<QString>("op");

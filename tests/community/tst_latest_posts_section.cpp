@@ -1,7 +1,7 @@
 #include "community/blog_format.h"
 #include "community/latest_posts_section.h"
 #include "community/elided_label.h"
-#include "community_world.h"
+#include "community_test_case.h"
 
 #include <QJsonArray>
 #include <QLabel>
@@ -89,14 +89,10 @@ struct Panel {
 };
 } // namespace
 
-class TestLatestPostsSection : public QObject {
+class TestLatestPostsSection : public CommunityTestCase {
     Q_OBJECT
-    std::unique_ptr<CommunityWorld> w;
 
 private slots:
-    void init() { w = std::make_unique<CommunityWorld>(); }
-    void cleanup() { w.reset(); }
-
     void showsASpinnerThenTheFirstFiveInTheBackendsOrder()
     {
         w->backend.on("GET", kPosts, FakeBackend::json(200, pageOf(numbered(15)), 300ms));

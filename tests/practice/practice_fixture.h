@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/app_database.h"
+#include "support/await_task.h"
 
 #include <QCoroTask>
 #include <QtTest>
@@ -8,22 +9,6 @@
 #include <optional>
 
 namespace tavimo::test {
-
-template <typename T>
-QCoro::Task<void> storeResult(QCoro::Task<T> task, std::optional<T> *out)
-{
-    out->emplace(co_await std::move(task));
-}
-
-// Runs a task to its end in a local event loop and gives its result; unlike
-// QCoro::waitFor it needs no default-constructible result.
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    QCoro::waitFor(storeResult(std::move(task), &out));
-    return std::move(*out);
-}
 
 // Small synchronous helpers over the test's own database.
 inline db::Connection &testDb()

@@ -9,6 +9,7 @@
 #include "practice/question_bank_search.h"
 #include "practice/question_network_image.h"
 #include "practice/tex_typesetter.h"
+#include "support/await_task.h"
 #include "support/test_env.h"
 #include "ui/snack_bar.h"
 
@@ -25,23 +26,9 @@
 
 using namespace tavimo;
 using namespace tavimo::practice;
+using tavimo::test::await;
 
 namespace {
-
-template <typename T>
-QCoro::Task<void> storeResult(QCoro::Task<T> task, std::optional<T> &out)
-{
-    out.emplace(co_await std::move(task));
-}
-
-// QCoro::waitFor needs a default-constructible result; database results are not.
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    QCoro::waitFor(storeResult(std::move(task), out));
-    return std::move(*out);
-}
 
 // Screenshots of the screen go to the folder named by TAVIMO_SCREENSHOTS,
 // when it is set, for a person to look at.

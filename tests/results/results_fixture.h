@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/await_task.h"
+
 #include <QCoroTask>
 #include <QtGlobal>
 
@@ -22,19 +24,9 @@ struct ResultsFixture {
 };
 
 template <typename T>
-QCoro::Task<> storeResult(QCoro::Task<T> task, std::optional<T> *out)
-{
-    out->emplace(co_await std::move(task));
-}
-
-// Runs a task to its end in a test; for results without a default value,
-// which QCoro::waitFor cannot hold.
-template <typename T>
 T awaitResult(QCoro::Task<T> task)
 {
-    std::optional<T> out;
-    QCoro::waitFor(storeResult(std::move(task), &out));
-    return std::move(*out);
+    return await(std::move(task));
 }
 
 // Fills the open test database; fails the running test on error.

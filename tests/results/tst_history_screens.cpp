@@ -1,5 +1,4 @@
-#include "results_fixture.h"
-#include "support/test_env.h"
+#include "results_screen_test.h"
 
 #include "database/app_database.h"
 #include "results/lazy_column.h"
@@ -17,6 +16,8 @@
 
 using namespace tavimo;
 using namespace tavimo::results;
+using tavimo::test::shoot;
+using tavimo::test::text;
 
 namespace {
 
@@ -24,21 +25,6 @@ QString pillText(QWidget *root, const char *name)
 {
     auto *w = root->findChild<QWidget *>(QString::fromLatin1(name));
     return w ? w->findChild<QLabel *>("pillText")->text() : QStringLiteral("<missing>");
-}
-
-QString text(QWidget *root, const char *name)
-{
-    auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
-    return label ? label->text() : QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
-}
-
-void shoot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("RESULTS_SHOTS");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(dir);
-        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
 }
 
 void click(QWidget *w)
@@ -71,11 +57,8 @@ HistoryAnswer answerRow(const QVariant &correct, const QVariant &selected, const
 
 } // namespace
 
-class TestHistoryScreens : public QObject {
+class TestHistoryScreens : public test::ResultsScreenTest {
     Q_OBJECT
-    std::unique_ptr<test::TestEnv> env;
-    test::ResultsFixture f;
-    std::unique_ptr<ui::Navigator> nav;
 
     ResultsHistoryScreen *showHistory(int width = 1200)
     {
@@ -91,20 +74,6 @@ class TestHistoryScreens : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        env = std::make_unique<test::TestEnv>();
-        f = test::buildResultsFixture();
-    }
-    void init()
-    {
-        nav = std::make_unique<ui::Navigator>();
-        nav->push(new QWidget);
-        nav->show();
-    }
-    void cleanup() { nav.reset(); }
-    void cleanupTestCase() { env.reset(); }
-
     void loadingShowsOnlyTheIndicator()
     {
         db::AppDatabase::closeDatabase(); // the next query waits for the opening

@@ -1,5 +1,4 @@
-#include "results_fixture.h"
-#include "support/test_env.h"
+#include "results_screen_test.h"
 
 #include "database/app_database.h"
 #include "results/answer_card.h"
@@ -19,31 +18,11 @@
 
 using namespace tavimo;
 using namespace tavimo::results;
+using tavimo::test::shoot;
+using tavimo::test::text;
 
-namespace {
-
-QString text(QWidget *root, const char *name)
-{
-    auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
-    return label ? label->text() : QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
-}
-
-void shoot(QWidget *w, const QString &name)
-{
-    const QString dir = qEnvironmentVariable("RESULTS_SHOTS");
-    if (!dir.isEmpty()) {
-        QDir().mkpath(dir);
-        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
-}
-
-} // namespace
-
-class TestResultScreens : public QObject {
+class TestResultScreens : public test::ResultsScreenTest {
     Q_OBJECT
-    std::unique_ptr<test::TestEnv> env;
-    test::ResultsFixture f;
-    std::unique_ptr<ui::Navigator> nav;
 
     template <typename Screen>
     Screen *show(Screen *screen, int width = 1000)
@@ -59,20 +38,6 @@ class TestResultScreens : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        env = std::make_unique<test::TestEnv>();
-        f = test::buildResultsFixture();
-    }
-    void init()
-    {
-        nav = std::make_unique<ui::Navigator>();
-        nav->push(new QWidget);
-        nav->show();
-    }
-    void cleanup() { nav.reset(); }
-    void cleanupTestCase() { env.reset(); }
-
     void resultOfAStoredSessionShowsItsBandAndCounts()
     {
         auto *screen = show(new SessionResultScreen(f.session[1]));
