@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     {
         tavimo::test::TestEnv env;
         qputenv("LOCALAPPDATA", keep.path().toUtf8());
-        QCoro::waitFor(tavimo::db::AppDatabase::getDatabase());
+        (void)QCoro::waitFor(tavimo::db::AppDatabase::getDatabase());
         key = env.keys->entries.value(QString::fromLatin1(tavimo::db::AppDatabase::kKeyEntry));
     }
     const int runs = argc > 1 ? atoi(argv[1]) : 5;

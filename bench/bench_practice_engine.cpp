@@ -24,14 +24,14 @@ db::Connection &connection()
 {
     auto db = await(db::AppDatabase::getDatabase());
     if (!db)
-        qFatal("cannot open the database: %s", qPrintable(db.errorText()));
+        qFatal("cannot open the database: %s", qPrintable(db.error()));
     return **db;
 }
 
-void check(const db::DbStatus &s)
+void check(const Status &s)
 {
     if (!s)
-        qFatal("%s", qPrintable(s.errorText()));
+        qFatal("%s", qPrintable(s.error()));
 }
 
 const char *const kLevels[] = {"jss1", "jss2", "jss3", "ss1", "ss2", "ss3", "jamb", "waec", "neco"};
@@ -40,10 +40,10 @@ const char *const kLevels[] = {"jss1", "jss2", "jss3", "ss1", "ss2", "ss3", "jam
 void buildBank()
 {
     db::Connection &c = connection();
-    check(db::inTransaction(c, [](db::Connection &c) -> db::DbStatus {
+    check(db::inTransaction(c, [](db::Connection &c) -> Status {
         const auto subjects = c.select(QStringLiteral("SELECT id FROM subjects ORDER BY id"));
         if (!subjects)
-            return subjects.error();
+            return subjects.failure();
         const QString sql = QStringLiteral(
             "INSERT INTO likely_questions (uuid, subject_id, class_level, exam_category, exam_year, question_text, "
             "option_a, option_b, option_c, option_d, correct_option, is_active) "
@@ -62,7 +62,7 @@ void buildBank()
         const auto picked = c.select(QStringLiteral("SELECT id FROM likely_questions WHERE class_level = 'jss2' "
                                                     "ORDER BY id LIMIT 5000"));
         if (!picked)
-            return picked.error();
+            return picked.failure();
         for (int s = 0; s < 250; ++s) {
             if (auto r = c.execute(QStringLiteral("INSERT INTO practice_setups (user_id, class_level) VALUES (1, 'jss2')")); !r)
                 return r;
@@ -83,7 +83,7 @@ void buildBank()
                     return r;
             }
         }
-        return db::dbOk();
+        return success();
     }));
 }
 

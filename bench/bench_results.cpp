@@ -56,7 +56,7 @@ bool fillHistory()
         questions << row.value("id").toLongLong();
     QRandomGenerator random(20260615);
     const char *categories[] = {"jamb", "waec", "neco", "junior_certificate"};
-    const auto status = db::inTransaction(*c, [&](db::Connection &t) -> db::DbStatus {
+    const auto status = db::inTransaction(*c, [&](db::Connection &t) -> Status {
         for (int s = 0; s < kSessions; ++s) {
             if (auto ok = t.execute(QStringLiteral("INSERT INTO practice_setups (class_level, exam_category, exam_year) "
                                                    "VALUES ('ss3', ?, ?)"),
@@ -81,7 +81,7 @@ bool fillHistory()
                     return ok;
             }
         }
-        return db::dbOk();
+        return success();
     });
     return status.ok();
 }

@@ -47,21 +47,21 @@ QCoro::Task<ProgressSummary> naiveProgressSummary()
     co_return summary;
 }
 
-QCoro::Task<db::DbResult<ResultsHistory>> naiveResultsHistory()
+QCoro::Task<Result<ResultsHistory>> naiveResultsHistory()
 {
     const auto summaries = co_await AppDatabase::rawQuery(QString::fromUtf8(kHistorySummariesSql));
     if (!summaries)
-        co_return summaries.error();
+        co_return summaries.failure();
     const auto subjects = co_await AppDatabase::rawQuery(QString::fromUtf8(kHistorySubjectsSql));
     if (!subjects)
-        co_return subjects.error();
+        co_return subjects.failure();
     const auto answers = co_await AppDatabase::rawQuery(
         QString::fromUtf8("SELECT ") + QString::fromUtf8(kHistoryAnswersColumns)
         + QString::fromUtf8(" FROM practice_answers pa INNER JOIN likely_questions q ON pa.question_id = q.id "
                             "LEFT JOIN subjects s ON q.subject_id = s.id ORDER BY pa.session_id ASC, s.name ASC, "
                             "pa.id ASC"));
     if (!answers)
-        co_return answers.error();
+        co_return answers.failure();
     QHash<qint64, QList<SubjectSessionStats>> subjectsBySession;
     for (const db::Row &s : *subjects)
         subjectsBySession[s.value(QString::fromUtf8("session_id")).toLongLong()].append(mapSubjectSessionStats(s));

@@ -11,6 +11,6 @@ namespace tavimo::bench {
 // statement per session for the summary, and every answer of every session
 // with its question's full text for the history.
 QCoro::Task<results::ProgressSummary> naiveProgressSummary();
-QCoro::Task<db::DbResult<results::ResultsHistory>> naiveResultsHistory();
+QCoro::Task<Result<results::ResultsHistory>> naiveResultsHistory();
 
 } // namespace tavimo::bench

@@ -2,7 +2,7 @@
 
 #include "account/api_config.h"
 #include "account/http_client.h"
-#include "account/result.h"
+#include "platform/result.h"
 #include "account/service_result.h"
 #include "account/user_profile.h"
 

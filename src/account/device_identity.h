@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/result.h"
+#include "platform/result.h"
 
 #include <QSettings>
 #include <QString>

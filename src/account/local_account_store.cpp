@@ -50,16 +50,16 @@ QCoro::Task<bool> AuthService::saveLocalAccount(LocalAccountFields fields)
     const QString deviceId = fields.deviceId;
     // A named std::function: g++ 12 destroys a temporary one that is built
     // inside the co_await expression twice.
-    const std::function<db::DbStatus(db::Connection &)> work = [values, deviceId](db::Connection &c) {
+    const std::function<Status(db::Connection &)> work = [values, deviceId](db::Connection &c) {
         QVariantList key;
         key << deviceId;
-        if (db::DbStatus deleted = c.execute(QString::fromUtf8("DELETE FROM users WHERE device_id = ?"), key); !deleted)
+        if (Status deleted = c.execute(QString::fromUtf8("DELETE FROM users WHERE device_id = ?"), key); !deleted)
             return deleted;
         return c.execute(QString::fromUtf8(kInsertUser), values);
     };
-    const db::DbStatus saved = co_await db::AppDatabase::runInTransaction(work);
+    const Status saved = co_await db::AppDatabase::runInTransaction(work);
     if (!saved) {
-        logLine(QString::fromUtf8("Save local account error: ") + saved.errorText());
+        logLine(QString::fromUtf8("Save local account error: ") + saved.error());
         co_return false;
     }
     logLine(QString::fromUtf8("Local account saved for: ") + fields.username);
@@ -70,7 +70,7 @@ QCoro::Task<std::optional<UserProfile>> AuthService::getCurrentUser()
 {
     const auto rows = co_await db::AppDatabase::rawQuery(QString::fromUtf8("SELECT * FROM users WHERE synced = 1 LIMIT 1"));
     if (!rows) {
-        logLine(QString::fromUtf8("Error getting current user: ") + rows.errorText());
+        logLine(QString::fromUtf8("Error getting current user: ") + rows.error());
         co_return std::nullopt;
     }
     if (rows->isEmpty())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/result.h"
+#include "platform/result.h"
 #include "database/row.h"
 
 #include <QJsonObject>

@@ -59,14 +59,14 @@ QCoro::Task<void> runStartup()
 
     const auto db = co_await db::AppDatabase::getDatabase();
     if (!db) {
-        logLine(QString::fromUtf8("Error initializing database: ") + db.errorText());
+        logLine(QString::fromUtf8("Error initializing database: ") + db.error());
     } else {
         logLine(QString::fromUtf8("Database initialized successfully"));
         co_await db::maybePurgeOldPracticeData();
         logLine(QString::fromUtf8("Practice data retention check complete"));
     }
 
-    const account::Status connectivity = co_await account::ConnectivityService::instance().init();
+    const Status connectivity = co_await account::ConnectivityService::instance().init();
     if (connectivity)
         logLine(QString::fromUtf8("ConnectivityService initialized successfully"));
     else

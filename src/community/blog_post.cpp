@@ -10,8 +10,6 @@
 namespace tavimo::community {
 namespace {
 
-using account::Failure;
-using account::Result;
 
 Failure inPost(const QString &error)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/result.h"
+#include "platform/result.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -32,7 +32,7 @@ struct BlogPost {
 
     // Strict: a field of the wrong JSON type, or an `id` that is missing or
     // not an integer, fails the whole post.
-    static account::Result<BlogPost> fromJson(const QJsonObject &json);
+    static Result<BlogPost> fromJson(const QJsonObject &json);
     QJsonObject toJson() const;
 };
 
@@ -43,7 +43,7 @@ struct BlogPostPage {
     qint64 lastPage = 1;
 
     // All or nothing: one bad article fails the page.
-    static account::Result<BlogPostPage> fromJson(const QJsonObject &json);
+    static Result<BlogPostPage> fromJson(const QJsonObject &json);
 };
 
 // Reads an ISO-8601 publication time: a date alone, or a date and a time

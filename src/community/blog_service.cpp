@@ -11,8 +11,6 @@
 namespace tavimo::community {
 namespace {
 
-using account::Failure;
-using account::Result;
 
 QString formComponent(const QString &value)
 {

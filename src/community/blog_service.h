@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/api_config.h"
-#include "account/result.h"
+#include "platform/result.h"
 #include "community/blog_post.h"
 
 #include <QCoroTask>
@@ -28,7 +28,7 @@ public:
     // whose text begins "Error fetching posts: ". Logs nothing; the caller does.
     // Both calls read `baseUrl` before their first wait, so the service
     // object need not outlive them.
-    QCoro::Task<account::Result<BlogPostPage>> fetchPosts(int page, std::optional<QString> search = std::nullopt,
+    QCoro::Task<Result<BlogPostPage>> fetchPosts(int page, std::optional<QString> search = std::nullopt,
                                                            std::optional<QString> category = std::nullopt) const;
 
     // The category names; an empty list on any failure.

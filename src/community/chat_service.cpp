@@ -12,8 +12,6 @@
 namespace tavimo::community {
 namespace {
 
-using account::Failure;
-using account::Result;
 
 // One backend exchange of the chat: what is sent, what counts as accepted,
 // and the operation's own log texts (an empty text is not logged).

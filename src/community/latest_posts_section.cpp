@@ -55,7 +55,7 @@ QLabel *centredText(const QString &text, const QString &style)
 // sees the offline view with its Retry instead of a spinner that never ends.
 QCoro::Task<bool> connectedNow()
 {
-    const account::Result<bool> online = co_await account::isConnected();
+    const Result<bool> online = co_await account::isConnected();
     co_return online.ok() && *online;
 }
 
@@ -152,7 +152,7 @@ QCoro::Task<void> LatestPostsSection::loadLatestPosts()
     if (!self)
         co_return;
     const BlogService service = m_blogService;
-    const account::Result<BlogPostPage> page = co_await service.fetchPosts(1);
+    const Result<BlogPostPage> page = co_await service.fetchPosts(1);
     if (page) {
         if (self) {
             self->m_posts = page->posts.mid(0, kMaxPosts);

@@ -30,7 +30,7 @@ struct State {
     std::unique_ptr<Connection> connection;
     bool isInitializing = false;
     bool cipherOverrideApplied = false;
-    DbError lastOpeningError;
+    Failure lastOpeningError;
     OpeningSignal opening;
 };
 
@@ -44,7 +44,7 @@ const QString kNoTrace = QString::fromUtf8("not available");
 
 // Failures that prove the file cannot be read with the key: only these
 // justify setting the file aside and starting a fresh one.
-bool isUnreadableFile(const DbError &error)
+bool isUnreadableFile(const Failure &error)
 {
     const int primary = error.code & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
@@ -60,12 +60,12 @@ void setupCipherLibrary()
     state().cipherOverrideApplied = true;
 }
 
-QCoro::Task<DbResult<QString>> getOrCreateDatabaseKey()
+QCoro::Task<Result<QString>> getOrCreateDatabaseKey()
 {
     const QString entry = QString::fromLatin1(AppDatabase::kKeyEntry);
     const KeyStoreRead read = co_await keyStore().read(entry);
     if (read.failed())
-        co_return DbError{0, QString::fromUtf8("could not read the database key from the key store: ") + read.error};
+        co_return Failure{QString::fromUtf8("could not read the database key from the key store: ") + read.error};
     if (read.found() && !read.value.isEmpty()) {
         logLine(QString::fromUtf8("DB key loaded from secure storage"));
         co_return read.value;
@@ -73,18 +73,18 @@ QCoro::Task<DbResult<QString>> getOrCreateDatabaseKey()
     const QString key = AppDatabase::generateDatabaseKey();
     const KeyStoreWrite written = co_await keyStore().write(entry, key);
     if (!written.ok)
-        co_return DbError{0, QString::fromUtf8("could not store the database key in the key store: ") + written.error};
+        co_return Failure{QString::fromUtf8("could not store the database key in the key store: ") + written.error};
     logLine(QString::fromUtf8("DB key generated and stored"));
     co_return key;
 }
 
-QCoro::Task<DbStatus> applyDatabaseKey(Connection *connection)
+QCoro::Task<Status> applyDatabaseKey(Connection *connection)
 {
     const auto version = connection->select(QString::fromUtf8("PRAGMA cipher_version;"));
     if (!version)
-        co_return version.error();
+        co_return version.failure();
     if (version->isEmpty())
-        co_return DbError{0, QString::fromUtf8(
+        co_return Failure{QString::fromUtf8(
                                  "SQLCipher library is not available. The cipher-capable database engine must be "
                                  "part of the build, and _setupCipherLibrary() must be called before the database "
                                  "is opened.")};
@@ -92,51 +92,51 @@ QCoro::Task<DbStatus> applyDatabaseKey(Connection *connection)
 
     const auto key = co_await getOrCreateDatabaseKey();
     if (!key)
-        co_return key.error();
+        co_return key.failure();
     if (auto keyed = connection->setKey(key->toUtf8()); !keyed)
-        co_return keyed.error();
+        co_return keyed.failure();
 
     // The first read of the file derives the key from the passphrase, which
     // takes a noticeable fraction of a second: keep it off the GUI thread.
-    const DbStatus check = co_await QtConcurrent::run([connection]() -> DbStatus {
+    const Status check = co_await QtConcurrent::run([connection]() -> Status {
         const auto counted = connection->select(QString::fromUtf8("SELECT count(*) FROM sqlite_master;"));
         if (!counted)
-            return counted.error();
-        return dbOk();
+            return counted.failure();
+        return success();
     });
     if (!check)
         co_return check;
     logLine(QString::fromUtf8("Database key accepted"));
-    co_return dbOk();
+    co_return success();
 }
 
-QCoro::Task<DbResult<std::unique_ptr<Connection>>> openExistingDatabase(QString path)
+QCoro::Task<Result<std::unique_ptr<Connection>>> openExistingDatabase(QString path)
 {
     auto opened = Connection::open(path);
     if (!opened)
-        co_return opened.error();
+        co_return opened.failure();
     std::unique_ptr<Connection> connection = std::move(opened).value();
-    const DbStatus keyed = co_await applyDatabaseKey(connection.get());
+    const Status keyed = co_await applyDatabaseKey(connection.get());
     if (!keyed)
-        co_return keyed.error();
+        co_return keyed.failure();
     co_return std::move(connection);
 }
 
-QCoro::Task<DbResult<std::unique_ptr<Connection>>> createFreshDatabase(QString path)
+QCoro::Task<Result<std::unique_ptr<Connection>>> createFreshDatabase(QString path)
 {
     logLine(QString::fromUtf8("Creating fresh encrypted database..."));
     auto opened = Connection::open(path);
     if (!opened)
-        co_return opened.error();
+        co_return opened.failure();
     std::unique_ptr<Connection> connection = std::move(opened).value();
-    if (const DbStatus keyed = co_await applyDatabaseKey(connection.get()); !keyed)
-        co_return keyed.error();
-    if (const DbStatus s = createSchema(*connection); !s)
-        co_return s.error();
-    if (const DbStatus s = migrateColumns(*connection); !s)
-        co_return s.error();
-    if (const DbStatus s = seedDatabase(*connection); !s)
-        co_return s.error();
+    if (const Status keyed = co_await applyDatabaseKey(connection.get()); !keyed)
+        co_return keyed.failure();
+    if (const Status s = createSchema(*connection); !s)
+        co_return s.failure();
+    if (const Status s = migrateColumns(*connection); !s)
+        co_return s.failure();
+    if (const Status s = seedDatabase(*connection); !s)
+        co_return s.failure();
     logLine(QString::fromUtf8("Fresh encrypted database created and seeded"));
     co_return std::move(connection);
 }
@@ -171,7 +171,7 @@ void runSeedStep(Connection &connection)
 {
     const auto counted = connection.select(QString::fromUtf8("SELECT COUNT(*) AS c FROM subjects"));
     if (!counted || counted->isEmpty()) {
-        logLine(QString::fromUtf8("Seed step failed: ") + (counted ? QString::fromUtf8("no count") : counted.errorText()));
+        logLine(QString::fromUtf8("Seed step failed: ") + (counted ? QString::fromUtf8("no count") : counted.error()));
         logLine(QString::fromUtf8("Stack: ") + kNoTrace);
         return;
     }
@@ -182,15 +182,15 @@ void runSeedStep(Connection &connection)
         return;
     }
     logLine(QString::fromUtf8("Subjects table empty - running seed"));
-    if (const DbStatus seeded = seedDatabase(connection); !seeded) {
-        logLine(QString::fromUtf8("Seed step failed: ") + seeded.errorText());
+    if (const Status seeded = seedDatabase(connection); !seeded) {
+        logLine(QString::fromUtf8("Seed step failed: ") + seeded.error());
         logLine(QString::fromUtf8("Stack: ") + kNoTrace);
         return;
     }
     logLine(QString::fromUtf8("Seed completed"));
 }
 
-QCoro::Task<DbResult<std::unique_ptr<Connection>>> openOrCreate(QString path)
+QCoro::Task<Result<std::unique_ptr<Connection>>> openOrCreate(QString path)
 {
     if (!QFileInfo::exists(path))
         co_return co_await createFreshDatabase(path);
@@ -199,14 +199,14 @@ QCoro::Task<DbResult<std::unique_ptr<Connection>>> openOrCreate(QString path)
         logLine(QString::fromUtf8("Existing encrypted DB opened successfully"));
         co_return existing;
     }
-    if (!isUnreadableFile(existing.error()))
-        co_return existing.error();
-    logLine(QString::fromUtf8("Failed to open existing DB (") + existing.errorText() + QString::fromUtf8(") - wiping and recreating"));
+    if (!isUnreadableFile(existing.failure()))
+        co_return existing.failure();
+    logLine(QString::fromUtf8("Failed to open existing DB (") + existing.error() + QString::fromUtf8(") - wiping and recreating"));
     setAsideUnreadableFile(path);
     co_return co_await createFreshDatabase(path);
 }
 
-QCoro::Task<DbResult<std::unique_ptr<Connection>>> openAndPrepare()
+QCoro::Task<Result<std::unique_ptr<Connection>>> openAndPrepare()
 {
     setupCipherLibrary();
     const QString path = AppDatabase::getDatabasePath();
@@ -214,13 +214,13 @@ QCoro::Task<DbResult<std::unique_ptr<Connection>>> openAndPrepare()
 
     auto opened = co_await openOrCreate(path);
     if (!opened)
-        co_return opened.error();
+        co_return opened.failure();
     std::unique_ptr<Connection> connection = std::move(opened).value();
 
-    if (const DbStatus fk = connection->execute(QString::fromUtf8("PRAGMA foreign_keys = ON")); !fk)
-        co_return fk.error();
+    if (const Status fk = connection->execute(QString::fromUtf8("PRAGMA foreign_keys = ON")); !fk)
+        co_return fk.failure();
 
-    DbStatus schema = createSchema(*connection);
+    Status schema = createSchema(*connection);
     if (schema) {
         logLine(QString::fromUtf8("Schema ensured - all tables exist"));
         schema = migrateColumns(*connection);
@@ -228,9 +228,9 @@ QCoro::Task<DbResult<std::unique_ptr<Connection>>> openAndPrepare()
             logLine(QString::fromUtf8("Migrations applied"));
     }
     if (!schema) {
-        logLine(QString::fromUtf8("Schema ensure failed: ") + schema.errorText());
+        logLine(QString::fromUtf8("Schema ensure failed: ") + schema.error());
         logLine(QString::fromUtf8("Stack: ") + kNoTrace);
-        co_return schema.error();
+        co_return schema.failure();
     }
 
     runSeedStep(*connection);
@@ -238,8 +238,8 @@ QCoro::Task<DbResult<std::unique_ptr<Connection>>> openAndPrepare()
     const auto users = connection->select(
         QString::fromUtf8("SELECT name FROM sqlite_master WHERE type='table' AND name='users'"));
     if (!users || users->isEmpty()) {
-        const DbError error = users ? DbError{0, QString::fromUtf8("Schema ensure ran but \"users\" table is still missing")}
-                                    : users.error();
+        const Failure error = users ? Failure{QString::fromUtf8("Schema ensure ran but \"users\" table is still missing")}
+                                    : users.failure();
         logLine(QString::fromUtf8("Users table verification failed: ") + error.message);
         co_return error;
     }
@@ -247,7 +247,7 @@ QCoro::Task<DbResult<std::unique_ptr<Connection>>> openAndPrepare()
     co_return std::move(connection);
 }
 
-QCoro::Task<DbResult<Connection *>> initDatabase()
+QCoro::Task<Result<Connection *>> initDatabase()
 {
     State &s = state();
     if (s.isInitializing) {
@@ -259,12 +259,12 @@ QCoro::Task<DbResult<Connection *>> initDatabase()
     s.isInitializing = true;
     auto opened = co_await openAndPrepare();
     if (!opened) {
-        logLine(QString::fromUtf8("Error initializing database: ") + opened.errorText());
+        logLine(QString::fromUtf8("Error initializing database: ") + opened.error());
         logLine(QString::fromUtf8("Stack trace: ") + kNoTrace);
-        s.lastOpeningError = opened.error();
+        s.lastOpeningError = opened.failure();
         s.isInitializing = false;
         emit s.opening.ended();
-        co_return opened.error();
+        co_return opened.failure();
     }
     s.connection = std::move(opened).value();
     logLine(QString::fromUtf8("Database ready for use"));
@@ -275,7 +275,7 @@ QCoro::Task<DbResult<Connection *>> initDatabase()
 
 } // namespace
 
-QCoro::Task<DbResult<Connection *>> AppDatabase::getDatabase()
+QCoro::Task<Result<Connection *>> AppDatabase::getDatabase()
 {
     if (state().connection)
         co_return state().connection.get();
@@ -287,8 +287,8 @@ void AppDatabase::closeDatabase()
     State &s = state();
     if (!s.connection)
         return;
-    if (const DbStatus closed = s.connection->close(); !closed) {
-        logLine(QString::fromUtf8("Error closing database: ") + closed.errorText());
+    if (const Status closed = s.connection->close(); !closed) {
+        logLine(QString::fromUtf8("Error closing database: ") + closed.error());
         return;
     }
     s.connection.reset();
@@ -320,31 +320,31 @@ QString AppDatabase::generateDatabaseKey()
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding));
 }
 
-QCoro::Task<DbResult<Rows>> AppDatabase::rawQuery(QString sql, QVariantList params)
+QCoro::Task<Result<Rows>> AppDatabase::rawQuery(QString sql, QVariantList params)
 {
     const auto db = co_await getDatabase();
     if (!db)
-        co_return db.error();
+        co_return db.failure();
     auto rows = (*db)->select(sql, params);
     if (!rows) {
-        logLine(QString::fromUtf8("rawQuery error: ") + rows.errorText());
+        logLine(QString::fromUtf8("rawQuery error: ") + rows.error());
         logLine(QString::fromUtf8("SQL: ") + sql);
     }
     co_return rows;
 }
 
-QCoro::Task<DbStatus> AppDatabase::rawExecute(QString sql, QVariantList params)
+QCoro::Task<Status> AppDatabase::rawExecute(QString sql, QVariantList params)
 {
     const auto db = co_await getDatabase();
     if (!db)
-        co_return db.error();
-    const DbStatus done = (*db)->execute(sql, params);
+        co_return db.failure();
+    const Status done = (*db)->execute(sql, params);
     if (!done)
-        logLine(QString::fromUtf8("rawExecute error: ") + done.errorText());
+        logLine(QString::fromUtf8("rawExecute error: ") + done.error());
     co_return done;
 }
 
-QCoro::Task<DbResult<qint64>> AppDatabase::insert(QString table, ColumnValues values)
+QCoro::Task<Result<qint64>> AppDatabase::insert(QString table, ColumnValues values)
 {
     QStringList columns;
     QStringList marks;
@@ -358,19 +358,19 @@ QCoro::Task<DbResult<qint64>> AppDatabase::insert(QString table, ColumnValues va
                             .arg(table, columns.join(QString::fromUtf8(", ")), marks.join(QString::fromUtf8(", ")));
     const auto db = co_await getDatabase();
     if (!db)
-        co_return db.error();
-    DbStatus done = (*db)->execute(sql, params);
+        co_return db.failure();
+    Status done = (*db)->execute(sql, params);
     if (done) {
         const auto id = (*db)->select(QString::fromUtf8("SELECT last_insert_rowid() as id"));
         if (id && !id->isEmpty())
             co_return id->first().value(QString::fromUtf8("id")).toLongLong();
-        done = id ? DbStatus(DbError{0, QString::fromUtf8("no row id")}) : DbStatus(id.error());
+        done = id ? Status(Failure{QString::fromUtf8("no row id")}) : Status(id.failure());
     }
-    logLine(QString::fromUtf8("insert error: ") + done.errorText());
-    co_return done.error();
+    logLine(QString::fromUtf8("insert error: ") + done.error());
+    co_return done.failure();
 }
 
-QCoro::Task<DbResult<qint64>> AppDatabase::insertPracticeAnswer(QVariantMap answer)
+QCoro::Task<Result<qint64>> AppDatabase::insertPracticeAnswer(QVariantMap answer)
 {
     // Built with << rather than braces: g++ 12 cannot keep a braced list
     // alive across a coroutine's suspension.
@@ -382,33 +382,35 @@ QCoro::Task<DbResult<qint64>> AppDatabase::insertPracticeAnswer(QVariantMap answ
                           "VALUES (?, ?, ?, ?) RETURNING id"),
         params);
     if (!rows)
-        co_return rows.error();
+        co_return rows.failure();
     if (rows->isEmpty())
-        co_return DbError{0, QString::fromUtf8("insert returned no id")};
+        co_return Failure{QString::fromUtf8("insert returned no id")};
     co_return rows->first().value(QString::fromUtf8("id")).toLongLong();
 }
 
-DbStatus inTransaction(Connection &connection, const std::function<DbStatus(Connection &)> &work)
+Status inTransaction(Connection &connection, const std::function<Status(Connection &)> &work)
 {
-    if (const DbStatus begun = connection.execute(QString::fromUtf8("BEGIN TRANSACTION")); !begun)
+    if (const Status begun = connection.execute(QString::fromUtf8("BEGIN TRANSACTION")); !begun)
         return begun;
-    const DbStatus done = work(connection);
+    const Status done = work(connection);
     if (!done) {
-        connection.execute(QString::fromUtf8("ROLLBACK"));
+        // The first failure is the one to report: the engine may already have
+        // rolled back on its own, which makes this ROLLBACK fail harmlessly.
+        (void)connection.execute(QString::fromUtf8("ROLLBACK"));
         return done;
     }
-    if (const DbStatus committed = connection.execute(QString::fromUtf8("COMMIT")); !committed) {
-        connection.execute(QString::fromUtf8("ROLLBACK"));
+    if (const Status committed = connection.execute(QString::fromUtf8("COMMIT")); !committed) {
+        (void)connection.execute(QString::fromUtf8("ROLLBACK"));
         return committed;
     }
-    return dbOk();
+    return success();
 }
 
-QCoro::Task<DbStatus> AppDatabase::runInTransaction(std::function<DbStatus(Connection &)> work)
+QCoro::Task<Status> AppDatabase::runInTransaction(std::function<Status(Connection &)> work)
 {
     const auto db = co_await getDatabase();
     if (!db)
-        co_return db.error();
+        co_return db.failure();
     co_return inTransaction(**db, work);
 }
 

@@ -19,26 +19,26 @@ public:
 
     // The open connection; opens the database when it is closed. Callers that
     // arrive while an opening runs wait for it and share its outcome.
-    static QCoro::Task<DbResult<Connection *>> getDatabase();
+    static QCoro::Task<Result<Connection *>> getDatabase();
     static void closeDatabase();
     static bool isOpen();
 
     static QString getDatabasePath();
     static QString generateDatabaseKey();
 
-    static QCoro::Task<DbResult<Rows>> rawQuery(QString sql, QVariantList params = {});
-    static QCoro::Task<DbStatus> rawExecute(QString sql, QVariantList params = {});
-    static QCoro::Task<DbResult<qint64>> insert(QString table, ColumnValues values);
+    static QCoro::Task<Result<Rows>> rawQuery(QString sql, QVariantList params = {});
+    static QCoro::Task<Status> rawExecute(QString sql, QVariantList params = {});
+    static QCoro::Task<Result<qint64>> insert(QString table, ColumnValues values);
     // Keys session_id, question_id, selected_option, is_correct; a missing key binds NULL.
-    static QCoro::Task<DbResult<qint64>> insertPracticeAnswer(QVariantMap answer);
+    static QCoro::Task<Result<qint64>> insertPracticeAnswer(QVariantMap answer);
 
     // Runs `work` between BEGIN and COMMIT on the open connection, all in one
     // go with no event-loop turn in between, so no other caller's statement
     // can fall inside the transaction. A failed `work` rolls everything back.
-    static QCoro::Task<DbStatus> runInTransaction(std::function<DbStatus(Connection &)> work);
+    static QCoro::Task<Status> runInTransaction(std::function<Status(Connection &)> work);
 };
 
 // The same transaction rule for code that already holds the connection.
-DbStatus inTransaction(Connection &connection, const std::function<DbStatus(Connection &)> &work);
+Status inTransaction(Connection &connection, const std::function<Status(Connection &)> &work);
 
 } // namespace tavimo::db

@@ -10,13 +10,13 @@ struct Statement {
     ~Statement() { sqlite3_finalize(stmt); }
 };
 
-DbError bindError(QString message)
+Failure bindError(QString message)
 {
-    return DbError{SQLITE_MISUSE, std::move(message)};
+    return Failure{std::move(message), SQLITE_MISUSE};
 }
 
 // Binds params to the placeholders in order; the counts must match.
-std::optional<DbError> bindAll(sqlite3_stmt *stmt, const QVariantList &params)
+std::optional<Failure> bindAll(sqlite3_stmt *stmt, const QVariantList &params)
 {
     const int expected = sqlite3_bind_parameter_count(stmt);
     if (expected != params.size())
@@ -69,7 +69,7 @@ std::optional<DbError> bindAll(sqlite3_stmt *stmt, const QVariantList &params)
             }
         }
         if (rc != SQLITE_OK)
-            return DbError{rc, QString::fromUtf8(sqlite3_errstr(rc))};
+            return Failure{QString::fromUtf8(sqlite3_errstr(rc)), rc};
     }
     return std::nullopt;
 }
@@ -120,13 +120,13 @@ Connection::~Connection()
         sqlite3_close_v2(m_db);
 }
 
-DbResult<std::unique_ptr<Connection>> Connection::open(const QString &path)
+Result<std::unique_ptr<Connection>> Connection::open(const QString &path)
 {
     sqlite3 *db = nullptr;
     const QByteArray file = path.toUtf8();
     const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
-        DbError error{rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc))};
+        Failure error{db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)), rc};
         sqlite3_close_v2(db);
         return error;
     }
@@ -134,25 +134,25 @@ DbResult<std::unique_ptr<Connection>> Connection::open(const QString &path)
     return std::unique_ptr<Connection>(new Connection(db));
 }
 
-DbError Connection::lastError(int rc) const
+Failure Connection::lastError(int rc) const
 {
-    return DbError{rc, m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc))};
+    return Failure{m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc)), rc};
 }
 
-DbStatus Connection::execute(const QString &sql, const QVariantList &params)
+Status Connection::execute(const QString &sql, const QVariantList &params)
 {
     if (!m_db)
-        return DbError{SQLITE_MISUSE, QStringLiteral("database connection is closed")};
+        return Failure{QStringLiteral("database connection is closed"), SQLITE_MISUSE};
     const QByteArray text = sql.toUtf8();
     if (params.isEmpty()) {
         char *message = nullptr;
         const int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, &message);
         if (rc != SQLITE_OK) {
-            DbError error{sqlite3_extended_errcode(m_db), QString::fromUtf8(message ? message : sqlite3_errstr(rc))};
+            Failure error{QString::fromUtf8(message ? message : sqlite3_errstr(rc)), sqlite3_extended_errcode(m_db)};
             sqlite3_free(message);
             return error;
         }
-        return dbOk();
+        return success();
     }
     Statement s;
     const char *tail = nullptr;
@@ -160,29 +160,29 @@ DbStatus Connection::execute(const QString &sql, const QVariantList &params)
     if (rc != SQLITE_OK)
         return lastError(rc);
     if (!s.stmt)
-        return DbError{SQLITE_MISUSE, QStringLiteral("no statement to run")};
+        return Failure{QStringLiteral("no statement to run"), SQLITE_MISUSE};
     if (!onlyBlanksAndComments(m_db, tail))
-        return DbError{SQLITE_MISUSE, QStringLiteral("only one statement may run with parameters")};
+        return Failure{QStringLiteral("only one statement may run with parameters"), SQLITE_MISUSE};
     if (auto error = bindAll(s.stmt, params))
         return *error;
     while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
     }
     if (rc != SQLITE_DONE)
         return lastError(sqlite3_extended_errcode(m_db));
-    return dbOk();
+    return success();
 }
 
-DbResult<Rows> Connection::select(const QString &sql, const QVariantList &params)
+Result<Rows> Connection::select(const QString &sql, const QVariantList &params)
 {
     if (!m_db)
-        return DbError{SQLITE_MISUSE, QStringLiteral("database connection is closed")};
+        return Failure{QStringLiteral("database connection is closed"), SQLITE_MISUSE};
     const QByteArray text = sql.toUtf8();
     Statement s;
     int rc = sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &s.stmt, nullptr);
     if (rc != SQLITE_OK)
         return lastError(rc);
     if (!s.stmt)
-        return DbError{SQLITE_MISUSE, QStringLiteral("no statement to run")};
+        return Failure{QStringLiteral("no statement to run"), SQLITE_MISUSE};
     if (auto error = bindAll(s.stmt, params))
         return *error;
     const int count = sqlite3_column_count(s.stmt);
@@ -203,14 +203,14 @@ DbResult<Rows> Connection::select(const QString &sql, const QVariantList &params
     return rows;
 }
 
-DbStatus Connection::setKey(const QByteArray &passphrase)
+Status Connection::setKey(const QByteArray &passphrase)
 {
     if (!m_db)
-        return DbError{SQLITE_MISUSE, QStringLiteral("database connection is closed")};
+        return Failure{QStringLiteral("database connection is closed"), SQLITE_MISUSE};
     const int rc = sqlite3_key(m_db, passphrase.constData(), int(passphrase.size()));
     if (rc != SQLITE_OK)
         return lastError(rc);
-    return dbOk();
+    return success();
 }
 
 qint64 Connection::lastInsertRowId() const
@@ -223,15 +223,15 @@ int Connection::changes() const
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
-DbStatus Connection::close()
+Status Connection::close()
 {
     if (!m_db)
-        return dbOk();
+        return success();
     const int rc = sqlite3_close(m_db);
     if (rc != SQLITE_OK)
         return lastError(rc);
     m_db = nullptr;
-    return dbOk();
+    return success();
 }
 
 void Row::set(const QString &column, const QVariant &value)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/db_result.h"
+#include "platform/result.h"
 #include "database/row.h"
 
 #include <QVariantList>
@@ -18,29 +18,29 @@ public:
     Connection &operator=(const Connection &) = delete;
 
     // Opens the file for reading and writing, creating it when missing.
-    static DbResult<std::unique_ptr<Connection>> open(const QString &path);
+    static Result<std::unique_ptr<Connection>> open(const QString &path);
 
     // Without parameters the whole text runs as a script (several statements,
     // transaction statements included). With parameters exactly one statement
     // runs; a further statement behind it fails the call before anything runs.
-    DbStatus execute(const QString &sql, const QVariantList &params = {});
+    Status execute(const QString &sql, const QVariantList &params = {});
 
     // Runs the first statement of the text and returns all its rows.
-    DbResult<Rows> select(const QString &sql, const QVariantList &params = {});
+    Result<Rows> select(const QString &sql, const QVariantList &params = {});
 
     // Gives the engine its key as a passphrase. Passed through the engine's
     // key call rather than an SQL text, so the key never appears in a
     // statement that could be logged.
-    DbStatus setKey(const QByteArray &passphrase);
+    Status setKey(const QByteArray &passphrase);
 
     qint64 lastInsertRowId() const;
     int changes() const;
-    DbStatus close();
+    Status close();
     bool isOpen() const { return m_db != nullptr; }
 
 private:
     explicit Connection(sqlite3 *db) : m_db(db) {}
-    DbError lastError(int rc) const;
+    Failure lastError(int rc) const;
 
     sqlite3 *m_db = nullptr;
 };

@@ -22,34 +22,34 @@ QCoro::Task<int> purgeOldPracticeData()
         return 0;
     };
 
-    const DbStatus answers = co_await AppDatabase::rawExecute(
+    const Status answers = co_await AppDatabase::rawExecute(
         QString::fromUtf8("DELETE FROM practice_answers WHERE session_id IN (SELECT id FROM practice_sessions WHERE ")
             + kOldSession + QString::fromUtf8(")"),
         cutoffParam);
     if (!answers)
-        co_return failed(answers.errorText());
+        co_return failed(answers.error());
 
     const auto db = co_await AppDatabase::getDatabase();
     if (!db)
-        co_return failed(db.errorText());
+        co_return failed(db.error());
     // The count must be read right after the delete, with nothing in between.
     Connection &connection = **db;
-    const DbStatus sessions =
+    const Status sessions =
         connection.execute(QString::fromUtf8("DELETE FROM practice_sessions WHERE ") + kOldSession, cutoffParam);
     if (!sessions)
-        co_return failed(sessions.errorText());
+        co_return failed(sessions.error());
     const auto changed = connection.select(QString::fromUtf8("SELECT changes() AS c"));
     if (!changed || changed->isEmpty())
-        co_return failed(changed ? QString::fromUtf8("no change count") : changed.errorText());
+        co_return failed(changed ? QString::fromUtf8("no change count") : changed.error());
     const int n = int(changed->first().value(QString::fromUtf8("c")).toLongLong());
 
     // NOT EXISTS rather than NOT IN: one session with a NULL setup_id would
     // make NOT IN match nothing and keep every unused setup forever.
-    const DbStatus setups = co_await AppDatabase::rawExecute(QString::fromUtf8(
+    const Status setups = co_await AppDatabase::rawExecute(QString::fromUtf8(
         "DELETE FROM practice_setups WHERE NOT EXISTS "
         "(SELECT 1 FROM practice_sessions WHERE practice_sessions.setup_id = practice_setups.id)"));
     if (!setups)
-        co_return failed(setups.errorText());
+        co_return failed(setups.error());
 
     logLine(QString::fromUtf8("Purged practice data older than %1 days (%2 sessions)").arg(kPracticeRetentionDays).arg(n));
     co_return n;
@@ -64,7 +64,7 @@ QCoro::Task<void> maybePurgeOldPracticeData()
     keyParam << kPurgeKey;
     const auto rows = co_await AppDatabase::rawQuery(QString::fromUtf8("SELECT value FROM metadata WHERE key = ?"), keyParam);
     if (!rows) {
-        failed(rows.errorText());
+        failed(rows.error());
         co_return;
     }
     const QDateTime now = tavimo::clock().now();
@@ -78,10 +78,10 @@ QCoro::Task<void> maybePurgeOldPracticeData()
     co_await purgeOldPracticeData();
     QVariantList stamp;
     stamp << kPurgeKey << toIsoLocal(now);
-    const DbStatus stored = co_await AppDatabase::rawExecute(
+    const Status stored = co_await AppDatabase::rawExecute(
         QString::fromUtf8("INSERT OR REPLACE INTO metadata (key, value) VALUES (?, ?)"), stamp);
     if (!stored) {
-        failed(stored.errorText());
+        failed(stored.error());
         co_return;
     }
     logLine(QString::fromUtf8("Practice purge timestamp updated"));

@@ -224,32 +224,32 @@ QString indexStatement(const Index &index)
 
 } // namespace
 
-DbStatus createSchema(Connection &connection)
+Status createSchema(Connection &connection)
 {
     for (const char *table : kTables) {
-        if (DbStatus s = connection.execute(QString::fromUtf8(table)); !s)
+        if (Status s = connection.execute(QString::fromUtf8(table)); !s)
             return s;
     }
     for (const Index &index : kIndexes) {
-        if (DbStatus s = connection.execute(indexStatement(index)); !s)
+        if (Status s = connection.execute(indexStatement(index)); !s)
             return s;
     }
-    return dbOk();
+    return success();
 }
 
-DbStatus addColumnIfMissing(Connection &connection, const QString &table, const QString &column, const QString &type)
+Status addColumnIfMissing(Connection &connection, const QString &table, const QString &column, const QString &type)
 {
     const auto info = connection.select(QStringLiteral("PRAGMA table_info(%1)").arg(table));
     if (!info)
-        return info.error();
+        return info.failure();
     for (const Row &row : *info) {
         if (row.value(QStringLiteral("name")).toString() == column)
-            return dbOk();
+            return success();
     }
     return connection.execute(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, type));
 }
 
-DbStatus migrateColumns(Connection &connection)
+Status migrateColumns(Connection &connection)
 {
     struct Column {
         const char *table;
@@ -263,7 +263,7 @@ DbStatus migrateColumns(Connection &connection)
         {"likely_questions", "exam_year", "INTEGER"},
     };
     for (const Column &c : columns) {
-        if (DbStatus s = addColumnIfMissing(connection, QLatin1String(c.table), QLatin1String(c.column), QLatin1String(c.type)); !s)
+        if (Status s = addColumnIfMissing(connection, QLatin1String(c.table), QLatin1String(c.column), QLatin1String(c.type)); !s)
             return s;
     }
     return connection.execute(indexStatement({"idx_likely_year", "likely_questions", "exam_year"}));

@@ -5,10 +5,10 @@
 namespace tavimo::db {
 
 // Creates every missing table and index; harmless when all exist.
-DbStatus createSchema(Connection &connection);
+Status createSchema(Connection &connection);
 // Adds the columns that databases made by earlier versions lack.
-DbStatus migrateColumns(Connection &connection);
+Status migrateColumns(Connection &connection);
 // Adds one column when the table lacks it. Names and type come from code only.
-DbStatus addColumnIfMissing(Connection &connection, const QString &table, const QString &column, const QString &type);
+Status addColumnIfMissing(Connection &connection, const QString &table, const QString &column, const QString &type);
 
 } // namespace tavimo::db

@@ -50,12 +50,12 @@ QString newUuid()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-DbStatus insertAll(Connection &connection, int *questionCount)
+Status insertAll(Connection &connection, int *questionCount)
 {
     const QString now = nowIsoLocal();
     int order = 0;
     for (const SeedSubject &subject : kSubjects) {
-        const DbStatus s = connection.execute(
+        const Status s = connection.execute(
             QStringLiteral("INSERT INTO subjects (uuid, name, code, category, is_active, synced, sort_order, "
                            "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {newUuid(), QString::fromUtf8(subject.name), QString::fromUtf8(subject.code),
@@ -65,7 +65,7 @@ DbStatus insertAll(Connection &connection, int *questionCount)
     }
     const auto subjects = connection.select(QStringLiteral("SELECT id, name FROM subjects"));
     if (!subjects)
-        return subjects.error();
+        return subjects.failure();
     auto findSubjectIdByName = [&](const QString &name) -> std::optional<qint64> {
         for (const Row &row : *subjects) {
             if (row.value(QStringLiteral("name")).toString() == name)
@@ -83,10 +83,10 @@ DbStatus insertAll(Connection &connection, int *questionCount)
         const QString subjectName = QString::fromUtf8(group.subject);
         const auto subjectId = findSubjectIdByName(subjectName);
         if (!subjectId)
-            return DbError{0, QStringLiteral("Subject ") + subjectName + QStringLiteral(" not found")};
+            return Failure{QStringLiteral("Subject ") + subjectName + QStringLiteral(" not found")};
         const QVariant year = group.examYear ? QVariant(*group.examYear) : QVariant();
         for (const seed::SeedQuestion &q : group.questions) {
-            const DbStatus s = connection.execute(
+            const Status s = connection.execute(
                 insertQuestion,
                 {newUuid(), *subjectId, QString::fromUtf8(group.classLevel), QString::fromUtf8(group.examCategory),
                  year, QString::fromUtf8(q.q), QString::fromUtf8(q.a), QString::fromUtf8(q.b),
@@ -98,7 +98,7 @@ DbStatus insertAll(Connection &connection, int *questionCount)
         }
     }
     *questionCount = count;
-    return dbOk();
+    return success();
 }
 
 } // namespace
@@ -113,25 +113,25 @@ std::span<const SeedGroup> seedGroups()
     return kGroups;
 }
 
-DbStatus seedDatabase(Connection &connection)
+Status seedDatabase(Connection &connection)
 {
     const auto existing = connection.select(QStringLiteral("SELECT * FROM subjects LIMIT 1"));
     if (!existing) {
-        logLine(QStringLiteral("Error seeding database: ") + existing.errorText());
-        return existing.error();
+        logLine(QStringLiteral("Error seeding database: ") + existing.error());
+        return existing.failure();
     }
     if (!existing->isEmpty()) {
         logLine(QStringLiteral("Database already seeded, skipping"));
-        return dbOk();
+        return success();
     }
     int count = 0;
-    const DbStatus done = inTransaction(connection, [&count](Connection &c) { return insertAll(c, &count); });
+    const Status done = inTransaction(connection, [&count](Connection &c) { return insertAll(c, &count); });
     if (!done) {
-        logLine(QStringLiteral("Error seeding database: ") + done.errorText());
+        logLine(QStringLiteral("Error seeding database: ") + done.error());
         return done;
     }
     logLine(QStringLiteral("Seeded %1 subjects and %2 questions").arg(std::size(kSubjects)).arg(count));
-    return dbOk();
+    return success();
 }
 
 } // namespace tavimo::db

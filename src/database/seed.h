@@ -27,6 +27,6 @@ std::span<const SeedGroup> seedGroups();
 // Fills a database whose subjects table is empty with the starter subjects and
 // questions, all in one transaction: a failure leaves nothing behind, so the
 // next opening seeds again.
-DbStatus seedDatabase(Connection &connection);
+Status seedDatabase(Connection &connection);
 
 } // namespace tavimo::db

@@ -13,8 +13,6 @@ namespace tavimo::practice {
 namespace {
 
 using db::AppDatabase;
-using db::DbError;
-using db::DbResult;
 using db::Rows;
 
 // The question filters shared by both selection queries; `alias` prefixes
@@ -26,11 +24,11 @@ QString selectionFilter(const QString &alias, qsizetype levelCount)
         .arg(alias, sqlMarks(levelCount));
 }
 
-QCoro::Task<DbResult<qint64>> currentUserId()
+QCoro::Task<Result<qint64>> currentUserId()
 {
     const auto rows = co_await AppDatabase::rawQuery(QString::fromUtf8("SELECT id FROM users WHERE synced = 1 LIMIT 1"));
     if (!rows)
-        co_return rows.error();
+        co_return rows.failure();
     if (rows->isEmpty())
         co_return qint64(1);
     co_return rows->first().value(QString::fromUtf8("id")).toLongLong();
@@ -50,7 +48,7 @@ QString subjectName(const Rows &subjects, qint64 id, bool *found)
 
 // An insert on the connection already in a transaction, built like
 // AppDatabase::insert; answers the new row's id.
-DbResult<qint64> insertRow(db::Connection &c, const QString &table, const db::ColumnValues &values)
+Result<qint64> insertRow(db::Connection &c, const QString &table, const db::ColumnValues &values)
 {
     QStringList columns;
     QVariantList params;
@@ -60,16 +58,16 @@ DbResult<qint64> insertRow(db::Connection &c, const QString &table, const db::Co
     }
     const QString sql = QString::fromUtf8("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(table, columns.join(QString::fromUtf8(", ")), sqlMarks(columns.size()));
-    if (const db::DbStatus done = c.execute(sql, params); !done) {
-        logLine(QString::fromUtf8("insert error: ") + done.errorText());
-        return done.error();
+    if (const Status done = c.execute(sql, params); !done) {
+        logLine(QString::fromUtf8("insert error: ") + done.error());
+        return done.failure();
     }
     return c.lastInsertRowId();
 }
 
 } // namespace
 
-QCoro::Task<DbResult<QSet<qint64>>> loadCooldownQuestionIds()
+QCoro::Task<Result<QSet<qint64>>> loadCooldownQuestionIds()
 {
     const QString cutoff = toIsoLocal(tavimo::clock().now().addDays(-kCooldownDays));
     QVariantList params;
@@ -80,7 +78,7 @@ QCoro::Task<DbResult<QSet<qint64>>> loadCooldownQuestionIds()
                           "WHERE REPLACE(COALESCE(ps.submitted_at, ps.started_at), ' ', 'T') >= ?"),
         params);
     if (!rows)
-        co_return rows.error();
+        co_return rows.failure();
     QSet<qint64> ids;
     ids.reserve(rows->size());
     for (const db::Row &row : *rows)
@@ -88,7 +86,7 @@ QCoro::Task<DbResult<QSet<qint64>>> loadCooldownQuestionIds()
     co_return ids;
 }
 
-QCoro::Task<DbResult<Rows>> selectQuestionsForSubject(qint64 subjectId, QStringList classLevels, QString examCategory,
+QCoro::Task<Result<Rows>> selectQuestionsForSubject(qint64 subjectId, QStringList classLevels, QString examCategory,
                                                       int count, std::optional<int> year, QSet<qint64> cooldownIds)
 {
     if (classLevels.isEmpty() || count < 1)
@@ -111,7 +109,7 @@ QCoro::Task<DbResult<Rows>> selectQuestionsForSubject(qint64 subjectId, QStringL
         }
         const auto candidates = co_await AppDatabase::rawQuery(sqlIds, paramsIds);
         if (!candidates)
-            co_return candidates.error();
+            co_return candidates.failure();
         for (const db::Row &row : *candidates) {
             const qint64 id = row.values().first().toLongLong();
             if (cooldownIds.contains(id))
@@ -139,7 +137,7 @@ QCoro::Task<DbResult<Rows>> selectQuestionsForSubject(qint64 subjectId, QStringL
     paramsA << count;
     auto fresh = co_await AppDatabase::rawQuery(sqlA, paramsA);
     if (!fresh)
-        co_return fresh.error();
+        co_return fresh.failure();
     Rows rows = std::move(fresh).value();
     if (rows.size() >= count)
         co_return rows;
@@ -164,7 +162,7 @@ QCoro::Task<DbResult<Rows>> selectQuestionsForSubject(qint64 subjectId, QStringL
     paramsB << int(count - rows.size());
     const auto topUp = co_await AppDatabase::rawQuery(sqlB, paramsB);
     if (!topUp)
-        co_return topUp.error();
+        co_return topUp.failure();
     rows += *topUp;
     std::stable_sort(rows.begin(), rows.end(), [](const db::Row &a, const db::Row &b) {
         return a.value(QString::fromUtf8("id")).toLongLong() < b.value(QString::fromUtf8("id")).toLongLong();
@@ -172,7 +170,7 @@ QCoro::Task<DbResult<Rows>> selectQuestionsForSubject(qint64 subjectId, QStringL
     co_return rows;
 }
 
-QCoro::Task<DbResult<std::optional<PracticeSessionArgs>>> createPracticeSession(PracticeSetupChoices choices)
+QCoro::Task<Result<std::optional<PracticeSessionArgs>>> createPracticeSession(PracticeSetupChoices choices)
 {
     const QString classLevel = choices.classLevel.value_or(QString());
     const QStringList levels = classLevelsForSelection(classLevel);
@@ -181,11 +179,11 @@ QCoro::Task<DbResult<std::optional<PracticeSessionArgs>>> createPracticeSession(
 
     const auto userId = co_await currentUserId();
     if (!userId)
-        co_return userId.error();
+        co_return userId.failure();
 
     const auto cooldown = co_await loadCooldownQuestionIds();
     if (!cooldown)
-        co_return cooldown.error();
+        co_return cooldown.failure();
     logLine(QString::fromUtf8("Cooldown: excluding %1 question(s) answered in the last %2 days")
                 .arg(cooldown->size())
                 .arg(kCooldownDays));
@@ -199,7 +197,7 @@ QCoro::Task<DbResult<std::optional<PracticeSessionArgs>>> createPracticeSession(
         auto picked = co_await selectQuestionsForSubject(subjectId, levels, category, choices.questionsPerSubject,
                                                          year, *cooldown);
         if (!picked)
-            co_return picked.error();
+            co_return picked.failure();
         if (picked->isEmpty())
             continue;
         QList<SessionQuestion> questions;
@@ -219,7 +217,7 @@ QCoro::Task<DbResult<std::optional<PracticeSessionArgs>>> createPracticeSession(
     qint64 sessionId = 0;
     // One transaction for the three inserts: a failure leaves no setup
     // without its session, and the start waits for one disk sync, not five.
-    std::function<db::DbStatus(db::Connection &)> work = [&](db::Connection &c) -> db::DbStatus {
+    std::function<Status(db::Connection &)> work = [&](db::Connection &c) -> Status {
         db::ColumnValues setup;
         setup << db::ColumnValues::value_type(QString::fromUtf8("user_id"), user)
               << db::ColumnValues::value_type(QString::fromUtf8("class_level"), classLevel)
@@ -232,13 +230,13 @@ QCoro::Task<DbResult<std::optional<PracticeSessionArgs>>> createPracticeSession(
               << db::ColumnValues::value_type(QString::fromUtf8("created_at"), nowIsoLocal());
         const auto setupId = insertRow(c, QString::fromUtf8("practice_setups"), setup);
         if (!setupId)
-            return setupId.error();
+            return setupId.failure();
         for (qint64 subjectId : subjectIds) {
             db::ColumnValues link;
             link << db::ColumnValues::value_type(QString::fromUtf8("setup_id"), *setupId)
                  << db::ColumnValues::value_type(QString::fromUtf8("subject_id"), subjectId);
             if (const auto linked = insertRow(c, QString::fromUtf8("practice_setup_subjects"), link); !linked)
-                return linked.error();
+                return linked.failure();
         }
         db::ColumnValues session;
         session << db::ColumnValues::value_type(QString::fromUtf8("user_id"), user)
@@ -249,12 +247,12 @@ QCoro::Task<DbResult<std::optional<PracticeSessionArgs>>> createPracticeSession(
                 << db::ColumnValues::value_type(QString::fromUtf8("status"), QString::fromUtf8("in_progress"));
         const auto inserted = insertRow(c, QString::fromUtf8("practice_sessions"), session);
         if (!inserted)
-            return inserted.error();
+            return inserted.failure();
         sessionId = *inserted;
-        return db::dbOk();
+        return success();
     };
-    if (const db::DbStatus stored = co_await AppDatabase::runInTransaction(work); !stored)
-        co_return stored.error();
+    if (const Status stored = co_await AppDatabase::runInTransaction(work); !stored)
+        co_return stored.failure();
 
     PracticeSessionArgs args;
     args.classLevel = classLevel;
@@ -270,7 +268,7 @@ QCoro::Task<DbResult<std::optional<PracticeSessionArgs>>> createPracticeSession(
 namespace {
 
 // The whole submission on the open connection; runs inside one transaction.
-DbResult<SaveOutcome> writeSubmission(db::Connection &connection, qint64 sessionId,
+Result<SaveOutcome> writeSubmission(db::Connection &connection, qint64 sessionId,
                                       const QHash<qint64, QString> &answers, const QList<SessionQuestion> &questions,
                                       const QString &submittedAt)
 {
@@ -279,9 +277,9 @@ DbResult<SaveOutcome> writeSubmission(db::Connection &connection, qint64 session
     const auto status =
         connection.select(QString::fromUtf8("SELECT status FROM practice_sessions WHERE id = ?"), sessionParams);
     if (!status)
-        return status.error();
+        return status.failure();
     if (status->isEmpty())
-        return DbError{0, QString::fromUtf8("practice session %1 does not exist").arg(sessionId)};
+        return Failure{QString::fromUtf8("practice session %1 does not exist").arg(sessionId)};
     if (status->first().value(QString::fromUtf8("status")).toString() == u"completed")
         return SaveOutcome::AlreadySubmitted;
 
@@ -296,43 +294,43 @@ DbResult<SaveOutcome> writeSubmission(db::Connection &connection, qint64 session
         const int isCorrect = (!correct.isNull() && *answer == correct.toString()) ? 1 : 0;
         QVariantList params;
         params << sessionId << id << *answer << isCorrect;
-        const db::DbStatus inserted = connection.execute(
+        const Status inserted = connection.execute(
             QString::fromUtf8("INSERT INTO practice_answers (session_id, question_id, selected_option, is_correct) "
                               "VALUES (?, ?, ?, ?)"),
             params);
         if (!inserted)
-            return inserted.error();
+            return inserted.failure();
         score += isCorrect;
     }
     QVariantList params;
     params << score << QString::fromUtf8("completed") << submittedAt << sessionId;
-    const db::DbStatus updated = connection.execute(
+    const Status updated = connection.execute(
         QString::fromUtf8("UPDATE practice_sessions SET score = ?, status = ?, submitted_at = ? WHERE id = ?"), params);
     if (!updated)
-        return updated.error();
+        return updated.failure();
     return SaveOutcome::Saved;
 }
 
 } // namespace
 
-QCoro::Task<DbResult<SaveOutcome>> saveAnswersAndScore(qint64 sessionId, QHash<qint64, QString> answers,
+QCoro::Task<Result<SaveOutcome>> saveAnswersAndScore(qint64 sessionId, QHash<qint64, QString> answers,
                                                        QList<SessionQuestion> questions)
 {
     const QString submittedAt = nowIsoLocal();
     SaveOutcome outcome = SaveOutcome::Saved;
     // A named function object: g++ 12 destroys a capturing lambda that is a
     // temporary inside a co_await expression twice.
-    std::function<db::DbStatus(db::Connection &)> work = [&](db::Connection &connection) -> db::DbStatus {
+    std::function<Status(db::Connection &)> work = [&](db::Connection &connection) -> Status {
         const auto written = writeSubmission(connection, sessionId, answers, questions, submittedAt);
         if (!written)
-            return written.error();
+            return written.failure();
         outcome = *written;
-        return db::dbOk();
+        return success();
     };
-    const db::DbStatus done = co_await AppDatabase::runInTransaction(work);
+    const Status done = co_await AppDatabase::runInTransaction(work);
     if (!done) {
-        logLine(QString::fromUtf8("Failed to save answers of session %1: ").arg(sessionId) + done.errorText());
-        co_return done.error();
+        logLine(QString::fromUtf8("Failed to save answers of session %1: ").arg(sessionId) + done.error());
+        co_return done.failure();
     }
     co_return outcome;
 }

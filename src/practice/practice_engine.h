@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/db_result.h"
+#include "platform/result.h"
 #include "practice/practice_types.h"
 
 #include <QCoroTask>
@@ -26,18 +26,18 @@ struct PracticeSetupChoices {
 };
 
 // Ids of the questions answered in the last 30 days.
-QCoro::Task<db::DbResult<QSet<qint64>>> loadCooldownQuestionIds();
+QCoro::Task<Result<QSet<qint64>>> loadCooldownQuestionIds();
 
 // At most `count` active questions of one subject, by id: fresh ones first,
 // topped up with the lowest-id questions of the cooldown when short.
-QCoro::Task<db::DbResult<db::Rows>> selectQuestionsForSubject(qint64 subjectId, QStringList classLevels,
+QCoro::Task<Result<db::Rows>> selectQuestionsForSubject(qint64 subjectId, QStringList classLevels,
                                                               QString examCategory, int count,
                                                               std::optional<int> year, QSet<qint64> cooldownIds);
 
 // Picks the questions and stores the setup and its session. An empty answer
 // (no session) means no subject yielded a question, and nothing was written.
 // Expects a subject and a class level to be chosen.
-QCoro::Task<db::DbResult<std::optional<PracticeSessionArgs>>> createPracticeSession(PracticeSetupChoices choices);
+QCoro::Task<Result<std::optional<PracticeSessionArgs>>> createPracticeSession(PracticeSetupChoices choices);
 
 enum class SaveOutcome {
     Saved,
@@ -48,7 +48,7 @@ enum class SaveOutcome {
 // Stores the answers, score, status and submission time of a session in one
 // transaction: either all of it lands or none of it does, so a failed save
 // can simply be retried. A session is completed only once.
-QCoro::Task<db::DbResult<SaveOutcome>> saveAnswersAndScore(qint64 sessionId, QHash<qint64, QString> answers,
+QCoro::Task<Result<SaveOutcome>> saveAnswersAndScore(qint64 sessionId, QHash<qint64, QString> answers,
                                                            QList<SessionQuestion> questions);
 
 } // namespace tavimo::practice

@@ -323,7 +323,7 @@ QCoro::Task<void> PracticeSetupScreen::loadSubjectsWithQuestions()
         "SELECT 1 FROM likely_questions q WHERE q.subject_id = s.id AND q.is_active = 1) "
         "ORDER BY s.sort_order, s.name"));
     if (!rows)
-        logLine(QString::fromUtf8("Failed to load subjects: ") + rows.errorText());
+        logLine(QString::fromUtf8("Failed to load subjects: ") + rows.error());
     if (!self)
         co_return;
     if (rows)
@@ -354,7 +354,7 @@ QCoro::Task<void> PracticeSetupScreen::loadExamYears()
                           "AND is_active = 1 AND class_level = ? ORDER BY exam_year DESC"),
         params);
     if (!rows)
-        logLine(QString::fromUtf8("Failed to load years: ") + rows.errorText());
+        logLine(QString::fromUtf8("Failed to load years: ") + rows.error());
     // A list that arrives after the level changed again is dropped: the
     // newer request brings the right one.
     if (!self || request != m_yearRequest)
@@ -398,7 +398,7 @@ QCoro::Task<void> PracticeSetupScreen::startPractice()
     choices.subjects = m_subjects;
     const auto started = co_await createPracticeSession(choices);
     if (!started) {
-        logLine(QString::fromUtf8("Practice setup error: ") + started.errorText());
+        logLine(QString::fromUtf8("Practice setup error: ") + started.error());
         logLine(QString::fromUtf8("Stack trace: not available"));
     }
     if (!self)
@@ -406,7 +406,7 @@ QCoro::Task<void> PracticeSetupScreen::startPractice()
     m_starting = false;
     if (!started) {
         redraw();
-        showSetupMessage(QString::fromUtf8("Failed to start practice: ") + started.errorText());
+        showSetupMessage(QString::fromUtf8("Failed to start practice: ") + started.error());
         co_return;
     }
     if (!started->has_value()) {

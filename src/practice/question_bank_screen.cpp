@@ -593,10 +593,10 @@ QCoro::Task<void> QuestionBankScreen::searchQuestionBank()
     if (!self)
         co_return;
     if (!found) {
-        logLine(QString::fromUtf8("Search error: ") + found.errorText());
+        logLine(QString::fromUtf8("Search error: ") + found.error());
         m_state->searching = false;
         refresh();
-        ui::showSnackBar(this, QString::fromUtf8("Search error: ") + found.errorText(), kSnackMs, kRed);
+        ui::showSnackBar(this, QString::fromUtf8("Search error: ") + found.error(), kSnackMs, kRed);
         co_return;
     }
     const QList<QuestionBankRow> rows = std::move(found).value();

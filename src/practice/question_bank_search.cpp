@@ -5,8 +5,6 @@
 namespace tavimo::practice {
 namespace {
 
-using db::DbError;
-using db::DbResult;
 
 std::optional<QString> optionalText(const db::Row &row, const char *column)
 {
@@ -49,12 +47,12 @@ QString QuestionBankRow::option(const QString &letter) const
     return {};
 }
 
-DbResult<QuestionBankRow> mapQuestionBankRow(const db::Row &row)
+Result<QuestionBankRow> mapQuestionBankRow(const db::Row &row)
 {
     QuestionBankRow r;
     const QVariant id = row.value(QStringLiteral("id"));
     if (!isInteger(id))
-        return DbError{0, QStringLiteral("question has no id")};
+        return Failure{QStringLiteral("question has no id")};
     r.id = id.toLongLong();
     const QVariant subjectId = row.value(QStringLiteral("subject_id"));
     if (!subjectId.isNull())
@@ -68,7 +66,7 @@ DbResult<QuestionBankRow> mapQuestionBankRow(const db::Row &row)
         !requiredText(row, "option_b", r.option_b, error) || !requiredText(row, "option_c", r.option_c, error) ||
         !requiredText(row, "option_d", r.option_d, error) ||
         !requiredText(row, "correct_option", r.correct_option, error))
-        return DbError{0, error + QStringLiteral(" (id %1)").arg(r.id)};
+        return Failure{error + QStringLiteral(" (id %1)").arg(r.id)};
     r.question_image = optionalText(row, "question_image");
     r.explanation = optionalText(row, "explanation");
     r.explanation_image = optionalText(row, "explanation_image");
@@ -111,17 +109,17 @@ QuestionBankQuery buildQuestionBankQuery(const QuestionBankCriteria &criteria)
     return query;
 }
 
-QCoro::Task<DbResult<QList<QuestionBankRow>>> runQuestionBankSearch(QuestionBankQuery query)
+QCoro::Task<Result<QList<QuestionBankRow>>> runQuestionBankSearch(QuestionBankQuery query)
 {
     const auto rows = co_await db::AppDatabase::rawQuery(query.sql, query.params);
     if (!rows)
-        co_return rows.error();
+        co_return rows.failure();
     QList<QuestionBankRow> results;
     results.reserve(rows->size());
     for (const db::Row &row : *rows) {
         auto mapped = mapQuestionBankRow(row);
         if (!mapped)
-            co_return mapped.error();
+            co_return mapped.failure();
         results.append(std::move(mapped).value());
     }
     co_return results;
@@ -138,7 +136,7 @@ QCoro::Task<QuestionBankFilters> fetchQuestionBankFilters()
     const auto categories = co_await db::AppDatabase::rawQuery(QString::fromUtf8(
         "SELECT DISTINCT exam_category FROM likely_questions WHERE is_active = 1 ORDER BY exam_category"));
     if (!categories)
-        co_return failed(categories.errorText());
+        co_return failed(categories.error());
     QStringList categoryList;
     for (const db::Row &row : *categories) {
         const QVariant value = row.value(QString::fromUtf8("exam_category"));
@@ -151,7 +149,7 @@ QCoro::Task<QuestionBankFilters> fetchQuestionBankFilters()
     const auto subjects = co_await db::AppDatabase::rawQuery(
         QString::fromUtf8("SELECT id, name FROM subjects WHERE is_active = 1 ORDER BY sort_order, name"));
     if (!subjects)
-        co_return failed(subjects.errorText());
+        co_return failed(subjects.error());
     QList<std::pair<qint64, QString>> subjectList;
     for (const db::Row &row : *subjects) {
         const QVariant id = row.value(QString::fromUtf8("id"));
@@ -165,7 +163,7 @@ QCoro::Task<QuestionBankFilters> fetchQuestionBankFilters()
     const auto levels = co_await db::AppDatabase::rawQuery(QString::fromUtf8(
         "SELECT DISTINCT class_level FROM likely_questions WHERE is_active = 1 ORDER BY class_level"));
     if (!levels)
-        co_return failed(levels.errorText());
+        co_return failed(levels.error());
     QStringList levelList;
     for (const db::Row &row : *levels) {
         const QVariant value = row.value(QString::fromUtf8("class_level"));
@@ -179,7 +177,7 @@ QCoro::Task<QuestionBankFilters> fetchQuestionBankFilters()
         QString::fromUtf8("SELECT DISTINCT exam_year FROM likely_questions WHERE is_active = 1 AND exam_year IS NOT NULL "
                           "ORDER BY exam_year DESC"));
     if (!years)
-        co_return failed(years.errorText());
+        co_return failed(years.error());
     QList<int> yearList;
     for (const db::Row &row : *years) {
         const QVariant value = row.value(QString::fromUtf8("exam_year"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/db_result.h"
+#include "platform/result.h"
 #include "database/row.h"
 
 #include <QCoroTask>
@@ -41,7 +41,7 @@ struct QuestionBankRow {
 };
 
 // Fails when a required column holds null.
-db::DbResult<QuestionBankRow> mapQuestionBankRow(const db::Row &row);
+Result<QuestionBankRow> mapQuestionBankRow(const db::Row &row);
 
 // What the learner asked for; every value travels as a bound parameter.
 struct QuestionBankCriteria {
@@ -60,7 +60,7 @@ struct QuestionBankQuery {
 };
 
 QuestionBankQuery buildQuestionBankQuery(const QuestionBankCriteria &criteria);
-QCoro::Task<db::DbResult<QList<QuestionBankRow>>> runQuestionBankSearch(QuestionBankQuery query);
+QCoro::Task<Result<QList<QuestionBankRow>>> runQuestionBankSearch(QuestionBankQuery query);
 
 // The choices of the filter fields. When a statement fails, `error` says why
 // and the lists after it stay empty.

@@ -488,7 +488,7 @@ QCoro::Task<void> QuestionScreen::submitSession()
         if (m_args.mode == u"exam" && m_remainingSeconds > 0)
             startCountdown();
         redraw();
-        ui::showSnackBar(this, QString::fromUtf8("Failed to save your answers: ") + saved.errorText(), 4000,
+        ui::showSnackBar(this, QString::fromUtf8("Failed to save your answers: ") + saved.error(), 4000,
                          QColor(0xD3, 0x2F, 0x2F));
         co_return;
     }

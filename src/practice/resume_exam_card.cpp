@@ -109,7 +109,7 @@ QCoro::Task<void> ResumeExamCard::findAbandonedSession()
     }
     const auto found = co_await loadAbandonedSession(*m_questionIdsColumnKnown);
     if (!found) {
-        logLine(QString::fromUtf8("Error checking abandoned sessions: ") + found.errorText());
+        logLine(QString::fromUtf8("Error checking abandoned sessions: ") + found.error());
         if (self) {
             m_loading = false;
             redraw();
@@ -139,9 +139,9 @@ QCoro::Task<void> ResumeExamCard::resumeSession()
         co_return;
     m_resuming = false;
     if (!plan) {
-        logLine(QString::fromUtf8("Error resuming session: ") + plan.errorText());
+        logLine(QString::fromUtf8("Error resuming session: ") + plan.error());
         logLine(QString::fromUtf8("Stack trace: not available"));
-        ui::showSnackBar(this, QString::fromUtf8("Failed to resume session: ") + plan.errorText(), 4000, kErrorRed);
+        ui::showSnackBar(this, QString::fromUtf8("Failed to resume session: ") + plan.error(), 4000, kErrorRed);
         co_return;
     }
     if (!plan->args) {

@@ -12,7 +12,6 @@ namespace tavimo::practice {
 namespace {
 
 using db::AppDatabase;
-using db::DbResult;
 
 qint64 intOr(const QVariant &v, qint64 fallback)
 {
@@ -62,7 +61,7 @@ QCoro::Task<bool> hasQuestionIdsColumn()
 {
     const auto rows = co_await AppDatabase::rawQuery(QString::fromUtf8("PRAGMA table_info(practice_sessions)"));
     if (!rows) {
-        logLine(QString::fromUtf8("PRAGMA error for practice_sessions.question_ids: ") + rows.errorText());
+        logLine(QString::fromUtf8("PRAGMA error for practice_sessions.question_ids: ") + rows.error());
         co_return false;
     }
     for (const db::Row &row : *rows) {
@@ -72,7 +71,7 @@ QCoro::Task<bool> hasQuestionIdsColumn()
     co_return false;
 }
 
-QCoro::Task<DbResult<std::optional<AbandonedSession>>> loadAbandonedSession(bool withQuestionIds)
+QCoro::Task<Result<std::optional<AbandonedSession>>> loadAbandonedSession(bool withQuestionIds)
 {
     const QString ids = withQuestionIds ? QString::fromUtf8("ps.question_ids") : QString::fromUtf8("NULL AS question_ids");
     const QString sql = QString::fromUtf8(
@@ -86,7 +85,7 @@ QCoro::Task<DbResult<std::optional<AbandonedSession>>> loadAbandonedSession(bool
                             .arg(ids);
     const auto rows = co_await AppDatabase::rawQuery(sql);
     if (!rows)
-        co_return rows.error();
+        co_return rows.failure();
     if (rows->isEmpty())
         co_return std::optional<AbandonedSession>();
     const db::Row &row = rows->first();
@@ -107,7 +106,7 @@ QCoro::Task<DbResult<std::optional<AbandonedSession>>> loadAbandonedSession(bool
     co_return std::optional<AbandonedSession>(s);
 }
 
-QCoro::Task<DbResult<ResumePlan>> buildResumedSession(AbandonedSession session)
+QCoro::Task<Result<ResumePlan>> buildResumedSession(AbandonedSession session)
 {
     const qint64 total = session.totalQuestions;
     const int durationSeconds = int(session.hours * 3600 + session.minutes * 60);
@@ -117,7 +116,7 @@ QCoro::Task<DbResult<ResumePlan>> buildResumedSession(AbandonedSession session)
     const auto subjectRows = co_await AppDatabase::rawQuery(
         QString::fromUtf8("SELECT subject_id FROM practice_setup_subjects WHERE setup_id = ?"), setupParams);
     if (!subjectRows)
-        co_return subjectRows.error();
+        co_return subjectRows.failure();
     if (subjectRows->isEmpty())
         co_return ResumePlan{std::nullopt, QString::fromUtf8("Cannot resume: no subjects found for this session")};
 
@@ -144,7 +143,7 @@ QCoro::Task<DbResult<ResumePlan>> buildResumedSession(AbandonedSession session)
                 .arg(sqlMarks(storedIds->size())),
             params);
         if (!rows)
-            co_return rows.error();
+            co_return rows.failure();
         QHash<qint64, db::Row> byId;
         for (const db::Row &row : *rows)
             byId.insert(row.value(QString::fromUtf8("id")).toLongLong(), row);
@@ -176,7 +175,7 @@ QCoro::Task<DbResult<ResumePlan>> buildResumedSession(AbandonedSession session)
             const auto names =
                 co_await AppDatabase::rawQuery(QString::fromUtf8("SELECT name FROM subjects WHERE id = ? LIMIT 1"), nameParams);
             if (!names)
-                co_return names.error();
+                co_return names.failure();
             if (names->isEmpty())
                 continue;
             const QString name = names->first().value(QString::fromUtf8("name")).toString();
@@ -195,7 +194,7 @@ QCoro::Task<DbResult<ResumePlan>> buildResumedSession(AbandonedSession session)
                     .arg(sqlMarks(levels.size())),
                 params);
             if (!rows)
-                co_return rows.error();
+                co_return rows.failure();
             for (SessionQuestion question : *rows) {
                 question.set(QString::fromUtf8("subject_name"), name);
                 bySubject.append(name, question);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/db_result.h"
+#include "platform/result.h"
 #include "practice/practice_types.h"
 
 #include <QCoroTask>
@@ -13,7 +13,7 @@ namespace tavimo::practice {
 QCoro::Task<bool> hasQuestionIdsColumn();
 
 // The newest in-progress session with fewer stored answers than questions.
-QCoro::Task<db::DbResult<std::optional<AbandonedSession>>> loadAbandonedSession(bool withQuestionIds);
+QCoro::Task<Result<std::optional<AbandonedSession>>> loadAbandonedSession(bool withQuestionIds);
 
 // The outcome of rebuilding a session: the question screen's arguments, or
 // the message to show instead.
@@ -24,6 +24,6 @@ struct ResumePlan {
 
 // Rebuilds the questions of an abandoned session, from its stored ids when it
 // has them and otherwise by a fresh draw, for reopening it in exam mode.
-QCoro::Task<db::DbResult<ResumePlan>> buildResumedSession(AbandonedSession session);
+QCoro::Task<Result<ResumePlan>> buildResumedSession(AbandonedSession session);
 
 } // namespace tavimo::practice

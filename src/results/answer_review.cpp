@@ -91,13 +91,13 @@ QList<SubjectShare> subjectSharesOf(const QList<ReviewAnswer> &answers)
     return shares;
 }
 
-QCoro::Task<db::DbResult<AnswerReviewData>> loadAnswerReviewData(qint64 sessionId, ReviewFilter filter)
+QCoro::Task<Result<AnswerReviewData>> loadAnswerReviewData(qint64 sessionId, ReviewFilter filter)
 {
     QVariantList params;
     params << sessionId;
     const auto rows = co_await AppDatabase::rawQuery(reviewAnswersSql(filter), params);
     if (!rows)
-        co_return rows.error();
+        co_return rows.failure();
     AnswerReviewData data;
     data.answers.reserve(rows->size());
     for (const db::Row &row : *rows)
@@ -108,7 +108,7 @@ QCoro::Task<db::DbResult<AnswerReviewData>> loadAnswerReviewData(qint64 sessionI
                           "FROM practice_sessions WHERE id = ?"),
         params);
     if (!sessions)
-        co_return sessions.error();
+        co_return sessions.failure();
     if (!sessions->isEmpty())
         data.session = sessions->first();
     co_return data;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/db_result.h"
+#include "platform/result.h"
 #include "database/row.h"
 
 #include <QColor>
@@ -38,7 +38,7 @@ QString reviewAnswersSql(const ReviewFilter &filter);
 ReviewAnswer mapReviewAnswer(const db::Row &row);
 void buildSubjectShare(QList<SubjectShare> &shares, const QString &name, int count, int answerCount);
 QList<SubjectShare> subjectSharesOf(const QList<ReviewAnswer> &answers);
-QCoro::Task<db::DbResult<AnswerReviewData>> loadAnswerReviewData(qint64 sessionId, ReviewFilter filter);
+QCoro::Task<Result<AnswerReviewData>> loadAnswerReviewData(qint64 sessionId, ReviewFilter filter);
 
 // Image keys and the value asked of the local picture folder.
 QString reviewImageKey(const QString &prefix, const ReviewAnswer &answer);

@@ -49,7 +49,7 @@ QCoro::Task<> AnswerReviewScreen::loadAnswerReview()
     QPointer<AnswerReviewScreen> self(this);
     const auto data = co_await loadAnswerReviewData(m_sessionId, m_filter);
     if (!data) {
-        logLine(QString::fromUtf8("Error loading review: ") + data.errorText());
+        logLine(QString::fromUtf8("Error loading review: ") + data.error());
         logLine(QString::fromUtf8("Stack trace: not available"));
         if (self) {
             m_loading = false;

@@ -46,7 +46,7 @@ QCoro::Task<ProgressSummary> loadProgressSummary()
     ProgressSummary summary;
     const auto sessions = co_await AppDatabase::rawQuery(QString::fromUtf8(kSessionCounts));
     if (!sessions) {
-        logLine(QString::fromUtf8("Error loading progress: ") + sessions.errorText());
+        logLine(QString::fromUtf8("Error loading progress: ") + sessions.error());
         co_return summary;
     }
     summary.testsTaken = int(sessions->size());
@@ -76,7 +76,7 @@ QCoro::Task<ProgressSummary> loadProgressSummary()
 
     const auto subjects = co_await AppDatabase::rawQuery(QString::fromUtf8(kSubjects));
     if (!subjects) {
-        logLine(QString::fromUtf8("Error loading progress: ") + subjects.errorText());
+        logLine(QString::fromUtf8("Error loading progress: ") + subjects.error());
         co_return summary;
     }
     logLine(QString::fromUtf8("Subjects with answers: ") + QString::number(subjects->size()));

@@ -10,7 +10,6 @@
 namespace tavimo::results {
 
 using db::AppDatabase;
-using db::DbError;
 
 const char *const kHistorySummariesSql = R"(SELECT
   ps.id AS session_id,
@@ -143,11 +142,11 @@ QuestionsBySubject groupHistoryAnswers(const QList<HistoryAnswer> &answers)
     return groups;
 }
 
-QCoro::Task<db::DbResult<ResultsHistory>> fetchResultsHistory()
+QCoro::Task<Result<ResultsHistory>> fetchResultsHistory()
 {
     const auto summaries = co_await AppDatabase::rawQuery(QString::fromUtf8(kHistorySummariesSql));
     if (!summaries)
-        co_return summaries.error();
+        co_return summaries.failure();
     ResultsHistory history;
     history.reserve(summaries->size());
     for (const db::Row &row : *summaries)
@@ -155,13 +154,13 @@ QCoro::Task<db::DbResult<ResultsHistory>> fetchResultsHistory()
     co_return history;
 }
 
-QCoro::Task<db::DbResult<SessionCardDetail>> fetchSessionCardDetail(qint64 sessionId)
+QCoro::Task<Result<SessionCardDetail>> fetchSessionCardDetail(qint64 sessionId)
 {
     QVariantList params;
     params << sessionId;
     const auto subjects = co_await AppDatabase::rawQuery(QString::fromUtf8(kHistorySessionSubjectsSql), params);
     if (!subjects)
-        co_return subjects.error();
+        co_return subjects.failure();
     const QString sql = QString::fromUtf8("SELECT ") + QString::fromUtf8(kHistoryAnswersColumns)
         + QString::fromUtf8(" FROM practice_answers pa "
                             "INNER JOIN likely_questions q ON pa.question_id = q.id "
@@ -170,7 +169,7 @@ QCoro::Task<db::DbResult<SessionCardDetail>> fetchSessionCardDetail(qint64 sessi
                             "ORDER BY s.name ASC, pa.id ASC");
     const auto rows = co_await AppDatabase::rawQuery(sql, params);
     if (!rows)
-        co_return rows.error();
+        co_return rows.failure();
     SessionCardDetail detail;
     for (const db::Row &row : *subjects)
         detail.subjects.append(mapSubjectSessionStats(row));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/db_result.h"
+#include "platform/result.h"
 #include "database/row.h"
 
 #include <QColor>
@@ -47,9 +47,9 @@ HistoryAnswer mapHistoryAnswer(const db::Row &row);
 
 // The sessions with answers, oldest first, with their summaries: one grouped
 // statement whatever the number of sessions.
-QCoro::Task<db::DbResult<ResultsHistory>> fetchResultsHistory();
+QCoro::Task<Result<ResultsHistory>> fetchResultsHistory();
 // One session's subject figures and its answers grouped by subject.
-QCoro::Task<db::DbResult<SessionCardDetail>> fetchSessionCardDetail(qint64 sessionId);
+QCoro::Task<Result<SessionCardDetail>> fetchSessionCardDetail(qint64 sessionId);
 // Groups answers of one session in one pass, keeping their order.
 QuestionsBySubject groupHistoryAnswers(const QList<HistoryAnswer> &answers);
 QString historyGroupName(const HistoryAnswer &answer);

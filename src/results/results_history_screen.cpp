@@ -81,7 +81,7 @@ QCoro::Task<> ResultsHistoryScreen::runLoad()
     QPointer<ResultsHistoryScreen> self(this);
     auto loaded = co_await fetchResultsHistory();
     if (!loaded)
-        logLine(QString::fromUtf8("Error loading results: ") + loaded.errorText());
+        logLine(QString::fromUtf8("Error loading results: ") + loaded.error());
     if (!self)
         co_return;
     if (loaded) {
@@ -212,7 +212,7 @@ QCoro::Task<> ResultsHistoryScreen::loadCardDetail(qint64 sessionId)
     m_detailLoads.insert(sessionId);
     auto detail = co_await fetchSessionCardDetail(sessionId);
     if (!detail)
-        logLine(QString::fromUtf8("Error loading results: ") + detail.errorText());
+        logLine(QString::fromUtf8("Error loading results: ") + detail.error());
     if (!self)
         co_return;
     m_detailLoads.remove(sessionId);

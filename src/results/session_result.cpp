@@ -6,9 +6,8 @@
 namespace tavimo::results {
 
 using db::AppDatabase;
-using db::DbResult;
 
-QCoro::Task<DbResult<db::Rows>> loadSessionAnswers(qint64 sessionId)
+QCoro::Task<Result<db::Rows>> loadSessionAnswers(qint64 sessionId)
 {
     QVariantList params;
     params << sessionId;
@@ -16,7 +15,7 @@ QCoro::Task<DbResult<db::Rows>> loadSessionAnswers(qint64 sessionId)
                                              params);
 }
 
-QCoro::Task<DbResult<db::Rows>> loadSetupSubjects(qint64 setupId)
+QCoro::Task<Result<db::Rows>> loadSetupSubjects(qint64 setupId)
 {
     QVariantList params;
     params << setupId;
@@ -24,17 +23,17 @@ QCoro::Task<DbResult<db::Rows>> loadSetupSubjects(qint64 setupId)
         QString::fromUtf8("SELECT * FROM practice_setup_subjects WHERE setup_id = ?"), params);
 }
 
-QCoro::Task<DbResult<SessionDetail>> loadSessionDetail(qint64 sessionId)
+QCoro::Task<Result<SessionDetail>> loadSessionDetail(qint64 sessionId)
 {
     QVariantList params;
     params << sessionId;
     const auto sessions =
         co_await AppDatabase::rawQuery(QString::fromUtf8("SELECT * FROM practice_sessions WHERE id = ?"), params);
     if (!sessions)
-        co_return sessions.error();
+        co_return sessions.failure();
     auto answers = co_await loadSessionAnswers(sessionId);
     if (!answers)
-        co_return answers.error();
+        co_return answers.failure();
 
     SessionDetail detail;
     detail.answers = std::move(answers).value();
@@ -51,7 +50,7 @@ QCoro::Task<DbResult<SessionDetail>> loadSessionDetail(qint64 sessionId)
         const auto setups = co_await AppDatabase::rawQuery(
             QString::fromUtf8("SELECT exam_category, exam_year FROM practice_setups WHERE id = ?"), setupParams);
         if (!setups)
-            co_return setups.error();
+            co_return setups.failure();
         if (!setups->isEmpty()) {
             category = setups->first().value(QString::fromUtf8("exam_category"));
             year = setups->first().value(QString::fromUtf8("exam_year"));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/db_result.h"
+#include "platform/result.h"
 #include "database/row.h"
 
 #include <QColor>
@@ -17,10 +17,10 @@ struct SessionDetail {
     db::Rows answers;
 };
 
-QCoro::Task<db::DbResult<db::Rows>> loadSessionAnswers(qint64 sessionId);
-QCoro::Task<db::DbResult<SessionDetail>> loadSessionDetail(qint64 sessionId);
+QCoro::Task<Result<db::Rows>> loadSessionAnswers(qint64 sessionId);
+QCoro::Task<Result<SessionDetail>> loadSessionDetail(qint64 sessionId);
 // The subjects chosen for a setup; nothing on the result screen shows them yet.
-QCoro::Task<db::DbResult<db::Rows>> loadSetupSubjects(qint64 setupId);
+QCoro::Task<Result<db::Rows>> loadSetupSubjects(qint64 setupId);
 
 // The display name of an examination category for the result screen's title;
 // "Results" when there is no category.

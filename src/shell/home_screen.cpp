@@ -214,9 +214,9 @@ QCoro::Task<void> HomeScreen::loadHomeData()
 QCoro::Task<bool> HomeScreen::loadHomeUser()
 {
     QPointer<HomeScreen> self(this);
-    const db::DbResult<db::Rows> rows = co_await db::AppDatabase::rawQuery(QString::fromUtf8("SELECT * FROM users LIMIT 1"));
+    const Result<db::Rows> rows = co_await db::AppDatabase::rawQuery(QString::fromUtf8("SELECT * FROM users LIMIT 1"));
     if (!rows.ok()) {
-        logLine(QString::fromUtf8("Error loading user: ") + rows.errorText());
+        logLine(QString::fromUtf8("Error loading user: ") + rows.error());
         co_return false;
     }
     if (rows->isEmpty() || !stillShown(self))

@@ -16,12 +16,12 @@ using tavimo::test::TestEnv;
 
 namespace {
 
-DbResult<Rows> query(const QString &sql, const QVariantList &params = {})
+Result<Rows> query(const QString &sql, const QVariantList &params = {})
 {
     return QCoro::waitFor(AppDatabase::rawQuery(sql, params));
 }
 
-DbStatus execute(const QString &sql, const QVariantList &params = {})
+Status execute(const QString &sql, const QVariantList &params = {})
 {
     return QCoro::waitFor(AppDatabase::rawExecute(sql, params));
 }
@@ -268,7 +268,7 @@ private slots:
     void transactionsRollBackAsAWhole()
     {
         TestEnv env;
-        const DbStatus failed = QCoro::waitFor(AppDatabase::runInTransaction([](Connection &c) -> DbStatus {
+        const Status failed = QCoro::waitFor(AppDatabase::runInTransaction([](Connection &c) -> Status {
             if (auto s = c.execute("INSERT INTO metadata VALUES (?, ?)", {"x", "1"}); !s)
                 return s;
             return c.execute("INSERT INTO no_table VALUES (1)");

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace tavimo;
 using namespace tavimo::db;
 
 class TestConnection : public QObject {
@@ -29,7 +30,7 @@ private slots:
 
     void secondStatementWithParametersIsRejectedBeforeAnythingRuns()
     {
-        const DbStatus s = c->execute(QStringLiteral("INSERT INTO t (name) VALUES (?); DELETE FROM t"), {"x"});
+        const Status s = c->execute(QStringLiteral("INSERT INTO t (name) VALUES (?); DELETE FROM t"), {"x"});
         QVERIFY(!s.ok());
         QCOMPARE(c->select(QStringLiteral("SELECT count(*) AS n FROM t"))->first().value("n").toInt(), 0);
         // Trailing blanks and comments are not a second statement.

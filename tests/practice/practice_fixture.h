@@ -15,7 +15,7 @@ inline db::Connection &testDb()
 {
     auto db = await(db::AppDatabase::getDatabase());
     if (!db)
-        qFatal("cannot open the test database: %s", qPrintable(db.errorText()));
+        qFatal("cannot open the test database: %s", qPrintable(db.error()));
     return **db;
 }
 
@@ -23,7 +23,7 @@ inline db::Rows query(const QString &sql, const QVariantList &params = {})
 {
     auto rows = testDb().select(sql, params);
     if (!rows)
-        qFatal("query failed: %s: %s", qPrintable(sql), qPrintable(rows.errorText()));
+        qFatal("query failed: %s: %s", qPrintable(sql), qPrintable(rows.error()));
     return *rows;
 }
 
@@ -36,7 +36,7 @@ inline QVariant scalar(const QString &sql, const QVariantList &params = {})
 inline void exec(const QString &sql, const QVariantList &params = {})
 {
     if (auto done = testDb().execute(sql, params); !done)
-        qFatal("statement failed: %s: %s", qPrintable(sql), qPrintable(done.errorText()));
+        qFatal("statement failed: %s: %s", qPrintable(sql), qPrintable(done.error()));
 }
 
 inline qint64 addSubject(const QString &name, int sortOrder = -1)

@@ -280,7 +280,7 @@ private slots:
                  .arg(questions[2].value("id").toLongLong()));
         const auto failed = await(saveAnswersAndScore(session, answers, questions));
         QVERIFY(!failed.ok());
-        QVERIFY(failed.errorText().contains("disk full"));
+        QVERIFY(failed.error().contains("disk full"));
         QCOMPARE(scalar("SELECT count(*) FROM practice_answers WHERE session_id = ?", {session}).toInt(), 0);
         QCOMPARE(scalar("SELECT status FROM practice_sessions WHERE id = ?", {session}).toString(),
                  QStringLiteral("in_progress"));

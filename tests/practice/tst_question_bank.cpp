@@ -68,7 +68,7 @@ int seededMatching(const QString &word)
     return count;
 }
 
-db::DbStatus exec(const QString &sql, const QVariantList &params = {})
+Status exec(const QString &sql, const QVariantList &params = {})
 {
     return await(db::AppDatabase::rawExecute(sql, params));
 }
@@ -249,7 +249,7 @@ private slots:
         QFETCH(int, expected);
         QVERIFY(expected < 100);
         const auto rows = await(runQuestionBankSearch(buildQuestionBankQuery(criteria)));
-        QVERIFY2(rows.ok(), qPrintable(rows.errorText()));
+        QVERIFY2(rows.ok(), qPrintable(rows.error()));
         QCOMPARE(rows->size(), expected);
         for (const QuestionBankRow &row : *rows) {
             if (criteria.examCategory)

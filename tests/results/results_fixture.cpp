@@ -15,7 +15,7 @@ qint64 exec(Connection &c, const QString &sql, const QVariantList &params = {})
 {
     const auto done = c.execute(sql, params);
     if (!done)
-        qFatal("fixture statement failed: %s (%s)", qPrintable(done.errorText()), qPrintable(sql));
+        qFatal("fixture statement failed: %s (%s)", qPrintable(done.error()), qPrintable(sql));
     return c.lastInsertRowId();
 }
 
@@ -65,7 +65,7 @@ QCoro::Task<Connection *> openConnection()
 {
     const auto opened = co_await db::AppDatabase::getDatabase();
     if (!opened)
-        qFatal("fixture database: %s", qPrintable(opened.errorText()));
+        qFatal("fixture database: %s", qPrintable(opened.error()));
     co_return *opened;
 }
 

@@ -2,12 +2,12 @@
 
 namespace tavimo::test {
 
-QCoro::Task<account::Result<account::ConnectionKinds>> FakeConnectivity::checkConnectivity()
+QCoro::Task<Result<account::ConnectionKinds>> FakeConnectivity::checkConnectivity()
 {
     ++checks;
     if (failuresLeft > 0) {
         --failuresLeft;
-        co_return account::Failure{failure};
+        co_return Failure{failure};
     }
     // QCoro moves from whatever co_return names, members included: copy.
     co_return account::ConnectionKinds(kinds);

@@ -8,7 +8,7 @@ namespace tavimo::test {
 class FakeConnectivity final : public account::Connectivity {
     Q_OBJECT
 public:
-    QCoro::Task<account::Result<account::ConnectionKinds>> checkConnectivity() override;
+    QCoro::Task<Result<account::ConnectionKinds>> checkConnectivity() override;
 
     // Sets the kinds and reports them as a change, as the platform would.
     void report(const account::ConnectionKinds &newKinds);
