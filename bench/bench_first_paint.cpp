@@ -78,7 +78,8 @@ int main(int argc, char **argv)
     {
         tavimo::test::TestEnv env;
         qputenv("LOCALAPPDATA", keep.path().toUtf8());
-        (void)QCoro::waitFor(tavimo::db::AppDatabase::getDatabase());
+        if (!QCoro::waitFor(tavimo::db::AppDatabase::getDatabase()).ok())
+            qFatal("could not create the database to time");
         key = env.keys->entries.value(QString::fromLatin1(tavimo::db::AppDatabase::kKeyEntry));
     }
     const int runs = argc > 1 ? atoi(argv[1]) : 5;
