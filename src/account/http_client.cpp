@@ -51,6 +51,9 @@ QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
     QNetworkRequest networkRequest(request.url);
     for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
         networkRequest.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    // A redirect keeps every header, the bearer token included: follow it only
+    // within the backend's own origin.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         request.body ? networkManager().sendCustomRequest(networkRequest, request.method, *request.body)

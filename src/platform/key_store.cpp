@@ -19,7 +19,7 @@ QString timeoutText(std::chrono::milliseconds timeout)
 // Runs a started job to its end or to the time-out. The job deletes itself
 // once it finishes, also when we stopped waiting for it.
 QCoro::Task<std::optional<QKeychain::Error>> finish(QKeychain::Job *job, std::chrono::milliseconds timeout,
-                                                    QString *errorText)
+                                                    QString *errorText, QString *textData = nullptr)
 {
     job->setAutoDelete(true);
     job->start();
@@ -28,7 +28,13 @@ QCoro::Task<std::optional<QKeychain::Error>> finish(QKeychain::Job *job, std::ch
         *errorText = timeoutText(timeout);
         co_return std::nullopt;
     }
+    // Read while the job is surely alive; after a time-out nothing may be
+    // written any more, since the caller's frame is gone by then.
     *errorText = job->errorString();
+    if (textData) {
+        if (auto *reader = qobject_cast<QKeychain::ReadPasswordJob *>(job))
+            *textData = reader->textData();
+    }
     co_return job->error();
 }
 } // namespace
@@ -44,8 +50,7 @@ QCoro::Task<KeyStoreRead> SystemKeyStore::read(QString key)
     job->setKey(key);
     QString errorText;
     QString value;
-    QObject::connect(job, &QKeychain::Job::finished, job, [&value, job] { value = job->textData(); });
-    const auto error = co_await finish(job, m_timeout, &errorText);
+    const auto error = co_await finish(job, m_timeout, &errorText, &value);
     if (!error)
         co_return KeyStoreRead{KeyStoreRead::Status::Failed, {}, errorText};
     if (*error == QKeychain::EntryNotFound)

@@ -124,6 +124,10 @@ void QuestionNetworkImage::startDownload()
     }
     QNetworkRequest request{url};
     request.setRawHeader("Accept", "image/*");
+    // A redirect may carry the query, token and all, to another host: a
+    // request with the token follows redirects only within its own origin.
+    if (!m_token.isEmpty())
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setTransferTimeout(kStallTimeoutMs);
     m_received = 0;
     m_total = -1;

@@ -206,6 +206,22 @@ private slots:
         QVERIFY2(elapsed.elapsed() >= 140 && elapsed.elapsed() < 1500, qPrintable(QString::number(elapsed.elapsed())));
     }
 
+    void redirectsNeverCarryTheTokenToAnotherOrigin()
+    {
+        FakeBackend elsewhere;
+        elsewhere.on("GET", "/collect", FakeBackend::raw(200, "{}"));
+        FakeBackend::Reply moved = FakeBackend::raw(302, "");
+        moved.headers = {{"Location", (elsewhere.baseUrl() + QStringLiteral("/collect")).toUtf8()}};
+        w->backend.on("GET", "/moved", moved);
+        HttpRequest request;
+        request.url = endpointUrl(w->backend.baseUrl(), QStringLiteral("/moved"));
+        request.headers = jsonHeaders(QStringLiteral("secret-token"));
+        const HttpResponse response = await(sendHttp(request));
+        QCOMPARE(w->backend.count("GET", "/moved"), 1);
+        QVERIFY(elsewhere.requests().isEmpty());
+        QVERIFY(response.status != 200);
+    }
+
     void refusedConnectionIsAnErrorWithoutStatus()
     {
         HttpRequest request;

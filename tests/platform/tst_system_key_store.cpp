@@ -27,6 +27,21 @@ private slots:
         }
     }
 
+    void readsThatTimeOutLeaveNothingBehind()
+    {
+        if (qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS") == QLatin1String("unix:path=/nonexistent/bus"))
+            QSKIP("no session bus in this run");
+        SystemKeyStore store;
+        QVERIFY(QCoro::waitFor(store.write(QStringLiteral("late"), QStringLiteral("value"))).ok);
+        // The keyring answers after these readers have given up and gone;
+        // its late answers must not land in their memory.
+        SystemKeyStore hasty(QStringLiteral("tavimo"), std::chrono::milliseconds(1));
+        for (int i = 0; i < 20; ++i)
+            (void)QCoro::waitFor(hasty.read(QStringLiteral("late")));
+        QTest::qWait(300);
+        QCOMPARE(QCoro::waitFor(store.read(QStringLiteral("late"))).value, QStringLiteral("value"));
+    }
+
     void anUnreachableKeyringFailsRatherThanAnsweringEmpty()
     {
         // Run by its own test entry without a session bus. An unreachable

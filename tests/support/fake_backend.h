@@ -30,6 +30,8 @@ public:
         QByteArray contentType = "application/json";
         // Close the connection without any answer.
         bool drop = false;
+        // Further response headers, e.g. a redirect's Location.
+        QList<std::pair<QByteArray, QByteArray>> headers;
     };
 
     struct Request {
