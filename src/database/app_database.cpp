@@ -31,6 +31,7 @@ struct State {
     bool isInitializing = false;
     bool cipherOverrideApplied = false;
     Failure lastOpeningError;
+    bool lastOpeningFailed = false;
     OpeningSignal opening;
 };
 
@@ -254,7 +255,11 @@ QCoro::Task<Result<Connection *>> initDatabase()
         co_await qCoro(&s.opening, &OpeningSignal::ended);
         if (s.connection)
             co_return s.connection.get();
-        co_return s.lastOpeningError;
+        if (s.lastOpeningFailed)
+            co_return s.lastOpeningError;
+        // The opening succeeded but the database was closed again before
+        // this caller woke up: open it anew, as any later query would.
+        co_return co_await initDatabase();
     }
     s.isInitializing = true;
     auto opened = co_await openAndPrepare();
@@ -262,11 +267,13 @@ QCoro::Task<Result<Connection *>> initDatabase()
         logLine(QString::fromUtf8("Error initializing database: ") + opened.error());
         logLine(QString::fromUtf8("Stack trace: ") + kNoTrace);
         s.lastOpeningError = opened.failure();
+        s.lastOpeningFailed = true;
         s.isInitializing = false;
         emit s.opening.ended();
         co_return opened.failure();
     }
     s.connection = std::move(opened).value();
+    s.lastOpeningFailed = false;
     logLine(QString::fromUtf8("Database ready for use"));
     s.isInitializing = false;
     emit s.opening.ended();

@@ -338,6 +338,9 @@ QCoro::Task<void> PracticeSetupScreen::loadExamYears()
     QPointer<PracticeSetupScreen> self(this);
     const QString level = m_classLevel.value_or(QString());
     if (!isExternalExamLevel(level)) {
+        // A year list still on its way belongs to the earlier level.
+        ++m_yearRequest;
+        m_loadingYears = false;
         m_examYears.clear();
         m_examYear.reset();
         rebuildYearChoices();
