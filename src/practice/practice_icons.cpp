@@ -1,9 +1,6 @@
 #include "practice/practice_icons.h"
 
-#include <QFile>
-#include <QHash>
-#include <QPainter>
-#include <QSvgRenderer>
+#include "ui/svg_icons.h"
 
 static void initPracticeIcons()
 {
@@ -12,21 +9,6 @@ static void initPracticeIcons()
 }
 
 namespace tavimo::practice {
-namespace {
-
-QByteArray iconSource(const QString &name)
-{
-    registerIcons();
-    static QHash<QString, QByteArray> cache;
-    auto it = cache.find(name);
-    if (it == cache.end()) {
-        QFile file(QStringLiteral(":/practice/icons/%1.svg").arg(name));
-        it = cache.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
-    }
-    return *it;
-}
-
-} // namespace
 
 void registerIcons()
 {
@@ -39,19 +21,16 @@ void registerIcons()
 
 QPixmap iconPixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
 {
-    QByteArray svg = iconSource(name);
-    svg.replace("#000000", color.name(QColor::HexRgb).toLatin1());
-    const int pixels = qMax(1, qRound(size * devicePixelRatio));
-    QPixmap pixmap(pixels, pixels);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(svg);
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        painter.setOpacity(color.alphaF());
-        renderer.render(&painter);
-    }
-    pixmap.setDevicePixelRatio(devicePixelRatio);
-    return pixmap;
+    registerIcons();
+    const QPixmap pixmap =
+        ui::svgIconPixmap(QStringLiteral(":/practice/icons/%1.svg").arg(name), color, size, devicePixelRatio);
+    if (!pixmap.isNull())
+        return pixmap;
+    // An unknown name draws nothing, at the size asked for.
+    QPixmap empty(qMax(1, qRound(size * devicePixelRatio)), qMax(1, qRound(size * devicePixelRatio)));
+    empty.fill(Qt::transparent);
+    empty.setDevicePixelRatio(devicePixelRatio);
+    return empty;
 }
 
 QIcon icon(const QString &name, const QColor &color, int size)

@@ -1,12 +1,10 @@
 #include "results/results_widgets.h"
 
 #include "practice/practice_icons.h"
+#include "ui/svg_icons.h"
 
 #include <QBoxLayout>
-#include <QFile>
-#include <QHash>
 #include <QPainter>
-#include <QSvgRenderer>
 
 static void initResultsIcons()
 {
@@ -23,24 +21,11 @@ QPixmap resultsIcon(const QString &name, const QColor &color, int size)
         initResultsIcons();
         initialised = true;
     }
-    static QHash<QString, QByteArray> sources;
-    auto it = sources.find(name);
-    if (it == sources.end()) {
-        QFile file(QStringLiteral(":/results/icons/%1.svg").arg(name));
-        it = sources.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
-    }
-    if (it->isEmpty()) // the practice screens' icons serve the rest
-        return practice::iconPixmap(name, color, size, 2.0);
-    QByteArray svg = *it;
-    svg.replace("#000000", color.name(QColor::HexRgb).toLatin1());
-    QPixmap pixmap(size * 2, size * 2);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(svg);
-    QPainter painter(&pixmap);
-    renderer.render(&painter);
-    painter.end();
-    pixmap.setDevicePixelRatio(2.0);
-    return pixmap;
+    // The results' own icons are drawn fully opaque; the practice screens'
+    // icons serve the rest.
+    const QPixmap own = ui::svgIconPixmap(QStringLiteral(":/results/icons/%1.svg").arg(name),
+                                          QColor::fromRgb(color.rgb()), size, 2.0);
+    return own.isNull() ? practice::iconPixmap(name, color, size, 2.0) : own;
 }
 
 QLabel *iconLabel(const QString &name, const QColor &color, int size, QWidget *parent)
