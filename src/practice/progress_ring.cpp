@@ -4,32 +4,8 @@
 
 namespace tavimo::practice {
 
-ProgressRing::ProgressRing(const QColor &color, int diameter, QWidget *parent)
-    : QWidget(parent), m_color(color), m_diameter(diameter)
-{
-    setFixedSize(diameter, diameter);
-    setAttribute(Qt::WA_TranslucentBackground);
-    m_timer.setInterval(30);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        m_turn = (m_turn + 12) % 360;
-        update();
-    });
-}
-
-void ProgressRing::setColor(const QColor &color)
-{
-    m_color = color;
-    update();
-}
-
-void ProgressRing::setProgress(std::optional<double> progress)
-{
-    m_progress = progress;
-    update();
-}
-
-void ProgressRing::paintRing(QPainter &painter, const QRectF &area, const QColor &color,
-                             std::optional<double> progress, int turnDegrees)
+void paintProgressRing(QPainter &painter, const QRectF &area, const QColor &color, std::optional<double> progress,
+                       int turnDegrees)
 {
     constexpr qreal kStroke = 2.0;
     const qreal side = qMin(area.width(), area.height()) - kStroke;
@@ -53,24 +29,6 @@ void ProgressRing::paintRing(QPainter &painter, const QRectF &area, const QColor
         painter.drawArc(ring, -turnDegrees * 16, 270 * 16);
     }
     painter.restore();
-}
-
-void ProgressRing::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    paintRing(painter, rect(), m_color, m_progress, m_turn);
-}
-
-void ProgressRing::showEvent(QShowEvent *event)
-{
-    m_timer.start();
-    QWidget::showEvent(event);
-}
-
-void ProgressRing::hideEvent(QHideEvent *event)
-{
-    m_timer.stop();
-    QWidget::hideEvent(event);
 }
 
 } // namespace tavimo::practice

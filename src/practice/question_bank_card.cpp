@@ -2,12 +2,12 @@
 
 #include "practice/display_labels.h"
 #include "practice/practice_icons.h"
-#include "practice/progress_ring.h"
 #include "practice/question_bank_detail.h"
 #include "practice/question_images.h"
 #include "practice/question_network_image.h"
 #include "practice/question_text.h"
 #include "ui/app_theme.h"
+#include "ui/busy_indicator.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -238,7 +238,7 @@ void BankImageBox::refresh()
     }
 
     if (next == Shown::Lookup && !m_spinner) {
-        m_spinner = new ProgressRing(placeholderColor(m_label), 20, this);
+        m_spinner = new ui::BusyIndicator(this, 20, 2, placeholderColor(m_label));
         m_spinner->setObjectName(QStringLiteral("imageLookupSpinner"));
         layout()->addWidget(m_spinner);
         layout()->setAlignment(m_spinner, Qt::AlignCenter);

@@ -7,6 +7,7 @@
 #include "practice/question_bank_card.h"
 #include "practice/question_bank_grid.h"
 #include "ui/app_theme.h"
+#include "ui/busy_indicator.h"
 #include "ui/navigator.h"
 #include "ui/side_column_host.h"
 #include "ui/snack_bar.h"
@@ -72,7 +73,7 @@ QuestionBankScreen::QuestionBankScreen(QWidget *parent) : QWidget(parent), m_sta
     m_body = new QStackedWidget(this);
     auto *loading = new QWidget(m_body);
     auto *loadingLayout = new QVBoxLayout(loading);
-    auto *spinner = new ProgressRing(ui::colors::kPrimary, 36, loading);
+    auto *spinner = new ui::BusyIndicator(loading, 36, 3, ui::colors::kPrimary);
     spinner->setObjectName(QStringLiteral("filtersSpinner"));
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     m_body->addWidget(loading);
@@ -547,7 +548,7 @@ void QuestionBankScreen::updateSearchButton()
     frame.setDevicePixelRatio(ratio);
     frame.fill(Qt::transparent);
     QPainter painter(&frame);
-    ProgressRing::paintRing(painter, QRectF(0, 0, 18, 18), Qt::white, std::nullopt, m_searchTurn);
+    paintProgressRing(painter, QRectF(0, 0, 18, 18), Qt::white, std::nullopt, m_searchTurn);
     painter.end();
     m_searchButton->setIcon(QIcon(frame));
 }

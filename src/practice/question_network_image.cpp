@@ -201,10 +201,10 @@ void QuestionNetworkImage::paintEvent(QPaintEvent *)
                              kSpinnerDiameter, kSpinnerDiameter);
     switch (shown()) {
     case Shown::Spinner:
-        ProgressRing::paintRing(painter, spinnerArea, colour, std::nullopt, m_turn);
+        paintProgressRing(painter, spinnerArea, colour, std::nullopt, m_turn);
         break;
     case Shown::Downloading:
-        ProgressRing::paintRing(painter, spinnerArea, colour, downloadProgress(), m_turn);
+        paintProgressRing(painter, spinnerArea, colour, downloadProgress(), m_turn);
         break;
     case Shown::Picture: {
         const QSizeF fitted = QSizeF(m_picture.size()).scaled(area.size(), Qt::KeepAspectRatio);
