@@ -36,7 +36,6 @@ constexpr int kSnackMs = 4000;
 
 const QColor kOrange{0xFF, 0x98, 0x00};
 const QColor kBlue{0x21, 0x96, 0xF3};
-const QColor kRed{0xF4, 0x43, 0x36};
 
 QLabel *textLabel(const QString &text, const QString &name, const QString &style, QWidget *parent)
 {
@@ -597,7 +596,7 @@ QCoro::Task<void> QuestionBankScreen::searchQuestionBank()
         logLine(QString::fromUtf8("Search error: ") + found.error());
         m_state->searching = false;
         refresh();
-        ui::showSnackBar(this, QString::fromUtf8("Search error: ") + found.error(), kSnackMs, kRed);
+        ui::showSnackBar(this, QString::fromUtf8("Search error: ") + found.error(), kSnackMs, ui::SnackBarHost::kFailureColor);
         co_return;
     }
     const QList<QuestionBankRow> rows = std::move(found).value();

@@ -489,7 +489,7 @@ QCoro::Task<void> QuestionScreen::submitSession()
             startCountdown();
         redraw();
         ui::showSnackBar(this, QString::fromUtf8("Failed to save your answers: ") + saved.error(), 4000,
-                         QColor(0xD3, 0x2F, 0x2F));
+                         ui::SnackBarHost::kFailureColor);
         co_return;
     }
     m_submitted = true;

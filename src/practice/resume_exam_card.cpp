@@ -18,7 +18,6 @@
 namespace tavimo::practice {
 namespace {
 
-const QColor kErrorRed(0xD3, 0x2F, 0x2F);
 
 // A tile that runs its action on a press.
 class Tile : public QFrame {
@@ -141,11 +140,11 @@ QCoro::Task<void> ResumeExamCard::resumeSession()
     if (!plan) {
         logLine(QString::fromUtf8("Error resuming session: ") + plan.error());
         logLine(QString::fromUtf8("Stack trace: not available"));
-        ui::showSnackBar(this, QString::fromUtf8("Failed to resume session: ") + plan.error(), 4000, kErrorRed);
+        ui::showSnackBar(this, QString::fromUtf8("Failed to resume session: ") + plan.error(), 4000, ui::SnackBarHost::kFailureColor);
         co_return;
     }
     if (!plan->args) {
-        ui::showSnackBar(this, plan->message, 4000, kErrorRed);
+        ui::showSnackBar(this, plan->message, 4000, ui::SnackBarHost::kFailureColor);
         co_return;
     }
     auto *nav = ui::Navigator::of(this);

@@ -309,10 +309,10 @@ QCoro::Task<void> HomeScreen::refreshHome()
     redraw();
     // Only a refresh whose loads all succeeded is reported as done.
     if (userOk && groupsOk)
-        ui::showSnackBar(this, QString::fromUtf8("Home refreshed"), 2000, kSuccessColor);
+        ui::showSnackBar(this, QString::fromUtf8("Home refreshed"), 2000, ui::SnackBarHost::kSuccessColor);
     else
         ui::showSnackBar(this, QString::fromUtf8("Could not refresh home. Check your connection and try again."),
-                         ui::SnackBarHost::kDefaultMs, kFailureColor);
+                         ui::SnackBarHost::kDefaultMs, ui::SnackBarHost::kFailureColor);
 }
 
 QCoro::Task<void> HomeScreen::joinGroupFromHome(int groupId)
@@ -323,7 +323,7 @@ QCoro::Task<void> HomeScreen::joinGroupFromHome(int groupId)
         co_return;
     m_joinedGroups.insert(QString::number(groupId), true);
     redraw();
-    ui::showSnackBar(this, QString::fromUtf8("Successfully joined group!"), ui::SnackBarHost::kDefaultMs, kSuccessColor);
+    ui::showSnackBar(this, QString::fromUtf8("Successfully joined group!"), ui::SnackBarHost::kDefaultMs, ui::SnackBarHost::kSuccessColor);
 }
 
 void HomeScreen::openSupportChat()

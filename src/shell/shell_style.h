@@ -24,10 +24,6 @@ inline const QColor kNearBlack{0x21, 0x21, 0x21};
 inline const QColor kPage{0xF5, 0xF5, 0xF7};
 } // namespace shade
 
-// Snack-bar backgrounds of success and failure.
-inline const QColor kSuccessColor{0x4C, 0xAF, 0x50};
-inline const QColor kFailureColor{0xF4, 0x43, 0x36};
-
 // "rgba(r,g,b,a)" for style sheets.
 inline QString rgba(const QColor &c, double alpha)
 {

@@ -16,6 +16,9 @@ class SnackBarHost : public QFrame {
 public:
     static constexpr int kDefaultMs = 4000;
     static inline const QColor kDefaultColor{0x32, 0x32, 0x32};
+    // The application's success and failure backgrounds.
+    static inline const QColor kSuccessColor{0x4C, 0xAF, 0x50};
+    static inline const QColor kFailureColor{0xF4, 0x43, 0x36};
 
     explicit SnackBarHost(QWidget *window);
 
