@@ -99,12 +99,12 @@ private slots:
         w->backend.on("POST", kLogin, FakeBackend::raw(200, kKnownUser, 200ms));
         QPointer<SplashScreen> gate = startGate();
 
-        QTRY_VERIFY_WITH_TIMEOUT(w->env.log.contains("Initialization error: connectivity check unavailable"), 2000);
-        QElapsedTimer clock;
-        clock.start();
+        const QString failure = QStringLiteral("Initialization error: connectivity check unavailable");
+        QTRY_VERIFY_WITH_TIMEOUT(w->env.log.contains(failure), 2000);
         QCOMPARE(status(gate), QStringLiteral("Preparing your dashboard..."));
         QTRY_COMPARE_WITH_TIMEOUT(status(gate), QStringLiteral("Still connecting..."), 2000);
-        QVERIFY2(clock.elapsed() >= 280, qPrintable(QString::number(clock.elapsed())));
+        const qint64 waited = w->env.log.msSince(failure);
+        QVERIFY2(waited >= 280, qPrintable(QString::number(waited)));
         QVERIFY(hintVisible(gate));
         QCOMPARE(gate->findChild<QLabel *>("splashHint")->text(), QStringLiteral("Please check your connection"));
 

@@ -7,10 +7,22 @@
 
 namespace tavimo::test {
 
-LogCapture::LogCapture() : m_lines(std::make_shared<QStringList>())
+LogCapture::LogCapture() : m_store(std::make_shared<Store>())
 {
-    auto lines = m_lines;
-    setLogSink([lines](const QString &line) { lines->append(line); });
+    // The lines are shared with the store so that lines() stays a plain list.
+    m_lines = std::shared_ptr<QStringList>(m_store, &m_store->lines);
+    m_store->clock.start();
+    auto store = m_store;
+    setLogSink([store](const QString &line) {
+        store->lines.append(line);
+        store->at.append(store->clock.elapsed());
+    });
+}
+
+qint64 LogCapture::msSince(const QString &line) const
+{
+    const qsizetype index = m_store->lines.indexOf(line);
+    return index < 0 ? -1 : m_store->clock.elapsed() - m_store->at.at(index);
 }
 
 LogCapture::~LogCapture()

@@ -3,6 +3,8 @@
 #include "platform/clock.h"
 #include "support/memory_key_store.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -24,13 +26,26 @@ public:
     LogCapture();
     ~LogCapture();
     QStringList lines() const { return *m_lines; }
-    void clear() { m_lines->clear(); }
+    void clear()
+    {
+        m_store->lines.clear();
+        m_store->at.clear();
+    }
     bool contains(const QString &line) const { return m_lines->contains(line); }
     int count(const QString &line) const { return int(m_lines->count(line)); }
     // True when `expected` appear in this order (other lines may lie between).
     bool inOrder(const QStringList &expected) const;
+    // Milliseconds since `line` was first logged, or -1 when it never was.
+    // Polling notices a line late; waits are measured from the line itself.
+    qint64 msSince(const QString &line) const;
 
 private:
+    struct Store {
+        QStringList lines;
+        QList<qint64> at;
+        QElapsedTimer clock;
+    };
+    std::shared_ptr<Store> m_store;
     std::shared_ptr<QStringList> m_lines;
 };
 
