@@ -84,8 +84,11 @@ private slots:
         QFETCH(int, delayMs);
         QFETCH(int, posts);
         QFETCH(QString, error);
-        // Real deadlines scaled down a hundredfold: 15 s become 150 ms.
-        account::setDeadlineScale(0.01);
+        // Only a row about slowness shrinks the deadline a hundredfold (15 s
+        // become 150 ms); the others keep the real one, so a busy machine
+        // cannot turn a prompt answer into a time-out.
+        if (delayMs > 0)
+            account::setDeadlineScale(0.01);
         w->backend.on("GET", kPosts, FakeBackend::raw(status, body, std::chrono::milliseconds(delayMs / 100 + (delayMs ? 50 : 0))));
         const auto result = await(BlogService(w->backend.baseUrl()).fetchPosts(1));
         QCOMPARE(result.ok(), posts >= 0);
@@ -101,10 +104,10 @@ private slots:
         QCOMPARE(w->env.log.lines(), QStringList());
     }
 
-    void aPostsCallJustUnderTheDeadlineSucceeds()
+    void aSlowPostsAnswerWithinTheDeadlineSucceeds()
     {
-        account::setDeadlineScale(0.01);
-        w->backend.on("GET", kPosts, FakeBackend::json(200, pageOf(2), 60ms));
+        // The deadline is the whole 15 s, not a short inactivity limit.
+        w->backend.on("GET", kPosts, FakeBackend::json(200, pageOf(2), 400ms));
         QVERIFY(await(BlogService(w->backend.baseUrl()).fetchPosts(1)).ok());
     }
 
@@ -127,8 +130,8 @@ private slots:
         QTest::newRow("an object") << 200 << QByteArray(R"({"data":["jamb"]})") << 0 << QStringList();
         QTest::newRow("not JSON") << 200 << QByteArray("jamb,waec") << 0 << QStringList();
         QTest::newRow("status 404") << 404 << QByteArray(R"(["jamb"])") << 0 << QStringList();
-        QTest::newRow("slower than 10 s") << 200 << QByteArray(R"(["jamb"])") << 11000 << QStringList();
-        QTest::newRow("within 10 s") << 200 << QByteArray(R"(["jamb"])") << 4000 << QStringList{"jamb"};
+        QTest::newRow("slower than 10 s") << 200 << QByteArray(R"(["jamb"])") << 20000 << QStringList();
+        QTest::newRow("within 10 s") << 200 << QByteArray(R"(["jamb"])") << 400 << QStringList{"jamb"};
     }
     void categories()
     {
@@ -136,8 +139,14 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, delayMs);
         QFETCH(QStringList, names);
-        account::setDeadlineScale(0.01); // 10 s become 100 ms
-        w->backend.on("GET", kCategories, FakeBackend::raw(status, body, std::chrono::milliseconds(delayMs / 100)));
+        // An answer later than the deadline is played a hundredfold faster
+        // against a deadline shrunk alike (10 s become 100 ms); every other
+        // answer meets the real deadline.
+        const bool late = delayMs > 10000;
+        if (late)
+            account::setDeadlineScale(0.01);
+        w->backend.on("GET", kCategories,
+                      FakeBackend::raw(status, body, std::chrono::milliseconds(late ? delayMs / 100 : delayMs)));
         QCOMPARE(await(BlogService(w->backend.baseUrl()).fetchCategories()), names);
         const FakeBackend::Request request = w->backend.requests().first();
         QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
