@@ -238,7 +238,7 @@ QWidget *GroupsCard::buildGroupCard(const GroupMap &group, bool joined)
     if (joined)
         connect(action, &QPushButton::clicked, this, &GroupsCard::groupChatRequested);
     else
-        connect(action, &QPushButton::clicked, this, [this, id] { emit joinRequested(int(id)); });
+        connect(action, &QPushButton::clicked, this, [this, id] { emit joinRequested(id); });
     layout->addWidget(action);
 
     // The name is cut with an ellipsis to the width the row leaves it.

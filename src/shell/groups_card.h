@@ -43,7 +43,7 @@ public:
 signals:
     void supportChatRequested();
     void groupChatRequested();
-    void joinRequested(int groupId);
+    void joinRequested(qint64 groupId);
 
 private:
     QWidget *buildGroupCard(const GroupMap &group, bool joined);

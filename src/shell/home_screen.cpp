@@ -102,7 +102,7 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent)
 
     connect(m_groupsCard, &GroupsCard::supportChatRequested, this, &HomeScreen::openSupportChat);
     connect(m_groupsCard, &GroupsCard::groupChatRequested, this, &HomeScreen::openGroupChat);
-    connect(m_groupsCard, &GroupsCard::joinRequested, this, [this](int id) { joinGroupFromHome(id); });
+    connect(m_groupsCard, &GroupsCard::joinRequested, this, [this](qint64 id) { joinGroupFromHome(id); });
 
     redraw();
     loadHomeData();
@@ -315,7 +315,7 @@ QCoro::Task<void> HomeScreen::refreshHome()
                          ui::SnackBarHost::kDefaultMs, ui::SnackBarHost::kFailureColor);
 }
 
-QCoro::Task<void> HomeScreen::joinGroupFromHome(int groupId)
+QCoro::Task<void> HomeScreen::joinGroupFromHome(qint64 groupId)
 {
     QPointer<HomeScreen> self(this);
     const bool joined = co_await community::ChatService::joinGroup(groupId);

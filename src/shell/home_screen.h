@@ -20,8 +20,6 @@ class NavigationHeader;
 class HomeScreen : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kSideWidth = 260;
-
     explicit HomeScreen(QWidget *parent = nullptr);
 
     QCoro::Task<void> loadHomeData();
@@ -29,7 +27,7 @@ public:
     QCoro::Task<bool> loadHomeUser();
     QCoro::Task<bool> loadHomeGroups();
     QCoro::Task<void> refreshHome();
-    QCoro::Task<void> joinGroupFromHome(int groupId);
+    QCoro::Task<void> joinGroupFromHome(qint64 groupId);
     void openSupportChat();
     void openGroupChat();
 

@@ -103,7 +103,8 @@ private slots:
     void groupsCardShowsFirstThreeWithMarks()
     {
         GroupsCard card;
-        QList<GroupMap> groups{group(1, "Physics Club", 12), group(2, QJsonValue::Null, 1), group(3, "biology"),
+        // Backend ids may pass the 32-bit range; the join must carry them whole.
+        QList<GroupMap> groups{group(4000000001, "Physics Club", 12), group(2, QJsonValue::Null, 1), group(3, "biology"),
                                group(4, "Fourth"), group(5, "Fifth")};
         card.setGroups(groups, {{"2", true}, {"5", true}}, false);
         QCOMPARE(texts(&card, "groupName"), (QStringList{"Physics Club", "Unnamed Group", "biology"}));
@@ -114,14 +115,14 @@ private slots:
         QCOMPARE(texts(&card, "supportSubtitle"), QStringList{"Talk to our support team"});
         QVERIFY(card.findChild<QLabel *>("supportAvailableBadge")->isHidden());
 
-        QList<int> joins;
+        QList<qint64> joins;
         int chats = 0;
-        connect(&card, &GroupsCard::joinRequested, this, [&](int id) { joins << id; });
+        connect(&card, &GroupsCard::joinRequested, this, [&](qint64 id) { joins << id; });
         connect(&card, &GroupsCard::groupChatRequested, this, [&] { ++chats; });
         const auto buttons = card.findChildren<QPushButton *>("groupActionButton");
         buttons[0]->click();
         buttons[1]->click();
-        QCOMPARE(joins, QList<int>{1});
+        QCOMPARE(joins, QList<qint64>{4000000001});
         QCOMPARE(chats, 1);
     }
 
