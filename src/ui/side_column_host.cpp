@@ -9,7 +9,7 @@
 namespace tavimo::ui {
 
 SideColumnHost::SideColumnHost(QWidget *content, int minWindowWidth, int columnWidth, QWidget *parent)
-    : QWidget(parent), m_content(content), m_minWindowWidth(minWindowWidth), m_columnWidth(columnWidth)
+    : QWidget(parent), m_minWindowWidth(minWindowWidth), m_columnWidth(columnWidth)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

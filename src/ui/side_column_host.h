@@ -17,7 +17,6 @@ public:
 
     void setPanelAllowed(bool allowed);
     bool isPanelShown() const;
-    QWidget *content() const { return m_content; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -26,7 +25,6 @@ protected:
 private:
     void updateColumn();
 
-    QWidget *m_content;
     QWidget *m_column = nullptr;
     QObject *m_watchedWindow = nullptr;
     int m_minWindowWidth;
