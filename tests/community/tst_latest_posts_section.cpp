@@ -135,7 +135,8 @@ private slots:
 
     void aFailureWithTheNetworkGoneShowsTheOfflineView()
     {
-        w->backend.on("GET", kPosts, FakeBackend::raw(200, "not json", 200ms));
+        // Long enough that the network is gone before the answer, however busy the machine.
+        w->backend.on("GET", kPosts, FakeBackend::raw(200, "not json", 1000ms));
         Panel panel;
         QTRY_COMPARE(w->backend.requests().size(), 1);
         w->goOffline(); // the network drops while the request runs
