@@ -53,9 +53,14 @@ QCoro::Task<bool> AuthService::saveLocalAccount(LocalAccountFields fields)
     const std::function<Status(db::Connection &)> work = [values, deviceId](db::Connection &c) {
         QVariantList key;
         key << deviceId;
-        if (Status deleted = c.execute(QString::fromUtf8("DELETE FROM users WHERE device_id = ?"), key); !deleted)
-            return deleted;
-        return c.execute(QString::fromUtf8(kInsertUser), values);
+        Status done = c.execute(QString::fromUtf8("DELETE FROM users WHERE device_id = ?"), key);
+        if (done)
+            done = c.execute(QString::fromUtf8(kInsertUser), values);
+        // Both statements stand where rawExecute would run them, and a failing
+        // one is logged the way rawExecute logs it.
+        if (!done)
+            logLine(QString::fromUtf8("rawExecute error: ") + done.error());
+        return done;
     };
     const Status saved = co_await db::AppDatabase::runInTransaction(work);
     if (!saved) {

@@ -147,7 +147,6 @@ void SplashScreen::setStatus(const QString &text)
 
 void SplashScreen::showConnectionHint()
 {
-    m_hint = true;
     m_hintRow->show();
 }
 

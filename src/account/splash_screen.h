@@ -27,7 +27,6 @@ public:
     explicit SplashScreen(QWidget *parent = nullptr);
 
     QString statusText() const;
-    bool connectionHintShown() const { return m_hint; }
     int attempts() const { return m_attempts; }
 
     // Tests run the waits faster: every wait is multiplied by this factor.
@@ -45,7 +44,6 @@ private:
     AuthService m_auth;
     QLabel *m_status = nullptr;
     QWidget *m_hintRow = nullptr;
-    bool m_hint = false;
     int m_attempts = 0;
 };
 

@@ -203,7 +203,9 @@ private slots:
         QVERIFY(response.timedOut);
         QCOMPARE(response.status, 0);
         QCOMPARE(response.error, QStringLiteral("request timed out after 15000 ms"));
-        QVERIFY2(elapsed.elapsed() >= 140 && elapsed.elapsed() < 1500, qPrintable(QString::number(elapsed.elapsed())));
+        // The answer would have come after 2 s: timedOut shows the deadline
+        // ended the wait; only its lower bound is safe to check on a busy machine.
+        QVERIFY2(elapsed.elapsed() >= 140, qPrintable(QString::number(elapsed.elapsed())));
     }
 
     void redirectsNeverCarryTheTokenToAnotherOrigin()

@@ -237,10 +237,11 @@ private slots:
 
     void deadlinesDifferBetweenLoginAndRegistration()
     {
-        // 15 s and 30 s become 150 ms and 300 ms; both answers take 220 ms.
-        setDeadlineScale(0.01);
-        w->backend.on("POST", kLogin, FakeBackend::raw(200, R"({"access":"slow"})", 220ms));
-        w->backend.on("POST", kRegister, FakeBackend::raw(201, R"({"access":"tok-r","user_id":8})", 220ms));
+        // 15 s and 30 s become 750 ms and 1500 ms; both answers take 1100 ms,
+        // far enough from either deadline that a busy machine keeps the order.
+        setDeadlineScale(0.05);
+        w->backend.on("POST", kLogin, FakeBackend::raw(200, R"({"access":"slow"})", 1100ms));
+        w->backend.on("POST", kRegister, FakeBackend::raw(201, R"({"access":"tok-r","user_id":8})", 1100ms));
         const auto result = await(w->auth().ensureDeviceAccount(kDevice));
         QVERIFY(result.ok());
         QCOMPARE(result->status, QStringLiteral("account_ready"));

@@ -84,7 +84,7 @@ private slots:
         const db::Rows rows = w->users();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].value("username").toString(), QStringLiteral("kept"));
-        QVERIFY(w->env.log.contains("Save local account error: refused"));
+        QVERIFY(w->env.log.inOrder({"rawExecute error: refused", "Save local account error: refused"}));
     }
 
     void theLogShowsOnlyTheEndOfTheDeviceId()

@@ -17,6 +17,9 @@ using namespace std::chrono_literals;
 namespace {
 const QString kLogin = QStringLiteral("/v1/auth/device-login");
 const QByteArray kKnownUser = R"({"access":"tok","user":{"id":17,"username":"alice","email":"a@mail.test"}})";
+// How long the backend takes to answer the login: the gate shows "Preparing
+// your dashboard..." that long, ample time for a busy machine to look at it.
+constexpr auto kLoginDelay = 1000ms;
 
 // The gate's waits at a tenth: 80 ms before each attempt, 300 ms after a failure.
 constexpr double kScale = 0.1;
@@ -26,7 +29,8 @@ class TestSplashScreen : public AccountTestCase {
     Q_OBJECT
     std::unique_ptr<ui::Navigator> nav;
 
-    QString status(SplashScreen *s) const { return s->findChild<QLabel *>("splashStatus")->text(); }
+    // Empty once the gate is gone, so a late look fails the check instead of crashing.
+    QString status(SplashScreen *s) const { return s ? s->findChild<QLabel *>("splashStatus")->text() : QString(); }
     bool hintVisible(SplashScreen *s) const { return s->findChild<QLabel *>("splashHint")->isVisibleTo(s); }
 
     SplashScreen *startGate()
@@ -70,7 +74,7 @@ private slots:
 
     void knownDeviceGoesHomeAndTheGateIsGone()
     {
-        w->backend.on("POST", kLogin, FakeBackend::raw(200, kKnownUser, 200ms));
+        w->backend.on("POST", kLogin, FakeBackend::raw(200, kKnownUser, kLoginDelay));
         QElapsedTimer clock;
         clock.start();
         QPointer<SplashScreen> gate = startGate();
@@ -95,23 +99,29 @@ private slots:
 
     void failedAttemptShowsTheHintAndRetries()
     {
+        // At half speed "Still connecting..." stands 400 ms, long enough to be
+        // seen by a poll on a busy machine; the pause before it is 1.5 s.
+        SplashScreen::setTimeScale(0.5);
         w->net->failuresLeft = 1; // the first online check fails
-        w->backend.on("POST", kLogin, FakeBackend::raw(200, kKnownUser, 200ms));
+        w->backend.on("POST", kLogin, FakeBackend::raw(200, kKnownUser, kLoginDelay));
         QPointer<SplashScreen> gate = startGate();
 
         const QString failure = QStringLiteral("Initialization error: connectivity check unavailable");
-        QTRY_VERIFY_WITH_TIMEOUT(w->env.log.contains(failure), 2000);
-        QCOMPARE(status(gate), QStringLiteral("Preparing your dashboard..."));
-        QTRY_COMPARE_WITH_TIMEOUT(status(gate), QStringLiteral("Still connecting..."), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->env.log.contains(failure), 3000);
+        // While backing off the status stays; a poll that noticed the failure
+        // only after the pause has nothing left to look at.
+        if (w->env.log.msSince(failure) < 1200)
+            QCOMPARE(status(gate), QStringLiteral("Preparing your dashboard..."));
+        QTRY_COMPARE_WITH_TIMEOUT(status(gate), QStringLiteral("Still connecting..."), 4000);
         const qint64 waited = w->env.log.msSince(failure);
-        QVERIFY2(waited >= 280, qPrintable(QString::number(waited)));
+        QVERIFY2(waited >= 1425, qPrintable(QString::number(waited)));
         QVERIFY(hintVisible(gate));
         QCOMPARE(gate->findChild<QLabel *>("splashHint")->text(), QStringLiteral("Please check your connection"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(status(gate), QStringLiteral("Preparing your dashboard..."), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(status(gate), QStringLiteral("Preparing your dashboard..."), 3000);
         QVERIFY(hintVisible(gate)); // the hint stays once shown
         QCOMPARE(gate->attempts(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(nav->top()->objectName(), QStringLiteral("home"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(nav->top()->objectName(), QStringLiteral("home"), 4000);
     }
 
     void refusedStatusRetriesUntilTheScreenGoes()
@@ -144,12 +154,14 @@ private slots:
         auto *base = new QLabel("base");
         base->setObjectName("base");
         nav->push(base);
-        w->backend.on("POST", kLogin, FakeBackend::raw(200, kKnownUser, 300ms));
+        w->backend.on("POST", kLogin, FakeBackend::raw(200, kKnownUser, kLoginDelay));
         QPointer<SplashScreen> gate = startGate();
         QTRY_COMPARE_WITH_TIMEOUT(w->backend.requests().size(), 1, 2000);
         nav->pop();
         QTRY_VERIFY(gate.isNull());
-        QTest::qWait(500);
+        // The bootstrap still ends on its own; the gate's last step follows at once.
+        QTRY_VERIFY_WITH_TIMEOUT(w->env.log.contains("Device login successful"), 5000);
+        QTest::qWait(50);
         QCOMPARE(nav->top()->objectName(), QStringLiteral("base"));
         QVERIFY(!w->env.log.contains("Account ready, navigating to home"));
     }

@@ -14,7 +14,7 @@ private slots:
             QSKIP("no session bus in this run");
         SystemKeyStore store;
         for (const char *name : {"cbt_db_encryption_key_v1", "access"}) {
-            const QString key = QString::fromLatin1(name); {
+            const QString key = QString::fromLatin1(name);
             const KeyStoreRead missing = QCoro::waitFor(store.read(key));
             QCOMPARE(missing.status, KeyStoreRead::Status::NotFound);
             QVERIFY(QCoro::waitFor(store.write(key, "secret-" + key)).ok);
@@ -23,7 +23,6 @@ private slots:
             QCOMPARE(found.value, "secret-" + key);
             QVERIFY(QCoro::waitFor(store.remove(key)).ok);
             QCOMPARE(QCoro::waitFor(store.read(key)).status, KeyStoreRead::Status::NotFound);
-        }
         }
     }
 
