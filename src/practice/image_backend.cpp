@@ -69,10 +69,15 @@ QString withoutToken(QString text, const QString &token)
 {
     if (token.isEmpty())
         return text;
-    text.replace(token, QStringLiteral("***"));
+    // The token may be quoted as typed, percent-encoded as sent, or as a URL
+    // shows it, which decodes some characters (spaces, letters beyond ASCII)
+    // and keeps others encoded.
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(token));
-    if (encoded != token)
-        text.replace(encoded, QStringLiteral("***"));
+    const QString shown = QUrl(QStringLiteral("http://host/?t=") + encoded).query().mid(2);
+    for (const QString &form : {shown, encoded, token}) {
+        if (!form.isEmpty())
+            text.replace(form, QStringLiteral("***"));
+    }
     return text;
 }
 

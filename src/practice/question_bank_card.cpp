@@ -228,9 +228,12 @@ void BankImageBox::refresh()
     if (hasPath && QFileInfo::exists(**found)) {
         if (m_filePath != **found) {
             m_filePath = **found;
-            m_file = QImage(m_filePath);
+            m_file = QImage();
+            m_fileDecoded = false;
+            loadFile(m_filePath);
         }
-        next = m_file.isNull() ? Shown::BrokenFile : Shown::LocalFile;
+        // The framed box stays empty while the file is being decoded.
+        next = m_fileDecoded && m_file.isNull() ? Shown::BrokenFile : Shown::LocalFile;
     } else if (!hasPath && !m_state.resolvedImageKeys.contains(m_key)) {
         next = Shown::Lookup;
     } else {
@@ -261,6 +264,17 @@ void BankImageBox::refresh()
     update();
 }
 
+QCoro::Task<void> BankImageBox::loadFile(QString path)
+{
+    QPointer<BankImageBox> self(this);
+    const QImage image = co_await decodePictureFile(path);
+    if (!self || path != m_filePath)
+        co_return;
+    m_file = image;
+    m_fileDecoded = true;
+    refresh();
+}
+
 void BankImageBox::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
@@ -272,7 +286,7 @@ void BankImageBox::paintEvent(QPaintEvent *event)
     }
     QPainter painter(this);
     const QRectF area = contentsRect().adjusted(4, 4, -4, -4);
-    if (m_shown == Shown::LocalFile) {
+    if (m_shown == Shown::LocalFile && !m_file.isNull()) {
         const QSizeF fitted = QSizeF(m_file.size()).scaled(area.size(), Qt::KeepAspectRatio);
         const QRectF target(area.center().x() - fitted.width() / 2, area.center().y() - fitted.height() / 2,
                             fitted.width(), fitted.height());

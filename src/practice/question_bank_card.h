@@ -34,6 +34,7 @@ protected:
 
 private:
     void refresh();
+    QCoro::Task<void> loadFile(QString path);
 
     QuestionBankScreenState &m_state;
     QString m_key;
@@ -43,6 +44,7 @@ private:
     Shown m_shown = Shown::Lookup;
     QString m_filePath;
     QImage m_file;
+    bool m_fileDecoded = false;
     QWidget *m_spinner = nullptr;
     QuestionNetworkImage *m_network = nullptr;
 };

@@ -3,7 +3,9 @@
 #include "platform/image_files.h"
 #include "platform/logging.h"
 
+#include <QBuffer>
 #include <QCoroFuture>
+#include <QImageReader>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace tavimo::practice {
@@ -27,7 +29,40 @@ Lookup findLocalImage(const QString &value)
     return {path, {}};
 }
 
+QImage readBounded(QImageReader &reader)
+{
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kPictureMaxSide || size.height() > kPictureMaxSide))
+        reader.setScaledSize(size.scaled(kPictureMaxSide, kPictureMaxSide, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+QImage decodeData(const QByteArray &data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    return readBounded(reader);
+}
+
+QImage decodeFile(const QString &path)
+{
+    QImageReader reader(path);
+    return readBounded(reader);
+}
+
 } // namespace
+
+QCoro::Task<QImage> decodePicture(QByteArray data)
+{
+    co_return co_await QtConcurrent::run(decodeData, data);
+}
+
+QCoro::Task<QImage> decodePictureFile(QString path)
+{
+    co_return co_await QtConcurrent::run(decodeFile, path);
+}
 
 QCoro::Task<std::optional<QString>> localQuestionImagePath(QString value)
 {

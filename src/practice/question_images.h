@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QColor>
 #include <QCoroTask>
+#include <QImage>
 #include <QString>
 
 #include <optional>
@@ -16,6 +18,15 @@ QCoro::Task<std::optional<QString>> localQuestionImagePath(QString value);
 // The colour of a picture's placeholder, chosen by the subject or category
 // name it belongs to (whole, case-sensitive names; grey for any other).
 QColor placeholderColor(const QString &label);
+
+// A picture decoded off the GUI thread, from downloaded bytes or a file; a
+// null image when the data is no picture. Large pictures are decoded at most
+// kPictureMaxSide pixels on their long side (aspect kept): they are only ever
+// shown fitted into small boxes, and a photograph decoded and drawn at full
+// size would hold up the window for a noticeable time.
+constexpr int kPictureMaxSide = 1600;
+QCoro::Task<QImage> decodePicture(QByteArray data);
+QCoro::Task<QImage> decodePictureFile(QString path);
 
 // The part of a stored picture value used for the local lookup and the
 // network request: everything before its first "?".

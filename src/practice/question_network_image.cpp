@@ -144,19 +144,25 @@ void QuestionNetworkImage::startDownload()
     refresh();
 }
 
-void QuestionNetworkImage::finishDownload(QNetworkReply *reply)
+QCoro::Task<void> QuestionNetworkImage::finishDownload(QNetworkReply *reply)
 {
     reply->deleteLater();
     if (reply != m_reply)
-        return;
+        co_return;
     m_reply = nullptr;
     QString error;
     if (reply->error() != QNetworkReply::NoError) {
         error = reply->errorString();
     } else {
-        m_picture = QImage::fromData(reply->readAll());
+        // Decoded on a worker; a newer request made meanwhile wins.
+        const quint64 generation = m_generation;
+        QPointer<QuestionNetworkImage> self(this);
+        const QImage picture = co_await decodePicture(reply->readAll());
+        if (!self || generation != m_generation)
+            co_return;
+        m_picture = picture;
         if (m_picture.isNull())
-            error = QStringLiteral("the picture data could not be decoded");
+            error = QString::fromUtf8("the picture data could not be decoded");
     }
     if (!error.isEmpty()) {
         // Error texts quote the URL, which may carry the token.

@@ -54,7 +54,7 @@ protected:
 private:
     QCoro::Task<void> resolveImageUrl();
     void startDownload();
-    void finishDownload(QNetworkReply *reply);
+    QCoro::Task<void> finishDownload(QNetworkReply *reply);
     void dropDownload();
     void refresh();
 

@@ -36,8 +36,7 @@ public:
             if (svg.error.isEmpty())
                 image = renderTexSvg(svg, style, dpr);
         }
-        emit done(key, image, svg.ascentEm * style.fontSize,
-                  m_engine->isReady() ? svg.error : m_engine->loadError(), m_engine->isReady());
+        emit done(key, image, m_engine->isReady() ? svg.error : m_engine->loadError(), m_engine->isReady());
     }
 
     void prepare(const QString &tex)
@@ -49,8 +48,7 @@ public:
 
 signals:
     void loaded(qint64 milliseconds, const QString &error);
-    void done(const QString &key, const QImage &image, qreal ascent, const QString &message,
-              bool engineReady);
+    void done(const QString &key, const QImage &image, const QString &message, bool engineReady);
 
 private:
     TexSvg convert(const QString &tex)
@@ -92,13 +90,10 @@ TexTypesetter::TexTypesetter() : m_formulas(32 * 1024) // kilobytes of pictures
             logLine(QStringLiteral("TeX typesetter loaded in %1 ms").arg(ms));
         else
             logLine(QStringLiteral("TeX typesetter could not be loaded: ") + error);
-        emit engineLoaded(ms, error);
     });
     connect(m_worker, &TexWorker::done, this,
-            [this](const QString &key, const QImage &image, qreal ascent, const QString &message,
-                   bool engineReady) {
+            [this](const QString &key, const QImage &image, const QString &message, bool engineReady) {
                 TypesetFormula formula;
-                formula.ascent = ascent;
                 formula.message = message;
                 if (!engineReady) {
                     formula.kind = TypesetFormula::Kind::Unavailable;
@@ -164,11 +159,6 @@ std::optional<TypesetFormula> TexTypesetter::request(const QString &tex, const T
         m_worker, [worker = m_worker, key, tex, style, dpr] { worker->typeset(key, tex, style, dpr); },
         Qt::QueuedConnection);
     return std::nullopt;
-}
-
-void TexTypesetter::clearCache()
-{
-    m_formulas.clear();
 }
 
 void TexTypesetter::store(const QString &key, const TypesetFormula &formula)

@@ -20,8 +20,7 @@ struct TypesetFormula {
         Unavailable, // the typesetter could not be loaded; `message` says why
     };
     Kind kind = Kind::Unavailable;
-    QPixmap picture;  // logical size = the formula's size in its style
-    qreal ascent = 0; // logical pixels above the baseline
+    QPixmap picture; // logical size = the formula's size in its style
     QString message;
 };
 
@@ -50,13 +49,9 @@ public:
     std::optional<TypesetFormula> cached(const QString &tex, const TexStyle &style, qreal dpr) const;
 
     int pendingCount() const { return int(m_pending.size()); }
-    // Drops the finished formulas (tests and benchmarks start cold with it).
-    void clearCache();
 
 signals:
     void typeset(const QString &key);
-    // Once, when the worker has loaded the script (or failed to).
-    void engineLoaded(qint64 milliseconds, const QString &error);
 
 private:
     TexTypesetter();

@@ -196,6 +196,48 @@ private slots:
         QCOMPARE(urlWithToken("https://b.test/q.png", "a&b c"), QStringLiteral("https://b.test/q.png?token=a%26b%20c"));
     }
 
+    void tokenIsHiddenInEveryFormOfTheUrl_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::newRow("token68") << "tok/1+x=";
+        QTest::newRow("bar") << "12|AbC";
+        QTest::newRow("space and slash") << "a b/c";
+        QTest::newRow("beyond ASCII and plus") << QString::fromUtf8("\u00fc+1");
+    }
+
+    void tokenIsHiddenInEveryFormOfTheUrl()
+    {
+        QFETCH(QString, token);
+        const QString sent = urlWithToken(QStringLiteral("https://b.test/q.png"), token);
+        QCOMPARE(QUrlQuery(QUrl(sent)).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded), token);
+        // As sent, as an error text quotes it, and as typed.
+        for (const QString &quoted : {sent, QUrl(sent).toString(), QStringLiteral("https://b.test/q.png?token=") + token}) {
+            const QUrl masked(withoutToken(quoted, token));
+            QCOMPARE(QUrlQuery(masked).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded), QStringLiteral("***"));
+        }
+    }
+
+    void largePicturesAreDecodedAtABoundedSize()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("wide.png");
+        QImage wide(3200, 1600, QImage::Format_RGB32);
+        wide.fill(Qt::darkGreen);
+        QVERIFY(wide.save(file));
+
+        QCOMPARE(QCoro::waitFor(decodePictureFile(file)).size(), QSize(kPictureMaxSide, kPictureMaxSide / 2));
+        QVERIFY(QCoro::waitFor(decodePicture(png(Qt::red, 40))).size() == QSize(40, 40)); // small ones as they are
+        QVERIFY(QCoro::waitFor(decodePicture("not a picture")).isNull());
+
+        LoopbackServer backend;
+        QFile bytes(file);
+        QVERIFY(bytes.open(QIODevice::ReadOnly));
+        backend.route("/wide.png", {200, "image/png", bytes.readAll()});
+        QuestionNetworkImage view(backend.origin() + "/wide.png", "", 40);
+        QTRY_COMPARE(view.shown(), Shown::Picture);
+        QCOMPARE(view.picture().size(), QSize(kPictureMaxSide, kPictureMaxSide / 2));
+    }
+
     void backendPictureIsRequestedWithTheToken()
     {
         LoopbackServer backend;
