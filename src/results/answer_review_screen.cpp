@@ -5,12 +5,12 @@
 #include "results/chart_painters.h"
 #include "results/chart_view.h"
 #include "results/results_widgets.h"
+#include "ui/busy_indicator.h"
 #include "ui/navigator.h"
 
 #include "ui/side_column_host.h"
 #include <QMenu>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -126,11 +126,7 @@ QWidget *AnswerReviewScreen::buildLoadingView()
     auto *view = new QWidget;
     view->setObjectName(QStringLiteral("reviewLoading"));
     auto *col = new QVBoxLayout(view);
-    auto *bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(160, 6);
-    col->addWidget(bar, 0, Qt::AlignCenter);
+    col->addWidget(new ui::BusyIndicator, 0, Qt::AlignCenter);
     return view;
 }
 

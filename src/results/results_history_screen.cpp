@@ -6,11 +6,11 @@
 #include "results/question_detail_dialog.h"
 #include "results/results_widgets.h"
 #include "results/session_card.h"
+#include "ui/busy_indicator.h"
 #include "ui/navigator.h"
 
 #include "ui/side_column_host.h"
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -106,11 +106,7 @@ void ResultsHistoryScreen::redraw()
         auto *view = new QWidget;
         view->setObjectName(QStringLiteral("historyLoading"));
         auto *col = new QVBoxLayout(view);
-        auto *spinner = new QProgressBar;
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedSize(160, 6);
-        col->addWidget(spinner, 0, Qt::AlignCenter);
+        col->addWidget(new ui::BusyIndicator, 0, Qt::AlignCenter);
         m_body->addWidget(view);
         return;
     }

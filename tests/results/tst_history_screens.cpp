@@ -82,6 +82,7 @@ private slots:
         QVERIFY(screen->loading());
         QVERIFY(screen->findChild<QWidget *>("historyLoading"));
         QVERIFY(!screen->list());
+        shoot(screen, "history_loading");
         QTRY_VERIFY_WITH_TIMEOUT(!screen->loading(), 5000);
     }
 
