@@ -84,10 +84,8 @@ QCoro::Task<> ResultsHistoryScreen::runLoad()
         logLine(QString::fromUtf8("Error loading results: ") + loaded.error());
     if (!self)
         co_return;
-    if (loaded) {
+    if (loaded)
         m_history = std::move(loaded).value();
-        m_failedDetails.clear();
-    }
     m_loading = false;
     redraw();
 }
@@ -150,7 +148,7 @@ QWidget *ResultsHistoryScreen::buildItem(int item)
         const qint64 id = entry.overall.value(QStringLiteral("session_id")).toLongLong();
         // Started after the list has placed this card: the load may end at
         // once and rebuild it.
-        if (!m_detailLoads.contains(id) && !m_failedDetails.contains(id)) {
+        if (!m_detailLoads.contains(id)) {
             m_detailLoads.insert(id);
             QMetaObject::invokeMethod(this, [this, id] { loadCardDetail(id); }, Qt::QueuedConnection);
         }
@@ -212,16 +210,18 @@ QCoro::Task<> ResultsHistoryScreen::loadCardDetail(qint64 sessionId)
     if (!self)
         co_return;
     m_detailLoads.remove(sessionId);
-    if (!detail) {
-        m_failedDetails.insert(sessionId);
-        co_return;
-    }
     // The history may have been replaced meanwhile: apply to the session's
     // current entry, if it is still listed.
     for (int i = 0; i < m_history.size(); ++i) {
         if (m_history[i].overall.value(QStringLiteral("session_id")).toLongLong() == sessionId) {
-            m_history[i].detail = std::move(detail).value();
-            rebuildCard(i);
+            if (detail) {
+                m_history[i].detail = std::move(detail).value();
+                rebuildCard(i);
+            } else {
+                // Nothing to show: the card closes rather than wait for ever,
+                // and opening it again reads again.
+                setCardOpen(i, false);
+            }
             break;
         }
     }
