@@ -84,9 +84,13 @@ void ReviewImageBox::refresh(const ReviewImageState &state)
         next = Shown::Spinner;
     else
         next = Shown::Network;
-    if (next == m_shown && next != Shown::LocalFile)
+    // Every resolved look-up of the review refreshes every box: decode a
+    // local picture again only when the box shows another file.
+    const QString shownPath = next == Shown::LocalFile ? *path : QString();
+    if (next == m_shown && shownPath == m_shownPath)
         return;
     m_shown = next;
+    m_shownPath = shownPath;
     clearLayout(layout);
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("imageFrame"));

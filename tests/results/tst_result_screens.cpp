@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -174,6 +176,36 @@ private slots:
         QTRY_COMPARE(first->findChild<ReviewImageBox *>("questionImageBox")->shown(), ReviewImageBox::Shown::Network);
         QTRY_COMPARE(first->findChild<ReviewImageBox *>("explanationImageBox")->shown(), ReviewImageBox::Shown::Network);
         shoot(screen, "review_open_section");
+    }
+
+    void localPictureIsDecodedOnceAndGivesWayWhenItsFileGoes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("q.png"));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(path));
+        db::Row answer;
+        answer.set("question_id", 5);
+        answer.set("question_image", "img/q.png");
+        ReviewImageBox box(answer, ReviewImageBox::Kind::Question);
+        ReviewImageState state;
+        box.refresh(state);
+        QCOMPARE(box.shown(), ReviewImageBox::Shown::Spinner);
+        state.localImagePaths.insert(QStringLiteral("q_5"), path);
+        state.resolvedImageKeys.insert(QStringLiteral("q_5"));
+        box.refresh(state);
+        QCOMPARE(box.shown(), ReviewImageBox::Shown::LocalFile);
+        QPointer<QLabel> picture = box.findChild<QLabel *>("localPicture");
+        QVERIFY(picture);
+        // Another picture of the review resolving leaves this one as it is.
+        state.resolvedImageKeys.insert(QStringLiteral("e_5"));
+        box.refresh(state);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(picture);
+        QVERIFY(QFile::remove(path));
+        box.refresh(state);
+        QCOMPARE(box.shown(), ReviewImageBox::Shown::Network);
     }
 
     // Last: it adds a session to the shared fixture.
