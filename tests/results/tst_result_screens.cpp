@@ -8,6 +8,7 @@
 #include "results/answer_review_screen.h"
 #include "results/session_result_screen.h"
 #include "ui/navigator.h"
+#include "ui/side_column_host.h"
 
 #include <QDir>
 #include <QLabel>
@@ -148,6 +149,30 @@ private slots:
         nav->resize(901, 900);
         QCoreApplication::processEvents();
         QCOMPARE(screen->sideMargin(), 32);
+    }
+
+    void promotionColumnFollowsTheWindowWidth_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("result 999") << 0 << 999 << false;
+        QTest::newRow("result 1000") << 0 << 1000 << true;
+        QTest::newRow("review 1199") << 1 << 1199 << false;
+        QTest::newRow("review 1200") << 1 << 1200 << true;
+        QTest::newRow("history 600") << 2 << 600 << true;
+    }
+    void promotionColumnFollowsTheWindowWidth()
+    {
+        QFETCH(int, screen);
+        QFETCH(int, width);
+        QWidget *shownScreen = screen == 0 ? static_cast<QWidget *>(show(new SessionResultScreen(f.session[1]), width))
+            : screen == 1 ? static_cast<QWidget *>(show(new AnswerReviewScreen(f.session[1], std::nullopt), width))
+                          : static_cast<QWidget *>(show(new ResultsHistoryScreen, width));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto hosts = shownScreen->findChildren<ui::SideColumnHost *>();
+        QCOMPARE(hosts.size(), 1);
+        QTEST(hosts.first()->isPanelShown(), "shown");
     }
 
     void openedSectionShowsMarkedOptionsAndPictures()
