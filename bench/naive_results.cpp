@@ -32,7 +32,7 @@ QCoro::Task<ProgressSummary> naiveProgressSummary()
         const qint64 c = one->first().value(QString::fromUtf8("correct_answers")).toLongLong();
         if (t < 1)
             continue;
-        sum += double(c) / double(t) * 100.0;
+        sum += double(c) * 100.0 / double(t);
     }
     summary.averageAccuracy = sum / summary.testsTaken;
     const auto subjects = co_await AppDatabase::rawQuery(QString::fromUtf8(

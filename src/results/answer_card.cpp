@@ -4,10 +4,10 @@
 #include "practice/question_network_image.h"
 #include "practice/question_text.h"
 #include "results/results_widgets.h"
+#include "ui/busy_indicator.h"
 
 #include <QFileInfo>
 #include <QImageReader>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace tavimo::results {
@@ -84,9 +84,13 @@ void ReviewImageBox::refresh(const ReviewImageState &state)
         next = Shown::Spinner;
     else
         next = Shown::Network;
-    if (next == m_shown && next != Shown::LocalFile)
+    // Every resolved look-up of the review refreshes every box: decode a
+    // local picture again only when the box shows another file.
+    const QString shownPath = next == Shown::LocalFile ? *path : QString();
+    if (next == m_shown && shownPath == m_shownPath)
         return;
     m_shown = next;
+    m_shownPath = shownPath;
     clearLayout(layout);
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("imageFrame"));
@@ -97,11 +101,7 @@ void ReviewImageBox::refresh(const ReviewImageState &state)
     inner->setContentsMargins(4, 4, 4, 4);
     switch (next) {
     case Shown::Spinner: {
-        auto *bar = new QProgressBar;
-        bar->setRange(0, 0);
-        bar->setTextVisible(false);
-        bar->setFixedSize(48, 4);
-        inner->addWidget(bar, 0, Qt::AlignCenter);
+        inner->addWidget(new ui::BusyIndicator(nullptr, 20, 2), 0, Qt::AlignCenter);
         break;
     }
     case Shown::LocalFile: {

@@ -35,6 +35,7 @@ private:
     QString m_label;
     int m_iconSize;
     Shown m_shown = Shown::Nothing;
+    QString m_shownPath;
 };
 
 QWidget *buildAnswerCard(const ReviewAnswer &answer, int number, const ReviewImageState &images);

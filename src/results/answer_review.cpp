@@ -70,7 +70,7 @@ ReviewAnswer mapReviewAnswer(const db::Row &row)
 
 void buildSubjectShare(QList<SubjectShare> &shares, const QString &name, int count, int answerCount)
 {
-    shares.append({name, count, roundHalfAwayFromZero(double(count) / double(answerCount) * 100.0)});
+    shares.append({name, count, roundHalfAwayFromZero(percentOf(count, answerCount))});
 }
 
 QList<SubjectShare> subjectSharesOf(const QList<ReviewAnswer> &answers)
@@ -153,7 +153,7 @@ ReviewFigures reviewFigures(const QList<ReviewAnswer> &answers)
         else if (isMarked(answer, 0))
             ++f.wrong;
     }
-    const double accuracy = f.total > 0 ? double(f.correct) / double(f.total) * 100.0 : 0.0;
+    const double accuracy = f.total > 0 ? percentOf(f.correct, f.total) : 0.0;
     f.accuracyText = formatFixed(accuracy, 1);
     return f;
 }
@@ -176,7 +176,7 @@ QList<ReviewSubjectGroup> reviewSubjectGroups(const QList<ReviewAnswer> &answers
             ++group.correct;
     }
     for (ReviewSubjectGroup &group : groups)
-        group.percentage = roundHalfAwayFromZero(double(group.correct) / double(group.answers.size()) * 100.0);
+        group.percentage = roundHalfAwayFromZero(percentOf(group.correct, double(group.answers.size())));
     return groups;
 }
 

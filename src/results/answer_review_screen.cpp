@@ -5,12 +5,12 @@
 #include "results/chart_painters.h"
 #include "results/chart_view.h"
 #include "results/results_widgets.h"
+#include "ui/busy_indicator.h"
 #include "ui/navigator.h"
 
 #include "ui/side_column_host.h"
 #include <QMenu>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -26,6 +26,14 @@ QWidget *statTile(const QString &name, const QString &label, const QString &valu
 {
     return figureColumn(name, label, value, color, 500, kMuted);
 }
+
+// The two pictures of an answer, in the order they are looked up. A named
+// array rather than a braced list: the loop below waits inside its body.
+struct ImageColumn {
+    const char *column;
+    const char *prefix;
+};
+constexpr ImageColumn kImageColumns[] = {{"question_image", "q_"}, {"explanation_image", "e_"}};
 
 QFrame *verticalLine()
 {
@@ -75,11 +83,11 @@ QCoro::Task<> AnswerReviewScreen::cacheReviewImages()
     QPointer<AnswerReviewScreen> self(this);
     const QList<ReviewAnswer> answers = m_answers;
     for (const ReviewAnswer &answer : answers) {
-        for (const auto &[column, prefix] : {std::pair{"question_image", "q_"}, std::pair{"explanation_image", "e_"}}) {
-            const QVariant value = answer.value(QString::fromUtf8(column));
+        for (const ImageColumn &image : kImageColumns) {
+            const QVariant value = answer.value(QString::fromUtf8(image.column));
             if (value.isNull() || value.toString().isEmpty())
                 continue;
-            const QString key = reviewImageKey(QString::fromUtf8(prefix), answer);
+            const QString key = reviewImageKey(QString::fromUtf8(image.prefix), answer);
             if (m_images.resolvedImageKeys.contains(key))
                 continue;
             const std::optional<QString> path = co_await practice::localQuestionImagePath(reviewImageRequestValue(value));
@@ -126,11 +134,7 @@ QWidget *AnswerReviewScreen::buildLoadingView()
     auto *view = new QWidget;
     view->setObjectName(QStringLiteral("reviewLoading"));
     auto *col = new QVBoxLayout(view);
-    auto *bar = new QProgressBar;
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setFixedSize(160, 6);
-    col->addWidget(bar, 0, Qt::AlignCenter);
+    col->addWidget(new ui::BusyIndicator, 0, Qt::AlignCenter);
     return view;
 }
 

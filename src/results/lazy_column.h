@@ -25,7 +25,6 @@ public:
     // Builds an item again from its data, when it is built at all.
     void rebuildItem(int index);
     void setSideMargin(int margin);
-    void setSpacing(int spacing) { m_spacing = spacing; }
     // The first `count` items take the whole width, without side margins.
     void setFullWidthItems(int count) { m_fullWidthItems = count; }
 
@@ -47,7 +46,7 @@ private:
     QScrollArea *m_area;
     int m_count = 0;
     int m_sideMargin = 24;
-    int m_spacing = 16;
+    const int m_spacing = 16;
     int m_fullWidthItems = 0;
     Builder m_builder;
     Estimate m_estimate;

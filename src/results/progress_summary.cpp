@@ -65,7 +65,7 @@ QCoro::Task<ProgressSummary> loadProgressSummary()
         const qint64 correct = row.value(QString::fromUtf8("correct_answers")).toLongLong();
         if (total < 1)
             continue;
-        const double percentage = double(correct) / double(total) * 100.0;
+        const double percentage = percentOf(double(correct), double(total));
         logLine(QString::fromUtf8("Session ") + sessionId.toString() + QString::fromUtf8(": ") + QString::number(correct)
                 + QLatin1Char('/') + QString::number(total) + QString::fromUtf8(" correct = ")
                 + formatFixed(percentage, 2) + QLatin1Char('%'));

@@ -2,11 +2,11 @@
 
 #include "results/results_format.h"
 #include "results/results_widgets.h"
+#include "ui/busy_indicator.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPointer>
-#include <QProgressBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -125,11 +125,7 @@ void ProgressSummaryCard::redraw()
         auto *view = new QWidget;
         view->setObjectName(QStringLiteral("summaryLoading"));
         auto *col = new QVBoxLayout(view);
-        auto *bar = new QProgressBar;
-        bar->setRange(0, 0);
-        bar->setTextVisible(false);
-        bar->setFixedSize(120, 6);
-        col->addWidget(bar, 0, Qt::AlignCenter);
+        col->addWidget(new ui::BusyIndicator(nullptr, 32, 3), 0, Qt::AlignCenter);
         m_views->addWidget(view);
         return;
     }

@@ -45,4 +45,9 @@ int roundHalfAwayFromZero(double value)
     return int(std::round(value));
 }
 
+double percentOf(double part, double whole)
+{
+    return part * 100.0 / whole;
+}
+
 } // namespace tavimo::results

@@ -245,7 +245,7 @@ HistoryGroupFigures historyGroupFigures(const QList<HistoryAnswer> &answers)
             ++f.correct;
     }
     f.wrong = f.total - f.correct;
-    f.percentage = f.total == 0 ? 0 : roundHalfAwayFromZero(double(f.correct) / double(f.total) * 100.0);
+    f.percentage = f.total == 0 ? 0 : roundHalfAwayFromZero(percentOf(f.correct, f.total));
     return f;
 }
 

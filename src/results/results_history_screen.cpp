@@ -6,11 +6,11 @@
 #include "results/question_detail_dialog.h"
 #include "results/results_widgets.h"
 #include "results/session_card.h"
+#include "ui/busy_indicator.h"
 #include "ui/navigator.h"
 
 #include "ui/side_column_host.h"
 #include <QPointer>
-#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -84,10 +84,8 @@ QCoro::Task<> ResultsHistoryScreen::runLoad()
         logLine(QString::fromUtf8("Error loading results: ") + loaded.error());
     if (!self)
         co_return;
-    if (loaded) {
+    if (loaded)
         m_history = std::move(loaded).value();
-        m_failedDetails.clear();
-    }
     m_loading = false;
     redraw();
 }
@@ -106,11 +104,7 @@ void ResultsHistoryScreen::redraw()
         auto *view = new QWidget;
         view->setObjectName(QStringLiteral("historyLoading"));
         auto *col = new QVBoxLayout(view);
-        auto *spinner = new QProgressBar;
-        spinner->setRange(0, 0);
-        spinner->setTextVisible(false);
-        spinner->setFixedSize(160, 6);
-        col->addWidget(spinner, 0, Qt::AlignCenter);
+        col->addWidget(new ui::BusyIndicator, 0, Qt::AlignCenter);
         m_body->addWidget(view);
         return;
     }
@@ -154,7 +148,7 @@ QWidget *ResultsHistoryScreen::buildItem(int item)
         const qint64 id = entry.overall.value(QStringLiteral("session_id")).toLongLong();
         // Started after the list has placed this card: the load may end at
         // once and rebuild it.
-        if (!m_detailLoads.contains(id) && !m_failedDetails.contains(id)) {
+        if (!m_detailLoads.contains(id)) {
             m_detailLoads.insert(id);
             QMetaObject::invokeMethod(this, [this, id] { loadCardDetail(id); }, Qt::QueuedConnection);
         }
@@ -216,16 +210,18 @@ QCoro::Task<> ResultsHistoryScreen::loadCardDetail(qint64 sessionId)
     if (!self)
         co_return;
     m_detailLoads.remove(sessionId);
-    if (!detail) {
-        m_failedDetails.insert(sessionId);
-        co_return;
-    }
     // The history may have been replaced meanwhile: apply to the session's
     // current entry, if it is still listed.
     for (int i = 0; i < m_history.size(); ++i) {
         if (m_history[i].overall.value(QStringLiteral("session_id")).toLongLong() == sessionId) {
-            m_history[i].detail = std::move(detail).value();
-            rebuildCard(i);
+            if (detail) {
+                m_history[i].detail = std::move(detail).value();
+                rebuildCard(i);
+            } else {
+                // Nothing to show: the card closes rather than wait for ever,
+                // and opening it again reads again.
+                setCardOpen(i, false);
+            }
             break;
         }
     }

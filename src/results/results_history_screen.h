@@ -56,7 +56,6 @@ private:
     QSet<QString> m_expandedSubjectKeys;
     QSet<QString> m_openCards;
     QSet<qint64> m_detailLoads;
-    QSet<qint64> m_failedDetails;
     QStackedLayout *m_body;
     QScrollArea *m_scroll = nullptr;
     LazyColumn *m_list = nullptr;

@@ -7,12 +7,12 @@
 #include "results/results_format.h"
 #include "results/results_history_screen.h"
 #include "results/results_widgets.h"
+#include "ui/busy_indicator.h"
 #include "ui/flow_layout.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPointer>
 #include <QMouseEvent>
-#include <QProgressBar>
 #include <QVBoxLayout>
 
 namespace tavimo::results {
@@ -151,12 +151,9 @@ QWidget *SessionCard::buildContent()
     col->addWidget(divider);
     if (!entry.detail) {
         // The session's figures and answers are read on opening.
-        auto *bar = new QProgressBar;
-        bar->setObjectName(QStringLiteral("sessionDetailLoading"));
-        bar->setRange(0, 0);
-        bar->setTextVisible(false);
-        bar->setFixedSize(120, 4);
-        col->addWidget(bar, 0, Qt::AlignHCenter);
+        auto *spinner = new ui::BusyIndicator(nullptr, 24, 3);
+        spinner->setObjectName(QStringLiteral("sessionDetailLoading"));
+        col->addWidget(spinner, 0, Qt::AlignHCenter);
         return content;
     }
     if (!entry.detail->subjects.isEmpty())

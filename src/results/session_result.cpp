@@ -106,7 +106,7 @@ SessionResultFigures sessionResultFigures(const db::Row &session, int answerCoun
     const QVariant total = session.value(QStringLiteral("total_questions"));
     f.score = score.isNull() ? 0 : score.toInt();
     f.total = total.isNull() ? answerCount : total.toInt();
-    f.percentage = f.total > 0 ? double(f.score) / double(f.total) * 100.0 : 0.0;
+    f.percentage = f.total > 0 ? percentOf(f.score, f.total) : 0.0;
     f.percentageText = formatFixed(f.percentage, 1) + QLatin1Char('%');
     f.bandColor = sessionResultBandColor(f.percentage);
     f.message = sessionResultMessage(f.percentage);

@@ -3,11 +3,11 @@
 #include "results/answer_review_screen.h"
 #include "results/results_widgets.h"
 #include "results/session_result.h"
+#include "ui/busy_indicator.h"
 #include "ui/navigator.h"
 
 #include "ui/side_column_host.h"
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -33,15 +33,6 @@ QWidget *appBar(const QString &title, QWidget *action, const QColor &background,
     row->addWidget(label, 1);
     if (action)
         row->addWidget(action);
-    return bar;
-}
-
-QWidget *spinner(QWidget *parent = nullptr)
-{
-    auto *bar = new QProgressBar(parent);
-    bar->setRange(0, 0); // busy
-    bar->setTextVisible(false);
-    bar->setFixedSize(160, 6);
     return bar;
 }
 
@@ -118,7 +109,7 @@ QWidget *SessionResultScreen::buildLoadingView()
     view->setStyleSheet(QStringLiteral("QWidget#resultLoading { background: %1; }").arg(cssColor(kLight)));
     auto *col = new QVBoxLayout(view);
     col->addStretch();
-    col->addWidget(spinner(), 0, Qt::AlignHCenter);
+    col->addWidget(new ui::BusyIndicator, 0, Qt::AlignHCenter);
     auto *text = textLabel(QStringLiteral("Calculating results..."), 15, 500, QColor(0xFF616161));
     col->addWidget(text, 0, Qt::AlignHCenter);
     col->addStretch();

@@ -82,6 +82,7 @@ private slots:
         QVERIFY(screen->loading());
         QVERIFY(screen->findChild<QWidget *>("historyLoading"));
         QVERIFY(!screen->list());
+        shoot(screen, "history_loading");
         QTRY_VERIFY_WITH_TIMEOUT(!screen->loading(), 5000);
     }
 
@@ -249,6 +250,21 @@ private slots:
         QTRY_VERIFY(!card->loading());
         QVERIFY(card->findChild<QWidget *>("summaryEmpty"));
         QVERIFY(test::awaitResult(db::AppDatabase::rawExecute("ALTER TABLE pa_gone RENAME TO practice_answers")).ok());
+    }
+
+    void cardWhoseReadFailsClosesAndReadsAgainWhenOpened()
+    {
+        auto *screen = showHistory();
+        QVERIFY(test::awaitResult(db::AppDatabase::rawExecute("ALTER TABLE practice_answers RENAME TO pa_gone")).ok());
+        env->log.clear();
+        click(cardAt(screen, 1)->findChild<QWidget *>("sessionHeader"));
+        QTRY_COMPARE(env->log.lines().filter("Error loading results: ").size(), 1);
+        QTRY_VERIFY(cardAt(screen, 1) && !cardAt(screen, 1)->isOpen());
+        QVERIFY(!cardAt(screen, 1)->findChild<QWidget *>("sessionDetailLoading"));
+        QVERIFY(test::awaitResult(db::AppDatabase::rawExecute("ALTER TABLE pa_gone RENAME TO practice_answers")).ok());
+        click(cardAt(screen, 1)->findChild<QWidget *>("sessionHeader"));
+        QTRY_VERIFY(screen->history().at(1).detail.has_value());
+        QTRY_VERIFY(cardAt(screen, 1) && cardAt(screen, 1)->findChild<QWidget *>("subjectGroup"));
     }
 
     void onlyCardsNearTheViewAreBuilt()

@@ -8,11 +8,14 @@
 #include "results/answer_review_screen.h"
 #include "results/session_result_screen.h"
 #include "ui/navigator.h"
+#include "ui/side_column_host.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -148,6 +151,30 @@ private slots:
         QCOMPARE(screen->sideMargin(), 32);
     }
 
+    void promotionColumnFollowsTheWindowWidth_data()
+    {
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("result 999") << 0 << 999 << false;
+        QTest::newRow("result 1000") << 0 << 1000 << true;
+        QTest::newRow("review 1199") << 1 << 1199 << false;
+        QTest::newRow("review 1200") << 1 << 1200 << true;
+        QTest::newRow("history 600") << 2 << 600 << true;
+    }
+    void promotionColumnFollowsTheWindowWidth()
+    {
+        QFETCH(int, screen);
+        QFETCH(int, width);
+        QWidget *shownScreen = screen == 0 ? static_cast<QWidget *>(show(new SessionResultScreen(f.session[1]), width))
+            : screen == 1 ? static_cast<QWidget *>(show(new AnswerReviewScreen(f.session[1], std::nullopt), width))
+                          : static_cast<QWidget *>(show(new ResultsHistoryScreen, width));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        const auto hosts = shownScreen->findChildren<ui::SideColumnHost *>();
+        QCOMPARE(hosts.size(), 1);
+        QTEST(hosts.first()->isPanelShown(), "shown");
+    }
+
     void openedSectionShowsMarkedOptionsAndPictures()
     {
         auto *screen = show(new AnswerReviewScreen(f.session[1], std::nullopt), 1100);
@@ -174,6 +201,36 @@ private slots:
         QTRY_COMPARE(first->findChild<ReviewImageBox *>("questionImageBox")->shown(), ReviewImageBox::Shown::Network);
         QTRY_COMPARE(first->findChild<ReviewImageBox *>("explanationImageBox")->shown(), ReviewImageBox::Shown::Network);
         shoot(screen, "review_open_section");
+    }
+
+    void localPictureIsDecodedOnceAndGivesWayWhenItsFileGoes()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("q.png"));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(path));
+        db::Row answer;
+        answer.set("question_id", 5);
+        answer.set("question_image", "img/q.png");
+        ReviewImageBox box(answer, ReviewImageBox::Kind::Question);
+        ReviewImageState state;
+        box.refresh(state);
+        QCOMPARE(box.shown(), ReviewImageBox::Shown::Spinner);
+        state.localImagePaths.insert(QStringLiteral("q_5"), path);
+        state.resolvedImageKeys.insert(QStringLiteral("q_5"));
+        box.refresh(state);
+        QCOMPARE(box.shown(), ReviewImageBox::Shown::LocalFile);
+        QPointer<QLabel> picture = box.findChild<QLabel *>("localPicture");
+        QVERIFY(picture);
+        // Another picture of the review resolving leaves this one as it is.
+        state.resolvedImageKeys.insert(QStringLiteral("e_5"));
+        box.refresh(state);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(picture);
+        QVERIFY(QFile::remove(path));
+        box.refresh(state);
+        QCOMPARE(box.shown(), ReviewImageBox::Shown::Network);
     }
 
     // Last: it adds a session to the shared fixture.

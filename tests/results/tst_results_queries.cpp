@@ -75,6 +75,8 @@ private slots:
         QTest::newRow("none of 10") << QVariant() << QVariant(10) << 0 << "0.0%" << red << "More practice!" << "More" << 10;
         QTest::newRow("total from answers") << QVariant(3) << QVariant() << 4 << "75.0%" << green << "Good job!" << "Good" << 1;
         QTest::newRow("total 0") << QVariant(0) << QVariant(0) << 0 << "0.0%" << red << "More practice!" << "More" << 0;
+        // 28.75 exactly: a tie, which the division-first form had just below.
+        QTest::newRow("23/80") << QVariant(23) << QVariant(80) << 0 << "28.8%" << red << "More practice!" << "More" << 57;
     }
     void sessionResultBands()
     {
@@ -194,6 +196,28 @@ private slots:
         odd.set("is_correct", 2);
         const ReviewFigures oddFig = reviewFigures({odd});
         QCOMPARE(oddFig.correct + oddFig.wrong, 0);
+    }
+
+    void countsThatGiveAnExactHalfRoundUp()
+    {
+        // 23 of 40 is 57.5 exactly, so every whole-number percentage reads 58.
+        db::Row right, wrong;
+        right.set("is_correct", 1);
+        right.set("subject_name", "Physics");
+        wrong.set("is_correct", 0);
+        wrong.set("subject_name", "Physics");
+        QList<db::Row> answers;
+        for (int i = 0; i < 40; ++i)
+            answers << (i < 23 ? right : wrong);
+        QCOMPARE(reviewSubjectGroups(answers).first().percentage, 58);
+        QCOMPARE(historyGroupFigures(answers).percentage, 58);
+        QList<SubjectShare> shares;
+        buildSubjectShare(shares, QStringLiteral("Physics"), 23, 40);
+        QCOMPARE(shares.first().percentage, 58);
+        // 23 of 80 is 28.75 exactly: one decimal reads 28.8.
+        for (int i = 0; i < 40; ++i)
+            answers << wrong;
+        QCOMPARE(reviewFigures(answers).accuracyText, QStringLiteral("28.8"));
     }
 
     void historyListsSessionsWithAnswersOldestFirst()
