@@ -483,6 +483,7 @@ QCoro::Task<void> QuestionScreen::submitSession()
         co_return;
     m_submitting = false;
     if (!saved) {
+        m_saveFailed = true;
         // Nothing was stored; the answers stay and SUBMIT tries again, also
         // once the time is up. With time left the countdown goes on.
         if (m_args.mode == u"exam" && m_remainingSeconds > 0)
@@ -691,13 +692,12 @@ void QuestionScreen::redraw()
     }
 
     if (m_submit) {
-        // Once the time is up SUBMIT stays available, so that a failed save
-        // can be tried again with whatever was answered.
-        const bool ready = allQuestionsAnswered() || m_remainingSeconds == 0;
+        // Once the time is up and a save has failed, SUBMIT is the only way
+        // left to store whatever was answered; before that, time running out
+        // submits on its own and SUBMIT waits for every answer.
+        const bool ready = allQuestionsAnswered() || (m_remainingSeconds == 0 && m_saveFailed);
         m_submit->setEnabled(ready && !m_submitting && !m_submitted);
-        m_submit->setText(allQuestionsAnswered() || m_remainingSeconds == 0
-                              ? QStringLiteral("SUBMIT")
-                              : QStringLiteral("%1/%2").arg(answeredCount()).arg(total));
+        m_submit->setText(ready ? QStringLiteral("SUBMIT") : QStringLiteral("%1/%2").arg(answeredCount()).arg(total));
         m_submit->setStyleSheet(m_submit->isEnabled()
                                     ? QStringLiteral("QPushButton { background: #43A047; color: white; font-weight: 700; "
                                                      "font-size: 16px; border-radius: 8px; }")

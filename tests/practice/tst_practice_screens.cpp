@@ -292,6 +292,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("◷ 0h 0m 0s"), 1600);
         QCOMPARE(bar->value(), 0);
         QCOMPARE(nav()->top(), screen); // zero shows for one tick
+        // Time running out submits on its own; SUBMIT still waits for every answer.
+        QVERIFY(!find(screen, "submitButton")->isEnabled());
+        QCOMPARE(find<QPushButton>(screen, "submitButton")->text(), QStringLiteral("0/6"));
         QTRY_VERIFY_WITH_TIMEOUT(nav()->top()->objectName() == QStringLiteral("sessionResultScreen"), 1600);
         QCOMPARE(scalar("SELECT status FROM practice_sessions").toString(), QStringLiteral("completed"));
         QCOMPARE(scalar("SELECT count(*) FROM practice_answers").toInt(), 0);
