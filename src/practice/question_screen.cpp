@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTimer>
@@ -557,18 +558,26 @@ void QuestionScreen::rebuildQuestionView()
 
     // The picture: looked up once in the local folder, never over the network.
     const QString value = q->value(QStringLiteral("question_image")).toString();
+    bool startLookUp = false;
     if (!value.isEmpty()) {
         const std::optional<QString> path = m_localImagePaths.value(key);
         if (!path) {
             if (!m_pendingImageIds.contains(key)) {
                 m_pendingImageIds.insert(key);
-                lookUpImage(key, imageFileName(value));
+                startLookUp = true;
                 in.image.kind = QuestionImageState::Placeholder;
             }
         } else if (QFileInfo::exists(*path)) {
             in.image = {QuestionImageState::Picture, *path};
         }
     }
+    // Started only once this view is in place: a look-up that answers at once
+    // (an empty file name) redraws inside the call, and that newer view must
+    // not be covered again by this one's placeholder.
+    const auto lookUpLater = qScopeGuard([&] {
+        if (startLookUp)
+            lookUpImage(key, imageFileName(value));
+    });
 
     const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6")
                                   .arg(currentSubject())

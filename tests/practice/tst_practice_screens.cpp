@@ -426,6 +426,23 @@ private slots:
         setDocumentsFolder(QString());
     }
 
+    void pictureValueEndingInSlashShowsNoBox()
+    {
+        openRoot();
+        PracticeSessionArgs args = sessionArgs(QStringLiteral("study"), 0, 1);
+        QList<SessionQuestion> maths = args.questionsBySubject.value(QStringLiteral("Screen Maths"));
+        maths[0].set(QStringLiteral("question_image"), QStringLiteral("uploads/q/"));
+        args.questionsBySubject.insert(QStringLiteral("Screen Maths"), maths);
+        // An empty file name finds nothing at once: its first view already
+        // shows no box, and no placeholder is left behind to spin.
+        auto *screen = new QuestionScreen(args);
+        QVERIFY(screen->findChild<QWidget *>("questionText"));
+        QVERIFY(!screen->findChild<QWidget *>("questionImageBox"));
+        nav()->push(screen);
+        QTest::qWait(50);
+        QVERIFY(!screen->findChild<QWidget *>("questionImageBox"));
+    }
+
     void resumeCardOffersAndReopensTheSession()
     {
         openRoot();
