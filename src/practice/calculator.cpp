@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -53,6 +54,33 @@ QString ecmaString(double value)
     if (value < 0)
         out.insert(out.begin(), '-');
     return QString::fromStdString(out);
+}
+
+// The power of ten of the first non-zero digit of a well-formed decimal
+// number ("250" gives 2, "0.004" gives -3, "5e-9" gives -9).
+long long leadingPowerOfTen(const std::string &number)
+{
+    const auto e = number.find_first_of("eE");
+    const std::string mantissa = number.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string::npos) {
+        const std::string digits = number.substr(e + 1);
+        const bool negative = !digits.empty() && digits.front() == '-';
+        for (char c : digits) {
+            if (c >= '0' && c <= '9')
+                exponent = std::min(exponent * 10 + (c - '0'), 1'000'000'000LL); // far beyond any double
+        }
+        if (negative)
+            exponent = -exponent;
+    }
+    const auto first = mantissa.find_first_of("123456789");
+    if (first == std::string::npos)
+        return std::numeric_limits<long long>::min(); // zero
+    const auto point = mantissa.find('.');
+    const long long wholeDigits = point == std::string::npos ? (long long)(mantissa.size()) : (long long)(point);
+    const long long position = (long long)(first) < wholeDigits ? wholeDigits - (long long)(first) - 1
+                                                               : wholeDigits - (long long)(first);
+    return position + exponent;
 }
 
 } // namespace
@@ -110,10 +138,10 @@ std::optional<double> readNumber(const QString &text)
     double value = 0;
     const auto res = std::from_chars(number.data(), number.data() + number.size(), value);
     if (res.ec == std::errc::result_out_of_range) {
-        // Too large gives infinity and too small zero, as any reader would.
-        const bool huge = number.find_first_of("eE") != std::string::npos
-            && number.substr(number.find_first_of("eE") + 1).front() != '-';
-        value = huge ? std::numeric_limits<double>::infinity() : 0.0;
+        // Too large gives infinity and too small zero, as any reader would;
+        // which one it is shows in the power of ten of the leading digit,
+        // also for a long run of digits without an exponent.
+        value = leadingPowerOfTen(number) >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
     } else if (res.ec != std::errc() || res.ptr != number.data() + number.size()) {
         return std::nullopt;
     }

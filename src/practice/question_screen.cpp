@@ -21,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTimer>
@@ -483,6 +484,7 @@ QCoro::Task<void> QuestionScreen::submitSession()
         co_return;
     m_submitting = false;
     if (!saved) {
+        m_saveFailed = true;
         // Nothing was stored; the answers stay and SUBMIT tries again, also
         // once the time is up. With time left the countdown goes on.
         if (m_args.mode == u"exam" && m_remainingSeconds > 0)
@@ -556,18 +558,26 @@ void QuestionScreen::rebuildQuestionView()
 
     // The picture: looked up once in the local folder, never over the network.
     const QString value = q->value(QStringLiteral("question_image")).toString();
+    bool startLookUp = false;
     if (!value.isEmpty()) {
         const std::optional<QString> path = m_localImagePaths.value(key);
         if (!path) {
             if (!m_pendingImageIds.contains(key)) {
                 m_pendingImageIds.insert(key);
-                lookUpImage(key, imageFileName(value));
+                startLookUp = true;
                 in.image.kind = QuestionImageState::Placeholder;
             }
         } else if (QFileInfo::exists(*path)) {
             in.image = {QuestionImageState::Picture, *path};
         }
     }
+    // Started only once this view is in place: a look-up that answers at once
+    // (an empty file name) redraws inside the call, and that newer view must
+    // not be covered again by this one's placeholder.
+    const auto lookUpLater = qScopeGuard([&] {
+        if (startLookUp)
+            lookUpImage(key, imageFileName(value));
+    });
 
     const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6")
                                   .arg(currentSubject())
@@ -691,13 +701,12 @@ void QuestionScreen::redraw()
     }
 
     if (m_submit) {
-        // Once the time is up SUBMIT stays available, so that a failed save
-        // can be tried again with whatever was answered.
-        const bool ready = allQuestionsAnswered() || m_remainingSeconds == 0;
+        // Once the time is up and a save has failed, SUBMIT is the only way
+        // left to store whatever was answered; before that, time running out
+        // submits on its own and SUBMIT waits for every answer.
+        const bool ready = allQuestionsAnswered() || (m_remainingSeconds == 0 && m_saveFailed);
         m_submit->setEnabled(ready && !m_submitting && !m_submitted);
-        m_submit->setText(allQuestionsAnswered() || m_remainingSeconds == 0
-                              ? QStringLiteral("SUBMIT")
-                              : QStringLiteral("%1/%2").arg(answeredCount()).arg(total));
+        m_submit->setText(ready ? QStringLiteral("SUBMIT") : QStringLiteral("%1/%2").arg(answeredCount()).arg(total));
         m_submit->setStyleSheet(m_submit->isEnabled()
                                     ? QStringLiteral("QPushButton { background: #43A047; color: white; font-weight: 700; "
                                                      "font-size: 16px; border-radius: 8px; }")

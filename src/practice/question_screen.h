@@ -85,6 +85,8 @@ private:
     // A submission is saving; a submitted session is never saved again.
     bool m_submitting = false;
     bool m_submitted = false;
+    // A save failed: once the time is up, SUBMIT retries it.
+    bool m_saveFailed = false;
     bool m_preloadArranged = false;
     QString m_viewSignature;
     QString m_gridSignature;

@@ -67,6 +67,10 @@ private slots:
         row("exponent minus splits", "1e-7*1", eq, "Error");
         row("small plain", "0.000001*1", eq, "0.000001");
         row("overflow", "1e308*10", eq, "Infinity");
+        row("overflow by digits", QString(400, u'9') + "*1", eq, "Infinity");
+        row("underflow by digits", "0." + QString(400, u'0') + "1*1", eq, "0.0");
+        row("underflow by exponent", "5e-400", {"%"}, "0.0");
+        row("overflow by exponent", "1e400", {"%"}, "Infinity");
         row("point forms", ".5+5.", eq, "5.5");
         row("exponent form read", "2E3+1", eq, "2001.0");
         row("infinity read", "Infinity+1", eq, "Infinity");

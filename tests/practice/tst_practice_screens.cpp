@@ -292,6 +292,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("◷ 0h 0m 0s"), 1600);
         QCOMPARE(bar->value(), 0);
         QCOMPARE(nav()->top(), screen); // zero shows for one tick
+        // Time running out submits on its own; SUBMIT still waits for every answer.
+        QVERIFY(!find(screen, "submitButton")->isEnabled());
+        QCOMPARE(find<QPushButton>(screen, "submitButton")->text(), QStringLiteral("0/6"));
         QTRY_VERIFY_WITH_TIMEOUT(nav()->top()->objectName() == QStringLiteral("sessionResultScreen"), 1600);
         QCOMPARE(scalar("SELECT status FROM practice_sessions").toString(), QStringLiteral("completed"));
         QCOMPARE(scalar("SELECT count(*) FROM practice_answers").toInt(), 0);
@@ -421,6 +424,23 @@ private slots:
         click(find(screen, "nextButton"));
         QTRY_VERIFY(!screen->findChild<QWidget *>("questionImageBox"));
         setDocumentsFolder(QString());
+    }
+
+    void pictureValueEndingInSlashShowsNoBox()
+    {
+        openRoot();
+        PracticeSessionArgs args = sessionArgs(QStringLiteral("study"), 0, 1);
+        QList<SessionQuestion> maths = args.questionsBySubject.value(QStringLiteral("Screen Maths"));
+        maths[0].set(QStringLiteral("question_image"), QStringLiteral("uploads/q/"));
+        args.questionsBySubject.insert(QStringLiteral("Screen Maths"), maths);
+        // An empty file name finds nothing at once: its first view already
+        // shows no box, and no placeholder is left behind to spin.
+        auto *screen = new QuestionScreen(args);
+        QVERIFY(screen->findChild<QWidget *>("questionText"));
+        QVERIFY(!screen->findChild<QWidget *>("questionImageBox"));
+        nav()->push(screen);
+        QTest::qWait(50);
+        QVERIFY(!screen->findChild<QWidget *>("questionImageBox"));
     }
 
     void resumeCardOffersAndReopensTheSession()
