@@ -3,7 +3,7 @@
 #include "account/connectivity.h"
 #include "community/blog_format.h"
 #include "ui/icons.h"
-#include "community/elided_label.h"
+#include "ui/elided_label.h"
 #include "platform/logging.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 
 namespace tavimo::community {
+using ui::ElidedLabel;
+
 namespace {
 
 const QColor kCardBorder(0xE0, 0xE0, 0xE0);

@@ -3,6 +3,7 @@
 #include "results/results_format.h"
 #include "results/results_widgets.h"
 #include "ui/busy_indicator.h"
+#include "ui/elided_label.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
@@ -56,10 +57,14 @@ QWidget *highlight(const char *name, const QString &icon, const QColor &color, c
     auto *col = new QVBoxLayout;
     col->setSpacing(2);
     col->addWidget(textLabel(caption, 12, 600, color));
-    auto *v = textLabel(value, 14, 700, kInk);
+    // A long subject name keeps to two lines and shows that it was cut.
+    auto *v = new ui::ElidedLabel(value, 2);
     v->setObjectName(QString::fromLatin1(name));
-    v->setWordWrap(true);
-    v->setMaximumHeight(v->fontMetrics().lineSpacing() * 2 + 4);
+    QFont font = v->font();
+    font.setPixelSize(14);
+    font.setWeight(QFont::Bold);
+    v->setFont(font);
+    v->setTextColor(kInk);
     col->addWidget(v);
     row->addLayout(col, 1);
     return w;
@@ -181,13 +186,13 @@ QWidget *ProgressSummaryCard::buildFigures()
     col->addWidget(divider);
     auto *highlights = new QHBoxLayout;
     highlights->addWidget(highlight("bestSubject", QStringLiteral("trophy"), QColor(0xFF4CAF50), QStringLiteral("Best Subject"),
-                                    s.bestSubject), 1);
+                                    s.bestSubject), 1, Qt::AlignTop);
     auto *line = new QFrame;
     line->setFixedSize(1, 40);
     line->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
     highlights->addWidget(line, 0, Qt::AlignVCenter);
     highlights->addWidget(highlight("weakestSubject", QStringLiteral("trending_up"), QColor(0xFFFF9800), QStringLiteral("Needs Work"),
-                                    s.weakestSubject), 1);
+                                    s.weakestSubject), 1, Qt::AlignTop);
     col->addLayout(highlights);
     col->addStretch();
     return view;

@@ -1,6 +1,6 @@
 #include "community/blog_format.h"
 #include "community/latest_posts_section.h"
-#include "community/elided_label.h"
+#include "ui/elided_label.h"
 #include "community_test_case.h"
 
 #include <QJsonArray>
@@ -14,6 +14,7 @@ using namespace tavimo;
 using namespace tavimo::community;
 using namespace tavimo::test;
 using namespace std::chrono_literals;
+using tavimo::ui::ElidedLabel;
 
 namespace {
 const QString kPosts = QStringLiteral("/v1/blog/posts");

@@ -1,5 +1,7 @@
 #include "results_screen_test.h"
 
+#include "ui/elided_label.h"
+
 #include <QDir>
 #include <QLabel>
 
@@ -7,8 +9,12 @@ namespace tavimo::test {
 
 QString text(QWidget *root, const char *name)
 {
-    auto *label = root->findChild<QLabel *>(QString::fromLatin1(name));
-    return label ? label->text() : QStringLiteral("<missing %1>").arg(QString::fromLatin1(name));
+    const QString objectName = QString::fromLatin1(name);
+    if (auto *label = root->findChild<QLabel *>(objectName))
+        return label->text();
+    if (auto *elided = root->findChild<ui::ElidedLabel *>(objectName))
+        return elided->text();
+    return QStringLiteral("<missing %1>").arg(objectName);
 }
 
 void shoot(QWidget *w, const QString &name)

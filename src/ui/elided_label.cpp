@@ -1,9 +1,9 @@
-#include "community/elided_label.h"
+#include "ui/elided_label.h"
 
 #include <QPainter>
 #include <QTextLayout>
 
-namespace tavimo::community {
+namespace tavimo::ui {
 
 ElidedLabel::ElidedLabel(const QString &text, int maxLines, QWidget *parent)
     : QWidget(parent), m_text(text), m_shown(text), m_maxLines(qMax(1, maxLines))
@@ -85,4 +85,4 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     }
 }
 
-} // namespace tavimo::community
+} // namespace tavimo::ui

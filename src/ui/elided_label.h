@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-namespace tavimo::community {
+namespace tavimo::ui {
 
 // Wrapped text of at most a few lines whose last line ends in an ellipsis
 // when the text does not fit; QLabel elides only single lines.
@@ -33,4 +33,4 @@ private:
     int m_maxLines;
 };
 
-} // namespace tavimo::community
+} // namespace tavimo::ui
