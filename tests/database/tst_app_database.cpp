@@ -319,13 +319,25 @@ private slots:
         QCOMPARE(query("SELECT sql FROM sqlite_master ORDER BY name")->size(), before->size());
     }
 
-    void reopeningKeepsTheEventLoopTurning()
+    void openingKeepsTheEventLoopTurning_data()
     {
+        QTest::addColumn<bool>("fresh");
+        QTest::newRow("reopening an existing file") << false;
+        QTest::newRow("creating a fresh file") << true;
+    }
+
+    void openingKeepsTheEventLoopTurning()
+    {
+        QFETCH(bool, fresh);
         TestEnv env;
-        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
-        AppDatabase::closeDatabase();
+        if (!fresh) {
+            QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+            AppDatabase::closeDatabase();
+            env.log.clear();
+        }
         // Deriving the key from its passphrase takes a good part of a second;
-        // the window must stay responsive meanwhile.
+        // the window must stay responsive meanwhile, also when the file is new
+        // (as when an unreadable one was set aside while the window is shown).
         int ticks = 0;
         QTimer timer;
         timer.setInterval(10);
@@ -333,6 +345,7 @@ private slots:
         timer.start();
         QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
         QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+        QCOMPARE(env.log.contains("Creating fresh encrypted database..."), fresh);
     }
 
     void theFileOnDiskHoldsNoPlaintext()
