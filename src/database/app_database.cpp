@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
@@ -326,6 +327,11 @@ QString AppDatabase::getDatabasePath()
     QString base = qEnvironmentVariable("LOCALAPPDATA");
     if (base.isEmpty())
         base = qEnvironmentVariable("APPDATA");
+    // Windows always names LOCALAPPDATA. Elsewhere the user's data folder
+    // stands in, so that the learner's history does not depend on the folder
+    // the program happened to be started from.
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         base = QDir::currentPath();
     const QString folder = QDir(base).filePath(QString::fromUtf8("tavimo"));

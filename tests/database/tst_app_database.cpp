@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(env.keys->reads, 1); // one opening, one key read
     }
 
-    void dataFolderFallsBackFromLocalAppDataToAppDataToWorkingDirectory()
+    void dataFolderFallsBackFromLocalAppDataToAppDataToTheUsersDataFolder()
     {
         TestEnv env;
         QTemporaryDir roaming;
@@ -198,10 +198,18 @@ private slots:
         QCOMPARE(AppDatabase::getDatabasePath(), roaming.path() + "/tavimo/cbt_app.db");
         QVERIFY(QDir(roaming.path() + "/tavimo").exists());
         qunsetenv("APPDATA");
+        // Not the working directory: the history must not depend on where the
+        // program was started from.
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", env.dataDir().toUtf8());
         const QString cwd = QDir::currentPath();
-        QDir::setCurrent(env.dataDir());
-        QCOMPARE(AppDatabase::getDatabasePath(), QDir::current().filePath("tavimo/cbt_app.db"));
+        QDir::setCurrent(roaming.path());
+        QCOMPARE(AppDatabase::getDatabasePath(), env.dataDir() + "/tavimo/cbt_app.db");
         QDir::setCurrent(cwd);
+        if (dataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", dataHome);
     }
 
     void queryOperationsFollowTheirRules()
