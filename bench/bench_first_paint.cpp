@@ -35,11 +35,13 @@ double msSinceProcessStart()
     return nowMs - startTicks * 1000.0 / sysconf(_SC_CLK_TCK);
 }
 
+// Watches every widget: the screens cover the window with opaque
+// backgrounds, so the window itself is never painted, only what it shows.
 class FirstPaint : public QObject {
 public:
-    bool eventFilter(QObject *, QEvent *event) override
+    bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && !done) {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && !done) {
             done = true;
             std::printf("%.1f\n", msSinceProcessStart());
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -53,7 +55,7 @@ QCoro::Task<void> startAndShow(FirstPaint *probe)
 {
     co_await tavimo::app::runStartup();
     auto *root = new tavimo::app::AppRoot;
-    root->installEventFilter(probe);
+    qApp->installEventFilter(probe);
     root->show();
 }
 
@@ -65,7 +67,8 @@ int main(int argc, char **argv)
         QApplication app(argc, argv);
         tavimo::test::TestEnv env;
         qputenv("LOCALAPPDATA", argv[2]);
-        env.keys->entries.insert(QString::fromLatin1(tavimo::db::AppDatabase::kKeyEntry), QString::fromLatin1(argv[3]));
+        env.keys->entries.insert(QString::fromLatin1(tavimo::db::AppDatabase::kKeyEntry),
+                                 qEnvironmentVariable("TAVIMO_BENCH_DB_KEY"));
         FirstPaint probe;
         QTimer::singleShot(0, &app, [&probe] { startAndShow(&probe); });
         return app.exec();
@@ -85,10 +88,20 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? atoi(argv[1]) : 5;
     QList<double> times;
     for (int i = 0; i < runs; ++i) {
+        // The key goes by the environment: a command line is visible to every user.
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), keep.path(), key});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TAVIMO_BENCH_DB_KEY"), key);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), keep.path()});
         child.waitForFinished(30000);
-        times << child.readAllStandardOutput().trimmed().toDouble();
+        bool painted = false;
+        const double ms = child.readAllStandardOutput().trimmed().toDouble(&painted);
+        if (!painted) {
+            std::fprintf(stderr, "run %d: the window was never painted\n", i + 1);
+            return 1;
+        }
+        times << ms;
     }
     std::sort(times.begin(), times.end());
     std::printf("process start to first paint: median %.0f ms, min %.0f ms, max %.0f ms over %d runs\n",

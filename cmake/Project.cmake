@@ -8,8 +8,9 @@ function(tavimo_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# A QtTest executable run by CTest on the offscreen platform, with its own
-# HOME and XDG folders so that preferences and documents stay private.
+# A QtTest executable run by CTest on the offscreen platform. CTest gives it
+# no private HOME: a test that stores anything points the matching seam
+# (database folder, preference file, documents folder) at a temporary folder.
 function(tavimo_test name)
   cmake_parse_arguments(ARG "" "WRAPPER" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})

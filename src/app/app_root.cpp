@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLocale>
 
 namespace tavimo::app {
 
@@ -51,6 +52,10 @@ AppRoot::AppRoot(QWidget *firstScreen)
 {
     setObjectName(QStringLiteral("appRoot"));
     setWindowTitle(QString::fromUtf8(kTitle));
+    // The application speaks US English only, whatever the system's locale:
+    // numbers and dates in every screen read the same on every machine.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    setLocale(QLocale());
     const ui::AppTheme theme = ui::buildAppTheme();
     setPalette(theme.palette);
     setStyleSheet(theme.styleSheet);

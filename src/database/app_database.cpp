@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QObject>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
@@ -97,12 +98,26 @@ QCoro::Task<Status> applyDatabaseKey(Connection *connection)
     if (auto keyed = connection->setKey(key->toUtf8()); !keyed)
         co_return keyed.failure();
 
-    // The first read of the file derives the key from the passphrase, which
-    // takes a noticeable fraction of a second: keep it off the GUI thread.
+    // Deriving the key from the passphrase takes a noticeable fraction of a
+    // second: keep it off the GUI thread. The first read of a file derives
+    // it, but an empty file (a fresh database) is never read, and its first
+    // write would derive the key on the GUI thread instead; the cipher's
+    // integrity check derives it without touching the file, and has no page
+    // to check there.
     const Status check = co_await QtConcurrent::run([connection]() -> Status {
         const auto counted = connection->select(QString::fromUtf8("SELECT count(*) FROM sqlite_master;"));
         if (!counted)
             return counted.failure();
+        const auto pages = connection->select(QString::fromUtf8("PRAGMA page_count;"));
+        if (!pages)
+            return pages.failure();
+        if (!pages->isEmpty() && pages->first().values().value(0).toLongLong() == 0) {
+            const auto derived = connection->select(QString::fromUtf8("PRAGMA cipher_integrity_check;"));
+            if (!derived)
+                return derived.failure();
+            if (!derived->isEmpty())
+                return Failure{derived->first().values().value(0).toString()};
+        }
         return success();
     });
     if (!check)
@@ -312,6 +327,11 @@ QString AppDatabase::getDatabasePath()
     QString base = qEnvironmentVariable("LOCALAPPDATA");
     if (base.isEmpty())
         base = qEnvironmentVariable("APPDATA");
+    // Windows always names LOCALAPPDATA. Elsewhere the user's data folder
+    // stands in, so that the learner's history does not depend on the folder
+    // the program happened to be started from.
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         base = QDir::currentPath();
     const QString folder = QDir(base).filePath(QString::fromUtf8("tavimo"));

@@ -19,11 +19,15 @@ private slots:
     void frameHasTitleThemeAndFirstScreen()
     {
         TestEnv env;
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France)); // a machine set to French
         AppRoot root;
         QCOMPARE(root.windowTitle(), QStringLiteral("Tavimo (Desktop)"));
         QCOMPARE(root.navigator()->depth(), 1);
         QCOMPARE(root.palette().color(QPalette::Highlight), QColor(0x51, 0x2D, 0xA8));
         QCOMPARE(root.palette().color(QPalette::Window), QColor(Qt::white));
+        const QLocale usEnglish(QLocale::English, QLocale::UnitedStates);
+        QCOMPARE(root.locale(), usEnglish);
+        QCOMPARE(root.navigator()->top()->locale(), usEnglish);
         root.resize(900, 600);
         const QImage shot = root.grab().toImage();
         QVERIFY(!shot.isNull());

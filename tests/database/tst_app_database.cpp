@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(env.keys->reads, 1); // one opening, one key read
     }
 
-    void dataFolderFallsBackFromLocalAppDataToAppDataToWorkingDirectory()
+    void dataFolderFallsBackFromLocalAppDataToAppDataToTheUsersDataFolder()
     {
         TestEnv env;
         QTemporaryDir roaming;
@@ -198,10 +198,18 @@ private slots:
         QCOMPARE(AppDatabase::getDatabasePath(), roaming.path() + "/tavimo/cbt_app.db");
         QVERIFY(QDir(roaming.path() + "/tavimo").exists());
         qunsetenv("APPDATA");
+        // Not the working directory: the history must not depend on where the
+        // program was started from.
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", env.dataDir().toUtf8());
         const QString cwd = QDir::currentPath();
-        QDir::setCurrent(env.dataDir());
-        QCOMPARE(AppDatabase::getDatabasePath(), QDir::current().filePath("tavimo/cbt_app.db"));
+        QDir::setCurrent(roaming.path());
+        QCOMPARE(AppDatabase::getDatabasePath(), env.dataDir() + "/tavimo/cbt_app.db");
         QDir::setCurrent(cwd);
+        if (dataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", dataHome);
     }
 
     void queryOperationsFollowTheirRules()
@@ -319,13 +327,25 @@ private slots:
         QCOMPARE(query("SELECT sql FROM sqlite_master ORDER BY name")->size(), before->size());
     }
 
-    void reopeningKeepsTheEventLoopTurning()
+    void openingKeepsTheEventLoopTurning_data()
     {
+        QTest::addColumn<bool>("fresh");
+        QTest::newRow("reopening an existing file") << false;
+        QTest::newRow("creating a fresh file") << true;
+    }
+
+    void openingKeepsTheEventLoopTurning()
+    {
+        QFETCH(bool, fresh);
         TestEnv env;
-        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
-        AppDatabase::closeDatabase();
+        if (!fresh) {
+            QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+            AppDatabase::closeDatabase();
+            env.log.clear();
+        }
         // Deriving the key from its passphrase takes a good part of a second;
-        // the window must stay responsive meanwhile.
+        // the window must stay responsive meanwhile, also when the file is new
+        // (as when an unreadable one was set aside while the window is shown).
         int ticks = 0;
         QTimer timer;
         timer.setInterval(10);
@@ -333,6 +353,7 @@ private slots:
         timer.start();
         QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
         QVERIFY2(ticks >= 3, qPrintable(QString::number(ticks)));
+        QCOMPARE(env.log.contains("Creating fresh encrypted database..."), fresh);
     }
 
     void theFileOnDiskHoldsNoPlaintext()
