@@ -413,8 +413,9 @@ void QuestionBankScreen::connectFilterFields()
 
 void QuestionBankScreen::arrangeFilterFields(Arrangement arrangement)
 {
-    while (m_fieldsGrid->count() > 0)
-        m_fieldsGrid->takeAt(0);
+    // The items only wrap the fields, which stay; the items themselves are ours.
+    while (QLayoutItem *item = m_fieldsGrid->takeAt(0))
+        delete item;
     for (int column = 0; column < 3; ++column)
         m_fieldsGrid->setColumnStretch(column, 0);
 
