@@ -16,6 +16,23 @@ inline const QColor kPurple900{0x4A, 0x14, 0x8C};
 inline const QColor kPurpleAccent{0xE0, 0x40, 0xFB};
 inline const QColor kPrimary{0x51, 0x2D, 0xA8}; // deep purple 700
 inline const QColor kBackground{0xFF, 0xFF, 0xFF};
+
+// The Material shades the screens share, so each screen names a colour
+// instead of repeating its value.
+inline const QColor kDeepPurple{0x67, 0x3A, 0xB7};
+inline const QColor kInk{0x1C, 0x1B, 0x1F}; // body text
+inline const QColor kGrey900{0x21, 0x21, 0x21};
+inline const QColor kGrey700{0x61, 0x61, 0x61};
+inline const QColor kGrey600{0x75, 0x75, 0x75};
+inline const QColor kGrey500{0x9E, 0x9E, 0x9E};
+inline const QColor kGrey400{0xBD, 0xBD, 0xBD};
+inline const QColor kGrey300{0xE0, 0xE0, 0xE0};
+inline const QColor kGrey100{0xF5, 0xF5, 0xF5};
+inline const QColor kRed{0xF4, 0x43, 0x36};
+inline const QColor kGreen{0x4C, 0xAF, 0x50};
+inline const QColor kOrange{0xFF, 0x98, 0x00};
+inline const QColor kBlue{0x21, 0x96, 0xF3};
+inline const QColor kTeal{0x00, 0x96, 0x88};
 } // namespace colors
 
 struct AppTheme {
