@@ -259,7 +259,7 @@ void BankImageBox::refresh()
     setStyleSheet(framed ? QStringLiteral("#%1 { background: white; border: 1px solid %2; border-radius: 8px; }")
                                .arg(objectName(), bank::kBorderGrey.name())
                          : QStringLiteral("#%1 { background: %2; border: none; border-radius: 8px; }")
-                               .arg(objectName(), bank::kLightGrey.name()));
+                               .arg(objectName(), ui::colors::kGrey100.name()));
     m_shown = next;
     update();
 }

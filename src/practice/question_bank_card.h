@@ -1,6 +1,7 @@
 #pragma once
 
 #include "practice/question_bank_state.h"
+#include "ui/app_theme.h"
 
 #include <QCoroTask>
 #include <QFrame>
@@ -110,10 +111,9 @@ namespace bank {
 inline const QColor kGreen{0x05, 0x96, 0x69};
 inline const QColor kAmber{0xD9, 0x77, 0x06};
 inline const QColor kRed{0xDC, 0x26, 0x26};
-inline const QColor kTextDark{0x21, 0x21, 0x21};
-inline const QColor kTextGrey{0x75, 0x75, 0x75};
-inline const QColor kLightGrey{0xF5, 0xF5, 0xF5};
-inline const QColor kBorderGrey{0xE0, 0xE0, 0xE0};
+inline const QColor &kTextDark = ui::colors::kGrey900;
+inline const QColor &kTextGrey = ui::colors::kGrey600;
+inline const QColor &kBorderGrey = ui::colors::kGrey300;
 
 QColor difficultyColor(const QString &difficulty);
 // A caption in small grey capitals ("PASSAGE", "QUESTION", ...).

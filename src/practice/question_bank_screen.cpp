@@ -34,9 +34,6 @@ constexpr int kCardSpacing = 14;
 constexpr int kFieldSpacing = 12;
 constexpr int kSnackMs = 4000;
 
-const QColor kOrange{0xFF, 0x98, 0x00};
-const QColor kBlue{0x21, 0x96, 0xF3};
-
 QLabel *textLabel(const QString &text, const QString &name, const QString &style, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -579,7 +576,7 @@ void QuestionBankScreen::buildVisibleCards()
 QCoro::Task<void> QuestionBankScreen::searchQuestionBank()
 {
     if (m_state->criteria().isEmpty()) {
-        ui::showSnackBar(this, QString::fromUtf8(kNeedCriterion), kSnackMs, kOrange);
+        ui::showSnackBar(this, QString::fromUtf8(kNeedCriterion), kSnackMs, ui::colors::kOrange);
         co_return;
     }
     m_state->searching = true;
@@ -606,7 +603,7 @@ QCoro::Task<void> QuestionBankScreen::searchQuestionBank()
     m_state->searching = false;
     showResults();
     if (rows.isEmpty())
-        ui::showSnackBar(this, QString::fromUtf8(kNothingFound), kSnackMs, kBlue);
+        ui::showSnackBar(this, QString::fromUtf8(kNothingFound), kSnackMs, ui::colors::kBlue);
 }
 
 void QuestionBankScreen::clearQuestionBankFilters()

@@ -19,9 +19,6 @@ namespace {
 
 const QColor kGreen(0x2E, 0x7D, 0x32);
 const QColor kRed(0xC6, 0x28, 0x28);
-const QColor kGrey(0x75, 0x75, 0x75);
-const QColor kPurple(0x7B, 0x1F, 0xA2);
-const QColor kDarkPurple(0x4A, 0x14, 0x8C);
 
 QString text(const SessionQuestion &q, const char *key)
 {
@@ -54,7 +51,7 @@ QLabel *chip(const QString &name, const QString &label, const QColor &colour)
     return c;
 }
 
-QuestionTextStyle textStyle(qreal size, const QColor &colour = QColor(0x21, 0x21, 0x21), QFont::Weight weight = QFont::Normal)
+QuestionTextStyle textStyle(qreal size, const QColor &colour = ui::colors::kGrey900, QFont::Weight weight = QFont::Normal)
 {
     QuestionTextStyle s;
     s.fontSize = size;
@@ -136,13 +133,13 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
     const bool passage = isPassageInstruction(instruction);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
-    chips->addWidget(chip(QStringLiteral("numberChip"), QStringLiteral("? Q%1").arg(in.index + 1), kPurple));
+    chips->addWidget(chip(QStringLiteral("numberChip"), QStringLiteral("? Q%1").arg(in.index + 1), ui::colors::kPurple700));
     if (!q.value(QStringLiteral("exam_year")).isNull())
         chips->addWidget(chip(QStringLiteral("yearChip"),
                               QStringLiteral("Year: ") + q.value(QStringLiteral("exam_year")).toString(),
                               QColor(0xEF, 0x6C, 0x00)));
     if (!answered)
-        chips->addWidget(chip(QStringLiteral("statusChip"), QStringLiteral("○ Pending"), kGrey));
+        chips->addWidget(chip(QStringLiteral("statusChip"), QStringLiteral("○ Pending"), ui::colors::kGrey600));
     else if (!in.studyCheck)
         chips->addWidget(chip(QStringLiteral("statusChip"), QStringLiteral("✔ Answered"), kGreen));
     else if (*in.studyCheck)
@@ -190,7 +187,7 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
 
     const std::optional<QString> questionText = optionalText(q, "question_text");
     auto *textView = new QuestionText(questionText.value_or(QStringLiteral("No question text provided")),
-                                      textStyle(17, QColor(0x21, 0x21, 0x21), QFont::Medium));
+                                      textStyle(17, ui::colors::kGrey900, QFont::Medium));
     textView->setObjectName(QStringLiteral("questionText"));
     qc->addWidget(textView);
 
@@ -248,8 +245,8 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
         } else if (revealed && selected) {
             look = QStringLiteral("background: #FFEBEE; border: 2px solid %1;").arg(kRed.name());
         } else if (selected) {
-            look = QStringLiteral("background: #F3E5F5; border: 2px solid %1;").arg(kPurple.name());
-            labelStyle = textStyle(15, kDarkPurple, QFont::Bold);
+            look = QStringLiteral("background: #F3E5F5; border: 2px solid %1;").arg(ui::colors::kPurple700.name());
+            labelStyle = textStyle(15, ui::colors::kPurple900, QFont::Bold);
         } else {
             look = QStringLiteral("background: white; border: 1px solid #E0E0E0;");
         }

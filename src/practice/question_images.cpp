@@ -2,6 +2,7 @@
 
 #include "platform/image_files.h"
 #include "platform/logging.h"
+#include "ui/app_theme.h"
 
 #include <QBuffer>
 #include <QCoroFuture>
@@ -80,20 +81,22 @@ QColor placeholderColor(const QString &label)
 {
     struct Entry {
         const char *label;
-        QRgb colour;
+        QColor colour;
     };
     // Material Design palette, shade 500.
+    using namespace ui::colors;
     static const Entry kColours[] = {
-        {"JAMB", 0xFF673AB7},        {"WAEC", 0xFFFF9800},    {"NECO", 0xFF4CAF50},
-        {"Mathematics", 0xFF2196F3}, {"Further Mathematics", 0xFF2196F3},
-        {"English", 0xFF009688},     {"Physics", 0xFF3F51B5}, {"Chemistry", 0xFF9C27B0},
-        {"Biology", 0xFF8BC34A},     {"Commerce", 0xFF795548}, {"Accounting", 0xFF00BCD4},
+        {"JAMB", kDeepPurple},   {"WAEC", kOrange},    {"NECO", kGreen},
+        {"Mathematics", kBlue},  {"Further Mathematics", kBlue},
+        {"English", kTeal},      {"Physics", QColor(0x3F, 0x51, 0xB5)}, {"Chemistry", kPurple500},
+        {"Biology", QColor(0x8B, 0xC3, 0x4A)}, {"Commerce", QColor(0x79, 0x55, 0x48)},
+        {"Accounting", QColor(0x00, 0xBC, 0xD4)},
     };
     for (const Entry &entry : kColours) {
         if (label == QLatin1String(entry.label))
-            return QColor::fromRgba(entry.colour);
+            return entry.colour;
     }
-    return QColor::fromRgba(0xFF9E9E9E);
+    return kGrey500;
 }
 
 QString imageRequestValue(const QString &value)

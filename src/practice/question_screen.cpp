@@ -31,8 +31,6 @@
 namespace tavimo::practice {
 namespace {
 
-const QString kPurple = QStringLiteral("#512DA8");
-
 struct Tip {
     const char *icon;
     const char *text;
@@ -170,7 +168,7 @@ QWidget *QuestionScreen::buildAppBar()
                                          "QTabBar::tab { color: #D1C4E9; background: transparent; padding: 8px 16px; "
                                          "border: none; max-width: 220px; }"
                                          "QTabBar::tab:selected { color: white; border-bottom: 3px solid white; }")
-                              .arg(kPurple));
+                              .arg(ui::colors::kPrimary.name()));
     auto *column = new QVBoxLayout(appBar);
     column->setContentsMargins(8, 8, 8, 0);
     column->setSpacing(4);
@@ -360,7 +358,7 @@ QWidget *QuestionScreen::buildCalculatorPanel()
     header->setStyleSheet(QStringLiteral("QFrame#calculatorHeader { background: %1; border-top-left-radius: 16px; "
                                          "border-top-right-radius: 16px; } QLabel, QToolButton { color: white; "
                                          "border: none; font-weight: 700; }")
-                              .arg(kPurple));
+                              .arg(ui::colors::kPrimary.name()));
     header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(14, 8, 8, 8);
