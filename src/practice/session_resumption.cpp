@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "platform/logging.h"
+#include "practice/class_levels.h"
 #include "practice/sql_marks.h"
 
 #include <QJsonArray>
@@ -161,13 +162,7 @@ QCoro::Task<Result<ResumePlan>> buildResumedSession(AbandonedSession session)
                     .arg(perSubject)
                     .arg(total)
                     .arg(session.classLevel));
-        QStringList levels;
-        if (session.classLevel == u"junior_certificate")
-            levels << QString::fromUtf8("jss3") << QString::fromUtf8("jss2") << QString::fromUtf8("jss1");
-        else if (session.classLevel == u"senior_certificate")
-            levels << QString::fromUtf8("ss3") << QString::fromUtf8("ss2") << QString::fromUtf8("ss1");
-        else
-            levels << session.classLevel;
+        const QStringList levels = classLevelsForSelection(session.classLevel);
         for (const db::Row &subjectRow : *subjectRows) {
             const QVariant subjectId = subjectRow.value(QString::fromUtf8("subject_id"));
             QVariantList nameParams;
