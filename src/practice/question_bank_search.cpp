@@ -1,6 +1,7 @@
 #include "practice/question_bank_search.h"
 
 #include "database/app_database.h"
+#include "practice/display_labels.h"
 
 namespace tavimo::practice {
 namespace {
@@ -191,20 +192,11 @@ QCoro::Task<QuestionBankFilters> fetchQuestionBankFilters()
 
 QString bankClassLevelLabel(const QString &code)
 {
-    struct Entry {
-        const char *code;
-        const char *label;
-    };
-    static const Entry kLabels[] = {
-        {"jss1", "JSS 1"}, {"jss2", "JSS 2"}, {"jss3", "JSS 3"},
-        {"ss1", "SS 1"},   {"ss2", "SS 2"},   {"ss3", "SS 3"},
-        {"jamb", "JAMB (UTME)"}, {"waec", "WAEC (WASSCE)"}, {"neco", "NECO (SSCE)"},
-    };
-    for (const Entry &entry : kLabels) {
-        if (code == QLatin1String(entry.code))
-            return QString::fromUtf8(entry.label);
-    }
-    return code;
+    // The bank's list holds class levels, so the two certificate categories
+    // keep their stored codes rather than their examination names.
+    if (code == u"junior_certificate" || code == u"senior_certificate")
+        return code;
+    return classLevelLabel(code);
 }
 
 } // namespace tavimo::practice
