@@ -107,11 +107,6 @@ void CalculatorDialog::setDisplay(const QString &text)
     m_display->setText(text.isEmpty() ? QStringLiteral("0") : text);
 }
 
-QString CalculatorDialog::shownText() const
-{
-    return m_display->text();
-}
-
 void CalculatorDialog::fitWidth(int width)
 {
     // Square cells: a key is as tall as its column is wide.

@@ -24,7 +24,6 @@ public:
     void fitWidth(int width);
     // The panel's height at this width: display and five rows of square keys.
     int heightAtWidth(int width) const;
-    QString shownText() const;
 
 signals:
     void keyPressed(const QString &label);

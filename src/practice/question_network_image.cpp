@@ -192,10 +192,6 @@ void QuestionNetworkImage::refresh()
     else if (!spinning)
         m_spin.stop();
     update();
-    if (now != m_lastShown) {
-        m_lastShown = now;
-        emit shownChanged(now);
-    }
 }
 
 void QuestionNetworkImage::paintEvent(QPaintEvent *)

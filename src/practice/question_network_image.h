@@ -34,7 +34,6 @@ public:
     QString url() const { return m_url; }
     QString label() const { return m_label; }
     bool loading() const { return m_loading; }
-    std::optional<QString> resolvedUrl() const { return m_resolvedUrl; }
     Shown shown() const;
     QImage picture() const { return m_picture; }
     // Received share of the picture while its size is known.
@@ -44,9 +43,6 @@ public:
 
     // The connection manager every picture uses; one per process.
     static QNetworkAccessManager &network();
-
-signals:
-    void shownChanged(QuestionNetworkImage::Shown shown);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -72,7 +68,6 @@ private:
     bool m_failed = false;
     QImage m_picture;
 
-    Shown m_lastShown = Shown::Placeholder;
     int m_turn = 0;
     QTimer m_spin;
 };

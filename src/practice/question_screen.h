@@ -38,7 +38,6 @@ public:
     const PracticeSessionArgs &args() const { return m_args; }
     int remainingSeconds() const { return m_remainingSeconds; }
     const QHash<qint64, QString> &answers() const { return m_answers; }
-    bool submitting() const { return m_submitting; }
     const QString &calculatorDisplay() const { return m_calculatorDisplay; }
 
     void startCountdown();

@@ -23,7 +23,6 @@ class SubjectChip : public QPushButton {
 public:
     SubjectChip(const QString &name, QWidget *parent = nullptr);
     void setSelected(bool selected);
-    bool isSelected() const { return m_selected; }
     const QString &name() const { return m_name; }
 
 private:
