@@ -705,11 +705,15 @@ void QuestionScreen::redraw()
         const bool ready = allQuestionsAnswered() || (m_remainingSeconds == 0 && m_saveFailed);
         m_submit->setEnabled(ready && !m_submitting && !m_submitted);
         m_submit->setText(ready ? QStringLiteral("SUBMIT") : QStringLiteral("%1/%2").arg(answeredCount()).arg(total));
-        m_submit->setStyleSheet(m_submit->isEnabled()
-                                    ? QStringLiteral("QPushButton { background: #43A047; color: white; font-weight: 700; "
-                                                     "font-size: 16px; border-radius: 8px; }")
-                                    : QStringLiteral("QPushButton { background: #BDBDBD; color: white; font-weight: 700; "
-                                                     "font-size: 16px; border-radius: 8px; }"));
+        const QString look = m_submit->isEnabled()
+            ? QStringLiteral("QPushButton { background: #43A047; color: white; font-weight: 700; "
+                             "font-size: 16px; border-radius: 8px; }")
+            : QStringLiteral("QPushButton { background: #BDBDBD; color: white; font-weight: 700; "
+                             "font-size: 16px; border-radius: 8px; }");
+        // The countdown redraws every second; setting a style sheet polishes
+        // the button again even when nothing changed.
+        if (m_submit->styleSheet() != look)
+            m_submit->setStyleSheet(look);
     }
 
     m_calculator->setDisplay(m_calculatorDisplay);
