@@ -171,11 +171,11 @@ void NavigationHeader::checkSignedIn()
     const bool flagged = homeValue(m_data, QStringLiteral("is_authenticated")).typeId() == QMetaType::Bool
                          && homeValue(m_data, QStringLiteral("is_authenticated")).toBool();
     m_authenticated = flagged || hasAccessPreference();
-    redraw();
 }
 
 void NavigationHeader::loadHeaderState()
 {
+    // One redraw for the whole state: each rebuilds the notifications button.
     checkSignedIn();
     m_notificationCount = homeValue(m_data, QStringLiteral("notification_count"), 0).toInt();
     m_username = homeValue(m_data, QStringLiteral("username"), QStringLiteral("User")).toString();
