@@ -175,7 +175,6 @@ QWidget *buildNewsPanel()
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(12, 12, 12, 12);
     auto *posts = new community::LatestPostsSection;
-    posts->setObjectName(QStringLiteral("latestPostsSection"));
     // The article page arrives with the blog screens.
     QObject::connect(posts, &community::LatestPostsSection::postOpened, posts,
                      [posts] { pushPage(posts, QStringLiteral("Post page"), {}); });
