@@ -1,6 +1,7 @@
 #include "community/blog_format.h"
 
 #include "platform/clock.h"
+#include "ui/app_theme.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -10,22 +11,22 @@ namespace {
 
 struct CategoryColour {
     const char *key;
-    QRgb blogList;
-    QRgb latest;
+    QColor blogList;
+    QColor latest;
 };
 
 // First match wins; the keys are compared with the lower-cased category.
-constexpr CategoryColour kCategoryColours[] = {
-    {"jamb", 0x673AB7, 0x673AB7},
-    {"waec", 0xF57C00, 0xFF9800},
-    {"neco", 0x388E3C, 0x4CAF50},
-    {"post-utme", 0x1976D2, 0x2196F3},
-    {"announcement", 0x9C27B0, 0x9C27B0},
-    {"event", 0x009688, 0x009688},
-    {"exam update", 0xD32F2F, 0xF44336},
+const CategoryColour kCategoryColours[] = {
+    {"jamb", ui::colors::kDeepPurple, ui::colors::kDeepPurple},
+    {"waec", QColor(0xF5, 0x7C, 0x00), ui::colors::kOrange},
+    {"neco", QColor(0x38, 0x8E, 0x3C), ui::colors::kGreen},
+    {"post-utme", QColor(0x19, 0x76, 0xD2), ui::colors::kBlue},
+    {"announcement", ui::colors::kPurple500, ui::colors::kPurple500},
+    {"event", ui::colors::kTeal, ui::colors::kTeal},
+    {"exam update", QColor(0xD3, 0x2F, 0x2F), ui::colors::kRed},
 };
-constexpr QRgb kBlogListOther = 0x673AB7;
-constexpr QRgb kLatestOther = 0x9C27B0;
+const QColor &kBlogListOther = ui::colors::kDeepPurple;
+const QColor &kLatestOther = ui::colors::kPurple500;
 
 const CategoryColour *findCategory(const QString &category)
 {
@@ -67,13 +68,13 @@ QString stripHtml(const QString &html)
 QColor blogCategoryColor(const QString &category)
 {
     const CategoryColour *entry = findCategory(category);
-    return QColor::fromRgb(entry ? entry->blogList : kBlogListOther);
+    return entry ? entry->blogList : kBlogListOther;
 }
 
 QColor latestPostCategoryColor(const QString &category)
 {
     const CategoryColour *entry = findCategory(category);
-    return QColor::fromRgb(entry ? entry->latest : kLatestOther);
+    return entry ? entry->latest : kLatestOther;
 }
 
 QString formatRelativeTime(const QDateTime &time)

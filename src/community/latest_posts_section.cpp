@@ -21,11 +21,10 @@ using ui::ElidedLabel;
 
 namespace {
 
-const QColor kCardBorder(0xE0, 0xE0, 0xE0);
-const QColor kPressed(0xF3, 0xE5, 0xF5);
-const QColor kGrey(0x75, 0x75, 0x75);
-const QColor kTitle(0x21, 0x21, 0x21);
-const QColor kRed(0xF4, 0x43, 0x36);
+const QColor &kCardBorder = ui::colors::kGrey300;
+const QColor &kPressed = ui::colors::kPurple50;
+const QColor &kMuted = ui::colors::kGrey600;
+const QColor &kTitle = ui::colors::kGrey900;
 const QColor kLightRed(0xFF, 0xEB, 0xEE);
 
 QFont pixelFont(int pixels, bool bold = false)
@@ -82,15 +81,15 @@ LatestPostCard::LatestPostCard(const BlogPost &post, QWidget *parent) : QAbstrac
     auto *excerpt = new ElidedLabel(LatestPostsSection::excerptPreview(post.excerpt), 2);
     excerpt->setObjectName(QStringLiteral("latestPostExcerpt"));
     excerpt->setFont(pixelFont(12));
-    excerpt->setTextColor(kGrey);
+    excerpt->setTextColor(kMuted);
     column->addWidget(excerpt);
 
     auto *meta = new QHBoxLayout;
     meta->setSpacing(4);
-    meta->addWidget(iconLabel(ui::Icon::Calendar, kGrey, 11));
+    meta->addWidget(iconLabel(ui::Icon::Calendar, kMuted, 11));
     auto *when = new QLabel(formatRelativeTime(post.publishedAt));
     when->setObjectName(QStringLiteral("latestPostTime"));
-    when->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(kGrey.name()));
+    when->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(kMuted.name()));
     meta->addWidget(when);
     meta->addSpacing(4);
     const QColor colour = latestPostCategoryColor(post.category);
@@ -229,9 +228,9 @@ QWidget *LatestPostsSection::buildEmptyView()
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 24, 0, 24);
     layout->setSpacing(8);
-    layout->addWidget(iconLabel(ui::Icon::Newspaper, QColor(0xBD, 0xBD, 0xBD), 40), 0, Qt::AlignCenter);
+    layout->addWidget(iconLabel(ui::Icon::Newspaper, ui::colors::kGrey400, 40), 0, Qt::AlignCenter);
     layout->addWidget(centredText(QStringLiteral("No posts available"),
-                                  QStringLiteral("color: %1; font-size: 13px;").arg(kGrey.name())));
+                                  QStringLiteral("color: %1; font-size: 13px;").arg(kMuted.name())));
     return box;
 }
 
@@ -247,12 +246,12 @@ QWidget *LatestPostsSection::buildOfflineView()
     circle->setFixedSize(56, 56);
     circle->setAlignment(Qt::AlignCenter);
     circle->setStyleSheet(QStringLiteral("background: %1; border-radius: 28px;").arg(kLightRed.name()));
-    circle->setPixmap(ui::iconPixmap(ui::Icon::WifiOff, kRed, 28));
+    circle->setPixmap(ui::iconPixmap(ui::Icon::WifiOff, ui::colors::kRed, 28));
     layout->addWidget(circle, 0, Qt::AlignCenter);
     layout->addWidget(centredText(QStringLiteral("No internet connection"),
                                   QStringLiteral("color: %1; font-size: 13px; font-weight: bold;").arg(kTitle.name())));
     layout->addWidget(centredText(QStringLiteral("Check your network and try again."),
-                                  QStringLiteral("color: %1; font-size: 12px;").arg(kGrey.name())));
+                                  QStringLiteral("color: %1; font-size: 12px;").arg(kMuted.name())));
 
     auto *retry = new QPushButton(QStringLiteral("Retry"));
     retry->setObjectName(QStringLiteral("latestPostsRetry"));

@@ -17,8 +17,8 @@ namespace tavimo::shell {
 namespace {
 
 const std::array<QColor, 8> kAvatarPalette{
-    QColor(103, 58, 183), QColor(33, 150, 243), QColor(76, 175, 80), QColor(255, 152, 0),
-    QColor(233, 30, 99),  QColor(0, 150, 136),  QColor(63, 81, 181), QColor(156, 39, 176),
+    ui::colors::kDeepPurple, ui::colors::kBlue, ui::colors::kGreen,  ui::colors::kOrange,
+    QColor(233, 30, 99),     ui::colors::kTeal, shade::kIndigo,      ui::colors::kPurple500,
 };
 
 // The first character of a word, keeping a surrogate pair whole.
@@ -82,7 +82,7 @@ GroupsCard::GroupsCard(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("groupsCard"));
     setStyleSheet(QStringLiteral("QFrame#groupsCard { background: white; border: 1px solid %1; border-radius: 12px; }")
-                      .arg(shade::kGreyLight.name()));
+                      .arg(ui::colors::kGrey300.name()));
     m_body = new QVBoxLayout(this);
     m_body->setContentsMargins(16, 16, 16, 16);
     m_body->setSpacing(12);
@@ -92,16 +92,16 @@ GroupsCard::GroupsCard(QWidget *parent) : QFrame(parent)
     auto *icon = new QLabel;
     icon->setFixedSize(32, 32);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(ui::iconPixmap(ui::Icon::Group, shade::kBlue, 18));
+    icon->setPixmap(ui::iconPixmap(ui::Icon::Group, ui::colors::kBlue, 18));
     icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(shade::kBlueLight.name()));
     heading->addWidget(icon);
     heading->addWidget(text(QStringLiteral("Study Groups"),
-                            QStringLiteral("font-size: 16px; font-weight: bold; color: %1;").arg(shade::kNearBlack.name())),
+                            QStringLiteral("font-size: 16px; font-weight: bold; color: %1;").arg(ui::colors::kGrey900.name())),
                        1);
     m_supportBadge = text(QStringLiteral("Support Available"),
                           QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 3px 8px; "
                                          "font-size: 10px; font-weight: 600;")
-                              .arg(rgba(shade::kGreen, 0.15), shade::kGreenDark.name()));
+                              .arg(rgba(ui::colors::kGreen, 0.15), shade::kGreenDark.name()));
     m_supportBadge->setObjectName(QStringLiteral("supportAvailableBadge"));
     heading->addWidget(m_supportBadge);
     m_body->addLayout(heading);
@@ -110,7 +110,7 @@ GroupsCard::GroupsCard(QWidget *parent) : QFrame(parent)
     support->setObjectName(QStringLiteral("supportRow"));
     support->setStyleSheet(QStringLiteral("QFrame#supportRow { border-radius: 12px; background: qlineargradient(x1:0, y1:0, "
                                           "x2:1, y2:0, stop:0 %1, stop:1 %2); }")
-                               .arg(shade::kDeepPurple.name(), shade::kViolet.name()));
+                               .arg(ui::colors::kDeepPurple.name(), shade::kViolet.name()));
     auto *supportRow = new QHBoxLayout(support);
     supportRow->setContentsMargins(14, 12, 14, 12);
     supportRow->setSpacing(12);
@@ -128,14 +128,14 @@ GroupsCard::GroupsCard(QWidget *parent) : QFrame(parent)
     m_supportSubtitle->setObjectName(QStringLiteral("supportSubtitle"));
     names->addWidget(m_supportSubtitle);
     supportRow->addLayout(names, 1);
-    m_supportButton = pill(QString(), QStringLiteral("white"), shade::kDeepPurple.name());
+    m_supportButton = pill(QString(), QStringLiteral("white"), ui::colors::kDeepPurple.name());
     m_supportButton->setObjectName(QStringLiteral("supportChatButton"));
     connect(m_supportButton, &QPushButton::clicked, this, &GroupsCard::supportChatRequested);
     supportRow->addWidget(m_supportButton);
     m_body->addWidget(support);
 
     m_body->addWidget(text(QStringLiteral("Available Groups"),
-                           QStringLiteral("font-size: 13px; font-weight: 600; color: %1;").arg(shade::kDarkGrey.name())));
+                           QStringLiteral("font-size: 13px; font-weight: 600; color: %1;").arg(ui::colors::kGrey700.name())));
     setGroups({}, {}, true);
 }
 
@@ -174,10 +174,10 @@ void GroupsCard::setGroups(const QList<GroupMap> &groups, const JoinedMarks &joi
         auto *column = new QVBoxLayout(empty);
         column->setContentsMargins(0, 12, 0, 12);
         auto *icon = new QLabel;
-        icon->setPixmap(ui::iconPixmap(ui::Icon::GroupOff, QColor(0xBD, 0xBD, 0xBD), 48));
+        icon->setPixmap(ui::iconPixmap(ui::Icon::GroupOff, ui::colors::kGrey400, 48));
         column->addWidget(icon, 0, Qt::AlignCenter);
         column->addWidget(text(QStringLiteral("No groups available"),
-                               QStringLiteral("font-size: 13px; color: %1;").arg(shade::kGrey.name())),
+                               QStringLiteral("font-size: 13px; color: %1;").arg(ui::colors::kGrey600.name())),
                           0, Qt::AlignCenter);
         list->addWidget(empty);
     }
@@ -195,7 +195,7 @@ QWidget *GroupsCard::buildGroupCard(const GroupMap &group, bool joined)
     auto *row = new QFrame;
     row->setObjectName(QStringLiteral("groupRow%1").arg(id));
     row->setStyleSheet(QStringLiteral("QFrame#%1 { background: #FAFAFA; border: 1px solid %2; border-radius: 10px; }")
-                           .arg(row->objectName(), joined ? shade::kGreenLight.name() : shade::kGreyLight.name()));
+                           .arg(row->objectName(), joined ? shade::kGreenLight.name() : ui::colors::kGrey300.name()));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(10, 8, 10, 8);
     layout->setSpacing(10);
@@ -211,7 +211,7 @@ QWidget *GroupsCard::buildGroupCard(const GroupMap &group, bool joined)
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     auto *title = text(QString(), QStringLiteral("background: transparent; font-size: 14px; font-weight: 600; color: %1;")
-                                      .arg(joined ? shade::kGreenDark.name() : shade::kNearBlack.name()));
+                                      .arg(joined ? shade::kGreenDark.name() : ui::colors::kGrey900.name()));
     title->setObjectName(QStringLiteral("groupName"));
     title->setMinimumWidth(40);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -221,18 +221,18 @@ QWidget *GroupsCard::buildGroupCard(const GroupMap &group, bool joined)
     auto *membersRow = new QHBoxLayout;
     membersRow->setSpacing(4);
     auto *people = new QLabel;
-    people->setPixmap(ui::iconPixmap(ui::Icon::People, shade::kGrey, 12));
+    people->setPixmap(ui::iconPixmap(ui::Icon::People, ui::colors::kGrey600, 12));
     people->setStyleSheet(QStringLiteral("background: transparent;"));
     membersRow->addWidget(people);
     auto *count = text(memberCountText(members), QStringLiteral("background: transparent; font-size: 11px; color: %1;")
-                                                     .arg(shade::kGrey.name()));
+                                                     .arg(ui::colors::kGrey600.name()));
     count->setObjectName(QStringLiteral("groupMembers"));
     membersRow->addWidget(count);
     membersRow->addStretch();
     names->addLayout(membersRow);
     layout->addLayout(names, 1);
 
-    QPushButton *action = joined ? pill(QStringLiteral("Joined"), shade::kGreen.name(), QStringLiteral("white"))
+    QPushButton *action = joined ? pill(QStringLiteral("Joined"), ui::colors::kGreen.name(), QStringLiteral("white"))
                                  : pill(QStringLiteral("Join"), colour.name(), QStringLiteral("white"));
     action->setObjectName(QStringLiteral("groupActionButton"));
     if (joined)

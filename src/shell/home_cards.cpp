@@ -52,9 +52,9 @@ CheckBulletRow::CheckBulletRow(const QString &label, QWidget *parent) : QWidget(
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     auto *check = new QLabel;
-    check->setPixmap(ui::iconPixmap(ui::Icon::Check, shade::kGreen, 16));
+    check->setPixmap(ui::iconPixmap(ui::Icon::Check, ui::colors::kGreen, 16));
     row->addWidget(check);
-    row->addWidget(text(label, QStringLiteral("font-size: 13px; color: %1;").arg(shade::kGrey.name()), false));
+    row->addWidget(text(label, QStringLiteral("font-size: 13px; color: %1;").arg(ui::colors::kGrey600.name()), false));
 }
 
 CbtSimulatorCard::CbtSimulatorCard(QWidget *parent) : QFrame(parent)
@@ -69,16 +69,16 @@ CbtSimulatorCard::CbtSimulatorCard(QWidget *parent) : QFrame(parent)
 
     auto *title = new QHBoxLayout;
     title->setSpacing(12);
-    title->addWidget(iconTile(ui::Icon::Computer, 40, 22, shade::kDeepPurpleLight.name(), shade::kDeepPurple, 10));
+    title->addWidget(iconTile(ui::Icon::Computer, 40, 22, shade::kDeepPurpleLight.name(), ui::colors::kDeepPurple, 10));
     title->addWidget(text(QStringLiteral("CBT Simulator"),
-                          QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(shade::kNearBlack.name())),
+                          QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(ui::colors::kGrey900.name())),
                      1);
     layout->addLayout(title);
 
     layout->addWidget(text(QStringLiteral("Start a practice session"),
-                           QStringLiteral("font-size: 15px; font-weight: 600; color: %1;").arg(shade::kNearBlack.name())));
+                           QStringLiteral("font-size: 15px; font-weight: 600; color: %1;").arg(ui::colors::kGrey900.name())));
     layout->addWidget(text(QStringLiteral("Pick your subjects, choose a class level, and start when ready."),
-                           QStringLiteral("font-size: 13px; color: %1;").arg(shade::kGrey.name())));
+                           QStringLiteral("font-size: 13px; color: %1;").arg(ui::colors::kGrey600.name())));
 
     auto *bullets = new QWidget;
     bullets->setObjectName(QStringLiteral("cbtBullets"));
@@ -94,7 +94,7 @@ CbtSimulatorCard::CbtSimulatorCard(QWidget *parent) : QFrame(parent)
     start->setCursor(Qt::PointingHandCursor);
     start->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; padding: 12px; "
                                         "font-size: 14px; font-weight: 600; } QPushButton:hover { background: %2; }")
-                             .arg(shade::kDeepPurple.name(), shade::kDeepPurple.darker(115).name()));
+                             .arg(ui::colors::kDeepPurple.name(), ui::colors::kDeepPurple.darker(115).name()));
     connect(start, &QPushButton::clicked, this, [this] { openPracticeSetup(this); });
     layout->addWidget(start);
 }
@@ -109,7 +109,7 @@ StudyTipCard::StudyTipCard(HomeData data, QWidget *parent) : QFrame(parent), m_d
     setObjectName(QStringLiteral("studyTipCard"));
     setStyleSheet(QStringLiteral("QFrame#studyTipCard { border-radius: 20px; background: qlineargradient(x1:0, y1:0, "
                                  "x2:1, y2:1, stop:0 %1, stop:1 %2); }")
-                      .arg(shade::kDeepPurple.name(), shade::kIndigo.name()));
+                      .arg(ui::colors::kDeepPurple.name(), shade::kIndigo.name()));
     addShadow(this, QColor(0x67, 0x3A, 0xB7, 90), 24, 6);
 
     const QString title = homeValue(m_data, QStringLiteral("study_tip_title"), QString::fromUtf8(kDefaultTitle)).toString();
@@ -142,7 +142,7 @@ QWidget *buildNewsPanel()
     panel->setObjectName(QStringLiteral("newsPanel"));
     panel->setFixedWidth(260);
     panel->setStyleSheet(QStringLiteral("QFrame#newsPanel { background: white; border-left: 1px solid %1; }")
-                             .arg(shade::kGreyLight.name()));
+                             .arg(ui::colors::kGrey300.name()));
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(1, 0, 0, 0);
     layout->setSpacing(0);
@@ -150,16 +150,16 @@ QWidget *buildNewsPanel()
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 16, 16, 14);
     header->setSpacing(10);
-    header->addWidget(iconTile(ui::Icon::Newspaper, 32, 18, shade::kDeepPurpleLight.name(), shade::kDeepPurple, 8));
+    header->addWidget(iconTile(ui::Icon::Newspaper, 32, 18, shade::kDeepPurpleLight.name(), ui::colors::kDeepPurple, 8));
     header->addWidget(text(QStringLiteral("Latest Updates"),
-                           QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(shade::kNearBlack.name())),
+                           QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(ui::colors::kGrey900.name())),
                       1);
     layout->addLayout(header);
 
     auto divider = [] {
         auto *line = new QFrame;
         line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: %1;").arg(shade::kGreyLight.name()));
+        line->setStyleSheet(QStringLiteral("background: %1;").arg(ui::colors::kGrey300.name()));
         return line;
     };
     layout->addWidget(divider());
@@ -175,7 +175,6 @@ QWidget *buildNewsPanel()
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(12, 12, 12, 12);
     auto *posts = new community::LatestPostsSection;
-    posts->setObjectName(QStringLiteral("latestPostsSection"));
     // The article page arrives with the blog screens.
     QObject::connect(posts, &community::LatestPostsSection::postOpened, posts,
                      [posts] { pushPage(posts, QStringLiteral("Post page"), {}); });
@@ -189,12 +188,12 @@ QWidget *buildNewsPanel()
     footer->setContentsMargins(12, 12, 12, 12);
     auto *viewAll = new QPushButton(QStringLiteral("View All News"));
     viewAll->setObjectName(QStringLiteral("viewAllNewsButton"));
-    viewAll->setIcon(ui::makeIcon(ui::Icon::ArrowForward, shade::kDeepPurple, 16));
+    viewAll->setIcon(ui::makeIcon(ui::Icon::ArrowForward, ui::colors::kDeepPurple, 16));
     viewAll->setCursor(Qt::PointingHandCursor);
     viewAll->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; "
                                           "border-radius: 8px; padding: 9px; font-weight: 600; } "
                                           "QPushButton:hover { background: %2; }")
-                               .arg(shade::kDeepPurple.name(), shade::kDeepPurpleLight.name()));
+                               .arg(ui::colors::kDeepPurple.name(), shade::kDeepPurpleLight.name()));
     QObject::connect(viewAll, &QPushButton::clicked, viewAll, [viewAll] { openBlogFromNews(viewAll); });
     footer->addWidget(viewAll);
     layout->addLayout(footer);

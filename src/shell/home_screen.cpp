@@ -59,7 +59,7 @@ QPixmap spinnerFrame(int step)
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(shade::kGrey, 2, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(ui::colors::kGrey600, 2, Qt::SolidLine, Qt::RoundCap));
     p.drawArc(QRectF(2, 2, 10, 10), -step * 30 * 16, 270 * 16);
     return pixmap;
 }
@@ -113,17 +113,17 @@ QWidget *HomeScreen::buildWelcomeHeader()
     auto *bar = new QFrame;
     bar->setObjectName(QStringLiteral("welcomeHeader"));
     bar->setStyleSheet(QStringLiteral("QFrame#welcomeHeader { background: white; border-bottom: 1px solid %1; }")
-                           .arg(shade::kGreyLight.name()));
+                           .arg(ui::colors::kGrey300.name()));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(24, 14, 24, 14);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_welcome = new QLabel;
     m_welcome->setObjectName(QStringLiteral("welcomeText"));
-    m_welcome->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; color: %1;").arg(shade::kNearBlack.name()));
+    m_welcome->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; color: %1;").arg(ui::colors::kGrey900.name()));
     texts->addWidget(m_welcome);
     auto *sub = new QLabel(QStringLiteral("Here is your study dashboard for today"));
-    sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(shade::kGrey.name()));
+    sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(ui::colors::kGrey600.name()));
     texts->addWidget(sub);
     row->addLayout(texts, 1);
 
@@ -134,8 +134,8 @@ QWidget *HomeScreen::buildWelcomeHeader()
                                                   "border-radius: 8px; padding: 7px 14px; font-weight: 600; } "
                                                   "QPushButton:hover { background: %2; } "
                                                   "QPushButton:disabled { background: white; color: %3; border-color: %4; }")
-                                       .arg(shade::kDeepPurple.name(), shade::kDeepPurpleLight.name(), shade::kGrey.name(),
-                                            shade::kGreyLight.name()));
+                                       .arg(ui::colors::kDeepPurple.name(), shade::kDeepPurpleLight.name(), ui::colors::kGrey600.name(),
+                                            ui::colors::kGrey300.name()));
     connect(m_refreshButton, &QPushButton::clicked, this, [this] { refreshHome(); });
     m_spinner = new QTimer(m_refreshButton);
     m_spinner->setInterval(80);
@@ -187,7 +187,7 @@ void HomeScreen::redraw()
     } else {
         m_spinner->stop();
         m_refreshButton->setText(QStringLiteral("Refresh"));
-        m_refreshButton->setIcon(ui::makeIcon(ui::Icon::Refresh, shade::kDeepPurple, 16));
+        m_refreshButton->setIcon(ui::makeIcon(ui::Icon::Refresh, ui::colors::kDeepPurple, 16));
         m_refreshButton->setIconSize(QSize(16, 16));
         m_refreshButton->setEnabled(true);
     }

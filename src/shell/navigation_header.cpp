@@ -25,7 +25,7 @@ QPixmap assetLogo()
     if (!logo.isNull())
         return logo.scaledToHeight(28, Qt::SmoothTransformation);
     // Drawn stand-in when the image is not among the assets.
-    return ui::iconPixmap(ui::Icon::School, shade::kDeepPurple, 28);
+    return ui::iconPixmap(ui::Icon::School, ui::colors::kDeepPurple, 28);
 }
 
 QString badgeText(int count)
@@ -43,7 +43,7 @@ QWidget *buildBadgedIconButton(int count, ui::Icon icon, std::function<void()> a
     layout->setContentsMargins(0, 0, 0, 0);
     auto *button = new QToolButton;
     button->setObjectName(QStringLiteral("iconButton"));
-    button->setIcon(ui::makeIcon(icon, shade::kDeepPurple, 20));
+    button->setIcon(ui::makeIcon(icon, ui::colors::kDeepPurple, 20));
     button->setIconSize(QSize(20, 20));
     button->setMinimumSize(36, 36);
     button->setCursor(Qt::PointingHandCursor);
@@ -61,7 +61,7 @@ QWidget *buildBadgedIconButton(int count, ui::Icon icon, std::function<void()> a
         badge->setMinimumSize(16, 16);
         badge->setStyleSheet(QStringLiteral("background: %1; color: white; border: 1.5px solid white; border-radius: 8px; "
                                             "font-size: 9px; font-weight: bold; padding: 0 3px;")
-                                 .arg(shade::kRed.name()));
+                                 .arg(ui::colors::kRed.name()));
         badge->adjustSize();
         badge->raise();
         // Keeps the badge 4 from the top and right edges as the box resizes.
@@ -132,11 +132,11 @@ NavigationHeader::NavigationHeader(HomeData data, QWidget *parent) : QFrame(pare
     chipRow->setContentsMargins(12, 6, 14, 6);
     chipRow->setSpacing(6);
     auto *wave = new QLabel;
-    wave->setPixmap(ui::iconPixmap(ui::Icon::WavingHand, shade::kDeepPurple, 16));
+    wave->setPixmap(ui::iconPixmap(ui::Icon::WavingHand, ui::colors::kDeepPurple, 16));
     chipRow->addWidget(wave);
     m_chipName = new QLabel;
     m_chipName->setObjectName(QStringLiteral("headerGreetingName"));
-    m_chipName->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(shade::kDeepPurple.name()));
+    m_chipName->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(ui::colors::kDeepPurple.name()));
     chipRow->addWidget(m_chipName);
     actions->addWidget(m_chip);
     actions->addSpacing(8);
@@ -171,11 +171,11 @@ void NavigationHeader::checkSignedIn()
     const bool flagged = homeValue(m_data, QStringLiteral("is_authenticated")).typeId() == QMetaType::Bool
                          && homeValue(m_data, QStringLiteral("is_authenticated")).toBool();
     m_authenticated = flagged || hasAccessPreference();
-    redraw();
 }
 
 void NavigationHeader::loadHeaderState()
 {
+    // One redraw for the whole state: each rebuilds the notifications button.
     checkSignedIn();
     m_notificationCount = homeValue(m_data, QStringLiteral("notification_count"), 0).toInt();
     m_username = homeValue(m_data, QStringLiteral("username"), QStringLiteral("User")).toString();

@@ -20,7 +20,7 @@ QLabel *sectionTitle(const QString &title)
     label->setObjectName(QStringLiteral("sidebarSection") + title);
     label->setContentsMargins(20, 0, 20, 0);
     label->setStyleSheet(QStringLiteral("font-size: 11px; font-weight: 600; letter-spacing: 1.2px; color: %1;")
-                             .arg(shade::kGrey.name()));
+                             .arg(ui::colors::kGrey600.name()));
     return label;
 }
 
@@ -32,7 +32,7 @@ QWidget *divider()
     layout->setContentsMargins(20, 0, 20, 0);
     auto *line = new QFrame;
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(shade::kGreyLight.name()));
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(ui::colors::kGrey300.name()));
     layout->addWidget(line);
     return box;
 }
@@ -55,15 +55,15 @@ QPushButton *buildSidebarItem(ui::Icon icon, const QString &label, std::function
     item->setCheckable(false);
     item->setCursor(Qt::PointingHandCursor);
     item->setIconSize(QSize(20, 20));
-    item->setIcon(ui::makeIcon(icon, selected ? shade::kDeepPurple : shade::kDarkGrey, 20));
+    item->setIcon(ui::makeIcon(icon, selected ? ui::colors::kDeepPurple : ui::colors::kGrey700, 20));
     item->setProperty("selected", selected);
     item->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; margin: 2px 12px; "
                                        "border-radius: 10px; font-size: 14px; background: %1; color: %2; font-weight: %3; } "
                                        "QPushButton:hover { background: %4; }")
                             .arg(selected ? shade::kDeepPurpleLight.name() : QStringLiteral("transparent"),
-                                 selected ? shade::kDeepPurple.name() : shade::kNearBlack.name(),
+                                 selected ? ui::colors::kDeepPurple.name() : ui::colors::kGrey900.name(),
                                  selected ? QStringLiteral("600") : QStringLiteral("500"),
-                                 selected ? shade::kDeepPurpleLight.name() : QStringLiteral("#F5F5F5")));
+                                 selected ? shade::kDeepPurpleLight.name() : ui::colors::kGrey100.name()));
     if (onTap)
         QObject::connect(item, &QPushButton::clicked, item, std::move(onTap));
     return item;

@@ -46,12 +46,7 @@ private slots:
     {
         w = std::make_unique<AccountWorld>(*shared);
         // The gate builds its service on apiBaseUrl: point the ".env" values at the fake backend.
-        const QString env = w->prefsDir.filePath(".env");
-        QFile file(env);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("API_URL=" + w->backend.baseUrl().toUtf8() + "\n");
-        file.close();
-        QVERIFY(!EnvSettings::load(env).has_value());
+        QVERIFY(w->pointApiAt(w->backend.baseUrl()));
 
         SplashScreen::setTimeScale(kScale);
         nav = std::make_unique<ui::Navigator>();
@@ -128,12 +123,7 @@ private slots:
     {
         // No backend and no writable account row: every attempt answers "failed".
         QVERIFY(w->run("CREATE TEMP TRIGGER refuse BEFORE INSERT ON users BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
-        EnvSettings::reset();
-        QFile file(w->prefsDir.filePath(".env"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("API_URL=" + FakeBackend::unreachableBaseUrl().toUtf8() + "\n");
-        file.close();
-        QVERIFY(!EnvSettings::load(file.fileName()).has_value());
+        QVERIFY(w->pointApiAt(FakeBackend::unreachableBaseUrl()));
 
         QPointer<SplashScreen> gate = startGate();
         QTRY_VERIFY_WITH_TIMEOUT(gate->attempts() >= 2, 3000);

@@ -3,7 +3,6 @@
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMainWindow>
@@ -44,12 +43,8 @@ struct HomeWorld {
 
     explicit HomeWorld(test::TestEnv &shared) : world(shared)
     {
-        const QString envPath = world.prefsDir.filePath(QStringLiteral(".env"));
-        QFile env(envPath);
-        env.open(QIODevice::WriteOnly);
-        env.write("API_URL=" + world.backend.baseUrl().toUtf8() + "\n");
-        env.close();
-        (void)EnvSettings::load(envPath);
+        if (!world.pointApiAt(world.backend.baseUrl()))
+            qFatal("cannot point the dashboard at the fake backend");
         world.env.keys->entries.insert(QStringLiteral("access"), QStringLiteral("token-1"));
         QJsonArray posts;
         for (int id = 1; id <= 3; ++id)
