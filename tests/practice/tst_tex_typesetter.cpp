@@ -145,7 +145,10 @@ private slots:
         qInfo("formulas drawn after %.0f ms; the window was busy for at most %.1f ms at a time "
               "(longest gap between ticks %.1f ms)",
               clock.nsecsElapsed() / 1e6, longestBusy / 1e6, longestGap / 1e6);
-        QVERIFY2(longestBusy <= 16'000'000,
+        // The 16 ms frame goal is the benchmark's to measure; here the bound
+        // only has to catch the script or a formula being loaded on this
+        // thread (hundreds of milliseconds) and stay clear of a busy machine.
+        QVERIFY2(longestBusy <= 150'000'000,
                  qPrintable(QStringLiteral("the window was held up for %1 ms").arg(longestBusy / 1e6)));
     }
 
