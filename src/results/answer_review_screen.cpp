@@ -122,11 +122,7 @@ void AnswerReviewScreen::redraw()
     QWidget *view = m_loading ? buildLoadingView()
         : (!m_session || m_answers.isEmpty()) ? buildEmptyView()
                                               : buildReviewView();
-    while (m_views->count() > 0) {
-        QWidget *old = m_views->widget(0);
-        m_views->removeWidget(old);
-        old->deleteLater();
-    }
+    clearViews(m_views);
     m_views->addWidget(view);
 }
 

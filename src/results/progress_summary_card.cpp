@@ -122,11 +122,7 @@ QCoro::Task<> ProgressSummaryCard::loadProgressSummary()
 
 void ProgressSummaryCard::redraw()
 {
-    while (m_views->count() > 0) {
-        QWidget *old = m_views->widget(0);
-        m_views->removeWidget(old);
-        old->deleteLater();
-    }
+    clearViews(m_views);
     if (m_loading) {
         auto *view = new QWidget;
         view->setObjectName(QStringLiteral("summaryLoading"));

@@ -94,11 +94,7 @@ QCoro::Task<> ResultsHistoryScreen::runLoad()
 void ResultsHistoryScreen::redraw()
 {
     const int scrolled = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
-    while (m_body->count() > 0) {
-        QWidget *old = m_body->widget(0);
-        m_body->removeWidget(old);
-        old->deleteLater();
-    }
+    clearViews(m_body);
     m_scroll = nullptr;
     m_list = nullptr;
     if (m_loading) {

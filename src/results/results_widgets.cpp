@@ -5,6 +5,7 @@
 
 #include <QBoxLayout>
 #include <QPainter>
+#include <QStackedLayout>
 
 static void initResultsIcons()
 {
@@ -158,6 +159,15 @@ void clearLayout(QBoxLayout *layout)
         if (auto *inner = qobject_cast<QBoxLayout *>(item->layout()))
             clearLayout(inner);
         delete item;
+    }
+}
+
+void clearViews(QStackedLayout *views)
+{
+    while (views->count() > 0) {
+        QWidget *old = views->widget(0);
+        views->removeWidget(old);
+        old->deleteLater();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QToolButton>
 
 class QBoxLayout;
+class QStackedLayout;
 
 namespace tavimo::results {
 
@@ -29,5 +30,7 @@ QLabel *circleBadge(const QColor &color, int diameter, const QString &iconName, 
 QColor tint(const QColor &color, double alpha);
 QString cssColor(const QColor &color);
 void clearLayout(QBoxLayout *layout);
+// Takes every view out of `views`; they are deleted once their events are done.
+void clearViews(QStackedLayout *views);
 
 } // namespace tavimo::results

@@ -95,11 +95,7 @@ void SessionResultScreen::applySessionResult(const SessionDetail &detail)
 void SessionResultScreen::redraw()
 {
     QWidget *view = m_loading ? buildLoadingView() : (m_session ? buildResultView() : buildNotFoundView());
-    while (m_views->count() > 0) {
-        QWidget *old = m_views->widget(0);
-        m_views->removeWidget(old);
-        old->deleteLater();
-    }
+    clearViews(m_views);
     m_views->addWidget(view);
 }
 
