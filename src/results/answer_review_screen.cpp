@@ -128,11 +128,7 @@ void AnswerReviewScreen::redraw()
 
 QWidget *AnswerReviewScreen::buildLoadingView()
 {
-    auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("reviewLoading"));
-    auto *col = new QVBoxLayout(view);
-    col->addWidget(new ui::BusyIndicator, 0, Qt::AlignCenter);
-    return view;
+    return spinnerView(QStringLiteral("reviewLoading"), new ui::BusyIndicator);
 }
 
 QWidget *AnswerReviewScreen::buildEmptyView()

@@ -124,11 +124,7 @@ void ProgressSummaryCard::redraw()
 {
     clearViews(m_views);
     if (m_loading) {
-        auto *view = new QWidget;
-        view->setObjectName(QStringLiteral("summaryLoading"));
-        auto *col = new QVBoxLayout(view);
-        col->addWidget(new ui::BusyIndicator(nullptr, 32, 3), 0, Qt::AlignCenter);
-        m_views->addWidget(view);
+        m_views->addWidget(spinnerView(QStringLiteral("summaryLoading"), new ui::BusyIndicator(nullptr, 32, 3)));
         return;
     }
     m_views->addWidget(buildFigures());

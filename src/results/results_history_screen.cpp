@@ -98,11 +98,7 @@ void ResultsHistoryScreen::redraw()
     m_scroll = nullptr;
     m_list = nullptr;
     if (m_loading) {
-        auto *view = new QWidget;
-        view->setObjectName(QStringLiteral("historyLoading"));
-        auto *col = new QVBoxLayout(view);
-        col->addWidget(new ui::BusyIndicator, 0, Qt::AlignCenter);
-        m_body->addWidget(view);
+        m_body->addWidget(spinnerView(QStringLiteral("historyLoading"), new ui::BusyIndicator));
         return;
     }
     // Once loaded, the promotion column stands at the right at any width.

@@ -1,11 +1,13 @@
 #include "results/results_widgets.h"
 
 #include "practice/practice_icons.h"
+#include "ui/busy_indicator.h"
 #include "ui/svg_icons.h"
 
 #include <QBoxLayout>
 #include <QPainter>
 #include <QStackedLayout>
+#include <QVBoxLayout>
 
 static void initResultsIcons()
 {
@@ -95,6 +97,15 @@ QFrame *pill(const QString &text, const QColor &background, const QColor &foregr
     frame->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     frame->setProperty("background", background);
     return frame;
+}
+
+QWidget *spinnerView(const QString &name, ui::BusyIndicator *spinner)
+{
+    auto *view = new QWidget;
+    view->setObjectName(name);
+    auto *col = new QVBoxLayout(view);
+    col->addWidget(spinner, 0, Qt::AlignCenter);
+    return view;
 }
 
 QFrame *card(QWidget *parent)

@@ -9,6 +9,10 @@
 class QBoxLayout;
 class QStackedLayout;
 
+namespace tavimo::ui {
+class BusyIndicator;
+}
+
 namespace tavimo::results {
 
 // Small building blocks shared by the results screens.
@@ -21,6 +25,8 @@ QWidget *figureColumn(const QString &name, const QString &caption, const QString
 // A rounded, tinted box holding one line of text (and an icon when named).
 QFrame *pill(const QString &text, const QColor &background, const QColor &foreground, const QString &iconName = {},
              int pixelSize = 12, QWidget *parent = nullptr);
+// A view named `name` holding only `spinner`, centred.
+QWidget *spinnerView(const QString &name, ui::BusyIndicator *spinner);
 // A white rounded card with a thin border.
 QFrame *card(QWidget *parent = nullptr);
 QToolButton *iconButton(const QString &name, const QColor &color, const QString &tooltip, QWidget *parent = nullptr);
