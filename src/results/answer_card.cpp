@@ -4,6 +4,7 @@
 #include "practice/question_network_image.h"
 #include "practice/question_text.h"
 #include "results/results_widgets.h"
+#include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 
 #include <QFileInfo>
@@ -18,8 +19,8 @@ using practice::TextOverflow;
 
 namespace {
 
-const QColor kGrey{0xFF9E9E9E};
-const QColor kInk{0xFF1C1B1F};
+using ui::colors::kGrey500;
+using ui::colors::kInk;
 
 QuestionTextStyle textStyle(qreal size, const QColor &color, QFont::Weight weight = QFont::Normal)
 {
@@ -31,7 +32,7 @@ QuestionTextStyle textStyle(qreal size, const QColor &color, QFont::Weight weigh
     return style;
 }
 
-QLabel *caption(const QString &text, const QColor &color = QColor(0xFF757575))
+QLabel *caption(const QString &text, const QColor &color = ui::colors::kGrey600)
 {
     return textLabel(text, 11, 700, color);
 }
@@ -115,7 +116,7 @@ void ReviewImageBox::refresh(const ReviewImageState &state)
         break;
     }
     case Shown::BrokenFile:
-        inner->addWidget(iconLabel(QStringLiteral("broken_image"), kGrey, 40), 0, Qt::AlignCenter);
+        inner->addWidget(iconLabel(QStringLiteral("broken_image"), kGrey500, 40), 0, Qt::AlignCenter);
         break;
     case Shown::Network:
         inner->addWidget(new practice::QuestionNetworkImage(m_request, m_label, m_iconSize));
@@ -146,7 +147,7 @@ QWidget *buildReviewOption(const ReviewAnswer &answer, const QString &letter)
         return nullptr;
     const bool correct = answer.value(QStringLiteral("correct_option")).toString() == letter;
     const bool wrongPick = !correct && answer.value(QStringLiteral("selected_option")).toString() == letter;
-    const QColor color = correct ? reviewColors::kRight : wrongPick ? reviewColors::kWrong : kGrey;
+    const QColor color = correct ? reviewColors::kRight : wrongPick ? reviewColors::kWrong : kGrey500;
     auto *row = new QFrame;
     row->setObjectName(QStringLiteral("option") + letter);
     row->setProperty("mark", correct ? "correct" : wrongPick ? "wrongPick" : "plain");
@@ -174,7 +175,7 @@ QWidget *buildAnswerCard(const ReviewAnswer &answer, int number, const ReviewIma
     col->setSpacing(10);
 
     auto *top = new QHBoxLayout;
-    auto *q = textLabel(QLatin1Char('Q') + QString::number(number), 15, 800, QColor(0xFF673AB7));
+    auto *q = textLabel(QLatin1Char('Q') + QString::number(number), 15, 800, ui::colors::kDeepPurple);
     q->setObjectName(QStringLiteral("questionNumber"));
     top->addWidget(q);
     const QVariant year = answer.value(QStringLiteral("exam_year"));
@@ -184,7 +185,7 @@ QWidget *buildAnswerCard(const ReviewAnswer &answer, int number, const ReviewIma
         top->addWidget(yearPill);
     }
     auto *category = textLabel(practice::examCategoryLabel(answer.value(QStringLiteral("exam_category")).toString()), 12,
-                               500, QColor(0xFF757575));
+                               500, ui::colors::kGrey600);
     category->setObjectName(QStringLiteral("categoryLabel"));
     top->addWidget(category, 1);
     const bool right = answer.value(QStringLiteral("is_correct")).toLongLong() == 1
@@ -197,9 +198,9 @@ QWidget *buildAnswerCard(const ReviewAnswer &answer, int number, const ReviewIma
     col->addLayout(top);
 
     if (practice::isPassageInstruction(answer.value(QStringLiteral("instruction")).toString())) {
-        auto *passage = box(QStringLiteral("passageBox"), QColor(0xFFF3E5F5));
+        auto *passage = box(QStringLiteral("passageBox"), ui::colors::kPurple50);
         auto *p = new QVBoxLayout(passage);
-        p->addWidget(caption(QStringLiteral("PASSAGE"), QColor(0xFF673AB7)));
+        p->addWidget(caption(QStringLiteral("PASSAGE"), ui::colors::kDeepPurple));
         p->addWidget(buildReviewPassage(answer));
         col->addWidget(passage);
     }

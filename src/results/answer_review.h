@@ -2,6 +2,7 @@
 
 #include "platform/result.h"
 #include "database/row.h"
+#include "ui/app_theme.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -73,7 +74,7 @@ namespace reviewColors {
 inline const QColor kRight{0xFF059669};
 inline const QColor kWrong{0xFFDC2626};
 inline const QColor kMiddle{0xFFD97706};
-inline const QColor kHeader{0xFF673AB7};
+inline const QColor &kHeader = ui::colors::kDeepPurple;
 } // namespace reviewColors
 
 } // namespace tavimo::results

@@ -5,6 +5,7 @@
 #include "results/chart_painters.h"
 #include "results/chart_view.h"
 #include "results/results_widgets.h"
+#include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/navigator.h"
 
@@ -18,8 +19,8 @@
 namespace tavimo::results {
 
 namespace {
-const QColor kInk{0xFF1C1B1F};
-const QColor kMuted{0xFF757575};
+using ui::colors::kInk;
+const QColor &kMuted = ui::colors::kGrey600;
 const QColor kLight{0xFFF5F3FA};
 
 QWidget *statTile(const QString &name, const QString &label, const QString &value, const QColor &color)
@@ -121,21 +122,13 @@ void AnswerReviewScreen::redraw()
     QWidget *view = m_loading ? buildLoadingView()
         : (!m_session || m_answers.isEmpty()) ? buildEmptyView()
                                               : buildReviewView();
-    while (m_views->count() > 0) {
-        QWidget *old = m_views->widget(0);
-        m_views->removeWidget(old);
-        old->deleteLater();
-    }
+    clearViews(m_views);
     m_views->addWidget(view);
 }
 
 QWidget *AnswerReviewScreen::buildLoadingView()
 {
-    auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("reviewLoading"));
-    auto *col = new QVBoxLayout(view);
-    col->addWidget(new ui::BusyIndicator, 0, Qt::AlignCenter);
-    return view;
+    return spinnerView(QStringLiteral("reviewLoading"), new ui::BusyIndicator);
 }
 
 QWidget *AnswerReviewScreen::buildEmptyView()
@@ -161,14 +154,14 @@ QWidget *AnswerReviewScreen::buildEmptyView()
     const QString icon = m_filter == QStringLiteral("correct") ? QStringLiteral("check_circle_outline")
         : m_filter == QStringLiteral("wrong")                  ? QStringLiteral("cancel_outline")
                                                                : QStringLiteral("assignment");
-    col->addWidget(iconLabel(icon, QColor(0xFFBDBDBD), 72), 0, Qt::AlignHCenter);
+    col->addWidget(iconLabel(icon, ui::colors::kGrey400, 72), 0, Qt::AlignHCenter);
     col->addWidget(textLabel(QStringLiteral("No answers found"), 20, 700, kInk), 0, Qt::AlignHCenter);
     auto *sentence = textLabel(QStringLiteral("This session has no ") + m_filter.value_or(QStringLiteral("answers"))
                                    + QStringLiteral(" to review"),
                                14, 400, kMuted);
     sentence->setObjectName(QStringLiteral("emptySentence"));
     col->addWidget(sentence, 0, Qt::AlignHCenter);
-    auto *goBack = new QPushButton(QIcon(resultsIcon(QStringLiteral("arrow_back"), QColor(0xFF673AB7), 18)),
+    auto *goBack = new QPushButton(QIcon(resultsIcon(QStringLiteral("arrow_back"), ui::colors::kDeepPurple, 18)),
                                    QStringLiteral("Go Back"));
     goBack->setObjectName(QStringLiteral("goBackButton"));
     goBack->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #673AB7; border: 1px solid #673AB7; "

@@ -1,6 +1,7 @@
 #include "results/chart_painters.h"
 
 #include "results/results_format.h"
+#include "ui/app_theme.h"
 
 #include <QFont>
 #include <QPainter>
@@ -71,6 +72,10 @@ QPointF ProgressTrendLinePainter::pointAt(int i, double width) const
 
 namespace {
 
+using ui::colors::kDeepPurple;
+const QColor &kValueLabel = ui::colors::kGrey700;
+const QColor &kSessionLabel = ui::colors::kGrey600;
+
 // The shaded area under the trend line. With many sessions the area is a comb
 // of thin teeth that cuts every row into hundreds of spans, which the general
 // polygon fill handles very slowly; filled column by column into an image it
@@ -129,11 +134,11 @@ void ProgressTrendLinePainter::paint(QPainter &painter, const QSizeF &size) cons
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    QColor shade = kPurple;
+    QColor shade = kDeepPurple;
     shade.setAlphaF(0.1f);
     fillAreaUnder(painter, points, 20 + m_chartHeight, size, shade);
 
-    painter.setPen(QPen(kPurple, 3, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(kDeepPurple, 3, Qt::SolidLine, Qt::RoundCap));
     for (int i = 1; i < n; ++i)
         painter.drawLine(points.at(i - 1), points.at(i));
 
@@ -152,7 +157,7 @@ void ProgressTrendLinePainter::paint(QPainter &painter, const QSizeF &size) cons
         painter.setPen(Qt::NoPen);
         painter.setBrush(Qt::white);
         painter.drawEllipse(p, 4, 4);
-        painter.setBrush(kPurple);
+        painter.setBrush(kDeepPurple);
         painter.drawEllipse(p, 2, 2);
         painter.setFont(valueFont);
         painter.setPen(kValueLabel);

@@ -47,10 +47,6 @@ public:
 // The sessions' percentages, oldest first, as a shaded line with labels.
 class ProgressTrendLinePainter {
 public:
-    static inline const QColor kPurple{0xFF673AB7};
-    static inline const QColor kValueLabel{0xFF616161};
-    static inline const QColor kSessionLabel{0xFF757575};
-
     ProgressTrendLinePainter(TrendValues values, double maxValue, double minValue, double chartHeight);
     void paint(QPainter &painter, const QSizeF &size) const;
     bool needsRepaint(const ProgressTrendLinePainter &previous) const { return m_values != previous.m_values; }

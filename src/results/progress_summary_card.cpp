@@ -2,6 +2,7 @@
 
 #include "results/results_format.h"
 #include "results/results_widgets.h"
+#include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/elided_label.h"
 
@@ -16,10 +17,10 @@
 namespace tavimo::results {
 
 namespace {
-const QColor kInk{0xFF1C1B1F};
-const QColor kMuted{0xFF757575};
-const QColor kPrimary{0xFF673AB7};
-const QColor kBlue{0xFF2196F3};
+using ui::colors::kBlue;
+using ui::colors::kDeepPurple;
+using ui::colors::kInk;
+const QColor &kMuted = ui::colors::kGrey600;
 
 QWidget *statTile(const char *name, const QString &icon, const QColor &color, const QString &value, const QString &caption)
 {
@@ -121,17 +122,9 @@ QCoro::Task<> ProgressSummaryCard::loadProgressSummary()
 
 void ProgressSummaryCard::redraw()
 {
-    while (m_views->count() > 0) {
-        QWidget *old = m_views->widget(0);
-        m_views->removeWidget(old);
-        old->deleteLater();
-    }
+    clearViews(m_views);
     if (m_loading) {
-        auto *view = new QWidget;
-        view->setObjectName(QStringLiteral("summaryLoading"));
-        auto *col = new QVBoxLayout(view);
-        col->addWidget(new ui::BusyIndicator(nullptr, 32, 3), 0, Qt::AlignCenter);
-        m_views->addWidget(view);
+        m_views->addWidget(spinnerView(QStringLiteral("summaryLoading"), new ui::BusyIndicator(nullptr, 32, 3)));
         return;
     }
     m_views->addWidget(buildFigures());
@@ -148,8 +141,8 @@ QWidget *ProgressSummaryCard::buildFigures()
     auto *icon = new QLabel;
     icon->setFixedSize(40, 40);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(resultsIcon(QStringLiteral("analytics"), kPrimary, 22));
-    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(tint(kPrimary, 0.1))));
+    icon->setPixmap(resultsIcon(QStringLiteral("analytics"), kDeepPurple, 22));
+    icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(tint(kDeepPurple, 0.1))));
     head->addWidget(icon);
     head->addWidget(textLabel(QStringLiteral("Your Progress"), 18, 700, kInk), 1);
     col->addLayout(head);
@@ -159,7 +152,7 @@ QWidget *ProgressSummaryCard::buildFigures()
         auto *empty = new QWidget;
         empty->setObjectName(QStringLiteral("summaryEmpty"));
         auto *e = new QVBoxLayout(empty);
-        e->addWidget(iconLabel(QStringLiteral("analytics"), QColor(0xFFBDBDBD), 56), 0, Qt::AlignHCenter);
+        e->addWidget(iconLabel(QStringLiteral("analytics"), ui::colors::kGrey400, 56), 0, Qt::AlignHCenter);
         e->addWidget(textLabel(QStringLiteral("No practice sessions yet"), 15, 700, kInk), 0, Qt::AlignHCenter);
         auto *hint = textLabel(QStringLiteral("Complete a practice session to see your progress"), 13, 400, kMuted);
         hint->setAlignment(Qt::AlignCenter);
@@ -173,11 +166,11 @@ QWidget *ProgressSummaryCard::buildFigures()
     auto *tiles = new QHBoxLayout;
     tiles->addWidget(statTile("testsTaken", QStringLiteral("quiz"), kBlue, QString::number(s.testsTaken),
                               QStringLiteral("Tests Taken")), 1);
-    tiles->addWidget(statTile("averageAccuracy", QStringLiteral("check_circle"), kPrimary, accuracy,
+    tiles->addWidget(statTile("averageAccuracy", QStringLiteral("check_circle"), kDeepPurple, accuracy,
                               QStringLiteral("Avg. Accuracy")), 1);
     col->addLayout(tiles);
     auto *rings = new QHBoxLayout;
-    rings->addWidget(ringWithCaption("accuracyRing", kPrimary, s.averageAccuracy / 100.0, accuracy, QStringLiteral("Accuracy")), 1);
+    rings->addWidget(ringWithCaption("accuracyRing", kDeepPurple, s.averageAccuracy / 100.0, accuracy, QStringLiteral("Accuracy")), 1);
     rings->addWidget(ringWithCaption("testsRing", kBlue, s.testsTaken / 20.0, QString::number(s.testsTaken), QStringLiteral("Tests")), 1);
     col->addLayout(rings);
     auto *divider = new QFrame;
@@ -185,13 +178,13 @@ QWidget *ProgressSummaryCard::buildFigures()
     divider->setStyleSheet(QStringLiteral("background: #EEEEEE;"));
     col->addWidget(divider);
     auto *highlights = new QHBoxLayout;
-    highlights->addWidget(highlight("bestSubject", QStringLiteral("trophy"), QColor(0xFF4CAF50), QStringLiteral("Best Subject"),
+    highlights->addWidget(highlight("bestSubject", QStringLiteral("trophy"), ui::colors::kGreen, QStringLiteral("Best Subject"),
                                     s.bestSubject), 1, Qt::AlignTop);
     auto *line = new QFrame;
     line->setFixedSize(1, 40);
     line->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
     highlights->addWidget(line, 0, Qt::AlignVCenter);
-    highlights->addWidget(highlight("weakestSubject", QStringLiteral("trending_up"), QColor(0xFFFF9800), QStringLiteral("Needs Work"),
+    highlights->addWidget(highlight("weakestSubject", QStringLiteral("trending_up"), ui::colors::kOrange, QStringLiteral("Needs Work"),
                                     s.weakestSubject), 1, Qt::AlignTop);
     col->addLayout(highlights);
     col->addStretch();

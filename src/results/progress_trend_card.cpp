@@ -4,6 +4,7 @@
 #include "results/chart_view.h"
 #include "results/results_format.h"
 #include "results/results_widgets.h"
+#include "ui/app_theme.h"
 
 #include <QVBoxLayout>
 
@@ -15,7 +16,7 @@ namespace tavimo::results {
 namespace {
 QWidget *buildTrendStat(const QString &name, const QString &label, const QString &value, const QColor &color)
 {
-    return figureColumn(name, label, value, color, 400, QColor(0xFF9E9E9E));
+    return figureColumn(name, label, value, color, 400, ui::colors::kGrey500);
 }
 } // namespace
 
@@ -38,8 +39,8 @@ QFrame *buildProgressTrendCard(const ResultsHistory &history)
     auto *col = new QVBoxLayout(frame);
     col->setContentsMargins(16, 14, 16, 14);
     auto *heading = new QHBoxLayout;
-    heading->addWidget(iconLabel(QStringLiteral("timeline"), QColor(0xFF673AB7), 20));
-    heading->addWidget(textLabel(QStringLiteral("Progress Trend"), 16, 700, QColor(0xFF1C1B1F)), 1);
+    heading->addWidget(iconLabel(QStringLiteral("timeline"), ui::colors::kDeepPurple, 20));
+    heading->addWidget(textLabel(QStringLiteral("Progress Trend"), 16, 700, ui::colors::kInk), 1);
     auto *badge = pill(progressChangeText(latest, first), direction, Qt::white);
     badge->setObjectName(QStringLiteral("trendBadge"));
     heading->addWidget(badge);

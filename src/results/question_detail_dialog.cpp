@@ -3,6 +3,7 @@
 #include "practice/display_labels.h"
 #include "practice/question_text.h"
 #include "results/results_widgets.h"
+#include "ui/app_theme.h"
 #include "ui/flow_layout.h"
 
 #include <QApplication>
@@ -15,10 +16,10 @@
 namespace tavimo::results {
 
 namespace {
-const QColor kInk{0xFF1C1B1F};
+using ui::colors::kInk;
 const QColor kGreen{0xFF43A047};  // green 600
 const QColor kRed{0xFFE53935};    // red 600
-const QColor kGrey{0xFF9E9E9E};
+using ui::colors::kGrey500;
 
 // Closes on a press outside its own window, like a tap on the dimmed
 // background of a mobile dialog.
@@ -70,7 +71,7 @@ QWidget *optionRow(const HistoryAnswer &answer, const QString &letter, bool isCo
     const bool correct = letter == correctOption;
     const bool picked = letter == selectedOption;
     const bool wrongPick = picked && !isCorrect;
-    const QColor color = correct ? kGreen : wrongPick ? kRed : kGrey;
+    const QColor color = correct ? kGreen : wrongPick ? kRed : kGrey500;
     auto *row = new QFrame;
     row->setObjectName(QStringLiteral("detailOption") + letter);
     row->setProperty("look", correct ? "correct" : wrongPick ? "wrongPick" : "plain");
@@ -88,7 +89,7 @@ QWidget *optionRow(const HistoryAnswer &answer, const QString &letter, bool isCo
         badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(color.name()));
     } else {
         badge->setText(letter);
-        badge->setStyleSheet(QStringLiteral("border: 2px solid %1; border-radius: 14px; color: %1; font-weight: 700;").arg(kGrey.name()));
+        badge->setStyleSheet(QStringLiteral("border: 2px solid %1; border-radius: 14px; color: %1; font-weight: 700;").arg(kGrey500.name()));
     }
     h->addWidget(badge, 0, Qt::AlignTop);
     h->addWidget(questionText(value.isNull() ? QString() : value.toString(), correct || wrongPick ? color : kInk,
@@ -177,13 +178,13 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
     };
     const QVariant subject = answer.value(QStringLiteral("subject_name"));
     if (!subject.isNull())
-        addTag("tagSubject", QStringLiteral("book"), subject.toString(), QColor(0xFF673AB7));
+        addTag("tagSubject", QStringLiteral("book"), subject.toString(), ui::colors::kDeepPurple);
     if (hasText(answer.value(QStringLiteral("class_level"))))
         addTag("tagClassLevel", QStringLiteral("school"),
-               practice::classLevelLabel(answer.value(QStringLiteral("class_level")).toString()), QColor(0xFF009688));
+               practice::classLevelLabel(answer.value(QStringLiteral("class_level")).toString()), ui::colors::kTeal);
     if (hasText(answer.value(QStringLiteral("exam_category"))))
         addTag("tagCategory", QStringLiteral("category"),
-               practice::examCategoryLabel(answer.value(QStringLiteral("exam_category")).toString()), QColor(0xFFFF9800));
+               practice::examCategoryLabel(answer.value(QStringLiteral("exam_category")).toString()), ui::colors::kOrange);
     const QVariant year = answer.value(QStringLiteral("exam_year"));
     if (!year.isNull())
         addTag("tagYear", QStringLiteral("event"), year.toString(), QColor(180, 83, 9));
@@ -194,7 +195,7 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
     questionBox->setStyleSheet(QStringLiteral("QFrame#detailQuestion { background: #F5F3FA; border-radius: 10px; }"));
     auto *q = new QVBoxLayout(questionBox);
     auto *qh = new QHBoxLayout;
-    qh->addWidget(iconLabel(QStringLiteral("help_outline"), QColor(0xFF673AB7), 18));
+    qh->addWidget(iconLabel(QStringLiteral("help_outline"), ui::colors::kDeepPurple, 18));
     qh->addWidget(textLabel(QStringLiteral("Question:"), 14, 700, kInk), 1);
     q->addLayout(qh);
     const QVariant text = answer.value(QStringLiteral("question_text"));
@@ -227,7 +228,7 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
     auto *footer = new QWidget;
     auto *f = new QHBoxLayout(footer);
     f->setContentsMargins(16, 8, 16, 16);
-    auto *closeButton = new QPushButton(QIcon(resultsIcon(QStringLiteral("close"), QColor(0xFF673AB7), 18)), QStringLiteral("Close"));
+    auto *closeButton = new QPushButton(QIcon(resultsIcon(QStringLiteral("close"), ui::colors::kDeepPurple, 18)), QStringLiteral("Close"));
     closeButton->setObjectName(QStringLiteral("detailCloseButton"));
     closeButton->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #673AB7; border: 1px solid #673AB7; "
                                               "border-radius: 8px; padding: 10px; }"));

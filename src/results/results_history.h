@@ -2,6 +2,7 @@
 
 #include "platform/result.h"
 #include "database/row.h"
+#include "ui/app_theme.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -85,10 +86,10 @@ struct HistoryGroupFigures {
 HistoryGroupFigures historyGroupFigures(const QList<HistoryAnswer> &answers);
 
 namespace historyColors {
-inline const QColor kGreen{0xFF4CAF50};
-inline const QColor kOrange{0xFFFF9800};
-inline const QColor kRed{0xFFF44336};
-inline const QColor kGrey{0xFF9E9E9E};
+inline const QColor &kGreen = ui::colors::kGreen;
+inline const QColor &kOrange = ui::colors::kOrange;
+inline const QColor &kRed = ui::colors::kRed;
+inline const QColor &kGrey = ui::colors::kGrey500;
 inline const QColor kCorrectTint{0xFFE8F5E9};
 inline const QColor kCorrectBorder{0xFFA5D6A7};
 inline const QColor kCorrectText{0xFF388E3C};

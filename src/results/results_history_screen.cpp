@@ -6,6 +6,7 @@
 #include "results/question_detail_dialog.h"
 #include "results/results_widgets.h"
 #include "results/session_card.h"
+#include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/navigator.h"
 
@@ -19,7 +20,7 @@
 namespace tavimo::results {
 
 namespace {
-const QColor kInk{0xFF1C1B1F};
+using ui::colors::kInk;
 const QColor kLight{0xFFF7F5FA};
 // Heights that unbuilt items count with; a closed card is about this tall.
 constexpr int kClosedCardHeight = 84;
@@ -93,19 +94,11 @@ QCoro::Task<> ResultsHistoryScreen::runLoad()
 void ResultsHistoryScreen::redraw()
 {
     const int scrolled = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
-    while (m_body->count() > 0) {
-        QWidget *old = m_body->widget(0);
-        m_body->removeWidget(old);
-        old->deleteLater();
-    }
+    clearViews(m_body);
     m_scroll = nullptr;
     m_list = nullptr;
     if (m_loading) {
-        auto *view = new QWidget;
-        view->setObjectName(QStringLiteral("historyLoading"));
-        auto *col = new QVBoxLayout(view);
-        col->addWidget(new ui::BusyIndicator, 0, Qt::AlignCenter);
-        m_body->addWidget(view);
+        m_body->addWidget(spinnerView(QStringLiteral("historyLoading"), new ui::BusyIndicator));
         return;
     }
     // Once loaded, the promotion column stands at the right at any width.
@@ -165,7 +158,7 @@ QWidget *ResultsHistoryScreen::buildHeader() const
     col->setContentsMargins(sideMargin(), 16, sideMargin(), 16);
     col->addWidget(textLabel(QStringLiteral("Your Performance"), 22, 800, kInk));
     auto *subtitle = textLabel(QStringLiteral("Review your practice sessions and track your progress over time."), 14, 400,
-                               QColor(0xFF757575));
+                               ui::colors::kGrey600);
     subtitle->setWordWrap(true);
     col->addWidget(subtitle);
     return header;
@@ -176,9 +169,9 @@ QWidget *ResultsHistoryScreen::buildEmptyState() const
     auto *view = new QWidget;
     auto *col = new QVBoxLayout(view);
     col->addStretch();
-    col->addWidget(iconLabel(QStringLiteral("assignment_turned_in"), QColor(0xFFBDBDBD), 72), 0, Qt::AlignHCenter);
+    col->addWidget(iconLabel(QStringLiteral("assignment_turned_in"), ui::colors::kGrey400, 72), 0, Qt::AlignHCenter);
     col->addWidget(textLabel(QStringLiteral("No Results Available"), 18, 700, kInk), 0, Qt::AlignHCenter);
-    col->addWidget(textLabel(QStringLiteral("Complete a practice test to see your results"), 14, 400, QColor(0xFF757575)),
+    col->addWidget(textLabel(QStringLiteral("Complete a practice test to see your results"), 14, 400, ui::colors::kGrey600),
                    0, Qt::AlignHCenter);
     col->addStretch();
     return view;

@@ -1,10 +1,13 @@
 #include "results/results_widgets.h"
 
 #include "practice/practice_icons.h"
+#include "ui/busy_indicator.h"
 #include "ui/svg_icons.h"
 
 #include <QBoxLayout>
 #include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
 
 static void initResultsIcons()
 {
@@ -96,6 +99,15 @@ QFrame *pill(const QString &text, const QColor &background, const QColor &foregr
     return frame;
 }
 
+QWidget *spinnerView(const QString &name, ui::BusyIndicator *spinner)
+{
+    auto *view = new QWidget;
+    view->setObjectName(name);
+    auto *col = new QVBoxLayout(view);
+    col->addWidget(spinner, 0, Qt::AlignCenter);
+    return view;
+}
+
 QFrame *card(QWidget *parent)
 {
     auto *frame = new QFrame(parent);
@@ -158,6 +170,15 @@ void clearLayout(QBoxLayout *layout)
         if (auto *inner = qobject_cast<QBoxLayout *>(item->layout()))
             clearLayout(inner);
         delete item;
+    }
+}
+
+void clearViews(QStackedLayout *views)
+{
+    while (views->count() > 0) {
+        QWidget *old = views->widget(0);
+        views->removeWidget(old);
+        old->deleteLater();
     }
 }
 

@@ -7,6 +7,11 @@
 #include <QToolButton>
 
 class QBoxLayout;
+class QStackedLayout;
+
+namespace tavimo::ui {
+class BusyIndicator;
+}
 
 namespace tavimo::results {
 
@@ -20,6 +25,8 @@ QWidget *figureColumn(const QString &name, const QString &caption, const QString
 // A rounded, tinted box holding one line of text (and an icon when named).
 QFrame *pill(const QString &text, const QColor &background, const QColor &foreground, const QString &iconName = {},
              int pixelSize = 12, QWidget *parent = nullptr);
+// A view named `name` holding only `spinner`, centred.
+QWidget *spinnerView(const QString &name, ui::BusyIndicator *spinner);
 // A white rounded card with a thin border.
 QFrame *card(QWidget *parent = nullptr);
 QToolButton *iconButton(const QString &name, const QColor &color, const QString &tooltip, QWidget *parent = nullptr);
@@ -29,5 +36,7 @@ QLabel *circleBadge(const QColor &color, int diameter, const QString &iconName, 
 QColor tint(const QColor &color, double alpha);
 QString cssColor(const QColor &color);
 void clearLayout(QBoxLayout *layout);
+// Takes every view out of `views`; they are deleted once their events are done.
+void clearViews(QStackedLayout *views);
 
 } // namespace tavimo::results

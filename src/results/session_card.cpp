@@ -7,6 +7,7 @@
 #include "results/results_format.h"
 #include "results/results_history_screen.h"
 #include "results/results_widgets.h"
+#include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/flow_layout.h"
 
@@ -20,8 +21,8 @@ namespace tavimo::results {
 using namespace historyColors;
 
 namespace {
-const QColor kInk{0xFF1C1B1F};
-const QColor kMuted{0xFF757575};
+using ui::colors::kInk;
+const QColor &kMuted = ui::colors::kGrey600;
 
 // A frame that reports clicks anywhere on it.
 class Tappable : public QFrame {
@@ -122,7 +123,7 @@ QWidget *SessionCard::buildHeader()
     }
     const QVariant year = entry.overall.value(QStringLiteral("setup_exam_year"));
     if (!year.isNull()) {
-        auto *chip = pill(year.toString(), QColor(0xFFF5F5F5), kMuted, QStringLiteral("event"), 11);
+        auto *chip = pill(year.toString(), ui::colors::kGrey100, kMuted, QStringLiteral("event"), 11);
         chip->setObjectName(QStringLiteral("sessionYear"));
         subtitle->addWidget(chip);
     }
@@ -171,7 +172,7 @@ QWidget *SessionCard::buildSubjectPerformanceCard(const QList<SubjectSessionStat
     block->setStyleSheet(QStringLiteral("QFrame#subjectPerformance { background: #FAFAFA; border-radius: 10px; }"));
     auto *col = new QVBoxLayout(block);
     auto *heading = new QHBoxLayout;
-    heading->addWidget(iconLabel(QStringLiteral("pie_chart"), QColor(0xFF673AB7), 18));
+    heading->addWidget(iconLabel(QStringLiteral("pie_chart"), ui::colors::kDeepPurple, 18));
     heading->addWidget(textLabel(QStringLiteral("Subject Performance"), 14, 700, kInk), 1);
     col->addLayout(heading);
     auto *row = new QHBoxLayout;
@@ -213,7 +214,7 @@ QWidget *SessionCard::buildSubjectPerformanceCard(const QList<SubjectSessionStat
     col->addLayout(row);
     if (subjects.size() > 4) {
         auto *more = textLabel(QStringLiteral("+ ") + QString::number(subjects.size() - 4) + QStringLiteral(" more subjects"), 12,
-                               400, QColor(0xFF9E9E9E));
+                               400, ui::colors::kGrey500);
         more->setObjectName(QStringLiteral("moreSubjects"));
         more->setStyleSheet(more->styleSheet() + QStringLiteral(" font-style: italic;"));
         col->addWidget(more);
@@ -344,7 +345,7 @@ QWidget *SessionCard::buildHistoryQuestionRow(int index, const HistoryAnswer &an
     verdictRow->addWidget(verdict);
     const QVariant year = answer.value(QStringLiteral("exam_year"));
     if (!year.isNull())
-        verdictRow->addWidget(pill(year.toString(), QColor(0xFFF5F5F5), kMuted, {}, 10));
+        verdictRow->addWidget(pill(year.toString(), ui::colors::kGrey100, kMuted, {}, 10));
     verdictRow->addStretch();
     texts->addLayout(verdictRow);
     h->addLayout(texts, 1);

@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "results/results_format.h"
+#include "ui/app_theme.h"
 
 namespace tavimo::results {
 
@@ -80,12 +81,12 @@ QString examCategoryTitle(const QVariant &category)
 QColor sessionResultBandColor(double p)
 {
     if (p >= 70)
-        return QColor(0xFF4CAF50);
+        return ui::colors::kGreen;
     if (p >= 50)
         return QColor(0xFFFFC107);
     if (p >= 30)
-        return QColor(0xFFFF9800);
-    return QColor(0xFFF44336);
+        return ui::colors::kOrange;
+    return ui::colors::kRed;
 }
 
 QString sessionResultMessage(double p)

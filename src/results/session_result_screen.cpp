@@ -3,6 +3,7 @@
 #include "results/answer_review_screen.h"
 #include "results/results_widgets.h"
 #include "results/session_result.h"
+#include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/navigator.h"
 
@@ -16,9 +17,9 @@
 namespace tavimo::results {
 
 namespace {
-const QColor kPurple{0xFF673AB7};
+using ui::colors::kDeepPurple;
 const QColor kLight{0xFFF5F3FA};
-const QColor kText{0xFF1C1B1F};
+using ui::colors::kInk;
 
 QWidget *appBar(const QString &title, QWidget *action, const QColor &background, const QColor &foreground)
 {
@@ -44,11 +45,11 @@ QWidget *tile(const QString &key, const QString &caption, const QString &icon, c
     col->setContentsMargins(12, 16, 12, 16);
     col->setSpacing(6);
     col->addWidget(circleBadge(color, 40, icon), 0, Qt::AlignHCenter);
-    auto *number = textLabel(QString::number(value), 22, 700, kText);
+    auto *number = textLabel(QString::number(value), 22, 700, kInk);
     number->setObjectName(key + QStringLiteral("Value"));
     number->setAlignment(Qt::AlignCenter);
     col->addWidget(number);
-    auto *label = textLabel(caption, 13, 400, QColor(0xFF757575));
+    auto *label = textLabel(caption, 13, 400, ui::colors::kGrey600);
     label->setAlignment(Qt::AlignCenter);
     col->addWidget(label);
     return box;
@@ -94,11 +95,7 @@ void SessionResultScreen::applySessionResult(const SessionDetail &detail)
 void SessionResultScreen::redraw()
 {
     QWidget *view = m_loading ? buildLoadingView() : (m_session ? buildResultView() : buildNotFoundView());
-    while (m_views->count() > 0) {
-        QWidget *old = m_views->widget(0);
-        m_views->removeWidget(old);
-        old->deleteLater();
-    }
+    clearViews(m_views);
     m_views->addWidget(view);
 }
 
@@ -110,7 +107,7 @@ QWidget *SessionResultScreen::buildLoadingView()
     auto *col = new QVBoxLayout(view);
     col->addStretch();
     col->addWidget(new ui::BusyIndicator, 0, Qt::AlignHCenter);
-    auto *text = textLabel(QStringLiteral("Calculating results..."), 15, 500, QColor(0xFF616161));
+    auto *text = textLabel(QStringLiteral("Calculating results..."), 15, 500, ui::colors::kGrey700);
     col->addWidget(text, 0, Qt::AlignHCenter);
     col->addStretch();
     return view;
@@ -123,18 +120,18 @@ QWidget *SessionResultScreen::buildNotFoundView()
     view->setStyleSheet(QStringLiteral("QWidget#resultNotFound { background: %1; }").arg(cssColor(kLight)));
     auto *col = new QVBoxLayout(view);
     col->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(appBar(QStringLiteral("Results"), nullptr, kPurple, Qt::white));
+    col->addWidget(appBar(QStringLiteral("Results"), nullptr, kDeepPurple, Qt::white));
     col->addStretch();
-    col->addWidget(iconLabel(QStringLiteral("error_outline"), QColor(0xFFF44336), 64), 0, Qt::AlignHCenter);
-    col->addWidget(textLabel(QStringLiteral("No results found"), 20, 700, kText), 0, Qt::AlignHCenter);
-    col->addWidget(textLabel(QStringLiteral("Session may have expired"), 14, 400, QColor(0xFF757575)), 0,
+    col->addWidget(iconLabel(QStringLiteral("error_outline"), ui::colors::kRed, 64), 0, Qt::AlignHCenter);
+    col->addWidget(textLabel(QStringLiteral("No results found"), 20, 700, kInk), 0, Qt::AlignHCenter);
+    col->addWidget(textLabel(QStringLiteral("Session may have expired"), 14, 400, ui::colors::kGrey600), 0,
                    Qt::AlignHCenter);
     auto *back = new QPushButton(QIcon(resultsIcon(QStringLiteral("arrow_back"), Qt::white, 18)),
                                  QStringLiteral("Go Back"));
     back->setObjectName(QStringLiteral("goBackButton"));
     back->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; padding: 10px 20px; "
                                        "font-weight: 600; }")
-                            .arg(kPurple.name()));
+                            .arg(kDeepPurple.name()));
     connect(back, &QPushButton::clicked, this, &SessionResultScreen::close);
     col->addSpacing(12);
     col->addWidget(back, 0, Qt::AlignHCenter);
@@ -154,7 +151,7 @@ QWidget *SessionResultScreen::buildResultView()
     auto *refresh = iconButton(QStringLiteral("refresh"), Qt::white, QStringLiteral("Refresh"));
     refresh->setObjectName(QStringLiteral("refreshButton"));
     connect(refresh, &QToolButton::clicked, this, &SessionResultScreen::loadSessionResult);
-    outer->addWidget(appBar(f.title, refresh, kPurple, Qt::white));
+    outer->addWidget(appBar(f.title, refresh, kDeepPurple, Qt::white));
 
     // The view exists only for a session that was found, so the promotion
     // column needs nothing more than a wide enough window.
@@ -172,7 +169,7 @@ QWidget *SessionResultScreen::buildResultView()
     header->setObjectName(QStringLiteral("scoreHeader"));
     header->setStyleSheet(QStringLiteral("QFrame#scoreHeader { background: %1; border-bottom-left-radius: 28px; "
                                          "border-bottom-right-radius: 28px; }")
-                              .arg(cssColor(kPurple)));
+                              .arg(cssColor(kDeepPurple)));
     auto *h = new QVBoxLayout(header);
     h->setContentsMargins(24, 20, 24, 28);
     h->setSpacing(10);
@@ -214,28 +211,28 @@ QWidget *SessionResultScreen::buildResultView()
     auto *body = new QVBoxLayout;
     body->setContentsMargins(20, 0, 20, 0);
     body->setSpacing(16);
-    auto *review = new QPushButton(QIcon(resultsIcon(QStringLiteral("rate_review"), kPurple, 20)),
+    auto *review = new QPushButton(QIcon(resultsIcon(QStringLiteral("rate_review"), kDeepPurple, 20)),
                                    QStringLiteral("Review Questions"));
     review->setObjectName(QStringLiteral("reviewQuestionsButton"));
     review->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 2px solid %1; "
                                          "border-radius: 10px; padding: 12px; font-size: 15px; font-weight: 600; }")
-                              .arg(kPurple.name()));
+                              .arg(kDeepPurple.name()));
     connect(review, &QPushButton::clicked, this, &SessionResultScreen::openAnswerReview);
     body->addWidget(review);
 
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(12);
-    tiles->addWidget(tile(QStringLiteral("tileTotal"), QStringLiteral("Total"), QStringLiteral("quiz"), QColor(0xFF2196F3), f.total), 1);
+    tiles->addWidget(tile(QStringLiteral("tileTotal"), QStringLiteral("Total"), QStringLiteral("quiz"), ui::colors::kBlue, f.total), 1);
     tiles->addWidget(tile(QStringLiteral("tileCorrect"), QStringLiteral("Correct"), QStringLiteral("check_circle"),
-                          QColor(0xFF4CAF50), f.score), 1);
-    tiles->addWidget(tile(QStringLiteral("tileWrong"), QStringLiteral("Wrong"), QStringLiteral("cancel"), QColor(0xFFF44336), f.wrong), 1);
+                          ui::colors::kGreen, f.score), 1);
+    tiles->addWidget(tile(QStringLiteral("tileWrong"), QStringLiteral("Wrong"), QStringLiteral("cancel"), ui::colors::kRed, f.wrong), 1);
     body->addLayout(tiles);
 
     auto *back = new QPushButton(QStringLiteral("Back"));
     back->setObjectName(QStringLiteral("backButton"));
     back->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; padding: 12px; "
                                        "font-size: 15px; font-weight: 600; }")
-                            .arg(kPurple.name()));
+                            .arg(kDeepPurple.name()));
     connect(back, &QPushButton::clicked, this, &SessionResultScreen::close);
     body->addWidget(back);
     col->addLayout(body);

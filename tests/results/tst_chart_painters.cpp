@@ -1,5 +1,6 @@
 #include "results/chart_painters.h"
 #include "results/chart_view.h"
+#include "ui/app_theme.h"
 
 #include <QPainter>
 #include <QtTest>
@@ -91,8 +92,8 @@ private slots:
         QCOMPARE(painter.pointAt(0, 440), QPointF(20, 220));
         QCOMPARE(painter.pointAt(1, 440), QPointF(420, 20));
         const QImage img = render(painter, 440, 240);
-        QCOMPARE(img.pixelColor(420, 20), ProgressTrendLinePainter::kPurple); // the point's centre
-        QCOMPARE(img.pixelColor(220, 120), ProgressTrendLinePainter::kPurple); // on the line
+        QCOMPARE(img.pixelColor(420, 20), tavimo::ui::colors::kDeepPurple); // the point's centre
+        QCOMPARE(img.pixelColor(220, 120), tavimo::ui::colors::kDeepPurple); // on the line
         // Under the line: the purple shade at 10% over white.
         const QColor shade = img.pixelColor(300, 200);
         QVERIFY(shade.red() > 230 && shade.blue() > 240 && shade.green() < 245);
@@ -111,7 +112,7 @@ private slots:
         const ProgressTrendLinePainter painter(values, 50, 50, 200);
         QCOMPARE(painter.pointAt(1, 440).y(), 20.0);
         const QImage img = render(painter, 440, 240);
-        QCOMPARE(img.pixelColor(120, 20), ProgressTrendLinePainter::kPurple);
+        QCOMPARE(img.pixelColor(120, 20), tavimo::ui::colors::kDeepPurple);
         QVERIFY(img.pixelColor(120, 210) != QColor(Qt::white)); // shaded down to 220
     }
 
