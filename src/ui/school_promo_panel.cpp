@@ -57,9 +57,12 @@ QFrame *card(const QString &name)
     return frame;
 }
 
-void runDemoRequest(QWidget *host)
+// Both demo buttons open the request page; the host may be gone by the time
+// the button is clicked, so it is held by a guard.
+void opensDemoRequest(QPushButton *button, QWidget *host)
 {
-    openDemoRequest(host);
+    QPointer<QWidget> guard(host);
+    QObject::connect(button, &QPushButton::clicked, button, [guard] { openDemoRequest(guard); });
 }
 
 QPushButton *learnMoreButton(QWidget *host)
@@ -72,8 +75,7 @@ QPushButton *learnMoreButton(QWidget *host)
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; padding: 10px; "
                                          "font-weight: bold; } QPushButton:hover { background: %2; }")
                               .arg(colors::kPurple700.name(), colors::kPurple900.name()));
-    QPointer<QWidget> guard(host);
-    QObject::connect(button, &QPushButton::clicked, button, [guard] { runDemoRequest(guard); });
+    opensDemoRequest(button, host);
     return button;
 }
 
@@ -199,8 +201,7 @@ QWidget *demoCard(QWidget *host)
                                          "border-radius: 8px; padding: 9px; font-weight: bold; } "
                                          "QPushButton:hover { background: %2; }")
                               .arg(colors::kPurple700.name(), colors::kPurple50.name()));
-    QPointer<QWidget> guard(host);
-    QObject::connect(button, &QPushButton::clicked, button, [guard] { runDemoRequest(guard); });
+    opensDemoRequest(button, host);
     layout->addWidget(button);
     return frame;
 }
