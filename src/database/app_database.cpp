@@ -386,15 +386,12 @@ QCoro::Task<Result<qint64>> AppDatabase::insert(QString table, ColumnValues valu
     const auto db = co_await getDatabase();
     if (!db)
         co_return db.failure();
-    Status done = (*db)->execute(sql, params);
-    if (done) {
-        const auto id = (*db)->select(QString::fromUtf8("SELECT last_insert_rowid() as id"));
-        if (id && !id->isEmpty())
-            co_return id->first().value(QString::fromUtf8("id")).toLongLong();
-        done = id ? Status(Failure{QString::fromUtf8("no row id")}) : Status(id.failure());
+    const Status done = (*db)->execute(sql, params);
+    if (!done) {
+        logLine(QString::fromUtf8("insert error: ") + done.error());
+        co_return done.failure();
     }
-    logLine(QString::fromUtf8("insert error: ") + done.error());
-    co_return done.failure();
+    co_return (*db)->lastInsertRowId();
 }
 
 QCoro::Task<Result<qint64>> AppDatabase::insertPracticeAnswer(QVariantMap answer)

@@ -38,10 +38,7 @@ QCoro::Task<int> purgeOldPracticeData()
         connection.execute(QString::fromUtf8("DELETE FROM practice_sessions WHERE ") + kOldSession, cutoffParam);
     if (!sessions)
         co_return failed(sessions.error());
-    const auto changed = connection.select(QString::fromUtf8("SELECT changes() AS c"));
-    if (!changed || changed->isEmpty())
-        co_return failed(changed ? QString::fromUtf8("no change count") : changed.error());
-    const int n = int(changed->first().value(QString::fromUtf8("c")).toLongLong());
+    const int n = connection.changes();
 
     // NOT EXISTS rather than NOT IN: one session with a NULL setup_id would
     // make NOT IN match nothing and keep every unused setup forever.

@@ -9,8 +9,8 @@ AppTheme buildAppTheme()
     p.setColor(QPalette::Window, kBackground);
     p.setColor(QPalette::Base, kBackground);
     p.setColor(QPalette::AlternateBase, kPurple50);
-    p.setColor(QPalette::WindowText, QColor(0x1C, 0x1B, 0x1F));
-    p.setColor(QPalette::Text, QColor(0x1C, 0x1B, 0x1F));
+    p.setColor(QPalette::WindowText, kInk);
+    p.setColor(QPalette::Text, kInk);
     p.setColor(QPalette::Button, kPurple50);
     p.setColor(QPalette::ButtonText, kPrimary);
     p.setColor(QPalette::Highlight, kPrimary);
@@ -26,10 +26,10 @@ QPushButton {
   background: %2; color: white; border: none; border-radius: 6px; padding: 8px 16px;
 }
 QPushButton:hover { background: %3; }
-QPushButton:disabled { background: #BDBDBD; color: #F5F5F5; }
+QPushButton:disabled { background: %5; color: %6; }
 QPushButton[flat="true"] { background: transparent; color: %2; }
 QLineEdit, QComboBox, QSpinBox {
-  border: 1px solid #BDBDBD; border-radius: 4px; padding: 6px; background: white;
+  border: 1px solid %5; border-radius: 4px; padding: 6px; background: white;
 }
 QLineEdit:focus, QComboBox:focus, QSpinBox:focus { border: 2px solid %2; }
 QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: %2; }
@@ -37,7 +37,8 @@ QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }
 QProgressBar { border: none; background: %4; height: 6px; }
 QProgressBar::chunk { background: %2; }
 )")
-                                   .arg(kBackground.name(), kPrimary.name(), kPurple500.name(), kPurple50.name());
+                                   .arg(kBackground.name(), kPrimary.name(), kPurple500.name(), kPurple50.name(), kGrey400.name(),
+                                        kGrey100.name());
     return {p, styleSheet};
 }
 

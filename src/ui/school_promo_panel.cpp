@@ -3,6 +3,7 @@
 #include "platform/app_settings.h"
 #include "platform/logging.h"
 #include "platform/url_launcher.h"
+#include "ui/app_theme.h"
 #include "ui/icons.h"
 #include "ui/snack_bar.h"
 
@@ -15,9 +16,6 @@
 namespace tavimo::ui {
 namespace {
 
-const QColor kViolet(0x7B, 0x1F, 0xA2);
-const QColor kVioletDark(0x4A, 0x14, 0x8C);
-const QColor kVioletTint(0xF3, 0xE5, 0xF5);
 const QColor kSlate(0x47, 0x55, 0x69);
 const QColor kAmber(0xFF, 0xC1, 0x07);
 
@@ -54,14 +52,17 @@ QFrame *card(const QString &name)
 {
     auto *frame = new QFrame;
     frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid #E1BEE7; border-radius: 12px; }")
-                             .arg(name));
+    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: 1px solid %2; border-radius: 12px; }")
+                             .arg(name, colors::kPurple100.name()));
     return frame;
 }
 
-void runDemoRequest(QWidget *host)
+// Both demo buttons open the request page; the host may be gone by the time
+// the button is clicked, so it is held by a guard.
+void opensDemoRequest(QPushButton *button, QWidget *host)
 {
-    openDemoRequest(host);
+    QPointer<QWidget> guard(host);
+    QObject::connect(button, &QPushButton::clicked, button, [guard] { openDemoRequest(guard); });
 }
 
 QPushButton *learnMoreButton(QWidget *host)
@@ -73,9 +74,8 @@ QPushButton *learnMoreButton(QWidget *host)
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; padding: 10px; "
                                          "font-weight: bold; } QPushButton:hover { background: %2; }")
-                              .arg(kViolet.name(), kVioletDark.name()));
-    QPointer<QWidget> guard(host);
-    QObject::connect(button, &QPushButton::clicked, button, [guard] { runDemoRequest(guard); });
+                              .arg(colors::kPurple700.name(), colors::kPurple900.name()));
+    opensDemoRequest(button, host);
     return button;
 }
 
@@ -90,7 +90,7 @@ QWidget *productCard(QWidget *host)
     strip->setObjectName(QStringLiteral("promoHeaderStrip"));
     strip->setStyleSheet(QStringLiteral("QFrame#promoHeaderStrip { background: %1; border-top-left-radius: 12px; "
                                         "border-top-right-radius: 12px; }")
-                             .arg(kViolet.name()));
+                             .arg(colors::kPurple700.name()));
     auto *stripRow = new QHBoxLayout(strip);
     stripRow->setContentsMargins(12, 8, 12, 8);
     auto *badge = new QLabel(QStringLiteral("SPONSORED"));
@@ -114,13 +114,13 @@ QWidget *productCard(QWidget *host)
     tile->setObjectName(QStringLiteral("promoLogoTile"));
     tile->setFixedSize(44, 44);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(kViolet.name()));
+    tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(colors::kPurple700.name()));
     const QPixmap logo(QStringLiteral(":/assets/images/quillora.png"));
     tile->setPixmap(logo.isNull() ? iconPixmap(Icon::School, Qt::white, 26)
                                   : logo.scaled(36, 36, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logoRow->addWidget(tile, 0, Qt::AlignTop);
     logoRow->addWidget(label(QStringLiteral("Quillora School Management System"),
-                             QStringLiteral("font-size: 15px; font-weight: bold; color: %1;").arg(kVioletDark.name())),
+                             QStringLiteral("font-size: 15px; font-weight: bold; color: %1;").arg(colors::kPurple900.name())),
                        1);
     body->addLayout(logoRow);
 
@@ -133,16 +133,16 @@ QWidget *productCard(QWidget *host)
 
     auto *contact = new QHBoxLayout;
     contact->addStretch();
-    contact->addWidget(iconLabel(Icon::Phone, kViolet, 14));
+    contact->addWidget(iconLabel(Icon::Phone, colors::kPurple700, 14));
     QLabel *phone = label(QString::fromUtf8(settings::kSupportPhone), QStringLiteral("font-size: 11px; color: %1;").arg(kSlate.name()));
     phone->setWordWrap(false);
     contact->addWidget(phone);
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::VLine);
-    divider->setStyleSheet(QStringLiteral("color: #E0E0E0;"));
+    divider->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey300.name()));
     divider->setFixedHeight(14);
     contact->addWidget(divider);
-    contact->addWidget(iconLabel(Icon::Globe, kViolet, 14));
+    contact->addWidget(iconLabel(Icon::Globe, colors::kPurple700, 14));
     QLabel *web = label(QString::fromUtf8(settings::kPromoWebAddress), QStringLiteral("font-size: 11px; color: %1;").arg(kSlate.name()));
     web->setWordWrap(false);
     contact->addWidget(web);
@@ -150,7 +150,7 @@ QWidget *productCard(QWidget *host)
     body->addLayout(contact);
 
     QLabel *trusted = label(QStringLiteral("Trusted by schools nationwide"),
-                            QStringLiteral("font-size: 11px; font-style: italic; color: #757575;"));
+                            QStringLiteral("font-size: 11px; font-style: italic; color: %1;").arg(colors::kGrey600.name()));
     trusted->setAlignment(Qt::AlignCenter);
     body->addWidget(trusted);
     return frame;
@@ -163,9 +163,9 @@ QWidget *reasonsCard()
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
     auto *title = new QHBoxLayout;
-    title->addWidget(iconLabel(Icon::TrendingUp, kViolet, 18));
+    title->addWidget(iconLabel(Icon::TrendingUp, colors::kPurple700, 18));
     title->addWidget(label(QStringLiteral("Why schools choose Quillora"),
-                           QStringLiteral("font-size: 14px; font-weight: bold; color: %1;").arg(kVioletDark.name())),
+                           QStringLiteral("font-size: 14px; font-weight: bold; color: %1;").arg(colors::kPurple900.name())),
                      1);
     layout->addLayout(title);
     layout->addWidget(label(QStringLiteral("Save hours every week on admin work, reduce errors in results and fees, and "
@@ -177,7 +177,7 @@ QWidget *reasonsCard()
     auto *row = new QHBoxLayout(rating);
     row->setContentsMargins(10, 8, 10, 8);
     row->addWidget(iconLabel(Icon::Star, kAmber, 18));
-    row->addWidget(label(QStringLiteral("4.9"), QStringLiteral("font-size: 14px; font-weight: bold; color: #212121;")));
+    row->addWidget(label(QStringLiteral("4.9"), QStringLiteral("font-size: 14px; font-weight: bold; color: %1;").arg(colors::kGrey900.name())));
     row->addWidget(label(QStringLiteral("from 200+ schools"), QStringLiteral("font-size: 12px; color: %1;").arg(kSlate.name())), 1);
     layout->addWidget(rating);
     return frame;
@@ -190,19 +190,18 @@ QWidget *demoCard(QWidget *host)
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
     layout->addWidget(label(QStringLiteral("Need more info?"),
-                            QStringLiteral("font-size: 14px; font-weight: bold; color: %1;").arg(kVioletDark.name())));
+                            QStringLiteral("font-size: 14px; font-weight: bold; color: %1;").arg(colors::kPurple900.name())));
     layout->addWidget(label(QStringLiteral("Talk to our team about a demo of Quillora School Management System."),
                             QStringLiteral("font-size: 12px; color: %1;").arg(kSlate.name())));
     auto *button = new QPushButton(QStringLiteral("Request a demo"));
     button->setObjectName(QStringLiteral("promoRequestDemo"));
-    button->setIcon(makeIcon(Icon::ChatBubble, kViolet));
+    button->setIcon(makeIcon(Icon::ChatBubble, colors::kPurple700));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; "
                                          "border-radius: 8px; padding: 9px; font-weight: bold; } "
                                          "QPushButton:hover { background: %2; }")
-                              .arg(kViolet.name(), kVioletTint.name()));
-    QPointer<QWidget> guard(host);
-    QObject::connect(button, &QPushButton::clicked, button, [guard] { runDemoRequest(guard); });
+                              .arg(colors::kPurple700.name(), colors::kPurple50.name()));
+    opensDemoRequest(button, host);
     layout->addWidget(button);
     return frame;
 }
@@ -219,7 +218,7 @@ QWidget *buildPromoFeatureRow(int number, const QString &text)
     tile->setAlignment(Qt::AlignCenter);
     tile->setFixedSize(22, 22);
     tile->setStyleSheet(QStringLiteral("background: %1; color: %2; font-size: 11px; font-weight: bold; border-radius: 6px;")
-                            .arg(kVioletTint.name(), kViolet.name()));
+                            .arg(colors::kPurple50.name(), colors::kPurple700.name()));
     layout->addWidget(tile, 0, Qt::AlignTop);
     layout->addWidget(label(text, QStringLiteral("font-size: 12px; color: %1;").arg(kSlate.name())), 1);
     return row;

@@ -1,5 +1,6 @@
 #include "ui/side_column_host.h"
 
+#include "ui/app_theme.h"
 #include "ui/school_promo_panel.h"
 
 #include <QEvent>
@@ -59,7 +60,8 @@ void SideColumnHost::updateColumn()
         m_column->setObjectName(QStringLiteral("promoColumn"));
         m_column->setFixedWidth(m_columnWidth);
         m_column->setAttribute(Qt::WA_StyledBackground);
-        m_column->setStyleSheet(QStringLiteral("QWidget#promoColumn { background: #F5F5F5; border-left: 1px solid #E0E0E0; }"));
+        m_column->setStyleSheet(QStringLiteral("QWidget#promoColumn { background: %1; border-left: 1px solid %2; }")
+                                    .arg(colors::kGrey100.name(), colors::kGrey300.name()));
         auto *layout = new QVBoxLayout(m_column);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new SchoolPromoPanel(this));

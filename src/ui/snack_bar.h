@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/app_theme.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QQueue>
@@ -17,8 +19,8 @@ public:
     static constexpr int kDefaultMs = 4000;
     static inline const QColor kDefaultColor{0x32, 0x32, 0x32};
     // The application's success and failure backgrounds.
-    static inline const QColor kSuccessColor{0x4C, 0xAF, 0x50};
-    static inline const QColor kFailureColor{0xF4, 0x43, 0x36};
+    static inline const QColor &kSuccessColor = colors::kGreen;
+    static inline const QColor &kFailureColor = colors::kRed;
 
     explicit SnackBarHost(QWidget *window);
 

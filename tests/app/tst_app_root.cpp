@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "platform/env_settings.h"
 #include "support/test_env.h"
+#include "ui/app_theme.h"
 #include "ui/navigator.h"
 
 #include <QPointer>
@@ -23,7 +24,7 @@ private slots:
         AppRoot root;
         QCOMPARE(root.windowTitle(), QStringLiteral("Tavimo (Desktop)"));
         QCOMPARE(root.navigator()->depth(), 1);
-        QCOMPARE(root.palette().color(QPalette::Highlight), QColor(0x51, 0x2D, 0xA8));
+        QCOMPARE(root.palette().color(QPalette::Highlight), ui::colors::kPrimary);
         QCOMPARE(root.palette().color(QPalette::Window), QColor(Qt::white));
         const QLocale usEnglish(QLocale::English, QLocale::UnitedStates);
         QCOMPARE(root.locale(), usEnglish);

@@ -1,5 +1,6 @@
 #include "database/app_database.h"
 #include "database/schema.h"
+#include "support/database_count.h"
 #include "support/test_env.h"
 
 #include <QCoroTask>
@@ -12,6 +13,7 @@
 
 using namespace tavimo;
 using namespace tavimo::db;
+using tavimo::test::countOf;
 using tavimo::test::TestEnv;
 
 namespace {
@@ -24,12 +26,6 @@ Result<Rows> query(const QString &sql, const QVariantList &params = {})
 Status execute(const QString &sql, const QVariantList &params = {})
 {
     return QCoro::waitFor(AppDatabase::rawExecute(sql, params));
-}
-
-qint64 count(const QString &sql)
-{
-    const auto rows = query(sql);
-    return rows.ok() && !rows->isEmpty() ? rows->first().values().first().toLongLong() : -1;
 }
 
 QByteArray fileHash(const QString &path)
@@ -148,13 +144,13 @@ private slots:
             QVERIFY(asideFiles(env).isEmpty());
             return;
         }
-        QCOMPARE(count("SELECT count(*) FROM metadata WHERE key = 'marker'") == 1, fileKept);
+        QCOMPARE(countOf("SELECT count(*) FROM metadata WHERE key = 'marker'") == 1, fileKept);
         QCOMPARE(asideFiles(env).size(), setAside ? 1 : 0);
         if (setAside) {
             QVERIFY(env.log.lines().filter("Failed to open existing DB (").size() == 1);
             QVERIFY(env.log.contains("Unreadable database moved to " + env.dbPath() + ".unreadable-20260615-100000"));
             QCOMPARE(fileHash(QDir(env.dbFolder()).filePath(asideFiles(env).first())), before);
-            QCOMPARE(count("SELECT count(*) FROM likely_questions"), 361);
+            QCOMPARE(countOf("SELECT count(*) FROM likely_questions"), 361);
         }
     }
 
@@ -218,13 +214,13 @@ private slots:
         QVERIFY(query("SELECT * FROM subjects WHERE name = ?", {"Astrology"})->isEmpty());
         // Only the first statement of a query runs.
         QVERIFY(query("SELECT 1; DELETE FROM subjects").ok());
-        QCOMPARE(count("SELECT count(*) FROM subjects"), 10);
+        QCOMPARE(countOf("SELECT count(*) FROM subjects"), 10);
         // A script without parameters runs every statement; with parameters a second one is refused.
         QVERIFY(execute("INSERT INTO metadata VALUES ('a', '1'); INSERT INTO metadata VALUES ('b', '2');").ok());
-        QCOMPARE(count("SELECT count(*) FROM metadata"), 2);
+        QCOMPARE(countOf("SELECT count(*) FROM metadata"), 2);
         env.log.clear();
         QVERIFY(!execute("INSERT INTO metadata VALUES (?, '3'); DELETE FROM metadata", {"c"}).ok());
-        QCOMPARE(count("SELECT count(*) FROM metadata"), 2);
+        QCOMPARE(countOf("SELECT count(*) FROM metadata"), 2);
         QCOMPARE(env.log.lines().filter("rawExecute error: ").size(), 1);
 
         const qint64 setup = QCoro::waitFor(AppDatabase::insert("practice_setups", {{"class_level", "jss3"}, {"num_questions", 5}})).value();
@@ -249,7 +245,7 @@ private slots:
         AppDatabase::closeDatabase();
         QCOMPARE(env.log.count("Database closed"), 1);
         env.log.clear();
-        QCOMPARE(count("SELECT count(*) FROM practice_setups"), 2);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_setups"), 2);
         QVERIFY(env.log.inOrder({"DB key loaded from secure storage", "Database ready for use"}));
     }
 
@@ -261,12 +257,12 @@ private slots:
         const qint64 session = QCoro::waitFor(AppDatabase::insert("practice_sessions", {{"setup_id", setup}})).value();
         QVERIFY(QCoro::waitFor(AppDatabase::insertPracticeAnswer({{"session_id", session}, {"question_id", 1}})).ok());
         QVERIFY(execute("DELETE FROM practice_setups WHERE id = ?", {setup}).ok());
-        QCOMPARE(count("SELECT count(*) FROM practice_sessions"), 0);
-        QCOMPARE(count("SELECT count(*) FROM practice_answers"), 0);
-        QCOMPARE(count("SELECT count(*) FROM practice_setup_subjects"), 0);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_sessions"), 0);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_answers"), 0);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_setup_subjects"), 0);
 
         QVERIFY(execute("DELETE FROM subjects WHERE name = 'Physics'").ok());
-        QCOMPARE(count("SELECT count(*) FROM likely_questions"), 346);
+        QCOMPARE(countOf("SELECT count(*) FROM likely_questions"), 346);
         QVERIFY(!execute("INSERT INTO subjects (uuid, name, code) VALUES ('u', 'Biology', 'NEW')").ok());
         QVERIFY(!execute("INSERT INTO subjects (uuid, name, code) VALUES ('u', 'New', 'BIO')").ok());
         QVERIFY(execute("INSERT INTO users (device_id) VALUES ('DEV-1')").ok());
@@ -282,11 +278,11 @@ private slots:
             return c.execute("INSERT INTO no_table VALUES (1)");
         }));
         QVERIFY(!failed.ok());
-        QCOMPARE(count("SELECT count(*) FROM metadata"), 0);
+        QCOMPARE(countOf("SELECT count(*) FROM metadata"), 0);
         QVERIFY(QCoro::waitFor(AppDatabase::runInTransaction([](Connection &c) {
                     return c.execute("INSERT INTO metadata VALUES (?, ?)", {"x", "1"});
                 })).ok());
-        QCOMPARE(count("SELECT count(*) FROM metadata"), 1);
+        QCOMPARE(countOf("SELECT count(*) FROM metadata"), 1);
     }
 
     void oldSchemaGetsItsColumnsAndIndex()
@@ -316,8 +312,8 @@ private slots:
         const auto setups = query("SELECT * FROM practice_setups");
         QCOMPARE(setups->first().columns(), QStringList({"id", "num_questions", "class_level", "exam_category", "exam_year"}));
         QVERIFY(setups->first().value("exam_year").isNull());
-        QCOMPARE(count("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'idx_likely_year'"), 1);
-        QCOMPARE(count("SELECT count(*) FROM likely_questions WHERE exam_year = 2023"), 181);
+        QCOMPARE(countOf("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'idx_likely_year'"), 1);
+        QCOMPARE(countOf("SELECT count(*) FROM likely_questions WHERE exam_year = 2023"), 181);
 
         // Running schema and migrations again changes nothing.
         auto *c = QCoro::waitFor(AppDatabase::getDatabase()).value();

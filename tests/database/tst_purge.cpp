@@ -1,21 +1,17 @@
 #include "database/app_database.h"
 #include "database/purge.h"
 #include "platform/clock.h"
+#include "support/database_count.h"
 #include "support/test_env.h"
 
 #include <QtTest>
 
 using namespace tavimo;
 using namespace tavimo::db;
+using tavimo::test::countOf;
 using tavimo::test::TestEnv;
 
 namespace {
-
-qint64 count(const QString &sql, const QVariantList &params = {})
-{
-    const auto rows = QCoro::waitFor(AppDatabase::rawQuery(sql, params));
-    return rows.ok() && !rows->isEmpty() ? rows->first().values().first().toLongLong() : -1;
-}
 
 void exec(const QString &sql, const QVariantList &params = {})
 {
@@ -81,14 +77,14 @@ private slots:
 
         QCOMPARE(QCoro::waitFor(purgeOldPracticeData()), 2);
         QVERIFY(env.log.contains("Purged practice data older than 30 days (2 sessions)"));
-        QCOMPARE(count("SELECT count(*) FROM practice_sessions WHERE id IN (?, ?)", {submittedOld, inProgressOld}), 0);
-        QCOMPARE(count("SELECT count(*) FROM practice_sessions WHERE id IN (?, ?, ?)", {startedOldSubmittedRecent, noTimes, noSetup}), 3);
-        QCOMPARE(count("SELECT count(*) FROM practice_answers"), 1);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_sessions WHERE id IN (?, ?)", {submittedOld, inProgressOld}), 0);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_sessions WHERE id IN (?, ?, ?)", {startedOldSubmittedRecent, noTimes, noSetup}), 3);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_answers"), 1);
         // A session without a setup must not keep unused setups alive.
-        QCOMPARE(count("SELECT count(*) FROM practice_setups WHERE id IN (?, ?)", {oldSetup, unusedSetup}), 0);
-        QCOMPARE(count("SELECT count(*) FROM practice_setups WHERE id = ?", {keptSetup}), 1);
-        QCOMPARE(count("SELECT count(*) FROM practice_setup_subjects"), 0);
-        QCOMPARE(count("SELECT count(*) FROM likely_questions"), 361);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_setups WHERE id IN (?, ?)", {oldSetup, unusedSetup}), 0);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_setups WHERE id = ?", {keptSetup}), 1);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_setup_subjects"), 0);
+        QCOMPARE(countOf("SELECT count(*) FROM likely_questions"), 361);
     }
 };
 

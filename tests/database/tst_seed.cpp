@@ -1,5 +1,6 @@
 #include "database/app_database.h"
 #include "database/seed.h"
+#include "support/database_count.h"
 #include "support/test_env.h"
 
 #include <QRegularExpression>
@@ -8,6 +9,7 @@
 
 using namespace tavimo;
 using namespace tavimo::db;
+using tavimo::test::countOf;
 using tavimo::test::TestEnv;
 
 namespace {
@@ -136,17 +138,14 @@ private slots:
         QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok()); // a seed failure does not fail the opening
         QVERIFY(env.log.contains("Error seeding database: disk full"));
         QVERIFY(env.log.contains("Seed step failed: disk full"));
-        auto count = [](const char *table) {
-            return QCoro::waitFor(AppDatabase::rawQuery(QStringLiteral("SELECT count(*) AS n FROM ") + table))->first().value("n").toInt();
-        };
-        QCOMPARE(count("subjects"), 0);
-        QCOMPARE(count("likely_questions"), 0);
+        QCOMPARE(countOf("SELECT count(*) FROM subjects"), 0);
+        QCOMPARE(countOf("SELECT count(*) FROM likely_questions"), 0);
 
         QVERIFY(QCoro::waitFor(AppDatabase::rawExecute("DROP TRIGGER fail_seed")).ok());
         AppDatabase::closeDatabase();
         QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
-        QCOMPARE(count("subjects"), 10);
-        QCOMPARE(count("likely_questions"), 361);
+        QCOMPARE(countOf("SELECT count(*) FROM subjects"), 10);
+        QCOMPARE(countOf("SELECT count(*) FROM likely_questions"), 361);
         // Subjects present: the seed leaves the database alone.
         auto *c = QCoro::waitFor(AppDatabase::getDatabase()).value();
         env.log.clear();
