@@ -9,8 +9,6 @@ namespace tavimo::test {
 
 LogCapture::LogCapture() : m_store(std::make_shared<Store>())
 {
-    // The lines are shared with the store so that lines() stays a plain list.
-    m_lines = std::shared_ptr<QStringList>(m_store, &m_store->lines);
     m_store->clock.start();
     auto store = m_store;
     setLogSink([store](const QString &line) {
@@ -34,7 +32,7 @@ bool LogCapture::inOrder(const QStringList &expected) const
 {
     qsizetype from = 0;
     for (const QString &line : expected) {
-        const qsizetype at = m_lines->indexOf(line, from);
+        const qsizetype at = m_store->lines.indexOf(line, from);
         if (at < 0)
             return false;
         from = at + 1;

@@ -25,14 +25,14 @@ class LogCapture {
 public:
     LogCapture();
     ~LogCapture();
-    QStringList lines() const { return *m_lines; }
+    QStringList lines() const { return m_store->lines; }
     void clear()
     {
         m_store->lines.clear();
         m_store->at.clear();
     }
-    bool contains(const QString &line) const { return m_lines->contains(line); }
-    int count(const QString &line) const { return int(m_lines->count(line)); }
+    bool contains(const QString &line) const { return m_store->lines.contains(line); }
+    int count(const QString &line) const { return int(m_store->lines.count(line)); }
     // True when `expected` appear in this order (other lines may lie between).
     bool inOrder(const QStringList &expected) const;
     // Milliseconds since `line` was first logged, or -1 when it never was.
@@ -46,7 +46,6 @@ private:
         QElapsedTimer clock;
     };
     std::shared_ptr<Store> m_store;
-    std::shared_ptr<QStringList> m_lines;
 };
 
 // A private world for one test: its own data folder (LOCALAPPDATA), an
