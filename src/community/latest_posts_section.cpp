@@ -95,12 +95,9 @@ LatestPostCard::LatestPostCard(const BlogPost &post, QWidget *parent) : QAbstrac
     const QColor colour = latestPostCategoryColor(post.category);
     auto *badge = new QLabel(categoryLabel(post.category));
     badge->setObjectName(QStringLiteral("latestPostCategory"));
-    badge->setStyleSheet(QStringLiteral("color: %1; background: rgba(%2, %3, %4, 0.1); border-radius: 4px; "
+    badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; "
                                         "padding: 1px 6px; font-size: 10px; font-weight: 600;")
-                             .arg(colour.name())
-                             .arg(colour.red())
-                             .arg(colour.green())
-                             .arg(colour.blue()));
+                             .arg(colour.name(), ui::rgba(colour, 0.1)));
     meta->addWidget(badge);
     meta->addStretch(1);
     column->addLayout(meta);

@@ -1,6 +1,7 @@
 #include "results/results_widgets.h"
 
 #include "practice/practice_icons.h"
+#include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/svg_icons.h"
 
@@ -41,7 +42,7 @@ QLabel *iconLabel(const QString &name, const QColor &color, int size, QWidget *p
 
 QString cssColor(const QColor &color)
 {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF());
+    return ui::rgba(color, color.alphaF());
 }
 
 QColor tint(const QColor &color, double alpha)

@@ -18,10 +18,6 @@ inline const QColor kBlueLight{0xE3, 0xF2, 0xFD};
 inline const QColor kPage{0xF5, 0xF5, 0xF7};
 } // namespace shade
 
-// "rgba(r,g,b,a)" for style sheets.
-inline QString rgba(const QColor &c, double alpha)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
-}
+using ui::rgba;
 
 } // namespace tavimo::shell

@@ -42,4 +42,9 @@ QProgressBar::chunk { background: %2; }
     return {p, styleSheet};
 }
 
+QString rgba(const QColor &c, double alpha)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(alpha);
+}
+
 } // namespace tavimo::ui

@@ -40,6 +40,9 @@ struct AppTheme {
     QString styleSheet;
 };
 
+// "rgba(r,g,b,a)" for style sheets: `c` at the given opacity.
+QString rgba(const QColor &c, double alpha);
+
 // The light purple theme; there is no dark variant, so it serves both modes.
 AppTheme buildAppTheme();
 
