@@ -61,16 +61,7 @@ struct AccountWorld {
     // Writes API_URL into the private ".env" and loads it, as start-up would,
     // for the code that builds its services on `apiBaseUrl`. False when the
     // file could not be written or read back.
-    bool pointApiAt(const QString &baseUrl) const
-    {
-        QFile file(prefsDir.filePath(QStringLiteral(".env")));
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
-        file.write("API_URL=" + baseUrl.toUtf8() + "\n");
-        file.close();
-        EnvSettings::reset();
-        return !EnvSettings::load(file.fileName()).has_value();
-    }
+    bool pointApiAt(const QString &baseUrl) const { return test::pointApiAt(prefsDir.path(), baseUrl); }
 
     // The rows of the users table, first inserted first.
     static QCoro::Task<db::Rows> queryUsers()

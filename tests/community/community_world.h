@@ -39,16 +39,7 @@ struct CommunityWorld {
     }
 
     // Writes API_URL into a private ".env" and loads it, as start-up would.
-    void pointApiAt(const QString &baseUrl)
-    {
-        const QString path = dir.filePath(QStringLiteral(".env"));
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write("API_URL=" + baseUrl.toUtf8() + "\n");
-        file.close();
-        EnvSettings::reset();
-        (void)EnvSettings::load(path);
-    }
+    bool pointApiAt(const QString &baseUrl) { return test::pointApiAt(dir.path(), baseUrl); }
 
     void goOffline() { net->kinds = {QStringLiteral("none")}; }
     void goOnline() { net->kinds = {QStringLiteral("wifi")}; }

@@ -1,11 +1,24 @@
 #include "support/test_env.h"
 
 #include "database/app_database.h"
+#include "platform/env_settings.h"
 #include "platform/logging.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace tavimo::test {
+
+bool pointApiAt(const QString &folder, const QString &baseUrl)
+{
+    QFile file(QDir(folder).filePath(QStringLiteral(".env")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write("API_URL=" + baseUrl.toUtf8() + "\n");
+    file.close();
+    EnvSettings::reset();
+    return !EnvSettings::load(file.fileName()).has_value();
+}
 
 LogCapture::LogCapture() : m_store(std::make_shared<Store>())
 {

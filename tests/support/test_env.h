@@ -48,6 +48,11 @@ private:
     std::shared_ptr<Store> m_store;
 };
 
+// Writes API_URL=`baseUrl` into a ".env" in `folder` and loads it, as start-up
+// would, for code that builds its services on `apiBaseUrl`. False when the
+// file could not be written or read back.
+bool pointApiAt(const QString &folder, const QString &baseUrl);
+
 // A private world for one test: its own data folder (LOCALAPPDATA), an
 // in-memory key store, a manual clock and a log capture. The database is
 // closed when the test starts and when it ends.
