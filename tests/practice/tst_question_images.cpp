@@ -1,8 +1,8 @@
-#include "loopback_server.h"
 #include "platform/image_files.h"
 #include "practice/image_backend.h"
 #include "practice/question_images.h"
 #include "practice/question_network_image.h"
+#include "support/fake_backend.h"
 #include "support/test_env.h"
 
 #include <QBuffer>
@@ -17,6 +17,8 @@
 using namespace tavimo;
 using namespace tavimo::practice;
 using Shown = QuestionNetworkImage::Shown;
+using tavimo::test::FakeBackend;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -59,9 +61,25 @@ QByteArray png(const QColor &colour, int side = 4, bool noise = false)
     return bytes;
 }
 
-QString tokenOf(const LoopbackServer::Request &request)
+// Pictures are served from the server's root, not under an API prefix.
+struct PictureServer : FakeBackend {
+    PictureServer() : FakeBackend(QString()) {}
+    QString origin() const { return baseUrl(); }
+    void route(const QString &path, const QByteArray &body, int status = 200, std::chrono::milliseconds delay = {})
+    {
+        on("GET", path, picture(body, status, delay));
+    }
+    static Reply picture(const QByteArray &body, int status = 200, std::chrono::milliseconds delay = {})
+    {
+        Reply reply = raw(status, body, delay);
+        reply.contentType = "image/png";
+        return reply;
+    }
+};
+
+QString tokenOf(const FakeBackend::Request &request)
 {
-    return QUrlQuery(request.url).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
+    return QUrlQuery(request.query).queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded);
 }
 
 } // namespace
@@ -229,10 +247,10 @@ private slots:
         QVERIFY(QCoro::waitFor(decodePicture(png(Qt::red, 40))).size() == QSize(40, 40)); // small ones as they are
         QVERIFY(QCoro::waitFor(decodePicture("not a picture")).isNull());
 
-        LoopbackServer backend;
+        PictureServer backend;
         QFile bytes(file);
         QVERIFY(bytes.open(QIODevice::ReadOnly));
-        backend.route("/wide.png", {200, "image/png", bytes.readAll()});
+        backend.route("/wide.png", bytes.readAll());
         QuestionNetworkImage view(backend.origin() + "/wide.png", "", 40);
         QTRY_COMPARE(view.shown(), Shown::Picture);
         QCOMPARE(view.picture().size(), QSize(kPictureMaxSide, kPictureMaxSide / 2));
@@ -240,8 +258,8 @@ private slots:
 
     void backendPictureIsRequestedWithTheToken()
     {
-        LoopbackServer backend;
-        backend.route("/storage/q.png", {200, "image/png", png(Qt::red)});
+        PictureServer backend;
+        backend.route("/storage/q.png", png(Qt::red));
         setImageBackend({backend.origin() + "/api", storedToken});
 
         QuestionNetworkImage view(backend.origin() + "/storage/q.png", "Physics", 40);
@@ -249,15 +267,15 @@ private slots:
         QCOMPARE(backend.requests().size(), 1);
         const auto &request = backend.requests().first();
         QCOMPARE(tokenOf(request), QStringLiteral("tok/1+x"));
-        QCOMPARE(request.headers.value("accept"), QByteArray("image/*"));
+        QCOMPARE(request.header("accept"), QByteArray("image/*"));
         QCOMPARE(view.picture().pixelColor(0, 0), QColor(Qt::red));
     }
 
     void otherOriginsGetTheUrlWithoutToken()
     {
-        LoopbackServer backend;
-        LoopbackServer other;
-        other.route("/q.png", {200, "image/png", png(Qt::blue)});
+        PictureServer backend;
+        PictureServer other;
+        other.route("/q.png", png(Qt::blue));
         setImageBackend({backend.origin() + "/api", storedToken});
 
         // Another port, and the same machine under another host name.
@@ -266,39 +284,39 @@ private slots:
         QTRY_COMPARE(byPort.shown(), Shown::Picture);
         QCOMPARE(tokenReads, 0);
         QCOMPARE(other.requests().size(), 1);
-        QVERIFY(other.requests().first().url.query().isEmpty());
+        QVERIFY(other.requests().first().query.isEmpty());
         QTRY_COMPARE(byName.shown(), Shown::Placeholder); // 404: no such route
         for (const auto &request : backend.requests())
-            QVERIFY(!request.url.hasQuery());
+            QVERIFY(request.query.isEmpty());
     }
 
     void existingTokenParameterIsKeptAndAnAmpersandOneIsNot()
     {
-        LoopbackServer backend;
-        backend.route("/q.png", {200, "image/png", png(Qt::green)});
+        PictureServer backend;
+        backend.route("/q.png", png(Qt::green));
         setImageBackend({backend.origin() + "/api", storedToken});
 
         QuestionNetworkImage withToken(backend.origin() + "/q.png?token=abc", "", 40);
         QTRY_COMPARE(withToken.shown(), Shown::Picture);
         QCOMPARE(tokenReads, 0);
-        QCOMPARE(backend.requests().last().url.query(), QStringLiteral("token=abc"));
+        QCOMPARE(backend.requests().last().query, QStringLiteral("token=abc"));
 
         QuestionNetworkImage afterAmpersand(backend.origin() + "/q.png?w=1&token=abc", "", 40);
         QTRY_COMPARE(afterAmpersand.shown(), Shown::Picture);
         QCOMPARE(tokenReads, 1);
-        QCOMPARE(QUrlQuery(backend.requests().last().url).allQueryItemValues("token", QUrl::FullyDecoded),
+        QCOMPARE(QUrlQuery(backend.requests().last().query).allQueryItemValues("token", QUrl::FullyDecoded),
                  QStringList({"abc", "tok/1+x"}));
     }
 
     void withoutStoredTokenTheUrlIsUnchanged()
     {
-        LoopbackServer backend;
-        backend.route("/q.png", {200, "image/png", png(Qt::green)});
+        PictureServer backend;
+        backend.route("/q.png", png(Qt::green));
         setImageBackend({backend.origin() + "/api", noToken});
         QuestionNetworkImage view(backend.origin() + "/q.png", "", 40);
         QTRY_COMPARE(view.shown(), Shown::Picture);
         QCOMPARE(tokenReads, 1);
-        QVERIFY(!backend.requests().first().url.hasQuery());
+        QVERIFY(backend.requests().first().query.isEmpty());
     }
 
     void onlyWebAddressesAreLoaded()
@@ -335,8 +353,8 @@ private slots:
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
-        LoopbackServer backend;
-        backend.route("/q.png", {status, "image/png", body});
+        PictureServer backend;
+        backend.route("/q.png", body, status);
         setImageBackend({backend.origin() + "/api", storedToken});
         test::LogCapture log;
 
@@ -351,13 +369,12 @@ private slots:
 
     void progressIsShownWhileBytesArrive()
     {
-        LoopbackServer backend;
-        LoopbackServer::Response big{200, "image/png", png(Qt::black, 400, true)};
+        PictureServer backend;
         // The network layer reports progress at most every 100 ms, so the
         // first half comes late enough to be reported before the pause.
-        big.delayMs = 150;
-        big.pauseHalfwayMs = 400;
-        backend.route("/big.png", big);
+        FakeBackend::Reply big = PictureServer::picture(png(Qt::black, 400, true), 200, 150ms);
+        big.pauseHalfway = 400ms;
+        backend.on("GET", "/big.png", big);
         QuestionNetworkImage view(backend.origin() + "/big.png", "", 40);
         QTRY_VERIFY(view.downloadProgress().value_or(0) > 0);
         QCOMPARE(view.shown(), Shown::Downloading);
@@ -367,9 +384,9 @@ private slots:
 
     void aLateTokenNeverReplacesANewerPicture()
     {
-        LoopbackServer backend;
-        backend.route("/first.png", {200, "image/png", png(Qt::red)});
-        backend.route("/second.png", {200, "image/png", png(Qt::blue)});
+        PictureServer backend;
+        backend.route("/first.png", png(Qt::red));
+        backend.route("/second.png", png(Qt::blue));
         setImageBackend({backend.origin() + "/api", slowThenQuickToken});
 
         QuestionNetworkImage view(backend.origin() + "/first.png", "", 40);
@@ -380,14 +397,14 @@ private slots:
         QTest::qWait(500); // the first lookup has ended by now
         QCOMPARE(view.picture().pixelColor(0, 0), QColor(Qt::blue));
         QCOMPARE(backend.requests().size(), 1);
-        QCOMPARE(backend.requests().first().url.path(), QStringLiteral("/second.png"));
+        QCOMPARE(backend.requests().first().path, QStringLiteral("/second.png"));
     }
 
     void aSlowPictureIsDroppedWhenTheUrlChanges()
     {
-        LoopbackServer backend;
-        backend.route("/slow.png", {200, "image/png", png(Qt::red), 300});
-        backend.route("/fast.png", {200, "image/png", png(Qt::blue)});
+        PictureServer backend;
+        backend.route("/slow.png", png(Qt::red), 200, 300ms);
+        backend.route("/fast.png", png(Qt::blue));
         QuestionNetworkImage view(backend.origin() + "/slow.png", "", 40);
         QTRY_COMPARE(backend.requests().size(), 1);
         view.setUrl(backend.origin() + "/fast.png");
@@ -399,8 +416,8 @@ private slots:
 
     void viewRemovedDuringTheTokenLookupIsLeftAlone()
     {
-        LoopbackServer backend;
-        backend.route("/first.png", {200, "image/png", png(Qt::red)});
+        PictureServer backend;
+        backend.route("/first.png", png(Qt::red));
         setImageBackend({backend.origin() + "/api", slowThenQuickToken});
         auto *view = new QuestionNetworkImage(backend.origin() + "/first.png", "", 40);
         delete view;

@@ -180,8 +180,18 @@ void FakeBackend::answer(QTcpSocket *socket, const Request &request)
         for (const auto &[name, value] : reply.headers)
             head += name + ": " + value + "\r\n";
         head += "Connection: close\r\n\r\n";
-        target->write(head + reply.body);
-        target->disconnectFromHost();
+        if (reply.pauseHalfway.count() <= 0) {
+            target->write(head + reply.body);
+            target->disconnectFromHost();
+            return;
+        }
+        const qsizetype half = reply.body.size() / 2;
+        target->write(head + reply.body.left(half));
+        target->flush();
+        QTimer::singleShot(reply.pauseHalfway, target, [target, reply, half] {
+            target->write(reply.body.mid(half));
+            target->disconnectFromHost();
+        });
     };
     if (reply.delay.count() > 0)
         QTimer::singleShot(reply.delay, socket, send);

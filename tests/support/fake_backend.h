@@ -32,6 +32,9 @@ public:
         bool drop = false;
         // Further response headers, e.g. a redirect's Location.
         QList<std::pair<QByteArray, QByteArray>> headers;
+        // When set, the first half of the body is sent, then the rest after
+        // this pause, so that a client can see progress.
+        std::chrono::milliseconds pauseHalfway{0};
     };
 
     struct Request {
