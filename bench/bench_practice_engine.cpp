@@ -2,7 +2,7 @@
 // 5,000 of them answered in the last 30 days. Goal: at most 20 ms a start.
 
 #include "database/app_database.h"
-#include "practice/class_levels.h"
+#include "questions/class_levels.h"
 #include "practice/practice_engine.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
@@ -16,6 +16,7 @@
 
 using namespace tavimo;
 using namespace tavimo::practice;
+using namespace tavimo::questions;
 using tavimo::test::await;
 
 namespace {

@@ -1,10 +1,10 @@
 // Costs of the TeX typesetter: loading the script, the first and the usual
 // conversion, drawing a formula already in memory, and the memory it holds.
 // Run: QT_QPA_PLATFORM=offscreen build/bench/bench_tex_typesetter
-#include "practice/question_text.h"
-#include "practice/tex_engine.h"
-#include "practice/tex_typesetter.h"
-#include "practice/tex_view.h"
+#include "questions/question_text.h"
+#include "questions/tex_engine.h"
+#include "questions/tex_typesetter.h"
+#include "questions/tex_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,7 +17,7 @@
 #include <memory>
 #include <vector>
 
-using namespace tavimo::practice;
+using namespace tavimo::questions;
 
 namespace {
 

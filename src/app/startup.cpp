@@ -7,8 +7,8 @@
 #include "database/purge.h"
 #include "platform/env_settings.h"
 #include "platform/logging.h"
-#include "practice/image_backend.h"
-#include "practice/tex_typesetter.h"
+#include "questions/image_backend.h"
+#include "questions/tex_typesetter.h"
 
 namespace tavimo::app {
 namespace {
@@ -23,7 +23,7 @@ void warmUpMathRenderer()
     // Loading the typesetter's script takes a few hundred milliseconds: it
     // happens on the typesetter's worker, and the first formula shown waits
     // there for it while the window stays responsive.
-    practice::TexTypesetter::instance().warmUp();
+    questions::TexTypesetter::instance().warmUp();
 }
 
 bool mathRendererWarmedUp()
@@ -55,7 +55,7 @@ QCoro::Task<void> runStartup()
         logLine(QString::fromUtf8("Warning: Could not load .env file: ") + *failure);
     else
         logLine(QString::fromUtf8("Environment variables loaded successfully"));
-    practice::setImageBackend({account::apiBaseUrl(), &pictureAccessToken});
+    questions::setImageBackend({account::apiBaseUrl(), &pictureAccessToken});
 
     const auto db = co_await db::AppDatabase::getDatabase();
     if (!db) {

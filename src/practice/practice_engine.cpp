@@ -3,13 +3,17 @@
 #include "database/app_database.h"
 #include "platform/clock.h"
 #include "platform/logging.h"
-#include "practice/class_levels.h"
+#include "questions/class_levels.h"
 #include "practice/sql_marks.h"
 
 #include <algorithm>
 #include <functional>
 
 namespace tavimo::practice {
+
+using questions::classLevelsForSelection;
+using questions::examCategoryForClassLevel;
+using questions::isExternalExamLevel;
 namespace {
 
 using db::AppDatabase;

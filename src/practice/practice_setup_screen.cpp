@@ -3,7 +3,7 @@
 #include "database/app_database.h"
 #include "platform/logging.h"
 #include "ui/busy_indicator.h"
-#include "practice/class_levels.h"
+#include "questions/class_levels.h"
 #include "ui/flow_layout.h"
 #include "ui/side_column_host.h"
 #include "practice/practice_engine.h"
@@ -26,6 +26,8 @@
 #include <QVBoxLayout>
 
 namespace tavimo::practice {
+
+using questions::isExternalExamLevel;
 namespace {
 
 struct Choice {

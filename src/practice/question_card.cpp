@@ -2,8 +2,8 @@
 
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
-#include "practice/display_labels.h"
-#include "practice/question_text.h"
+#include "questions/display_labels.h"
+#include "questions/question_text.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -15,6 +15,11 @@
 #include <QVBoxLayout>
 
 namespace tavimo::practice {
+
+using questions::QuestionText;
+using questions::QuestionTextStyle;
+using questions::cleanInstructionHtml;
+using questions::isPassageInstruction;
 namespace {
 
 const QColor kGreen(0x2E, 0x7D, 0x32);

@@ -4,11 +4,11 @@
 #include "platform/logging.h"
 #include "practice/calculator.h"
 #include "practice/calculator_panel.h"
-#include "practice/display_labels.h"
+#include "questions/display_labels.h"
 #include "ui/flow_layout.h"
 #include "practice/practice_engine.h"
 #include "practice/question_card.h"
-#include "practice/question_images.h"
+#include "questions/question_images.h"
 #include "ui/app_theme.h"
 #include "ui/navigator.h"
 #include "ui/route_args.h"
@@ -29,6 +29,10 @@
 #include <QVBoxLayout>
 
 namespace tavimo::practice {
+
+using questions::classLevelLabel;
+using questions::examCategoryLabel;
+using questions::localQuestionImagePath;
 namespace {
 
 struct Tip {

@@ -3,7 +3,7 @@
 #include "platform/logging.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
-#include "practice/display_labels.h"
+#include "questions/display_labels.h"
 #include "practice/question_screen.h"
 #include "practice/session_resumption.h"
 #include "ui/navigator.h"
@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 
 namespace tavimo::practice {
+
+using questions::shortClassLevelLabel;
 namespace {
 
 

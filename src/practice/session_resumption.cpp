@@ -2,7 +2,7 @@
 
 #include "database/app_database.h"
 #include "platform/logging.h"
-#include "practice/class_levels.h"
+#include "questions/class_levels.h"
 #include "practice/sql_marks.h"
 
 #include <QJsonArray>
@@ -10,6 +10,8 @@
 #include <QJsonParseError>
 
 namespace tavimo::practice {
+
+using questions::classLevelsForSelection;
 namespace {
 
 using db::AppDatabase;

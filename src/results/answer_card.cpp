@@ -1,8 +1,8 @@
 #include "results/answer_card.h"
 
-#include "practice/display_labels.h"
-#include "practice/question_network_image.h"
-#include "practice/question_text.h"
+#include "questions/display_labels.h"
+#include "questions/question_network_image.h"
+#include "questions/question_text.h"
 #include "results/results_widgets.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
@@ -13,9 +13,9 @@
 
 namespace tavimo::results {
 
-using practice::QuestionText;
-using practice::QuestionTextStyle;
-using practice::TextOverflow;
+using questions::QuestionText;
+using questions::QuestionTextStyle;
+using questions::TextOverflow;
 
 namespace {
 
@@ -119,7 +119,7 @@ void ReviewImageBox::refresh(const ReviewImageState &state)
         inner->addWidget(iconLabel(QStringLiteral("broken_image"), kGrey500, 40), 0, Qt::AlignCenter);
         break;
     case Shown::Network:
-        inner->addWidget(new practice::QuestionNetworkImage(m_request, m_label, m_iconSize));
+        inner->addWidget(new questions::QuestionNetworkImage(m_request, m_label, m_iconSize));
         break;
     case Shown::Nothing:
         break;
@@ -184,7 +184,7 @@ QWidget *buildAnswerCard(const ReviewAnswer &answer, int number, const ReviewIma
         yearPill->setObjectName(QStringLiteral("yearPill"));
         top->addWidget(yearPill);
     }
-    auto *category = textLabel(practice::examCategoryLabel(answer.value(QStringLiteral("exam_category")).toString()), 12,
+    auto *category = textLabel(questions::examCategoryLabel(answer.value(QStringLiteral("exam_category")).toString()), 12,
                                500, ui::colors::kGrey600);
     category->setObjectName(QStringLiteral("categoryLabel"));
     top->addWidget(category, 1);
@@ -197,7 +197,7 @@ QWidget *buildAnswerCard(const ReviewAnswer &answer, int number, const ReviewIma
     top->addWidget(verdict);
     col->addLayout(top);
 
-    if (practice::isPassageInstruction(answer.value(QStringLiteral("instruction")).toString())) {
+    if (questions::isPassageInstruction(answer.value(QStringLiteral("instruction")).toString())) {
         auto *passage = box(QStringLiteral("passageBox"), ui::colors::kPurple50);
         auto *p = new QVBoxLayout(passage);
         p->addWidget(caption(QStringLiteral("PASSAGE"), ui::colors::kDeepPurple));

@@ -1,7 +1,7 @@
 #include "results/answer_review_screen.h"
 
 #include "platform/logging.h"
-#include "practice/question_images.h"
+#include "questions/question_images.h"
 #include "results/chart_painters.h"
 #include "results/chart_view.h"
 #include "results/results_widgets.h"
@@ -91,7 +91,7 @@ QCoro::Task<> AnswerReviewScreen::cacheReviewImages()
             const QString key = reviewImageKey(QString::fromUtf8(image.prefix), answer);
             if (m_images.resolvedImageKeys.contains(key))
                 continue;
-            const std::optional<QString> path = co_await practice::localQuestionImagePath(reviewImageRequestValue(value));
+            const std::optional<QString> path = co_await questions::localQuestionImagePath(reviewImageRequestValue(value));
             if (!self)
                 co_return;
             m_images.localImagePaths.insert(key, path);

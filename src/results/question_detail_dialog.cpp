@@ -1,7 +1,7 @@
 #include "results/question_detail_dialog.h"
 
-#include "practice/display_labels.h"
-#include "practice/question_text.h"
+#include "questions/display_labels.h"
+#include "questions/question_text.h"
 #include "results/results_widgets.h"
 #include "ui/app_theme.h"
 #include "ui/flow_layout.h"
@@ -49,14 +49,14 @@ protected:
     }
 };
 
-practice::QuestionText *questionText(const QString &text, const QColor &color, QFont::Weight weight = QFont::Normal)
+questions::QuestionText *questionText(const QString &text, const QColor &color, QFont::Weight weight = QFont::Normal)
 {
-    practice::QuestionTextStyle style;
+    questions::QuestionTextStyle style;
     style.fontSize = 14;
     style.color = color;
     style.fontWeight = weight;
-    style.overflow = practice::TextOverflow::Ellipsis;
-    return new practice::QuestionText(text, style);
+    style.overflow = questions::TextOverflow::Ellipsis;
+    return new questions::QuestionText(text, style);
 }
 
 bool hasText(const QVariant &v)
@@ -181,10 +181,10 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
         addTag("tagSubject", QStringLiteral("book"), subject.toString(), ui::colors::kDeepPurple);
     if (hasText(answer.value(QStringLiteral("class_level"))))
         addTag("tagClassLevel", QStringLiteral("school"),
-               practice::classLevelLabel(answer.value(QStringLiteral("class_level")).toString()), ui::colors::kTeal);
+               questions::classLevelLabel(answer.value(QStringLiteral("class_level")).toString()), ui::colors::kTeal);
     if (hasText(answer.value(QStringLiteral("exam_category"))))
         addTag("tagCategory", QStringLiteral("category"),
-               practice::examCategoryLabel(answer.value(QStringLiteral("exam_category")).toString()), ui::colors::kOrange);
+               questions::examCategoryLabel(answer.value(QStringLiteral("exam_category")).toString()), ui::colors::kOrange);
     const QVariant year = answer.value(QStringLiteral("exam_year"));
     if (!year.isNull())
         addTag("tagYear", QStringLiteral("event"), year.toString(), QColor(180, 83, 9));

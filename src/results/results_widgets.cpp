@@ -1,6 +1,6 @@
 #include "results/results_widgets.h"
 
-#include "practice/practice_icons.h"
+#include "questions/question_icons.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/svg_icons.h"
@@ -29,7 +29,7 @@ QPixmap resultsIcon(const QString &name, const QColor &color, int size)
     // icons serve the rest.
     const QPixmap own = ui::svgIconPixmap(QStringLiteral(":/results/icons/%1.svg").arg(name),
                                           QColor::fromRgb(color.rgb()), size, 2.0);
-    return own.isNull() ? practice::iconPixmap(name, color, size, 2.0) : own;
+    return own.isNull() ? questions::iconPixmap(name, color, size, 2.0) : own;
 }
 
 QLabel *iconLabel(const QString &name, const QColor &color, int size, QWidget *parent)

@@ -1,7 +1,7 @@
 #include "results/session_card.h"
 
-#include "practice/display_labels.h"
-#include "practice/question_text.h"
+#include "questions/display_labels.h"
+#include "questions/question_text.h"
 #include "results/chart_painters.h"
 #include "results/chart_view.h"
 #include "results/results_format.h"
@@ -117,7 +117,7 @@ QWidget *SessionCard::buildHeader()
     subtitle->addWidget(countsBox);
     const QVariant category = entry.overall.value(QStringLiteral("setup_exam_category"));
     if (!category.isNull()) {
-        auto *label = textLabel(practice::examCategoryLabel(category.toString()), 12, 500, kMuted);
+        auto *label = textLabel(questions::examCategoryLabel(category.toString()), 12, 500, kMuted);
         label->setObjectName(QStringLiteral("sessionCategory"));
         subtitle->addWidget(label);
     }
@@ -329,13 +329,13 @@ QWidget *SessionCard::buildHistoryQuestionRow(int index, const HistoryAnswer &an
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
     const QVariant questionText = answer.value(QStringLiteral("question_text"));
-    practice::QuestionTextStyle style;
+    questions::QuestionTextStyle style;
     style.fontSize = 12;
     style.color = QColor(0, 0, 0, 0xDD);
     style.fontWeight = QFont::Medium;
     style.maxLines = 2;
-    style.overflow = practice::TextOverflow::Ellipsis;
-    auto *question = new practice::QuestionText(questionText.isNull() ? QStringLiteral("No question text") : questionText.toString(), style);
+    style.overflow = questions::TextOverflow::Ellipsis;
+    auto *question = new questions::QuestionText(questionText.isNull() ? QStringLiteral("No question text") : questionText.toString(), style);
     question->setObjectName(QStringLiteral("questionText"));
     texts->addWidget(question);
     auto *verdictRow = new QHBoxLayout;

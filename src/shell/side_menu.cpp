@@ -1,7 +1,7 @@
 #include "shell/side_menu.h"
 
 #include "practice/practice_setup_screen.h"
-#include "practice/question_bank_screen.h"
+#include "questions/question_bank_screen.h"
 #include "results/results_history_screen.h"
 #include "shell/shell_navigation.h"
 #include "shell/shell_style.h"
@@ -113,7 +113,7 @@ QWidget *buildSidebar()
     add({ui::Icon::Article, "News", "sidebarNews", "", {}});
     add({ui::Icon::Computer, "CBT Simulator", "sidebarCbtSimulator", "/practice-setup",
          [] { return new practice::PracticeSetupScreen; }});
-    add({ui::Icon::Book, "Past Questions", "sidebarPastQuestions", "", [] { return new practice::QuestionBankScreen; }});
+    add({ui::Icon::Book, "Past Questions", "sidebarPastQuestions", "", [] { return new questions::QuestionBankScreen; }});
     add({ui::Icon::AssignmentCheck, "CBT Practice Results", "sidebarResults", "/results",
          [] { return new results::ResultsHistoryScreen; }});
     add({ui::Icon::Group, "Study Groups", "sidebarStudyGroups", "", {}});

@@ -1,4 +1,4 @@
-#include "practice/class_levels.h"
+#include "questions/class_levels.h"
 #include "practice/practice_engine.h"
 #include "practice_fixture.h"
 #include "support/test_env.h"
@@ -7,6 +7,7 @@
 
 using namespace tavimo;
 using namespace tavimo::practice;
+using namespace tavimo::questions;
 using namespace tavimo::test;
 
 namespace {

@@ -1,5 +1,5 @@
 #include "practice/practice_setup_screen.h"
-#include "practice/question_bank_screen.h"
+#include "questions/question_bank_screen.h"
 #include "results/results_history_screen.h"
 #include "shell/groups_card.h"
 #include "shell/home_cards.h"
@@ -231,7 +231,7 @@ private slots:
         QVERIFY(qobject_cast<practice::PracticeSetupScreen *>(w.nav->top()));
         w.nav->pop();
         menu->findChild<QPushButton *>("sidebarPastQuestions")->click();
-        QVERIFY(qobject_cast<practice::QuestionBankScreen *>(w.nav->top()));
+        QVERIFY(qobject_cast<questions::QuestionBankScreen *>(w.nav->top()));
         w.nav->pop();
         menu->findChild<QPushButton *>("sidebarNews")->click();
         QCOMPARE(w.nav->depth(), 1);

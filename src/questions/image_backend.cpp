@@ -1,0 +1,84 @@
+#include "questions/image_backend.h"
+
+#include <QHostAddress>
+
+namespace tavimo::questions {
+namespace {
+
+ImageBackend &installed()
+{
+    static ImageBackend backend;
+    return backend;
+}
+
+int defaultPort(const QString &scheme)
+{
+    if (scheme == QLatin1String("https"))
+        return 443;
+    if (scheme == QLatin1String("http"))
+        return 80;
+    return -1;
+}
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host == QLatin1String("localhost"))
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+} // namespace
+
+const ImageBackend &imageBackend()
+{
+    return installed();
+}
+
+void setImageBackend(ImageBackend backend)
+{
+    installed() = std::move(backend);
+}
+
+bool mayCarryToken(const QString &url, const QString &apiBaseUrl)
+{
+    const QUrl target(url, QUrl::StrictMode);
+    const QUrl base(apiBaseUrl, QUrl::StrictMode);
+    if (!target.isValid() || !base.isValid() || target.host().isEmpty() || base.host().isEmpty())
+        return false;
+    const QString scheme = target.scheme().toLower();
+    if (scheme != base.scheme().toLower())
+        return false;
+    if (target.host().compare(base.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    const int port = defaultPort(scheme);
+    if (target.port(port) != base.port(port))
+        return false;
+    // A token sent in clear could be read on the way; plain http is only good
+    // enough when the traffic never leaves the machine.
+    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(target.host()));
+}
+
+QString urlWithToken(const QString &url, const QString &token)
+{
+    const QLatin1Char separator(url.contains(QLatin1Char('?')) ? '&' : '?');
+    return url + separator + QStringLiteral("token=") + QString::fromLatin1(QUrl::toPercentEncoding(token));
+}
+
+QString withoutToken(QString text, const QString &token)
+{
+    if (token.isEmpty())
+        return text;
+    // The token may be quoted as typed, percent-encoded as sent, or as a URL
+    // shows it, which decodes some characters (spaces, letters beyond ASCII)
+    // and keeps others encoded.
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(token));
+    const QString shown = QUrl(QStringLiteral("http://host/?t=") + encoded).query().mid(2);
+    for (const QString &form : {shown, encoded, token}) {
+        if (!form.isEmpty())
+            text.replace(form, QStringLiteral("***"));
+    }
+    return text;
+}
+
+} // namespace tavimo::questions

@@ -1,0 +1,80 @@
+#include "questions/question_bank_grid.h"
+
+namespace tavimo::questions {
+
+QuestionBankGrid::QuestionBankGrid(int cellHeight, int spacing, QWidget *parent)
+    : QWidget(parent), m_cellHeight(cellHeight), m_spacing(spacing)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    updateHeight();
+}
+
+void QuestionBankGrid::reset(int count, Builder builder)
+{
+    for (QWidget *card : std::as_const(m_cards)) {
+        if (card)
+            card->deleteLater();
+    }
+    m_cards = QList<QWidget *>(count, nullptr);
+    m_builder = std::move(builder);
+    updateHeight();
+}
+
+void QuestionBankGrid::setColumns(int columns)
+{
+    columns = qMax(1, columns);
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    updateHeight();
+    place();
+}
+
+int QuestionBankGrid::builtCount() const
+{
+    return int(std::count_if(m_cards.cbegin(), m_cards.cend(), [](QWidget *card) { return card != nullptr; }));
+}
+
+QRect QuestionBankGrid::cellRect(int index) const
+{
+    const int column = index % m_columns;
+    const int row = index / m_columns;
+    const int cellWidth = (width() - (m_columns - 1) * m_spacing) / m_columns;
+    return {column * (cellWidth + m_spacing), row * (m_cellHeight + m_spacing), cellWidth, m_cellHeight};
+}
+
+void QuestionBankGrid::buildVisible(const QRect &visible)
+{
+    if (!m_builder)
+        return;
+    for (int i = 0; i < m_cards.size(); ++i) {
+        if (m_cards[i] || !cellRect(i).intersects(visible))
+            continue;
+        QWidget *card = m_builder(i, this);
+        card->setGeometry(cellRect(i));
+        card->show();
+        m_cards[i] = card;
+    }
+}
+
+void QuestionBankGrid::place()
+{
+    for (int i = 0; i < m_cards.size(); ++i) {
+        if (m_cards[i])
+            m_cards[i]->setGeometry(cellRect(i));
+    }
+}
+
+void QuestionBankGrid::updateHeight()
+{
+    const int rows = (int(m_cards.size()) + m_columns - 1) / m_columns;
+    setFixedHeight(rows == 0 ? 0 : rows * m_cellHeight + (rows - 1) * m_spacing);
+}
+
+void QuestionBankGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+} // namespace tavimo::questions

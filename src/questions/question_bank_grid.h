@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+namespace tavimo::questions {
+
+// The results grid: cells of a fixed height in one or more columns. A cell's
+// card is built only once the cell comes into view, so a long result list
+// costs nothing until it is scrolled.
+class QuestionBankGrid : public QWidget {
+    Q_OBJECT
+public:
+    using Builder = std::function<QWidget *(int index, QWidget *parent)>;
+
+    QuestionBankGrid(int cellHeight, int spacing, QWidget *parent = nullptr);
+
+    // Drops every card and starts over with `count` cells.
+    void reset(int count, Builder builder);
+    void setColumns(int columns);
+    int columns() const { return m_columns; }
+    int count() const { return int(m_cards.size()); }
+    // The card of a cell, or nullptr while it has not been built.
+    QWidget *card(int index) const { return m_cards.value(index); }
+    int builtCount() const;
+
+    // Builds the cards of every cell that meets `visible` (grid coordinates).
+    void buildVisible(const QRect &visible);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QRect cellRect(int index) const;
+    void place();
+    void updateHeight();
+
+    int m_cellHeight;
+    int m_spacing;
+    int m_columns = 1;
+    Builder m_builder;
+    QList<QWidget *> m_cards;
+};
+
+} // namespace tavimo::questions

@@ -1,0 +1,84 @@
+#include "questions/question_text.h"
+
+#include "questions/question_text_markup.h"
+#include "questions/tex_view.h"
+#include "questions/text_block.h"
+#include "ui/flow_layout.h"
+
+#include <QVBoxLayout>
+
+namespace tavimo::questions {
+namespace {
+
+constexpr int kFlowSpacing = 4;
+
+QWidget *plainText(const QString &text, const QuestionTextStyle &style, QWidget *parent)
+{
+    auto *block = new TextBlock(text, style, parent);
+    block->setObjectName(QStringLiteral("plainText"));
+    return block;
+}
+
+// A text segment or one expression inside the flow of a mixed string.
+QWidget *buildTexSegment(const TexSegment &segment, const QuestionTextStyle &style, QWidget *parent)
+{
+    if (segment.isMath)
+        return new TexView(segment.text, style, segment.text, parent);
+    return plainText(segment.text, style, parent);
+}
+
+// Strings that hold TeX, or may: plain text, one expression, or a flow of
+// text segments and expressions.
+QWidget *buildMathText(const QString &text, const QuestionTextStyle &style, QWidget *parent)
+{
+    if (text.isEmpty())
+        return nullptr;
+    const QString t = decodeHtmlEntities(text);
+    if (!containsTex(t))
+        return plainText(t, style, parent);
+
+    const QList<TexSegment> segments = splitTexSegments(t);
+    if (segments.size() == 1 && segments.first().isMath)
+        return new TexView(stripOuterTexDelimiters(t), style, stripTexDelimiters(t), parent);
+
+    auto *flow = new QWidget(parent);
+    flow->setObjectName(QStringLiteral("texFlow"));
+    auto *layout = new ui::FlowLayout(kFlowSpacing, kFlowSpacing, flow);
+    for (const TexSegment &segment : segments)
+        layout->addWidget(buildTexSegment(segment, style, flow));
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    flow->setSizePolicy(policy);
+    return flow;
+}
+
+} // namespace
+
+QuestionText::QuestionText(const QString &text, const QuestionTextStyle &style, QWidget *parent)
+    : QWidget(parent), m_text(text), m_style(style)
+{
+    setObjectName(QStringLiteral("questionText"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (text.isEmpty())
+        return;
+
+    QString t = decodeHtmlEntitiesFull(text);
+    if (hasUnderlineMarkup(t)) {
+        const QString stripped = stripHtmlTags(t);
+        if (!containsTex(stripped)) {
+            // The spans come from the unstripped text, so other tags stay
+            // visible as typed.
+            auto *rich = new TextBlock(buildUnderlineSpans(t), style, this);
+            rich->setObjectName(QStringLiteral("richText"));
+            layout->addWidget(rich);
+            return;
+        }
+        t = stripped;
+    }
+    if (QWidget *content = buildMathText(t, style, this))
+        layout->addWidget(content);
+}
+
+} // namespace tavimo::questions

@@ -1,0 +1,172 @@
+#include "questions/tex_typesetter.h"
+
+#include "platform/logging.h"
+
+#include <QCache>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+
+#include <memory>
+
+namespace tavimo::questions {
+
+// Lives on the worker thread; owns the engine and the SVG of every expression
+// it has converted, so a formula needed in another style is only redrawn.
+class TexWorker : public QObject {
+    Q_OBJECT
+public:
+    void load()
+    {
+        if (m_engine)
+            return;
+        QElapsedTimer timer;
+        timer.start();
+        m_engine = std::make_unique<TexEngine>();
+        emit loaded(timer.elapsed(), m_engine->loadError());
+    }
+
+    void typeset(const QString &key, const QString &tex, const TexStyle &style, qreal dpr)
+    {
+        load();
+        QImage image;
+        TexSvg svg;
+        if (m_engine->isReady()) {
+            svg = convert(tex);
+            if (svg.error.isEmpty())
+                image = renderTexSvg(svg, style, dpr);
+        }
+        emit done(key, image, m_engine->isReady() ? svg.error : m_engine->loadError(), m_engine->isReady());
+    }
+
+    void prepare(const QString &tex)
+    {
+        load();
+        if (m_engine->isReady())
+            convert(tex);
+    }
+
+signals:
+    void loaded(qint64 milliseconds, const QString &error);
+    void done(const QString &key, const QImage &image, const QString &message, bool engineReady);
+
+private:
+    TexSvg convert(const QString &tex)
+    {
+        if (const TexSvg *known = m_svgs.object(tex))
+            return *known;
+        TexSvg svg = m_engine->convert(tex, true);
+        m_svgs.insert(tex, new TexSvg(svg), int(svg.svg.size() / 1024) + 1);
+        return svg;
+    }
+
+    std::unique_ptr<TexEngine> m_engine;
+    QCache<QString, TexSvg> m_svgs{8 * 1024}; // kilobytes of SVG text
+};
+
+TexTypesetter &TexTypesetter::instance()
+{
+    static TexTypesetter *typesetter = [] {
+        auto *created = new TexTypesetter;
+        // Stop the worker while the application (and its fonts) still exist.
+        qAddPostRoutine([] { instance().stop(); });
+        return created;
+    }();
+    return *typesetter;
+}
+
+TexTypesetter::TexTypesetter() : m_formulas(32 * 1024) // kilobytes of pictures
+{
+    qRegisterMetaType<TexStyle>();
+
+    m_thread.setObjectName(QStringLiteral("TeX typesetter"));
+    m_worker = new TexWorker;
+    m_worker->moveToThread(&m_thread);
+    // The engine is torn down on its own thread, so closing the window does
+    // not wait for it.
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    connect(m_worker, &TexWorker::loaded, this, [this](qint64 ms, const QString &error) {
+        if (error.isEmpty())
+            logLine(QStringLiteral("TeX typesetter loaded in %1 ms").arg(ms));
+        else
+            logLine(QStringLiteral("TeX typesetter could not be loaded: ") + error);
+    });
+    connect(m_worker, &TexWorker::done, this,
+            [this](const QString &key, const QImage &image, const QString &message, bool engineReady) {
+                TypesetFormula formula;
+                formula.message = message;
+                if (!engineReady) {
+                    formula.kind = TypesetFormula::Kind::Unavailable;
+                } else if (!message.isEmpty()) {
+                    formula.kind = TypesetFormula::Kind::ParseError;
+                } else {
+                    formula.kind = TypesetFormula::Kind::Drawn;
+                    formula.picture = QPixmap::fromImage(image);
+                }
+                m_pending.remove(key);
+                store(key, formula);
+                emit typeset(key);
+            });
+    m_thread.start();
+}
+
+TexTypesetter::~TexTypesetter()
+{
+    stop();
+}
+
+void TexTypesetter::stop()
+{
+    if (!m_thread.isRunning())
+        return;
+    m_worker = nullptr;
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void TexTypesetter::warmUp()
+{
+    if (m_warmedUp || !m_worker)
+        return;
+    m_warmedUp = true;
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->prepare(QStringLiteral("\\text{}")); },
+                              Qt::QueuedConnection);
+}
+
+QString TexTypesetter::cacheKey(const QString &tex, const TexStyle &style, qreal dpr)
+{
+    return style.color.name(QColor::HexArgb) + u'|' + QString::number(style.fontSize) + u'|'
+        + QString::number(int(style.fontWeight)) + u'|' + QString::number(dpr) + u'|' + tex;
+}
+
+std::optional<TypesetFormula> TexTypesetter::cached(const QString &tex, const TexStyle &style,
+                                                     qreal dpr) const
+{
+    if (const TypesetFormula *formula = m_formulas.object(cacheKey(tex, style, dpr)))
+        return *formula;
+    return std::nullopt;
+}
+
+std::optional<TypesetFormula> TexTypesetter::request(const QString &tex, const TexStyle &style, qreal dpr)
+{
+    const QString key = cacheKey(tex, style, dpr);
+    if (const TypesetFormula *formula = m_formulas.object(key))
+        return *formula;
+    if (!m_worker || m_pending.contains(key))
+        return std::nullopt;
+    m_pending.insert(key);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, key, tex, style, dpr] { worker->typeset(key, tex, style, dpr); },
+        Qt::QueuedConnection);
+    return std::nullopt;
+}
+
+void TexTypesetter::store(const QString &key, const TypesetFormula &formula)
+{
+    const qint64 bytes = qint64(formula.picture.width()) * formula.picture.height() * 4;
+    m_formulas.insert(key, new TypesetFormula(formula), int(bytes / 1024) + 1);
+}
+
+} // namespace tavimo::questions
+
+#include "tex_typesetter.moc"

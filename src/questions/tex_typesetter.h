@@ -1,0 +1,68 @@
+#pragma once
+
+#include "questions/tex_engine.h"
+
+#include <QCache>
+#include <QObject>
+#include <QPixmap>
+#include <QSet>
+#include <QThread>
+
+#include <optional>
+
+namespace tavimo::questions {
+
+// A formula ready to show, or why it cannot be shown.
+struct TypesetFormula {
+    enum class Kind {
+        Drawn,       // `picture` holds it
+        ParseError,  // `message` holds the parser's message
+        Unavailable, // the typesetter could not be loaded; `message` says why
+    };
+    Kind kind = Kind::Unavailable;
+    QPixmap picture; // logical size = the formula's size in its style
+    QString message;
+};
+
+class TexWorker;
+
+// Typesets TeX in display style on one worker thread and keeps the results in
+// memory, keyed by expression and style. Every call is made on the GUI thread
+// and none of them waits: a formula not typeset yet is queued and announced
+// by typeset() when it is ready. The first requests wait on the worker for
+// the script to load, never on the GUI thread.
+class TexTypesetter : public QObject {
+    Q_OBJECT
+public:
+    static TexTypesetter &instance();
+    ~TexTypesetter() override;
+
+    // Starts loading the script on the worker and readies the parser with
+    // one expression. Later calls do nothing.
+    void warmUp();
+
+    static QString cacheKey(const QString &tex, const TexStyle &style, qreal dpr);
+
+    // The formula when it is in memory; otherwise queues it (once per key)
+    // and answers nothing.
+    std::optional<TypesetFormula> request(const QString &tex, const TexStyle &style, qreal dpr);
+    std::optional<TypesetFormula> cached(const QString &tex, const TexStyle &style, qreal dpr) const;
+
+    int pendingCount() const { return int(m_pending.size()); }
+
+signals:
+    void typeset(const QString &key);
+
+private:
+    TexTypesetter();
+    void stop();
+    void store(const QString &key, const TypesetFormula &formula);
+
+    QThread m_thread;
+    TexWorker *m_worker = nullptr;
+    QCache<QString, TypesetFormula> m_formulas;
+    QSet<QString> m_pending;
+    bool m_warmedUp = false;
+};
+
+} // namespace tavimo::questions

@@ -1,0 +1,112 @@
+#include "questions/tex_view.h"
+
+#include "questions/text_block.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tavimo::questions {
+namespace {
+
+const QColor kErrorColor{0xC6, 0x28, 0x28};
+
+// A wrapping label that asks for the width of its text on one line, so that
+// a flow gives it a line of its own only when it needs one.
+class SelectableMessage : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override
+    {
+        const int width = fontMetrics().horizontalAdvance(text()) + 1;
+        return {width, heightForWidth(width)};
+    }
+};
+
+} // namespace
+
+TexView::TexView(const QString &tex, const QuestionTextStyle &textStyle, const QString &plainText,
+                 QWidget *parent)
+    : QWidget(parent), m_tex(tex), m_style{textStyle.color, textStyle.fontSize, textStyle.fontWeight}
+{
+    setObjectName(QStringLiteral("mathText"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+
+    // Pictures are drawn for the screen the view will most likely appear on.
+    m_dpr = qApp ? qApp->devicePixelRatio() : 1.0;
+    TexTypesetter &typesetter = TexTypesetter::instance();
+    m_key = TexTypesetter::cacheKey(tex, m_style, m_dpr);
+    const auto formula = typesetter.request(tex, m_style, m_dpr);
+    if (formula && formula->kind != TypesetFormula::Kind::Unavailable) {
+        present(*formula);
+        return;
+    }
+    QuestionTextStyle plainStyle = textStyle;
+    plainStyle.fontWeight = QFont::Normal;
+    plainStyle.maxLines.reset();
+    auto *text = new TextBlock(plainText, plainStyle, this);
+    text->setObjectName(QStringLiteral("mathPlainText"));
+    replaceContent(text);
+    if (formula) {
+        present(*formula);
+        return;
+    }
+    m_waiting = connect(&typesetter, &TexTypesetter::typeset, this, [this](const QString &key) {
+        if (key != m_key)
+            return;
+        if (const auto formula = TexTypesetter::instance().cached(m_tex, m_style, m_dpr))
+            present(*formula);
+    });
+}
+
+void TexView::present(const TypesetFormula &formula)
+{
+    disconnect(m_waiting);
+    m_message = formula.message;
+    switch (formula.kind) {
+    case TypesetFormula::Kind::Drawn: {
+        m_state = State::Drawn;
+        auto *picture = new QLabel(this);
+        picture->setObjectName(QStringLiteral("mathPicture"));
+        picture->setPixmap(formula.picture);
+        picture->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        replaceContent(picture);
+        break;
+    }
+    case TypesetFormula::Kind::ParseError: {
+        m_state = State::ParseError;
+        auto *error = new SelectableMessage(formula.message, this);
+        error->setObjectName(QStringLiteral("mathError"));
+        error->setTextFormat(Qt::PlainText);
+        error->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        error->setWordWrap(true);
+        QFont font = error->font();
+        font.setPixelSize(qMax(1, qRound(m_style.fontSize * 0.85)));
+        error->setFont(font);
+        QPalette palette = error->palette();
+        palette.setColor(QPalette::WindowText, kErrorColor);
+        error->setPalette(palette);
+        replaceContent(error);
+        break;
+    }
+    case TypesetFormula::Kind::Unavailable:
+        // The plain text shown while waiting stays.
+        m_state = State::PlainText;
+        break;
+    }
+}
+
+void TexView::replaceContent(QWidget *content)
+{
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->deleteLater();
+        m_content->hide();
+    }
+    m_content = content;
+    m_layout->addWidget(content);
+    updateGeometry();
+}
+
+} // namespace tavimo::questions

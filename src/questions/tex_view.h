@@ -1,0 +1,46 @@
+#pragma once
+
+#include "questions/question_text.h"
+#include "questions/tex_typesetter.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace tavimo::questions {
+
+// One TeX expression typeset in display style. Until the formula arrives it
+// shows `plainText`, which also stays when the typesetter cannot be loaded;
+// an expression the parser rejects shows the parser's message as selectable
+// text instead.
+class TexView : public QWidget {
+    Q_OBJECT
+public:
+    enum class State { Waiting, Drawn, ParseError, PlainText };
+
+    // `plainText` is shown in `textStyle` but with the default weight and no
+    // line limit.
+    TexView(const QString &tex, const QuestionTextStyle &textStyle, const QString &plainText,
+            QWidget *parent = nullptr);
+
+    const QString &tex() const { return m_tex; }
+    State state() const { return m_state; }
+    QString message() const { return m_message; }
+
+private:
+    void present(const TypesetFormula &formula);
+    void replaceContent(QWidget *content);
+
+    const QString m_tex;
+    const TexStyle m_style;
+    qreal m_dpr = 1.0;
+    QString m_key;
+    State m_state = State::Waiting;
+    QString m_message;
+    QVBoxLayout *m_layout = nullptr;
+    QPointer<QWidget> m_content;
+    QMetaObject::Connection m_waiting;
+};
+
+} // namespace tavimo::questions

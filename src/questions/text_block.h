@@ -1,0 +1,56 @@
+#pragma once
+
+#include "questions/question_text.h"
+#include "questions/question_text_markup.h"
+
+#include <QHash>
+#include <QTextLayout>
+#include <QWidget>
+
+namespace tavimo::questions {
+
+// A wrapping, left-aligned run of text in one style, with underlined
+// stretches, a line limit and an overflow mode. The question text view builds
+// its plain and underlined texts from it.
+class TextBlock : public QWidget {
+    Q_OBJECT
+public:
+    TextBlock(const QList<UnderlineSpan> &spans, const QuestionTextStyle &style,
+              QWidget *parent = nullptr);
+    TextBlock(const QString &text, const QuestionTextStyle &style, QWidget *parent = nullptr);
+
+    // The shown text without markup, and which parts of it are underlined.
+    QString text() const { return m_text; }
+    QList<UnderlineSpan> spans() const { return m_spans; }
+    QFont textFont() const { return m_font; }
+    QColor textColor() const { return m_color; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Lays the text out in `width` (no wrapping when negative) and answers
+    // the number of lines kept.
+    int layOut(qreal width) const;
+
+    QList<UnderlineSpan> m_spans;
+    QString m_text;
+    QFont m_font;
+    QColor m_color;
+    std::optional<int> m_maxLines;
+    TextOverflow m_overflow;
+    // Layout is the costly part of a text and windows ask for the same sizes
+    // again and again, so the answers are kept.
+    mutable QTextLayout m_layout;
+    mutable qreal m_laidOutWidth = -2;
+    mutable int m_lineCount = 0;
+    mutable QSize m_naturalSize;
+    mutable QHash<int, int> m_heights;
+};
+
+} // namespace tavimo::questions

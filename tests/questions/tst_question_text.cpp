@@ -1,0 +1,143 @@
+// How each kind of stored string is shown: which parts the view is made of
+// and what each of them shows.
+#include "questions/question_text.h"
+#include "questions/tex_view.h"
+#include "questions/text_block.h"
+
+#include <QLayout>
+#include <QtTest>
+
+using namespace tavimo::questions;
+
+namespace {
+
+QString describeBlock(const TextBlock *block)
+{
+    QString out;
+    for (const UnderlineSpan &span : block->spans())
+        out += span.underline ? u'_' + span.text + u'_' : span.text;
+    return out;
+}
+
+// «text», «rich» (underlined stretches between "_"), «math» and «flow(…)».
+QString describe(const QWidget *widget)
+{
+    const QString name = widget->objectName();
+    if (name == u"plainText")
+        return QStringLiteral("text«%1»").arg(describeBlock(qobject_cast<const TextBlock *>(widget)));
+    if (name == u"richText")
+        return QStringLiteral("rich«%1»").arg(describeBlock(qobject_cast<const TextBlock *>(widget)));
+    if (name == u"mathText")
+        return QStringLiteral("math«%1»").arg(qobject_cast<const TexView *>(widget)->tex());
+    if (name == u"texFlow") {
+        QStringList parts;
+        const QLayout *layout = widget->layout();
+        for (int i = 0; i < layout->count(); ++i)
+            parts << describe(layout->itemAt(i)->widget());
+        return QStringLiteral("flow(%1)").arg(parts.join(u" | "));
+    }
+    return QStringLiteral("unknown ") + name;
+}
+
+QString describeView(const QuestionText &view)
+{
+    const QLayout *layout = view.layout();
+    if (layout->count() == 0)
+        return QStringLiteral("empty");
+    return describe(layout->itemAt(0)->widget());
+}
+
+} // namespace
+
+class TstQuestionText : public QObject {
+    Q_OBJECT
+private slots:
+    void showsEachStringThroughItsRoute_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        const auto row = [](const char *name, const QString &text, const QString &shown) {
+            QTest::newRow(name) << text << shown;
+        };
+        row("empty", QString(), u"empty"_qs);
+        row("white space only", u"   \n "_qs, u"text«»"_qs);
+        row("plain keeps nothing of its outer spaces", u"  Lagos  "_qs, u"text«Lagos»"_qs);
+        row("entity inside &amp;", u"&amp;lt;b&amp;gt;"_qs, u"text«<b>»"_qs);
+        row("entities become underline markup", u"&lt;u&gt;x&lt;/u&gt;"_qs, u"rich«_x_»"_qs);
+        row("long table only", u"&frac13; of 9"_qs, u"text«⅓ of 9»"_qs);
+        row("short table only", u"&delta;"_qs, u"text«δ»"_qs);
+        row("unknown entities stay", u"&hellip; &#8364;"_qs, u"text«&hellip; &#8364;»"_qs);
+        row("delta stays on the underline route", u"&delta; <u>d</u>"_qs, u"rich«&delta; _d_»"_qs);
+        row("underline", u"A <u>key</u> word"_qs, u"rich«A _key_ word»"_qs);
+        row("empty underline", u"<u></u>"_qs, u"rich«__»"_qs);
+        row("other tags stay on the underline route", u"<b>so</b> <u>it</u>"_qs,
+            u"rich«<b>so</b> _it_»"_qs);
+        row("underline keeps outer spaces", u"  <u>a</u>  "_qs, u"rich«  _a_  »"_qs);
+        row("upper-case tags are not underline", u"<U>x</U>"_qs, u"text«<U>x</U>»"_qs);
+        row("underline meeting TeX drops all tags", u"Find <u>x</u> if $x^2=4$"_qs,
+            u"flow(text«Find x if » | math«x^2=4»)"_qs);
+        row("text around a formula", u"Solve $x+1=2$ now"_qs,
+            u"flow(text«Solve » | math«x+1=2» | text« now»)"_qs);
+        row("single display expression", u"$$\\frac{1}{2}$$"_qs, u"math«\\frac{1}{2}»"_qs);
+        row("single bracketed expression", u" \\(x_1\\) "_qs, u"math«x_1»"_qs);
+        row("several delimiters", u"\\[a\\] or \\(b\\)"_qs, u"flow(math«a» | text« or » | math«b»)"_qs);
+        row("command without delimiters", u"\\frac12"_qs, u"flow(text«\\frac12»)"_qs);
+        row("lone dollar", u"Cost: $5"_qs, u"flow(text«Cost: $5»)"_qs);
+        row("two dollars", u"$5 and $6"_qs, u"flow(math«5 and » | text«6»)"_qs);
+        row("four dollars", u"$$$$"_qs, u"flow()"_qs);
+        row("formula across lines", u"$a\nb$ c"_qs, u"flow(math«a\nb» | text« c»)"_qs);
+    }
+
+    void showsEachStringThroughItsRoute()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const QuestionText view(text);
+        QCOMPARE(describeView(view), shown);
+    }
+
+    void emptyTextTakesNoSpace()
+    {
+        QuestionText view(QString{});
+        QCOMPARE(view.sizeHint(), QSize(0, 0));
+    }
+
+    void plainTextCarriesTheStyle()
+    {
+        QuestionTextStyle style;
+        style.fontSize = 21;
+        style.color = QColor(0x1E, 0x88, 0xE5);
+        style.fontWeight = QFont::Bold;
+        QuestionText view(u"Which of these is a noble gas?"_qs, style);
+        auto *block = view.findChild<TextBlock *>(u"plainText"_qs);
+        QVERIFY(block);
+        QCOMPARE(block->textFont().pixelSize(), 21);
+        QCOMPARE(block->textFont().weight(), QFont::Bold);
+        QCOMPARE(block->textColor(), style.color);
+    }
+
+    void aLimitedTextEndsInAnEllipsis()
+    {
+        QuestionTextStyle style;
+        style.maxLines = 2;
+        style.overflow = TextOverflow::Ellipsis;
+        const QString longText = QStringLiteral("word ").repeated(80);
+        QuestionText limited(longText, style);
+        QuestionText free(longText);
+        const int oneLine = QFontMetrics(limited.findChild<TextBlock *>()->textFont()).height();
+        limited.resize(200, limited.heightForWidth(200));
+        QVERIFY(limited.heightForWidth(200) <= 2 * oneLine + 2);
+        QVERIFY(free.heightForWidth(200) > 5 * oneLine);
+    }
+
+    void theFlowWrapsIntoRuns()
+    {
+        QuestionText view(u"A long sentence before $x$ and a long sentence after it"_qs);
+        const int narrow = view.heightForWidth(120);
+        const int wide = view.heightForWidth(2000);
+        QVERIFY2(narrow > wide, qPrintable(QStringLiteral("%1 <= %2").arg(narrow).arg(wide)));
+    }
+};
+
+QTEST_MAIN(TstQuestionText)
+#include "tst_question_text.moc"
