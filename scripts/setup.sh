@@ -28,6 +28,7 @@ if (( ${#pkgs[@]} )); then
 fi
 
 bash scripts/fetch-sqlcipher.sh .deps/sqlcipher
+bash scripts/fetch-material-icons.sh .deps/material-icons
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.ccache}"
 # Paths relative to the checkout, so that a fresh clone in another folder

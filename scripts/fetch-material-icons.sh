@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Fetches the Material Design icon SVGs from their npm package, checks the
+# pinned hashes before anything is extracted, and keeps the SVG folders and
+# the licence. `npm pack` downloads the tarball without running scripts.
+set -euo pipefail
+
+PKG='@material-design-icons/svg'
+VER='0.14.15'
+TGZ='material-design-icons-svg-0.14.15.tgz'
+SHA256='ad2e66e39dce7fd92a290b5dd8e8268cd0a471baa588f41b184782d6546202ed'
+INTEGRITY='sha512-6nbjwGwyJnphwQUscJAYqw1Tk6+W8KvsgOAeyVgzIFXVsHfgX5XyplTUcZ29wbcTUysMMyCUi1LYpmFKA/e61g=='
+
+DEST="${1:?usage: fetch-material-icons.sh DEST}"
+if [[ -f "$DEST/.stamp" && "$(cat "$DEST/.stamp")" == "$SHA256" ]]; then
+  exit 0
+fi
+
+mkdir -p "$(dirname "$DEST")"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+
+( cd "$WORK" && npm pack "${PKG}@${VER}" --ignore-scripts --silent --cache "$WORK/npm-cache" >/dev/null )
+[[ -f "$WORK/$TGZ" ]] || { echo "error: npm pack did not produce $TGZ" >&2; exit 1; }
+
+got_sha256="$(sha256sum "$WORK/$TGZ" | cut -d' ' -f1)"
+got_integrity="sha512-$(openssl dgst -sha512 -binary "$WORK/$TGZ" | base64 -w0)"
+if [[ "$got_sha256" != "$SHA256" || "$got_integrity" != "$INTEGRITY" ]]; then
+  echo "error: the icon package ${PKG}@${VER} does not match its pinned hashes;" >&2
+  echo "       refusing to build with it (sha256 $got_sha256)." >&2
+  exit 1
+fi
+
+tar -xzf "$WORK/$TGZ" -C "$WORK" package/filled package/outlined package/round package/LICENSE
+rm -rf "$DEST" && mkdir -p "$DEST"
+cp -r "$WORK"/package/{filled,outlined,round,LICENSE} "$DEST"/
+echo "$SHA256" > "$DEST/.stamp"
+echo "Material Design icons ${VER} ready in $DEST"

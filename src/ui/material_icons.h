@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+namespace tavimo::ui {
+
+// A Material Design icon by its name as the icon set writes it
+// ("check_circle"; "outlined/help_outline" or "round/…" for another style),
+// tinted in `color` (its opacity included) at `size` device-independent
+// pixels. The icon must be compiled in by the library that draws it, with
+// tavimo_material_icons() in its CMakeLists.txt; an unknown name gives a null
+// pixmap and one log line.
+QPixmap materialPixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio = 1.0);
+
+// The same as an icon for buttons and actions, sharp on normal and double
+// density screens.
+QIcon materialIcon(const QString &name, const QColor &color, int size = 24);
+
+// The resource path of an icon, for style sheets ("image: url(…)"); they draw
+// it in the file's own black.
+QString materialIconPath(const QString &name);
+
+} // namespace tavimo::ui
