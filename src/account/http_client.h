@@ -24,6 +24,9 @@ struct HttpRequest {
     std::optional<QByteArray> body;
     // The whole call (connect, send, wait, read) must end within this time.
     std::chrono::milliseconds timeout{10000};
+    // The largest answer body accepted; a larger one fails the call. The full
+    // download of study materials raises it.
+    qint64 maxBodyBytes = 4 * 1024 * 1024;
 };
 
 struct HttpResponse {
