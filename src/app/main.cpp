@@ -32,6 +32,9 @@ QCoro::Task<void> startAndShow()
 
 void bringToFront()
 {
+    tavimo::logLine(QStringLiteral("Another copy was started - bringing the window to the front"));
+    // Before the window exists there is nothing to raise: it is shown in
+    // front when start-up ends.
     tavimo::app::AppRoot *root = rootWindow();
     if (!root)
         return;
