@@ -135,6 +135,23 @@ private slots:
         db::AppDatabase::closeDatabase();
         QCOMPARE(QDir(dir.filePath("local/tavimo")).entryList({"*unreadable*"}, QDir::Files), QStringList());
     }
+
+    void aCopyThatWasKilledDoesNotKeepTheNextOneOut()
+    {
+        if (qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").isEmpty())
+            QSKIP("needs the private keyring of its test wrapper");
+        for (int round = 0; round < 2; ++round) {
+            Copy copy;
+            copy.process->setProcessEnvironment(privateEnvironment());
+            copy.process->setProcessChannelMode(QProcess::MergedChannels);
+            copy.process->start(QStringLiteral(TAVIMO_APP_BINARY), QStringList());
+            QVERIFY2(waitFor([&] { return copy.read().contains("ConnectivityService initialized successfully"); }),
+                     qPrintable(copy.output));
+            QVERIFY(!copy.output.contains("Another copy is already running"));
+            copy.process->kill(); // its lock file and socket stay behind
+            QVERIFY(copy.process->waitForFinished(kWaitMs));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTwoCopies)
