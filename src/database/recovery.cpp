@@ -13,6 +13,8 @@ namespace tavimo::db {
 namespace {
 
 constexpr int kBatch = 200;
+// More than the rows of one damaged page.
+constexpr int kOneByOne = 512;
 // How far past a damaged stretch to look for readable rows when the file no
 // longer says how many rows a table had.
 constexpr qint64 kProbeWithoutBound = 5000;
@@ -121,6 +123,41 @@ int copyTable(DamagedReader &reader, Connection &target, const QString &table)
         }
     };
 
+    // The first id past `after` whose lookup reads again, its row kept;
+    // none when every lookup up to `limit` fails. The ids just past the
+    // damage are tried one by one, which covers a damaged page of rows;
+    // further on the search leaps and halves, so that a table with far-apart
+    // ids does not cost a new connection per id.
+    auto firstReadableAfter = [&](qint64 after, qint64 limit) -> std::optional<qint64> {
+        auto readable = [&](qint64 id) { return bool(reader.select(oneSql, {id})); };
+        qint64 id = after + 1;
+        for (int i = 0; i < kOneByOne && id <= limit; ++i, ++id) {
+            if (const auto one = reader.select(oneSql, {id})) {
+                keep(*one);
+                return id;
+            }
+        }
+        qint64 failed = id - 1;
+        qint64 hit = 0;
+        for (qint64 step = 1;; step *= 2) {
+            if (failed >= limit)
+                return std::nullopt;
+            const qint64 probe = qMin(failed + step, limit);
+            if (readable(probe)) {
+                hit = probe;
+                break;
+            }
+            failed = probe;
+        }
+        while (hit - failed > 1) {
+            const qint64 middle = failed + (hit - failed) / 2;
+            (readable(middle) ? hit : failed) = middle;
+        }
+        if (const auto one = reader.select(oneSql, {hit}))
+            keep(*one);
+        return hit;
+    };
+
     qint64 after = 0;
     for (;;) {
         const auto batch = reader.select(batchSql, {after});
@@ -131,20 +168,10 @@ int copyTable(DamagedReader &reader, Connection &target, const QString &table)
             after = batch->last().value(QString::fromUtf8("id")).toLongLong();
             continue;
         }
-        // A damaged page: look at the rows past it one at a time until a
-        // lookup succeeds again, then go on in batches from there.
-        const qint64 limit = bound ? *bound : after + kProbeWithoutBound;
-        qint64 id = after + 1;
-        for (; id <= limit; ++id) {
-            const auto one = reader.select(oneSql, {id});
-            if (one) {
-                keep(*one);
-                break;
-            }
-        }
-        if (id > limit)
+        const auto next = firstReadableAfter(after, bound ? *bound : after + kProbeWithoutBound);
+        if (!next)
             return copied;
-        after = id;
+        after = *next;
     }
 }
 

@@ -55,17 +55,17 @@ struct History {
     qint64 firstSessionPage, lastSessionPage, firstAnswerPage, lastAnswerPage;
 };
 
-History writeHistory(int sessions)
+History writeHistory(int sessions, qint64 firstId = 1)
 {
     History pages{};
     if (!execute("INSERT INTO users (device_id, username) VALUES ('DEV-1', 'learner1')").ok()
         || !execute("INSERT INTO practice_setups (class_level, num_questions) VALUES ('jss3', 1)").ok())
         return pages;
     pages.firstSessionPage = pageCount() + 1;
-    (void)QCoro::waitFor(AppDatabase::runInTransaction([sessions](Connection &c) -> Status {
-        for (int i = 1; i <= sessions; ++i) {
-            if (auto s = c.execute("INSERT INTO practice_sessions (setup_id, started_at, score, total_questions, status) "
-                                   "VALUES (1, '2026-06-01T10:00:00', 1, 1, 'completed')", {});
+    (void)QCoro::waitFor(AppDatabase::runInTransaction([sessions, firstId](Connection &c) -> Status {
+        for (int i = 0; i < sessions; ++i) {
+            if (auto s = c.execute("INSERT INTO practice_sessions (id, setup_id, started_at, score, total_questions, status) "
+                                   "VALUES (?, 1, '2026-06-01T10:00:00', 1, 1, 'completed')", {firstId + i});
                 !s)
                 return s;
         }
@@ -73,10 +73,10 @@ History writeHistory(int sessions)
     }));
     pages.lastSessionPage = pageCount();
     pages.firstAnswerPage = pages.lastSessionPage + 1;
-    (void)QCoro::waitFor(AppDatabase::runInTransaction([sessions](Connection &c) -> Status {
-        for (int i = 1; i <= sessions; ++i) {
+    (void)QCoro::waitFor(AppDatabase::runInTransaction([sessions, firstId](Connection &c) -> Status {
+        for (int i = 0; i < sessions; ++i) {
             if (auto s = c.execute("INSERT INTO practice_answers (session_id, question_id, selected_option, is_correct) "
-                                   "VALUES (?, 1, 'A', 1)", {i});
+                                   "VALUES (?, 1, 'A', 1)", {firstId + i});
                 !s)
                 return s;
         }
@@ -228,6 +228,9 @@ private slots:
         QTest::newRow("garbage, with its companion files") << "garbage" << 1 << 0 << 0 << 0 << 0 << "";
         QTest::newRow("one damaged page in practice_sessions")
             << "damaged page" << 1 << 300 << 599 << 600 << 600 << " and your account details.";
+        // The ids left by purged sessions lie far below the first readable one.
+        QTest::newRow("first page of practice_sessions damaged, ids far from 1")
+            << "damaged first page" << 1 << 300 << 599 << 600 << 600 << " and your account details.";
         QTest::newRow("key lost") << "key lost" << 1 << 0 << 0 << 0 << 0 << "";
         QTest::newRow("second unreadable event") << "twice" << 2 << 0 << 0 << 0 << 0 << "";
     }
@@ -246,7 +249,7 @@ private slots:
         const int rounds = damage == "twice" ? 2 : 1;
         for (int round = 0; round < rounds; ++round) {
             QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
-            const History pages = writeHistory(600);
+            const History pages = writeHistory(600, damage == "damaged first page" ? 90001 : 1);
             QVERIFY(pages.lastAnswerPage > pages.firstAnswerPage);
             AppDatabase::closeDatabase();
             const QString path = env.dbPath();
@@ -260,6 +263,8 @@ private slots:
             } else if (damage == "damaged page") {
                 const qint64 page = (pages.firstSessionPage + pages.lastSessionPage) / 2;
                 overwrite(path, (page - 1) * kPage + 300, QByteArray(200, '\x33'));
+            } else if (damage == "damaged first page") {
+                overwrite(path, (pages.firstSessionPage - 1) * kPage + 300, QByteArray(200, '\x33'));
             } else if (damage == "key lost") {
                 env.keys->entries.clear();
             }
