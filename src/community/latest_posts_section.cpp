@@ -1,6 +1,5 @@
 #include "community/latest_posts_section.h"
 
-#include "account/connectivity.h"
 #include "community/blog_format.h"
 #include "ui/icons.h"
 #include "ui/elided_label.h"
@@ -50,14 +49,6 @@ QLabel *centredText(const QString &text, const QString &style)
     label->setWordWrap(true);
     label->setStyleSheet(style);
     return label;
-}
-
-// A failed connectivity check is taken as no connection: the learner then
-// sees the offline view with its Retry instead of a spinner that never ends.
-QCoro::Task<bool> connectedNow()
-{
-    const Result<bool> online = co_await account::isConnected();
-    co_return online.ok() && *online;
 }
 
 } // namespace
@@ -128,8 +119,7 @@ LatestPostsSection::LatestPostsSection(QWidget *parent) : QWidget(parent), m_lay
 
 QString LatestPostsSection::excerptPreview(const std::optional<QString> &excerpt)
 {
-    const QString plain = stripHtml(excerpt.value_or(QString()));
-    return plain.size() > kExcerptLength ? plain.left(kExcerptLength) + QStringLiteral("...") : plain;
+    return community::excerptPreview(excerpt, kExcerptLength);
 }
 
 QCoro::Task<void> LatestPostsSection::loadLatestPosts()
