@@ -48,15 +48,6 @@ QWidget *centredColumn(const QString &name)
     return box;
 }
 
-void dropLater(QWidget *view)
-{
-    // The old view may hold the button whose click brought us here, so it
-    // is let go now and deleted once the click is over.
-    view->hide();
-    view->setParent(nullptr);
-    view->deleteLater();
-}
-
 } // namespace
 
 BlogScreen::BlogScreen(QWidget *parent) : QWidget(parent)
@@ -412,13 +403,7 @@ void BlogScreen::redrawList()
     } else {
         view = buildEmptyView();
     }
-    if (m_listView) {
-        m_listLayout->removeWidget(m_listView);
-        dropLater(m_listView);
-    }
-    m_listView = view;
-    m_listLayout->addWidget(m_listView);
-    m_listView->show();
+    swapView(m_listLayout, m_listView, view);
 }
 
 QWidget *BlogScreen::buildSpinner()

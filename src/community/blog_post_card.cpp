@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace tavimo::community {
@@ -80,20 +79,13 @@ BlogPostCard::BlogPostCard(const BlogPost &post, QWidget *parent)
     meta->addStretch(1);
     column->addLayout(meta);
 
-    // The card is one tap target: its parts must not take the clicks.
-    for (QWidget *child : findChildren<QWidget *>())
-        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    makeOneTapTarget(this);
 }
 
 void BlogPostCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    painter.fillPath(shape, isDown() ? ui::colors::kPurple50 : QColor(Qt::white));
-    painter.setPen(QPen(ui::colors::kGrey300, 1));
-    painter.drawPath(shape);
+    paintCardFace(painter, rect(), 10, isDown());
 
     const QRectF tile(kMargin, kMargin, kTile, kTile);
     QColor fill = m_colour;

@@ -10,6 +10,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
 #include <QToolButton>
 
 #include <algorithm>
@@ -106,6 +109,40 @@ QWidget *buildMetaItem(const QString &icon, const QString &text)
     label->setStyleSheet(QStringLiteral("color: %1;").arg(ui::colors::kGrey600.name()));
     row->addWidget(label);
     return item;
+}
+
+void paintCardFace(QPainter &painter, const QRect &rect, qreal radius, bool pressed)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    painter.fillPath(shape, pressed ? ui::colors::kPurple50 : QColor(Qt::white));
+    painter.setPen(QPen(ui::colors::kGrey300, 1));
+    painter.drawPath(shape);
+}
+
+void makeOneTapTarget(QWidget *card)
+{
+    for (QWidget *child : card->findChildren<QWidget *>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void dropLater(QWidget *view)
+{
+    view->hide();
+    view->setParent(nullptr);
+    view->deleteLater();
+}
+
+void swapView(QVBoxLayout *layout, QWidget *&current, QWidget *next)
+{
+    if (current) {
+        layout->removeWidget(current);
+        dropLater(current);
+    }
+    current = next;
+    layout->addWidget(current);
+    current->show();
 }
 
 void closeScreen(QWidget *widget)

@@ -6,6 +6,8 @@
 
 class QFrame;
 class QLabel;
+class QPainter;
+class QVBoxLayout;
 class QToolButton;
 class QWidget;
 
@@ -33,6 +35,21 @@ QLabel *categoryChip(const QString &category, const QColor &color, double tint, 
 // One item of an article's meta line: a small grey icon, a gap of 6 and the
 // text in grey.
 QWidget *buildMetaItem(const QString &icon, const QString &text);
+
+// A tappable card's face: white, or light purple while pressed, with a thin
+// grey border and rounded corners.
+void paintCardFace(QPainter &painter, const QRect &rect, qreal radius, bool pressed);
+
+// Lets every part of `card` pass its clicks to the card, so that the card is
+// one tap target.
+void makeOneTapTarget(QWidget *card);
+
+// Takes `view` off the screen and deletes it later: it may hold the button
+// whose click brought us here, which must outlive the click.
+void dropLater(QWidget *view);
+
+// Puts `next` in place of `current` in `layout`, dropping `current` later.
+void swapView(QVBoxLayout *layout, QWidget *&current, QWidget *next);
 
 // Pops the page that shows `widget` from its navigator.
 void closeScreen(QWidget *widget);

@@ -77,7 +77,10 @@ void SafeHtmlView::showHtml(const QString &html, const QFont &font, const QColor
     QTextCursor all(document());
     all.select(QTextCursor::Document);
     all.mergeBlockFormat(spacing);
-    fitHeight();
+    // Before it is shown the view has no real width yet; its first resize
+    // lays the text out.
+    if (isVisible())
+        fitHeight();
 }
 
 QVariant SafeHtmlView::loadResource(int, const QUrl &name)

@@ -202,6 +202,14 @@ private slots:
         QTRY_COMPARE(queries().size(), 3);
         QCOMPARE(queries().last(), QStringLiteral("page=1&search=+past+%26+questions+&category=waec"));
 
+        // Refresh keeps the search and the chip, and reloads page 1 and the chips.
+        QTRY_VERIFY(!blog.screen()->isLoading());
+        QTest::mouseClick(blog.find("refreshButton"), Qt::LeftButton);
+        QTRY_COMPARE(w->backend.count("GET", kBlogCategories), 2);
+        QCOMPARE(queries().size(), 4);
+        QCOMPARE(queries().last(), QStringLiteral("page=1&search=+past+%26+questions+&category=waec"));
+        QCOMPARE(field->text(), QStringLiteral(" past & questions "));
+
         w->backend.on("GET", kBlogPosts, FakeBackend::json(200, blogPageJson(blogPostsJson(1, 2))));
         blog.click("blogClearFilters");
         QTRY_COMPARE(blog.count(), QStringLiteral("2 articles"));
