@@ -17,6 +17,10 @@ QCoro::Task<Result<std::optional<QString>>> AuthService::getAccessToken()
 
 QCoro::Task<Status> AuthService::saveAccessToken(QString token)
 {
+    if (token.size() > kMaxAccessTokenLength)
+        co_return Failure{QString::fromUtf8("the access token is too long (%1 characters, at most %2); it was not stored")
+                              .arg(token.size())
+                              .arg(kMaxAccessTokenLength)};
     const KeyStoreWrite written = co_await keyStore().write(QString::fromUtf8(kAccessTokenKey), token);
     if (!written.ok)
         co_return Failure{QString::fromUtf8("could not store the access token: ") + written.error};
