@@ -116,7 +116,9 @@ TexTypesetter::TexTypesetter() : m_formulas(32 * 1024) // kilobytes of pictures
                 }
                 m_pending.remove(key);
                 store(key, formula);
+                m_arrived = std::pair(key, formula);
                 emit typeset(key);
+                m_arrived.reset();
             });
     m_thread.start();
 }
@@ -159,8 +161,11 @@ std::optional<TypesetFormula> TexTypesetter::cached(const QString &tex, const Te
         formula.message = tooLongMessage();
         return formula;
     }
-    if (const TypesetFormula *formula = m_formulas.object(cacheKey(tex, style, dpr)))
+    const QString key = cacheKey(tex, style, dpr);
+    if (const TypesetFormula *formula = m_formulas.object(key))
         return *formula;
+    if (m_arrived && m_arrived->first == key)
+        return m_arrived->second;
     return std::nullopt;
 }
 

@@ -73,6 +73,9 @@ private:
     QThread m_thread;
     TexWorker *m_worker = nullptr;
     QCache<QString, TypesetFormula> m_formulas;
+    // The formula announced last, also when the cache would not take it:
+    // the views waiting for it read it while typeset() is emitted.
+    std::optional<std::pair<QString, TypesetFormula>> m_arrived;
     QSet<QString> m_pending;
     bool m_warmedUp = false;
     std::chrono::milliseconds m_timeBudget = TexEngine::kDefaultTimeBudget;
