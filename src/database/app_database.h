@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 namespace tavimo::db {
 
@@ -22,6 +23,8 @@ public:
     static QCoro::Task<Result<Connection *>> getDatabase();
     static void closeDatabase();
     static bool isOpen();
+    // Why the latest opening failed, while the database is still closed.
+    static std::optional<Failure> lastOpeningFailure();
 
     static QString getDatabasePath();
     static QString generateDatabaseKey();
