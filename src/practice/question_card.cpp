@@ -7,7 +7,6 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -76,17 +75,14 @@ QWidget *imageBox(const QuestionImageState &image)
         layout->addWidget(new ui::BusyIndicator(nullptr, 28, 3, ui::colors::kPrimary), 0, Qt::AlignCenter);
         return box;
     }
-    // Decoded at 600 × 600 whatever the file's size, then fitted into the box.
-    QImageReader reader(image.path);
-    reader.setScaledSize(reader.size().scaled(600, 600, Qt::KeepAspectRatio));
-    const QImage picture = reader.read();
+    // Already decoded and fitted to the box, off the window's thread.
     auto *label = new QLabel;
     label->setObjectName(QStringLiteral("questionImage"));
     label->setAlignment(Qt::AlignCenter);
-    if (picture.isNull())
+    if (image.picture.isNull())
         label->setText(QStringLiteral("Image failed to load"));
     else
-        label->setPixmap(QPixmap::fromImage(picture.scaled(600, 142, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        label->setPixmap(QPixmap::fromImage(image.picture));
     layout->addWidget(label);
     return box;
 }

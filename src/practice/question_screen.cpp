@@ -8,6 +8,7 @@
 #include "ui/flow_layout.h"
 #include "practice/practice_engine.h"
 #include "practice/question_card.h"
+#include "questions/picture_cache.h"
 #include "questions/question_images.h"
 #include "ui/app_theme.h"
 #include "ui/navigator.h"
@@ -100,6 +101,11 @@ QuestionScreen::QuestionScreen(PracticeSessionArgs args, QWidget *parent)
     m_countdown->setSingleShot(true);
     m_countdown->setInterval(1000);
     connect(m_countdown, &QTimer::timeout, this, &QuestionScreen::onCountdownTick);
+    // A picture decoded meanwhile may be the one of the question shown.
+    connect(&questions::PictureCache::instance(), &questions::PictureCache::decoded, this, [this](const QString &path) {
+        if (m_viewSignature.endsWith(QLatin1Char('|') + path))
+            redraw();
+    });
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -570,7 +576,14 @@ void QuestionScreen::rebuildQuestionView()
                 in.image.kind = QuestionImageState::Placeholder;
             }
         } else if (QFileInfo::exists(*path)) {
-            in.image = {QuestionImageState::Picture, *path};
+            // Decoded once on the thread pool; the box spins until then, and
+            // the decoding's end redraws whichever question is shown by then.
+            const std::optional<QImage> picture =
+                questions::PictureCache::instance().picture(*path, kQuestionPictureSide, kQuestionPictureBox);
+            if (picture)
+                in.image = {QuestionImageState::Picture, *path, *picture};
+            else
+                in.image = {QuestionImageState::Placeholder, *path, {}};
         }
     }
     // Started only once this view is in place: a look-up that answers at once
@@ -581,12 +594,13 @@ void QuestionScreen::rebuildQuestionView()
             lookUpImage(key, imageFileName(value));
     });
 
-    const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6")
+    const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
                                   .arg(currentSubject())
                                   .arg(in.index)
                                   .arg(in.answer.value_or(QStringLiteral("-")))
                                   .arg(in.studyCheck ? int(*in.studyCheck) : -1)
                                   .arg(int(in.image.kind))
+                                  .arg(in.image.picture.isNull())
                                   .arg(in.image.path);
     if (signature == m_viewSignature && m_questionScroll->widget())
         return;
