@@ -3,7 +3,9 @@
 #include "platform/image_files.h"
 #include "practice/calculator_panel.h"
 #include "practice/practice_setup_screen.h"
+#include "practice/question_card.h"
 #include "practice/question_screen.h"
+#include "questions/picture_cache.h"
 #include "practice/resume_exam_card.h"
 #include "practice_fixture.h"
 #include "support/test_env.h"
@@ -423,6 +425,46 @@ private slots:
         // No local file: at most the placeholder while looking, then no box.
         click(find(screen, "nextButton"));
         QTRY_VERIFY(!screen->findChild<QWidget *>("questionImageBox"));
+        setDocumentsFolder(QString());
+    }
+
+    void aNewerQuestionsPictureWinsOverALateDecodeOfAnOlderOne()
+    {
+        QTemporaryDir documents;
+        setDocumentsFolder(documents.path());
+        QDir(documents.path()).mkpath(QStringLiteral("question_images"));
+        // The first picture is large and slow to decode, the second small.
+        QImage slow(3000, 2000, QImage::Format_RGB32);
+        slow.fill(Qt::red);
+        QVERIFY(slow.save(documents.filePath(QStringLiteral("question_images/slow.png"))));
+        QImage quick(60, 40, QImage::Format_RGB32);
+        quick.fill(Qt::blue);
+        QVERIFY(quick.save(documents.filePath(QStringLiteral("question_images/quick.png"))));
+
+        PracticeSessionArgs args = sessionArgs(QStringLiteral("exam"), 600, 2);
+        QList<SessionQuestion> maths = args.questionsBySubject.value(QStringLiteral("Screen Maths"));
+        maths[0].set(QStringLiteral("question_image"), QStringLiteral("uploads/slow.png"));
+        maths[1].set(QStringLiteral("question_image"), QStringLiteral("uploads/quick.png"));
+        args.questionsBySubject.insert(QStringLiteral("Screen Maths"), maths);
+        QuestionScreen *screen = openQuestionScreen(args);
+        QVERIFY(find(screen, "questionImageBox"));
+        click(find(screen, "nextButton"));
+        const auto shownColour = [screen] {
+            auto *label = screen->findChild<QLabel *>("questionImage");
+            if (!label || label->pixmap().isNull())
+                return QColor();
+            const QImage image = label->pixmap().toImage();
+            return image.pixelColor(image.width() / 2, image.height() / 2);
+        };
+        QTRY_COMPARE(shownColour(), QColor(Qt::blue));
+        // However late the first picture arrives, the second stays.
+        const QString slowPath = documents.filePath(QStringLiteral("question_images/slow.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(questions::PictureCache::instance()
+                                     .picture(slowPath, kQuestionPictureSide, kQuestionPictureBox)
+                                     .has_value(),
+                                 20000);
+        QTest::qWait(20);
+        QCOMPARE(shownColour(), QColor(Qt::blue));
         setDocumentsFolder(QString());
     }
 
