@@ -80,6 +80,27 @@ PracticeSessionArgs sessionArgs(const QString &mode, int duration, int perSubjec
     return args;
 }
 
+// Makes `documents` the documents folder and saves a picture of one colour
+// in its question pictures folder.
+bool savePicture(const QTemporaryDir &documents, const QString &name, QSize size, const QColor &colour)
+{
+    setDocumentsFolder(documents.path());
+    QDir(documents.path()).mkpath(QStringLiteral("question_images"));
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture.save(documents.filePath(QStringLiteral("question_images/") + name));
+}
+
+// `args` with the two maths questions naming the given pictures.
+PracticeSessionArgs withMathsPictures(PracticeSessionArgs args, const QString &first, const QString &second)
+{
+    QList<SessionQuestion> maths = args.questionsBySubject.value(QStringLiteral("Screen Maths"));
+    maths[0].set(QStringLiteral("question_image"), first);
+    maths[1].set(QStringLiteral("question_image"), second);
+    args.questionsBySubject.insert(QStringLiteral("Screen Maths"), maths);
+    return args;
+}
+
 } // namespace
 
 class TestPracticeScreens : public QObject {
@@ -405,18 +426,10 @@ private slots:
     void picturesComeOnlyFromTheLocalFolder()
     {
         QTemporaryDir documents;
-        setDocumentsFolder(documents.path());
-        QDir(documents.path()).mkpath(QStringLiteral("question_images"));
-        QImage picture(300, 200, QImage::Format_RGB32);
-        picture.fill(Qt::darkCyan);
-        QVERIFY(picture.save(documents.filePath(QStringLiteral("question_images/pic.png"))));
-
-        PracticeSessionArgs args = sessionArgs(QStringLiteral("study"), 0, 2);
-        QList<SessionQuestion> maths = args.questionsBySubject.value(QStringLiteral("Screen Maths"));
-        maths[0].set(QStringLiteral("question_image"), QStringLiteral("https://host.invalid/uploads/q/pic.png"));
-        maths[1].set(QStringLiteral("question_image"), QStringLiteral("uploads/missing.png"));
-        args.questionsBySubject.insert(QStringLiteral("Screen Maths"), maths);
-        QuestionScreen *screen = openQuestionScreen(args);
+        QVERIFY(savePicture(documents, QStringLiteral("pic.png"), QSize(300, 200), Qt::darkCyan));
+        QuestionScreen *screen = openQuestionScreen(withMathsPictures(sessionArgs(QStringLiteral("study"), 0, 2),
+                                                                      QStringLiteral("https://host.invalid/uploads/q/pic.png"),
+                                                                      QStringLiteral("uploads/missing.png")));
         QTRY_VERIFY(screen->findChild<QLabel *>("questionImage"));
         QVERIFY(!screen->findChild<QLabel *>("questionImage")->pixmap().isNull());
         QCOMPARE(screen->findChild<QWidget *>("questionImageBox")->height(), 150);
@@ -430,23 +443,13 @@ private slots:
 
     void aNewerQuestionsPictureWinsOverALateDecodeOfAnOlderOne()
     {
-        QTemporaryDir documents;
-        setDocumentsFolder(documents.path());
-        QDir(documents.path()).mkpath(QStringLiteral("question_images"));
         // The first picture is large and slow to decode, the second small.
-        QImage slow(3000, 2000, QImage::Format_RGB32);
-        slow.fill(Qt::red);
-        QVERIFY(slow.save(documents.filePath(QStringLiteral("question_images/slow.png"))));
-        QImage quick(60, 40, QImage::Format_RGB32);
-        quick.fill(Qt::blue);
-        QVERIFY(quick.save(documents.filePath(QStringLiteral("question_images/quick.png"))));
-
-        PracticeSessionArgs args = sessionArgs(QStringLiteral("exam"), 600, 2);
-        QList<SessionQuestion> maths = args.questionsBySubject.value(QStringLiteral("Screen Maths"));
-        maths[0].set(QStringLiteral("question_image"), QStringLiteral("uploads/slow.png"));
-        maths[1].set(QStringLiteral("question_image"), QStringLiteral("uploads/quick.png"));
-        args.questionsBySubject.insert(QStringLiteral("Screen Maths"), maths);
-        QuestionScreen *screen = openQuestionScreen(args);
+        QTemporaryDir documents;
+        QVERIFY(savePicture(documents, QStringLiteral("slow.png"), QSize(3000, 2000), Qt::red));
+        QVERIFY(savePicture(documents, QStringLiteral("quick.png"), QSize(60, 40), Qt::blue));
+        QuestionScreen *screen = openQuestionScreen(withMathsPictures(sessionArgs(QStringLiteral("exam"), 600, 2),
+                                                                      QStringLiteral("uploads/slow.png"),
+                                                                      QStringLiteral("uploads/quick.png")));
         QVERIFY(find(screen, "questionImageBox"));
         click(find(screen, "nextButton"));
         const auto shownColour = [screen] {
