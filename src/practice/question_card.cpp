@@ -7,7 +7,6 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -36,23 +35,38 @@ std::optional<QString> optionalText(const SessionQuestion &q, const char *key)
     return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
 }
 
-QFrame *card(const QString &name, const QString &border = QStringLiteral("1px solid #E0E0E0"))
+// The looks of one question view, gathered into one style sheet set on the
+// view once it is built: a sheet on each widget would cost a style object and
+// a polish of its own, and the view is built again at every click.
+class ViewLooks {
+public:
+    // `widget`, named `name`, takes the style `declarations`.
+    void add(QWidget *widget, const QString &name, const QString &declarations)
+    {
+        widget->setObjectName(name);
+        m_sheet += QLatin1Char('#') + name + QStringLiteral(" { ") + declarations + QStringLiteral(" }\n");
+    }
+    const QString &sheet() const { return m_sheet; }
+
+private:
+    QString m_sheet;
+};
+
+QFrame *card(ViewLooks &looks, const QString &name, const QString &border = QStringLiteral("1px solid #E0E0E0"))
 {
     auto *frame = new QFrame;
-    frame->setObjectName(name);
-    frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border: %2; border-radius: 12px; }")
-                             .arg(name, border));
+    looks.add(frame, name, QStringLiteral("background: white; border: %1; border-radius: 12px;").arg(border));
     return frame;
 }
 
-QLabel *chip(const QString &name, const QString &label, const QColor &colour)
+QLabel *chip(ViewLooks &looks, const QString &name, const QString &label, const QColor &colour)
 {
     auto *c = new QLabel(label);
-    c->setObjectName(name);
-    c->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %3; border-radius: 12px; "
-                                    "padding: 3px 10px; font-weight: 600; font-size: 12px; }")
-                         .arg(colour.name(), QColor(colour.red(), colour.green(), colour.blue(), 24).name(QColor::HexArgb),
-                              QColor(colour.red(), colour.green(), colour.blue(), 90).name(QColor::HexArgb)));
+    looks.add(c, name,
+              QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 12px; "
+                             "padding: 3px 10px; font-weight: 600; font-size: 12px;")
+                  .arg(colour.name(), QColor(colour.red(), colour.green(), colour.blue(), 24).name(QColor::HexArgb),
+                       QColor(colour.red(), colour.green(), colour.blue(), 90).name(QColor::HexArgb)));
     return c;
 }
 
@@ -65,28 +79,24 @@ QuestionTextStyle textStyle(qreal size, const QColor &colour = ui::colors::kGrey
     return s;
 }
 
-QWidget *imageBox(const QuestionImageState &image)
+QWidget *imageBox(ViewLooks &looks, const QuestionImageState &image)
 {
     auto *box = new QFrame;
-    box->setObjectName(QStringLiteral("questionImageBox"));
+    looks.add(box, QStringLiteral("questionImageBox"), QStringLiteral("background: #FAFAFA; border-radius: 8px;"));
     box->setFixedHeight(150);
-    box->setStyleSheet(QStringLiteral("QFrame#questionImageBox { background: #FAFAFA; border-radius: 8px; }"));
     auto *layout = new QHBoxLayout(box);
     if (image.kind == QuestionImageState::Placeholder) {
         layout->addWidget(new ui::BusyIndicator(nullptr, 28, 3, ui::colors::kPrimary), 0, Qt::AlignCenter);
         return box;
     }
-    // Decoded at 600 × 600 whatever the file's size, then fitted into the box.
-    QImageReader reader(image.path);
-    reader.setScaledSize(reader.size().scaled(600, 600, Qt::KeepAspectRatio));
-    const QImage picture = reader.read();
+    // Already decoded and fitted to the box, off the window's thread.
     auto *label = new QLabel;
     label->setObjectName(QStringLiteral("questionImage"));
     label->setAlignment(Qt::AlignCenter);
-    if (picture.isNull())
+    if (image.picture.isNull())
         label->setText(QStringLiteral("Image failed to load"));
     else
-        label->setPixmap(QPixmap::fromImage(picture.scaled(600, 142, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        label->setPixmap(QPixmap::fromImage(image.picture));
     layout->addWidget(label);
     return box;
 }
@@ -129,7 +139,8 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
     QString border = QStringLiteral("1px solid #E0E0E0");
     if (in.studyCheck)
         border = QStringLiteral("2px solid ") + (*in.studyCheck ? kGreen : kRed).name();
-    auto *questionCard = card(QStringLiteral("questionCard"), border);
+    ViewLooks looks;
+    auto *questionCard = card(looks, QStringLiteral("questionCard"), border);
     auto *qc = new QVBoxLayout(questionCard);
     qc->setContentsMargins(16, 16, 16, 16);
     qc->setSpacing(12);
@@ -138,36 +149,35 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
     const bool passage = isPassageInstruction(instruction);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
-    chips->addWidget(chip(QStringLiteral("numberChip"), QStringLiteral("? Q%1").arg(in.index + 1), ui::colors::kPurple700));
+    chips->addWidget(chip(looks, QStringLiteral("numberChip"), QStringLiteral("? Q%1").arg(in.index + 1), ui::colors::kPurple700));
     if (!q.value(QStringLiteral("exam_year")).isNull())
-        chips->addWidget(chip(QStringLiteral("yearChip"),
+        chips->addWidget(chip(looks, QStringLiteral("yearChip"),
                               QStringLiteral("Year: ") + q.value(QStringLiteral("exam_year")).toString(),
                               QColor(0xEF, 0x6C, 0x00)));
     if (!answered)
-        chips->addWidget(chip(QStringLiteral("statusChip"), QStringLiteral("○ Pending"), ui::colors::kGrey600));
+        chips->addWidget(chip(looks, QStringLiteral("statusChip"), QStringLiteral("○ Pending"), ui::colors::kGrey600));
     else if (!in.studyCheck)
-        chips->addWidget(chip(QStringLiteral("statusChip"), QStringLiteral("✔ Answered"), kGreen));
+        chips->addWidget(chip(looks, QStringLiteral("statusChip"), QStringLiteral("✔ Answered"), kGreen));
     else if (*in.studyCheck)
-        chips->addWidget(chip(QStringLiteral("statusChip"), QStringLiteral("✔ Correct"), kGreen));
+        chips->addWidget(chip(looks, QStringLiteral("statusChip"), QStringLiteral("✔ Correct"), kGreen));
     else
-        chips->addWidget(chip(QStringLiteral("statusChip"), QStringLiteral("✖ Wrong"), kRed));
+        chips->addWidget(chip(looks, QStringLiteral("statusChip"), QStringLiteral("✖ Wrong"), kRed));
     if (passage)
-        chips->addWidget(chip(QStringLiteral("passageChip"), QStringLiteral("Passage"), QColor(0x15, 0x65, 0xC0)));
+        chips->addWidget(chip(looks, QStringLiteral("passageChip"), QStringLiteral("Passage"), QColor(0x15, 0x65, 0xC0)));
     chips->addStretch(1);
     qc->addLayout(chips);
 
     if (passage) {
         auto *block = new QFrame;
-        block->setObjectName(QStringLiteral("passageBlock"));
-        block->setStyleSheet(QStringLiteral("QFrame#passageBlock { background: #E3F2FD; border: 1px solid #BBDEFB; "
-                                            "border-radius: 8px; }"));
+        looks.add(block, QStringLiteral("passageBlock"),
+                  QStringLiteral("background: #E3F2FD; border: 1px solid #BBDEFB; border-radius: 8px;"));
         auto *bc = new QVBoxLayout(block);
         auto *titleRow = new QHBoxLayout;
         auto *title = new QLabel(QStringLiteral("Comprehension Passage"));
-        title->setStyleSheet(QStringLiteral("font-weight: 700; color: #0D47A1;"));
+        looks.add(title, QStringLiteral("passageTitle"), QStringLiteral("font-weight: 700; color: #0D47A1;"));
         auto *tag = new QLabel(QStringLiteral("Read"));
-        tag->setStyleSheet(QStringLiteral("background: #1565C0; color: white; border-radius: 8px; padding: 1px 8px; "
-                                          "font-size: 11px;"));
+        looks.add(tag, QStringLiteral("passageTag"),
+                  QStringLiteral("background: #1565C0; color: white; border-radius: 8px; padding: 1px 8px; font-size: 11px;"));
         titleRow->addWidget(title);
         titleRow->addWidget(tag);
         titleRow->addStretch(1);
@@ -177,9 +187,8 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
         qc->addWidget(block);
     } else if (instruction && !instruction->isEmpty()) {
         auto *line = new QFrame;
-        line->setObjectName(QStringLiteral("instructionLine"));
-        line->setStyleSheet(QStringLiteral("QFrame#instructionLine { background: #FFF8E1; border: 1px solid #FFE082; "
-                                           "border-radius: 8px; }"));
+        looks.add(line, QStringLiteral("instructionLine"),
+                  QStringLiteral("background: #FFF8E1; border: 1px solid #FFE082; border-radius: 8px;"));
         auto *lr = new QHBoxLayout(line);
         auto *bulb = new QLabel(QStringLiteral("☀"));
         lr->addWidget(bulb, 0, Qt::AlignTop);
@@ -188,7 +197,7 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
     }
 
     if (in.image.kind != QuestionImageState::Nothing)
-        qc->addWidget(imageBox(in.image));
+        qc->addWidget(imageBox(looks, in.image));
 
     const std::optional<QString> questionText = optionalText(q, "question_text");
     auto *textView = new QuestionText(questionText.value_or(QStringLiteral("No question text provided")),
@@ -200,18 +209,17 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
         const bool right = *in.studyCheck;
         const QColor colour = right ? kGreen : kRed;
         auto *feedback = new QFrame;
-        feedback->setObjectName(QStringLiteral("studyFeedback"));
-        feedback->setStyleSheet(QStringLiteral("QFrame#studyFeedback { background: %1; border: 1px solid %2; "
-                                               "border-radius: 8px; }")
-                                    .arg(right ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE"), colour.name()));
+        looks.add(feedback, QStringLiteral("studyFeedback"),
+                  QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px;")
+                      .arg(right ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE"), colour.name()));
         auto *fr = new QHBoxLayout(feedback);
         auto *icon = new QLabel(right ? QStringLiteral("✔") : QStringLiteral("✖"));
-        icon->setStyleSheet(QStringLiteral("color: %1; font-size: 20px;").arg(colour.name()));
+        looks.add(icon, QStringLiteral("feedbackIcon"), QStringLiteral("color: %1; font-size: 20px;").arg(colour.name()));
         fr->addWidget(icon, 0, Qt::AlignTop);
         auto *fc = new QVBoxLayout;
         auto *verdict = new QLabel(right ? QStringLiteral("Correct!") : QStringLiteral("Incorrect"));
-        verdict->setObjectName(QStringLiteral("feedbackVerdict"));
-        verdict->setStyleSheet(QStringLiteral("color: %1; font-weight: 700; font-size: 15px;").arg(colour.name()));
+        looks.add(verdict, QStringLiteral("feedbackVerdict"),
+                  QStringLiteral("color: %1; font-weight: 700; font-size: 15px;").arg(colour.name()));
         fc->addWidget(verdict);
         const std::optional<QString> correct = optionalText(q, "correct_option");
         if (!right && correct) {
@@ -230,12 +238,12 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
     column->addWidget(questionCard);
 
     // Options card.
-    auto *optionsCard = card(QStringLiteral("optionsCard"));
+    auto *optionsCard = card(looks, QStringLiteral("optionsCard"));
     auto *oc = new QVBoxLayout(optionsCard);
     oc->setContentsMargins(16, 16, 16, 16);
     oc->setSpacing(8);
     auto *caption = new QLabel(QStringLiteral("Options:"));
-    caption->setStyleSheet(QStringLiteral("font-weight: 700; color: #424242;"));
+    looks.add(caption, QStringLiteral("optionsCaption"), QStringLiteral("font-weight: 700; color: #424242;"));
     oc->addWidget(caption);
     const bool revealed = in.studyMode && answered;
     const QString correctOption = text(q, "correct_option");
@@ -257,7 +265,7 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
         }
         auto *tile = new OptionTile(letter, optionText, selected);
         tile->setProperty("look", look);
-        tile->setStyleSheet(QStringLiteral("QFrame#%1 { %2 border-radius: 8px; }").arg(tile->objectName(), look));
+        looks.add(tile, tile->objectName(), look + QStringLiteral(" border-radius: 8px;"));
         auto *label = new QuestionText(letter + QStringLiteral(". ") + optionText, labelStyle);
         label->setObjectName(QStringLiteral("optionLabel_") + letter);
         static_cast<QHBoxLayout *>(tile->layout())->addWidget(label, 1);
@@ -268,7 +276,7 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
     column->addWidget(optionsCard);
 
     // Navigation card.
-    auto *navCard = card(QStringLiteral("navigationCard"));
+    auto *navCard = card(looks, QStringLiteral("navigationCard"));
     auto *nr = new QHBoxLayout(navCard);
     nr->setContentsMargins(16, 10, 16, 10);
     auto *prev = new QPushButton(QStringLiteral("←  Prev"));
@@ -284,6 +292,7 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
     nr->addWidget(next);
     column->addWidget(navCard);
     column->addStretch(1);
+    setStyleSheet(looks.sheet());
 }
 
 } // namespace tavimo::practice

@@ -3,16 +3,25 @@
 #include "practice/practice_types.h"
 
 #include <QFrame>
+#include <QImage>
 
 #include <functional>
 #include <optional>
 
 namespace tavimo::practice {
 
-// What the question view shows of its picture.
+// Question pictures are read at most 600 pixels on their long side and
+// shown fitted into the box of the question card.
+inline constexpr int kQuestionPictureSide = 600;
+inline constexpr QSize kQuestionPictureBox{600, 142};
+
+// What the question view shows of its picture: a spinner while the file is
+// looked up or decoded, then the decoded picture (null when the file holds no
+// picture).
 struct QuestionImageState {
     enum Kind { Nothing, Placeholder, Picture } kind = Nothing;
     QString path;
+    QImage picture;
 };
 
 // Everything the question view of the question screen is built from.

@@ -8,6 +8,7 @@
 #include "ui/flow_layout.h"
 #include "practice/practice_engine.h"
 #include "practice/question_card.h"
+#include "questions/picture_cache.h"
 #include "questions/question_images.h"
 #include "ui/app_theme.h"
 #include "ui/navigator.h"
@@ -100,6 +101,11 @@ QuestionScreen::QuestionScreen(PracticeSessionArgs args, QWidget *parent)
     m_countdown->setSingleShot(true);
     m_countdown->setInterval(1000);
     connect(m_countdown, &QTimer::timeout, this, &QuestionScreen::onCountdownTick);
+    // A picture decoded meanwhile may be the one of the question shown.
+    connect(&questions::PictureCache::instance(), &questions::PictureCache::decoded, this, [this](const QString &path) {
+        if (m_viewSignature.endsWith(QLatin1Char('|') + path))
+            redraw();
+    });
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -570,7 +576,14 @@ void QuestionScreen::rebuildQuestionView()
                 in.image.kind = QuestionImageState::Placeholder;
             }
         } else if (QFileInfo::exists(*path)) {
-            in.image = {QuestionImageState::Picture, *path};
+            // Decoded once on the thread pool; the box spins until then, and
+            // the decoding's end redraws whichever question is shown by then.
+            const std::optional<QImage> picture =
+                questions::PictureCache::instance().picture(*path, kQuestionPictureSide, kQuestionPictureBox);
+            if (picture)
+                in.image = {QuestionImageState::Picture, *path, *picture};
+            else
+                in.image = {QuestionImageState::Placeholder, *path, {}};
         }
     }
     // Started only once this view is in place: a look-up that answers at once
@@ -581,12 +594,13 @@ void QuestionScreen::rebuildQuestionView()
             lookUpImage(key, imageFileName(value));
     });
 
-    const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6")
+    const QString signature = QStringLiteral("%1|%2|%3|%4|%5|%6|%7")
                                   .arg(currentSubject())
                                   .arg(in.index)
                                   .arg(in.answer.value_or(QStringLiteral("-")))
                                   .arg(in.studyCheck ? int(*in.studyCheck) : -1)
                                   .arg(int(in.image.kind))
+                                  .arg(in.image.picture.isNull())
                                   .arg(in.image.path);
     if (signature == m_viewSignature && m_questionScroll->widget())
         return;
@@ -604,26 +618,8 @@ void QuestionScreen::rebuildQuestionView()
     view->setAutoFillBackground(false); // the page colour shows between the cards
 }
 
-void QuestionScreen::rebuildGrid()
+void QuestionScreen::buildGridCard()
 {
-    const QList<SessionQuestion> list = currentList();
-    const int current = currentIndex();
-    QString signature = currentSubject() + QLatin1Char('|') + QString::number(current);
-    for (const SessionQuestion &q : list) {
-        const qint64 id = q.value(QStringLiteral("id")).toLongLong();
-        signature += m_answers.contains(id) ? (m_studyChecks.value(id, true) ? u'g' : u'r') : u'p';
-    }
-    if (signature == m_gridSignature)
-        return;
-    m_gridSignature = signature;
-    QLayout *holder = m_gridPanel->layout();
-    while (QLayoutItem *item = holder->takeAt(0)) {
-        if (item->widget())
-            retire(item->widget());
-        delete item;
-    }
-    if (list.isEmpty())
-        return;
     auto *card = new QFrame;
     card->setObjectName(QStringLiteral("questionGrid"));
     card->setStyleSheet(QStringLiteral("QFrame#questionGrid { background: white; border: 1px solid #E0E0E0; "
@@ -633,33 +629,14 @@ void QuestionScreen::rebuildGrid()
     auto *header = new QHBoxLayout;
     auto *title = new QLabel(QStringLiteral("Questions"));
     title->setStyleSheet(QStringLiteral("font-weight: 700; color: #311B92;"));
-    auto *position = new QLabel(QStringLiteral("%1 of %2").arg(current + 1).arg(list.size()));
-    position->setObjectName(QStringLiteral("gridPosition"));
+    m_gridPosition = new QLabel;
+    m_gridPosition->setObjectName(QStringLiteral("gridPosition"));
     header->addWidget(title);
     header->addStretch(1);
-    header->addWidget(position);
+    header->addWidget(m_gridPosition);
     column->addLayout(header);
     auto *cells = new QWidget;
-    auto *flow = new ui::FlowLayout(6, 6, cells);
-    const bool study = m_args.mode == u"study";
-    for (int i = 0; i < list.size(); ++i) {
-        const qint64 id = list.at(i).value(QStringLiteral("id")).toLongLong();
-        QString look;
-        if (i == current)
-            look = QStringLiteral("background: #7B1FA2; border: 3px solid #4A148C; color: white;");
-        else if (!m_answers.contains(id))
-            look = QStringLiteral("background: #F5F5F5; border: 1px solid #BDBDBD; color: #424242;");
-        else if (study && !m_studyChecks.value(id, true))
-            look = QStringLiteral("background: #FFEBEE; border: 1px solid #E53935; color: #B71C1C;");
-        else
-            look = QStringLiteral("background: #E8F5E9; border: 1px solid #43A047; color: #1B5E20;");
-        auto *cell = new QPushButton(QString::number(i + 1));
-        cell->setObjectName(QStringLiteral("gridCell_%1").arg(i + 1));
-        cell->setFixedSize(38, 38);
-        cell->setStyleSheet(QStringLiteral("QPushButton { %1 border-radius: 6px; padding: 0; font-weight: 600; }").arg(look));
-        connect(cell, &QPushButton::clicked, this, [this, i] { jumpToQuestion(i); });
-        flow->addWidget(cell);
-    }
+    m_gridFlow = new ui::FlowLayout(6, 6, cells);
     column->addWidget(cells);
     auto *legend = new QHBoxLayout;
     for (const auto &[colour, label] : {std::pair{"#7B1FA2", "Current"}, std::pair{"#43A047", "Answered"},
@@ -675,9 +652,59 @@ void QuestionScreen::rebuildGrid()
     }
     legend->addStretch(1);
     column->addLayout(legend);
+    auto *holder = static_cast<QVBoxLayout *>(m_gridPanel->layout());
     holder->addWidget(card);
-    card->show();
-    static_cast<QVBoxLayout *>(holder)->addStretch(1);
+    holder->addStretch(1);
+    m_gridCard = card;
+}
+
+void QuestionScreen::rebuildGrid()
+{
+    const QList<SessionQuestion> list = currentList();
+    const int current = currentIndex();
+    QString signature = currentSubject() + QLatin1Char('|') + QString::number(current);
+    for (const SessionQuestion &q : list) {
+        const qint64 id = q.value(QStringLiteral("id")).toLongLong();
+        signature += m_answers.contains(id) ? (m_studyChecks.value(id, true) ? u'g' : u'r') : u'p';
+    }
+    if (signature == m_gridSignature)
+        return;
+    m_gridSignature = signature;
+    if (!m_gridCard)
+        buildGridCard();
+    m_gridCard->setVisible(!list.isEmpty());
+    m_gridPosition->setText(QStringLiteral("%1 of %2").arg(current + 1).arg(list.size()));
+    // The cells stay from one redraw to the next, and across subjects: only
+    // the count and the looks that changed are touched, since every new or
+    // restyled button costs a style sheet of its own.
+    while (m_gridButtons.size() > list.size())
+        retire(m_gridButtons.takeLast());
+    while (m_gridButtons.size() < list.size()) {
+        const int i = int(m_gridButtons.size());
+        auto *cell = new QPushButton(QString::number(i + 1));
+        cell->setObjectName(QStringLiteral("gridCell_%1").arg(i + 1));
+        cell->setFixedSize(38, 38);
+        connect(cell, &QPushButton::clicked, this, [this, i] { jumpToQuestion(i); });
+        m_gridFlow->addWidget(cell);
+        cell->show();
+        m_gridButtons << cell;
+    }
+    const bool study = m_args.mode == u"study";
+    for (int i = 0; i < list.size(); ++i) {
+        const qint64 id = list.at(i).value(QStringLiteral("id")).toLongLong();
+        QString look;
+        if (i == current)
+            look = QStringLiteral("background: #7B1FA2; border: 3px solid #4A148C; color: white;");
+        else if (!m_answers.contains(id))
+            look = QStringLiteral("background: #F5F5F5; border: 1px solid #BDBDBD; color: #424242;");
+        else if (study && !m_studyChecks.value(id, true))
+            look = QStringLiteral("background: #FFEBEE; border: 1px solid #E53935; color: #B71C1C;");
+        else
+            look = QStringLiteral("background: #E8F5E9; border: 1px solid #43A047; color: #1B5E20;");
+        const QString sheet = QStringLiteral("QPushButton { %1 border-radius: 6px; padding: 0; font-weight: 600; }").arg(look);
+        if (m_gridButtons.at(i)->styleSheet() != sheet)
+            m_gridButtons.at(i)->setStyleSheet(sheet);
+    }
 }
 
 void QuestionScreen::redraw()

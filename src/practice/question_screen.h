@@ -16,6 +16,10 @@ class QScrollArea;
 class QTabBar;
 class QTimer;
 
+namespace tavimo::ui {
+class FlowLayout;
+}
+
 namespace tavimo::practice {
 
 class CalculatorDialog;
@@ -62,6 +66,7 @@ private:
     void redraw();
     void rebuildQuestionView();
     void rebuildGrid();
+    void buildGridCard();
     void placeOverlays();
     QCoro::Task<void> lookUpImage(QString key, QString fileName);
     QCoro::Task<void> preloadQuestionImages();
@@ -100,6 +105,10 @@ private:
     QWidget *m_content = nullptr;
     QScrollArea *m_questionScroll = nullptr;
     QWidget *m_gridPanel = nullptr;
+    QWidget *m_gridCard = nullptr;
+    QLabel *m_gridPosition = nullptr;
+    ui::FlowLayout *m_gridFlow = nullptr;
+    QList<QPushButton *> m_gridButtons;
     QPushButton *m_submit = nullptr;
     QWidget *m_instructions = nullptr;
     QWidget *m_calculatorOverlay = nullptr;

@@ -30,11 +30,11 @@ Lookup findLocalImage(const QString &value)
     return {path, {}};
 }
 
-QImage readBounded(QImageReader &reader)
+QImage readBounded(QImageReader &reader, int maxSide = kPictureMaxSide)
 {
     const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kPictureMaxSide || size.height() > kPictureMaxSide))
-        reader.setScaledSize(size.scaled(kPictureMaxSide, kPictureMaxSide, Qt::KeepAspectRatio));
+    if (size.isValid() && (size.width() > maxSide || size.height() > maxSide))
+        reader.setScaledSize(size.scaled(maxSide, maxSide, Qt::KeepAspectRatio));
     return reader.read();
 }
 
@@ -53,6 +53,15 @@ QImage decodeFile(const QString &path)
     return readBounded(reader);
 }
 
+QImage decodeFileToFit(const QString &path, int maxSide, QSize box)
+{
+    QImageReader reader(path);
+    const QImage picture = readBounded(reader, maxSide);
+    if (picture.isNull() || box.isEmpty())
+        return picture;
+    return picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
 } // namespace
 
 QCoro::Task<QImage> decodePicture(QByteArray data)
@@ -63,6 +72,11 @@ QCoro::Task<QImage> decodePicture(QByteArray data)
 QCoro::Task<QImage> decodePictureFile(QString path)
 {
     co_return co_await QtConcurrent::run(decodeFile, path);
+}
+
+QCoro::Task<QImage> decodePictureFile(QString path, int maxSide, QSize box)
+{
+    co_return co_await QtConcurrent::run(decodeFileToFit, path, maxSide, box);
 }
 
 QCoro::Task<std::optional<QString>> localQuestionImagePath(QString value)

@@ -27,6 +27,10 @@ QColor placeholderColor(const QString &label);
 constexpr int kPictureMaxSide = 1600;
 QCoro::Task<QImage> decodePicture(QByteArray data);
 QCoro::Task<QImage> decodePictureFile(QString path);
+// A picture file decoded off the GUI thread at most `maxSide` pixels on its
+// long side, then scaled smoothly to fit `box` whole (aspect kept); a null
+// image when the file is no picture.
+QCoro::Task<QImage> decodePictureFile(QString path, int maxSide, QSize box);
 
 // The part of a stored picture value used for the local lookup and the
 // network request: everything before its first "?".

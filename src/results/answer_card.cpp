@@ -1,6 +1,8 @@
 #include "results/answer_card.h"
 
 #include "questions/display_labels.h"
+#include "questions/picture_cache.h"
+#include "questions/question_images.h"
 #include "questions/question_network_image.h"
 #include "questions/question_text.h"
 #include "results/results_widgets.h"
@@ -8,7 +10,6 @@
 #include "ui/busy_indicator.h"
 
 #include <QFileInfo>
-#include <QImageReader>
 #include <QVBoxLayout>
 
 namespace tavimo::results {
@@ -69,29 +70,41 @@ ReviewImageBox::ReviewImageBox(const ReviewAnswer &answer, Kind kind, QWidget *p
     m_label = subject.isNull() ? QString() : subject.toString();
     m_iconSize = question ? 40 : 32;
     setFixedHeight(question ? 160 : 120);
+    connect(&questions::PictureCache::instance(), &questions::PictureCache::decoded, this, [this](const QString &path) {
+        if (path == m_shownPath)
+            showDecodedPicture();
+    });
 }
 
 void ReviewImageBox::refresh(const ReviewImageState &state)
 {
     if (m_key.isEmpty())
         return;
-    auto *layout = static_cast<QVBoxLayout *>(this->layout());
     const std::optional<QString> path = state.localImagePaths.value(m_key);
     Shown next;
     // The file is tested at every redraw: it may have gone since the look-up.
     if (path && QFileInfo::exists(*path))
-        next = QImageReader(*path).canRead() ? Shown::LocalFile : Shown::BrokenFile;
+        next = Shown::LocalFile;
     else if (!path && !state.resolvedImageKeys.contains(m_key))
         next = Shown::Spinner;
     else
         next = Shown::Network;
-    // Every resolved look-up of the review refreshes every box: decode a
-    // local picture again only when the box shows another file.
+    // Every resolved look-up of the review refreshes every box: build the
+    // box again only when it shows another file or another kind of view.
     const QString shownPath = next == Shown::LocalFile ? *path : QString();
+    if (m_shown == Shown::BrokenFile && next == Shown::LocalFile && shownPath == m_shownPath)
+        return;
     if (next == m_shown && shownPath == m_shownPath)
         return;
+    build(next, shownPath);
+}
+
+void ReviewImageBox::build(Shown next, const QString &path)
+{
     m_shown = next;
-    m_shownPath = shownPath;
+    m_shownPath = path;
+    m_picture = nullptr;
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
     clearLayout(layout);
     auto *frame = new QFrame;
     frame->setObjectName(QStringLiteral("imageFrame"));
@@ -106,13 +119,11 @@ void ReviewImageBox::refresh(const ReviewImageState &state)
         break;
     }
     case Shown::LocalFile: {
-        auto *picture = new QLabel;
-        picture->setObjectName(QStringLiteral("localPicture"));
-        const QImage image(*path);
-        picture->setPixmap(QPixmap::fromImage(image.scaled(QSize(600, height() - 10), Qt::KeepAspectRatio,
-                                                           Qt::SmoothTransformation)));
-        picture->setAlignment(Qt::AlignCenter);
-        inner->addWidget(picture);
+        // The framed box stays empty until the file is decoded.
+        m_picture = new QLabel;
+        m_picture->setObjectName(QStringLiteral("localPicture"));
+        m_picture->setAlignment(Qt::AlignCenter);
+        inner->addWidget(m_picture);
         break;
     }
     case Shown::BrokenFile:
@@ -125,6 +136,24 @@ void ReviewImageBox::refresh(const ReviewImageState &state)
         break;
     }
     layout->addWidget(frame);
+    if (next == Shown::LocalFile)
+        showDecodedPicture();
+}
+
+void ReviewImageBox::showDecodedPicture()
+{
+    if (m_shown != Shown::LocalFile || !m_picture)
+        return;
+    // Decoded on the thread pool, once for every box that shows the file at
+    // this size; the box is told when it is ready.
+    const std::optional<QImage> picture =
+        questions::PictureCache::instance().picture(m_shownPath, questions::kPictureMaxSide, QSize(600, height() - 10));
+    if (!picture)
+        return;
+    if (picture->isNull())
+        build(Shown::BrokenFile, m_shownPath);
+    else
+        m_picture->setPixmap(QPixmap::fromImage(*picture));
 }
 
 QWidget *buildReviewPassage(const ReviewAnswer &answer)

@@ -3,6 +3,7 @@
 #include "results/answer_review.h"
 
 #include <QHash>
+#include <QLabel>
 #include <QSet>
 #include <QWidget>
 
@@ -17,7 +18,8 @@ struct ReviewImageState {
 };
 
 // A picture box of an answer card: a spinner while the local look-up runs,
-// the local file when there is one, the network picture otherwise.
+// the local file when there is one (the broken-image icon when it holds no
+// picture), the network picture otherwise.
 class ReviewImageBox : public QWidget {
     Q_OBJECT
 public:
@@ -30,12 +32,16 @@ public:
     Shown shown() const { return m_shown; }
 
 private:
+    void build(Shown next, const QString &path);
+    void showDecodedPicture();
+
     QString m_key;
     QString m_request;
     QString m_label;
     int m_iconSize;
     Shown m_shown = Shown::Nothing;
     QString m_shownPath;
+    QLabel *m_picture = nullptr;
 };
 
 QWidget *buildAnswerCard(const ReviewAnswer &answer, int number, const ReviewImageState &images);

@@ -1,13 +1,14 @@
 #include "results/chart_painters.h"
 
+#include "results/glyph_labels.h"
 #include "results/results_format.h"
+#include "results/trend_raster.h"
 #include "ui/app_theme.h"
 
 #include <QFont>
 #include <QPainter>
 #include <QPainterPath>
 #include <QFontMetricsF>
-#include <QHash>
 #include <QImage>
 #include <QtMath>
 
@@ -76,46 +77,13 @@ using ui::colors::kDeepPurple;
 const QColor &kValueLabel = ui::colors::kGrey700;
 const QColor &kSessionLabel = ui::colors::kGrey600;
 
-// The shaded area under the trend line. With many sessions the area is a comb
-// of thin teeth that cuts every row into hundreds of spans, which the general
-// polygon fill handles very slowly; filled column by column into an image it
-// costs one short run of pixels per column.
-void fillAreaUnder(QPainter &painter, const QPolygonF &points, double base, const QSizeF &size, const QColor &shade)
+// The value with no decimals, a tie away from zero, as `formatFixed` writes
+// it, without its cost for each of thousands of points.
+QString wholePercent(double value)
 {
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const int width = qCeil(size.width() * ratio);
-    const int height = qCeil(size.height() * ratio);
-    if (width <= 0 || height <= 0)
-        return;
-    QImage area(width, height, QImage::Format_ARGB32_Premultiplied);
-    area.fill(Qt::transparent);
-    const QRgb colour = qPremultiply(shade.rgba());
-    const auto scaled = [colour](double coverage) {
-        return qRgba(qRound(qRed(colour) * coverage), qRound(qGreen(colour) * coverage), qRound(qBlue(colour) * coverage),
-                     qRound(qAlpha(colour) * coverage));
-    };
-    const double bottom = std::min(base * ratio, double(height));
-    qsizetype segment = 0;
-    const int first = std::max(0, int(std::floor(points.first().x() * ratio)));
-    const int last = std::min(width - 1, int(std::ceil(points.last().x() * ratio)));
-    for (int column = first; column <= last; ++column) {
-        const double x = (column + 0.5) / ratio;
-        if (x < points.first().x() || x > points.last().x())
-            continue;
-        while (segment < points.size() - 2 && points.at(segment + 1).x() < x)
-            ++segment;
-        const QPointF a = points.at(segment);
-        const QPointF b = points.at(segment + 1);
-        const double t = b.x() == a.x() ? 0.0 : (x - a.x()) / (b.x() - a.x());
-        const double top = std::max(0.0, (a.y() + t * (b.y() - a.y())) * ratio);
-        for (int row = int(std::floor(top)); row < int(std::ceil(bottom)); ++row) {
-            const double coverage = std::min(row + 1.0, bottom) - std::max(double(row), top);
-            if (coverage <= 0)
-                continue;
-            reinterpret_cast<QRgb *>(area.scanLine(row))[column] = coverage >= 1.0 ? colour : scaled(coverage);
-        }
-    }
-    painter.drawImage(QRectF(QPointF(0, 0), size), area);
+    if (std::isfinite(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(std::round(value))) + QLatin1Char('%');
+    return formatFixed(value, 0) + QLatin1Char('%');
 }
 
 } // namespace
@@ -130,46 +98,40 @@ void ProgressTrendLinePainter::paint(QPainter &painter, const QSizeF &size) cons
     for (int i = 0; i < n; ++i)
         points << pointAt(i, size.width());
 
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
+    // Everything is drawn into one picture in device pixels, which is then
+    // laid onto the canvas in one go.
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    QImage layer(qCeil(size.width() * ratio), qCeil(size.height() * ratio), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
+        return;
+    layer.fill(Qt::transparent);
 
     QColor shade = kDeepPurple;
     shade.setAlphaF(0.1f);
-    fillAreaUnder(painter, points, 20 + m_chartHeight, size, shade);
+    fillAreaUnder(layer, points, 20 + m_chartHeight, ratio, shade);
 
-    painter.setPen(QPen(kDeepPurple, 3, Qt::SolidLine, Qt::RoundCap));
-    for (int i = 1; i < n; ++i)
-        painter.drawLine(points.at(i - 1), points.at(i));
+    strokeSegments(layer, points, 3, ratio, kDeepPurple);
 
     QFont valueFont = painter.font();
     valueFont.setPixelSize(9);
     valueFont.setWeight(QFont::DemiBold);
     QFont sessionFont = valueFont;
     sessionFont.setWeight(QFont::Normal);
-    // Labels are placed by their top-left corner: their baseline lies one
-    // ascent lower.
-    const double valueAscent = QFontMetricsF(valueFont).ascent();
-    const double sessionAscent = QFontMetricsF(sessionFont).ascent();
+    PointMarkers markers(ratio, kDeepPurple);
+    GlyphLabels valueLabels(valueFont, kValueLabel, ratio);
+    GlyphLabels sessionLabels(sessionFont, kSessionLabel, ratio);
 
+    PixelArea pixels(layer);
     for (int i = 0; i < n; ++i) {
         const QPointF p = points.at(i);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::white);
-        painter.drawEllipse(p, 4, 4);
-        painter.setBrush(kDeepPurple);
-        painter.drawEllipse(p, 2, 2);
-        painter.setFont(valueFont);
-        painter.setPen(kValueLabel);
-        painter.drawText(QPointF(p.x() - 15, p.y() - 20 + valueAscent), formatFixed(m_values->at(i), 0) + QLatin1Char('%'));
+        markers.draw(pixels, p);
+        valueLabels.draw(pixels, QPointF(p.x() - 15, p.y() - 20), wholePercent(m_values->at(i)));
     }
-    painter.setFont(sessionFont);
-    painter.setPen(kSessionLabel);
     for (int i = 0; i < n; ++i) {
         const QPointF p = points.at(i);
-        painter.drawText(QPointF(p.x() - 8, 25 + m_chartHeight + sessionAscent), QLatin1Char('S') + QString::number(i + 1));
+        sessionLabels.draw(pixels, QPointF(p.x() - 8, 25 + m_chartHeight), QLatin1Char('S') + QString::number(i + 1));
     }
-    painter.restore();
+    painter.drawImage(QRectF(QPointF(0, 0), size), layer);
 }
 
 } // namespace tavimo::results

@@ -8,7 +8,7 @@ void ChartCanvas::paintEvent(QPaintEvent *)
 {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
-    if (m_cache.isNull() || m_cache.size() != pixels) {
+    if (m_cache.isNull() || m_cache.size() != pixels || m_cache.devicePixelRatio() != ratio) {
         m_cache = QPixmap(pixels);
         m_cache.setDevicePixelRatio(ratio);
         m_cache.fill(Qt::transparent);

@@ -8,8 +8,8 @@
 namespace tavimo::results {
 
 // A widget that draws a chart once into a picture and shows that picture on
-// every redraw until the chart's data or the widget's size change, so
-// scrolling and unrelated redraws cost no painting.
+// every redraw until the chart's data, the widget's size or the screen's
+// pixel ratio change, so scrolling and unrelated redraws cost no painting.
 class ChartCanvas : public QWidget {
 public:
     explicit ChartCanvas(QWidget *parent = nullptr) : QWidget(parent) {}

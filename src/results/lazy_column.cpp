@@ -121,6 +121,9 @@ void LazyColumn::relayout()
                 item->installEventFilter(this);
                 m_built.insert(i, item);
                 changed = true;
+            } else if (!near && item && i < m_keptItems) {
+                item->hide();
+                item = nullptr;
             } else if (!near && item) {
                 m_built.remove(i);
                 item->hide();

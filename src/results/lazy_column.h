@@ -27,6 +27,10 @@ public:
     void setSideMargin(int margin);
     // The first `count` items take the whole width, without side margins.
     void setFullWidthItems(int count) { m_fullWidthItems = count; }
+    // The first `count` items, once built, are hidden rather than dropped when
+    // they leave the view, so that coming back to them costs no building and
+    // no drawing.
+    void setKeptItems(int count) { m_keptItems = count; }
 
     int count() const { return m_count; }
     QWidget *itemWidget(int index) const { return m_built.value(index); }
@@ -48,6 +52,7 @@ private:
     int m_sideMargin = 24;
     const int m_spacing = 16;
     int m_fullWidthItems = 0;
+    int m_keptItems = 0;
     Builder m_builder;
     Estimate m_estimate;
     QList<int> m_heights; // measured, or -1 while never built

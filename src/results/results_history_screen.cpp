@@ -120,6 +120,9 @@ void ResultsHistoryScreen::redraw()
     m_list = new LazyColumn(m_scroll);
     m_list->setSideMargin(sideMargin());
     m_list->setFullWidthItems(1); // the header band spans the whole width
+    // The header and the trend chart are kept while scrolled away: the chart
+    // of a long history is the most costly item to draw.
+    m_list->setKeptItems(cardOffset());
     m_body->addWidget(new ui::SideColumnHost(m_scroll, 0));
     const int offset = cardOffset();
     m_list->reset(

@@ -6,6 +6,7 @@
 #include "ui/svg_icons.h"
 
 #include <QBoxLayout>
+#include <QHash>
 #include <QPainter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -56,10 +57,16 @@ QLabel *textLabel(const QString &text, int pixelSize, int weight, const QColor &
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; color: %3; background: transparent;")
-                             .arg(pixelSize)
-                             .arg(weight)
-                             .arg(cssColor(color)));
+    // Font and palette rather than a style sheet: the history builds these
+    // labels by the dozen while it scrolls, and a sheet on each costs a style
+    // object and a polish of its own.
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
     label->setProperty("textColor", color);
     return label;
 }
@@ -80,13 +87,26 @@ QWidget *figureColumn(const QString &name, const QString &caption, const QString
     return w;
 }
 
+RoundedBox::RoundedBox(const QColor &background, qreal radius, QWidget *parent)
+    : QFrame(parent), m_background(background), m_radius(radius)
+{
+}
+
+void RoundedBox::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_background);
+    painter.drawRoundedRect(QRectF(rect()), m_radius, m_radius);
+    QFrame::paintEvent(event);
+}
+
 QFrame *pill(const QString &text, const QColor &background, const QColor &foreground, const QString &iconName,
              int pixelSize, QWidget *parent)
 {
-    auto *frame = new QFrame(parent);
+    auto *frame = new RoundedBox(background, 10, parent);
     frame->setObjectName(QStringLiteral("pill"));
-    // A class selector, so the look stays when a caller names the pill.
-    frame->setStyleSheet(QStringLiteral(".QFrame { background: %1; border-radius: 10px; }").arg(cssColor(background)));
     auto *row = new QHBoxLayout(frame);
     row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(4);
@@ -132,6 +152,26 @@ QToolButton *iconButton(const QString &name, const QColor &color, const QString 
 
 QLabel *circleBadge(const QColor &color, int diameter, const QString &iconName, const QString &text, QWidget *parent)
 {
+    // Drawn once for each look: the history asks for the same few badges
+    // again and again as its cards scroll in.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(color.rgba()).arg(diameter).arg(iconName, text);
+    QPixmap pixmap = drawn.value(key);
+    if (pixmap.isNull()) {
+        pixmap = badgePixmap(color, diameter, iconName, text);
+        if (drawn.size() > 512)
+            drawn.clear();
+        drawn.insert(key, pixmap);
+    }
+    auto *label = new QLabel(parent);
+    label->setPixmap(pixmap);
+    label->setFixedSize(diameter, diameter);
+    label->setAccessibleName(text);
+    return label;
+}
+
+QPixmap badgePixmap(const QColor &color, int diameter, const QString &iconName, const QString &text)
+{
     QPixmap pixmap(diameter * 2, diameter * 2);
     pixmap.fill(Qt::transparent);
     {
@@ -155,12 +195,7 @@ QLabel *circleBadge(const QColor &color, int diameter, const QString &iconName, 
         }
     }
     pixmap.setDevicePixelRatio(2.0);
-    auto *label = new QLabel(parent);
-    label->setPixmap(pixmap);
-    label->setFixedSize(diameter, diameter);
-    label->setAccessibleName(text);
-    label->setStyleSheet(QStringLiteral("background: transparent;"));
-    return label;
+    return pixmap;
 }
 
 void clearLayout(QBoxLayout *layout)

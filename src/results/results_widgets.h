@@ -22,6 +22,21 @@ QLabel *textLabel(const QString &text, int pixelSize, int weight, const QColor &
 // A large figure (named `name`) over its small caption, both centred.
 QWidget *figureColumn(const QString &name, const QString &caption, const QString &value, const QColor &valueColor,
                       int captionWeight, const QColor &captionColor);
+// A box filled with one colour and rounded corners, painted by itself: the
+// history makes these by the dozen while it scrolls, where a style sheet on
+// each would cost a style object and a polish of its own.
+class RoundedBox : public QFrame {
+public:
+    RoundedBox(const QColor &background, qreal radius, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QColor m_background;
+    qreal m_radius;
+};
+
 // A rounded, tinted box holding one line of text (and an icon when named).
 QFrame *pill(const QString &text, const QColor &background, const QColor &foreground, const QString &iconName = {},
              int pixelSize = 12, QWidget *parent = nullptr);
@@ -33,6 +48,8 @@ QToolButton *iconButton(const QString &name, const QColor &color, const QString 
 // A circle tinted with `color` holding an icon or a short text in that colour.
 QLabel *circleBadge(const QColor &color, int diameter, const QString &iconName, const QString &text = {},
                     QWidget *parent = nullptr);
+// The picture of such a circle, drawn at twice the size for sharp screens.
+QPixmap badgePixmap(const QColor &color, int diameter, const QString &iconName, const QString &text = {});
 QColor tint(const QColor &color, double alpha);
 QString cssColor(const QColor &color);
 void clearLayout(QBoxLayout *layout);

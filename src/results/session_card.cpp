@@ -216,7 +216,9 @@ QWidget *SessionCard::buildSubjectPerformanceCard(const QList<SubjectSessionStat
         auto *more = textLabel(QStringLiteral("+ ") + QString::number(subjects.size() - 4) + QStringLiteral(" more subjects"), 12,
                                400, ui::colors::kGrey500);
         more->setObjectName(QStringLiteral("moreSubjects"));
-        more->setStyleSheet(more->styleSheet() + QStringLiteral(" font-style: italic;"));
+        QFont italic = more->font();
+        italic.setItalic(true);
+        more->setFont(italic);
         col->addWidget(more);
     }
     return block;

@@ -7,7 +7,9 @@
 
 namespace tavimo::ui {
 
-QPixmap svgIconPixmap(const QString &resourcePath, const QColor &color, int size, qreal devicePixelRatio)
+namespace {
+
+QPixmap drawSvgIcon(const QString &resourcePath, const QColor &color, int size, qreal devicePixelRatio)
 {
     static QHash<QString, QByteArray> sources;
     auto it = sources.find(resourcePath);
@@ -29,6 +31,21 @@ QPixmap svgIconPixmap(const QString &resourcePath, const QColor &color, int size
         renderer.render(&painter);
     }
     pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
+}
+
+} // namespace
+
+QPixmap svgIconPixmap(const QString &resourcePath, const QColor &color, int size, qreal devicePixelRatio)
+{
+    // Lists build the same few icons for every row that scrolls in: each is
+    // parsed and drawn once.
+    static QHash<QString, QPixmap> drawn;
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(resourcePath).arg(color.rgba()).arg(size).arg(devicePixelRatio);
+    if (const auto found = drawn.constFind(key); found != drawn.cend())
+        return *found;
+    const QPixmap pixmap = drawSvgIcon(resourcePath, color, size, devicePixelRatio);
+    drawn.insert(key, pixmap);
     return pixmap;
 }
 

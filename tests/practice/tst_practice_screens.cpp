@@ -3,7 +3,9 @@
 #include "platform/image_files.h"
 #include "practice/calculator_panel.h"
 #include "practice/practice_setup_screen.h"
+#include "practice/question_card.h"
 #include "practice/question_screen.h"
+#include "questions/picture_cache.h"
 #include "practice/resume_exam_card.h"
 #include "practice_fixture.h"
 #include "support/test_env.h"
@@ -75,6 +77,27 @@ PracticeSessionArgs sessionArgs(const QString &mode, int duration, int perSubjec
                                     {subject, perSubject});
         args.questionsBySubject.insert(subject, rows);
     }
+    return args;
+}
+
+// Makes `documents` the documents folder and saves a picture of one colour
+// in its question pictures folder.
+bool savePicture(const QTemporaryDir &documents, const QString &name, QSize size, const QColor &colour)
+{
+    setDocumentsFolder(documents.path());
+    QDir(documents.path()).mkpath(QStringLiteral("question_images"));
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture.save(documents.filePath(QStringLiteral("question_images/") + name));
+}
+
+// `args` with the two maths questions naming the given pictures.
+PracticeSessionArgs withMathsPictures(PracticeSessionArgs args, const QString &first, const QString &second)
+{
+    QList<SessionQuestion> maths = args.questionsBySubject.value(QStringLiteral("Screen Maths"));
+    maths[0].set(QStringLiteral("question_image"), first);
+    maths[1].set(QStringLiteral("question_image"), second);
+    args.questionsBySubject.insert(QStringLiteral("Screen Maths"), maths);
     return args;
 }
 
@@ -403,18 +426,10 @@ private slots:
     void picturesComeOnlyFromTheLocalFolder()
     {
         QTemporaryDir documents;
-        setDocumentsFolder(documents.path());
-        QDir(documents.path()).mkpath(QStringLiteral("question_images"));
-        QImage picture(300, 200, QImage::Format_RGB32);
-        picture.fill(Qt::darkCyan);
-        QVERIFY(picture.save(documents.filePath(QStringLiteral("question_images/pic.png"))));
-
-        PracticeSessionArgs args = sessionArgs(QStringLiteral("study"), 0, 2);
-        QList<SessionQuestion> maths = args.questionsBySubject.value(QStringLiteral("Screen Maths"));
-        maths[0].set(QStringLiteral("question_image"), QStringLiteral("https://host.invalid/uploads/q/pic.png"));
-        maths[1].set(QStringLiteral("question_image"), QStringLiteral("uploads/missing.png"));
-        args.questionsBySubject.insert(QStringLiteral("Screen Maths"), maths);
-        QuestionScreen *screen = openQuestionScreen(args);
+        QVERIFY(savePicture(documents, QStringLiteral("pic.png"), QSize(300, 200), Qt::darkCyan));
+        QuestionScreen *screen = openQuestionScreen(withMathsPictures(sessionArgs(QStringLiteral("study"), 0, 2),
+                                                                      QStringLiteral("https://host.invalid/uploads/q/pic.png"),
+                                                                      QStringLiteral("uploads/missing.png")));
         QTRY_VERIFY(screen->findChild<QLabel *>("questionImage"));
         QVERIFY(!screen->findChild<QLabel *>("questionImage")->pixmap().isNull());
         QCOMPARE(screen->findChild<QWidget *>("questionImageBox")->height(), 150);
@@ -423,6 +438,36 @@ private slots:
         // No local file: at most the placeholder while looking, then no box.
         click(find(screen, "nextButton"));
         QTRY_VERIFY(!screen->findChild<QWidget *>("questionImageBox"));
+        setDocumentsFolder(QString());
+    }
+
+    void aNewerQuestionsPictureWinsOverALateDecodeOfAnOlderOne()
+    {
+        // The first picture is large and slow to decode, the second small.
+        QTemporaryDir documents;
+        QVERIFY(savePicture(documents, QStringLiteral("slow.png"), QSize(3000, 2000), Qt::red));
+        QVERIFY(savePicture(documents, QStringLiteral("quick.png"), QSize(60, 40), Qt::blue));
+        QuestionScreen *screen = openQuestionScreen(withMathsPictures(sessionArgs(QStringLiteral("exam"), 600, 2),
+                                                                      QStringLiteral("uploads/slow.png"),
+                                                                      QStringLiteral("uploads/quick.png")));
+        QVERIFY(find(screen, "questionImageBox"));
+        click(find(screen, "nextButton"));
+        const auto shownColour = [screen] {
+            auto *label = screen->findChild<QLabel *>("questionImage");
+            if (!label || label->pixmap().isNull())
+                return QColor();
+            const QImage image = label->pixmap().toImage();
+            return image.pixelColor(image.width() / 2, image.height() / 2);
+        };
+        QTRY_COMPARE(shownColour(), QColor(Qt::blue));
+        // However late the first picture arrives, the second stays.
+        const QString slowPath = documents.filePath(QStringLiteral("question_images/slow.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(questions::PictureCache::instance()
+                                     .picture(slowPath, kQuestionPictureSide, kQuestionPictureBox)
+                                     .has_value(),
+                                 20000);
+        QTest::qWait(20);
+        QCOMPARE(shownColour(), QColor(Qt::blue));
         setDocumentsFolder(QString());
     }
 

@@ -2,6 +2,7 @@
 #include "results/chart_view.h"
 #include "ui/app_theme.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QtTest>
 
@@ -28,6 +29,20 @@ QColor at(const QImage &image, double clock, double radius)
 {
     const double a = clock / 12.0 * 2 * M_PI;
     return image.pixelColor(int(image.width() / 2 + radius * std::sin(a)), int(image.height() / 2 - radius * std::cos(a)));
+}
+
+// The box of the grey or black (text) pixels inside `area`.
+QRect greyInk(const QImage &image, const QRect &area)
+{
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() < 200 && std::abs(c.red() - c.green()) < 12 && std::abs(c.green() - c.blue()) < 12)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
 }
 
 SliceValues slices(QList<int> values)
@@ -104,6 +119,48 @@ private slots:
             for (int y = 226; y < 238; ++y)
                 labelInk |= img.pixelColor(x, y) != QColor(Qt::white);
         QVERIFY(labelInk);
+    }
+
+    void trendLabelsStandWhereTextLaidOutThereWould()
+    {
+        // Two high points with a low one between keep the labels of the
+        // high ones clear of the line.
+        const auto values = std::make_shared<const QList<double>>(QList<double>{80, 40, 79.5});
+        const ProgressTrendLinePainter painter(values, 80, 40, 200);
+        const QImage img = render(painter, 440, 240);
+        QFont valueFont; // a painter on a picture starts with the default font
+        valueFont.setPixelSize(9);
+        QFont sessionFont = valueFont;
+        valueFont.setWeight(QFont::DemiBold);
+        const struct {
+            QPointF topLeft;
+            QString text;
+            QFont font;
+        } labels[] = {
+            {{20 - 15, 20 - 20}, QStringLiteral("80%"), valueFont},
+            {{420 - 15, painter.pointAt(2, 440).y() - 20}, QStringLiteral("80%"), valueFont}, // 79.5 rounds up
+            {{20 - 8, 225}, QStringLiteral("S1"), sessionFont},
+            {{220 - 8, 225}, QStringLiteral("S2"), sessionFont},
+            {{420 - 8, 225}, QStringLiteral("S3"), sessionFont},
+        };
+        for (const auto &label : labels) {
+            QImage expected(440, 240, QImage::Format_ARGB32);
+            expected.fill(Qt::white);
+            {
+                QPainter p(&expected);
+                p.setFont(label.font);
+                p.setPen(Qt::black);
+                p.drawText(label.topLeft + QPointF(0, QFontMetricsF(label.font).ascent()), label.text);
+            }
+            const QRect around = QRectF(label.topLeft - QPointF(4, 4), QSizeF(40, 20)).toRect() & img.rect();
+            const QRect drawn = greyInk(img, around);
+            const QRect laidOut = greyInk(expected, around);
+            QVERIFY2(!drawn.isEmpty(), qPrintable(label.text));
+            QVERIFY2(std::abs(drawn.left() - laidOut.left()) <= 1 && std::abs(drawn.top() - laidOut.top()) <= 1
+                         && std::abs(drawn.right() - laidOut.right()) <= 1
+                         && std::abs(drawn.bottom() - laidOut.bottom()) <= 1,
+                     qPrintable(label.text));
+        }
     }
 
     void equalValuesLieOnTheTopLine()

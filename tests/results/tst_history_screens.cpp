@@ -1,6 +1,7 @@
 #include "results_screen_test.h"
 
 #include "database/app_database.h"
+#include "results/chart_view.h"
 #include "results/lazy_column.h"
 #include "results/progress_summary_card.h"
 #include "results/question_detail_dialog.h"
@@ -11,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -267,7 +269,7 @@ private slots:
         QTRY_VERIFY(cardAt(screen, 1) && cardAt(screen, 1)->findChild<QWidget *>("subjectGroup"));
     }
 
-    void onlyCardsNearTheViewAreBuilt()
+    void onlyCardsNearTheViewAreBuiltAndTheTrendStaysDrawn()
     {
         const auto added = test::awaitResult(db::AppDatabase::rawExecute(QStringLiteral(
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
@@ -281,11 +283,21 @@ private slots:
         auto *screen = showHistory();
         QVERIFY(screen->history().size() > 300);
         QVERIFY(screen->list()->builtCount() < 30);
+        QPointer<QWidget> chart = screen->findChild<QWidget *>("trendChart");
+        QVERIFY(chart);
+        chart->grab();
+        QCOMPARE(static_cast<ChartCanvas *>(chart.data())->paintCount(), 1);
         screen->list()->scrollToItem(250);
         QTest::qWait(10);
         QVERIFY(screen->list()->itemWidget(250));
         QVERIFY(!screen->list()->itemWidget(5));
         QVERIFY(screen->list()->builtCount() < 40);
+        // Back at the top, the chart is the one drawn before.
+        screen->list()->scrollToItem(0);
+        QTest::qWait(10);
+        QVERIFY(chart && chart->isVisible());
+        chart->grab();
+        QCOMPARE(static_cast<ChartCanvas *>(chart.data())->paintCount(), 1);
     }
 };
 

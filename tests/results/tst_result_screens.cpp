@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QBuffer>
 #include <QtTest>
 
 using namespace tavimo;
@@ -223,6 +224,7 @@ private slots:
         QCOMPARE(box.shown(), ReviewImageBox::Shown::LocalFile);
         QPointer<QLabel> picture = box.findChild<QLabel *>("localPicture");
         QVERIFY(picture);
+        QTRY_VERIFY(!picture->pixmap().isNull()); // decoded off the window's thread
         // Another picture of the review resolving leaves this one as it is.
         state.resolvedImageKeys.insert(QStringLiteral("e_5"));
         box.refresh(state);
@@ -231,6 +233,34 @@ private slots:
         QVERIFY(QFile::remove(path));
         box.refresh(state);
         QCOMPARE(box.shown(), ReviewImageBox::Shown::Network);
+    }
+
+    void pictureThatFailsToDecodeShowsTheBrokenImageIcon()
+    {
+        // A file that starts like a picture but breaks off.
+        QTemporaryDir dir;
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        const QString path = dir.filePath(QStringLiteral("cut.png"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes.left(bytes.size() / 2));
+        file.close();
+        db::Row answer;
+        answer.set("question_id", 6);
+        answer.set("question_image", "img/cut.png");
+        ReviewImageBox box(answer, ReviewImageBox::Kind::Question);
+        ReviewImageState state;
+        state.localImagePaths.insert(QStringLiteral("q_6"), path);
+        state.resolvedImageKeys.insert(QStringLiteral("q_6"));
+        box.refresh(state);
+        QTRY_COMPARE(box.shown(), ReviewImageBox::Shown::BrokenFile);
+        box.refresh(state); // a later look-up of the review keeps the icon
+        QCOMPARE(box.shown(), ReviewImageBox::Shown::BrokenFile);
     }
 
     // Last: it adds a session to the shared fixture.
