@@ -158,7 +158,9 @@ QWidget *AccountScreen::buildErrorView()
 {
     auto *view = new QWidget;
     view->setObjectName(QStringLiteral("accountError"));
+    view->setStyleSheet(QStringLiteral("QWidget#accountError { background: white; }"));
     auto *col = new QVBoxLayout(view);
+    col->setContentsMargins(32, 32, 32, 32);
     col->addStretch();
     col->addWidget(accountIcon(QStringLiteral("error_outline"), colors::kRed, 64), 0, Qt::AlignHCenter);
     col->addWidget(textLabel(QStringLiteral("Could not load your account"), 18, 700, colors::kInk), 0, Qt::AlignHCenter);
@@ -166,7 +168,8 @@ QWidget *AccountScreen::buildErrorView()
     m_errorText->setObjectName(QStringLiteral("accountErrorText"));
     m_errorText->setWordWrap(true);
     m_errorText->setAlignment(Qt::AlignCenter);
-    col->addWidget(m_errorText, 0, Qt::AlignHCenter);
+    // Full width: a wrapped label centred by the layout gets one line's height.
+    col->addWidget(m_errorText);
     auto *retry = filledButton(QStringLiteral("Retry"), QStringLiteral("refresh"), colors::kPurple500);
     retry->setObjectName(QStringLiteral("accountRetry"));
     connect(retry, &QPushButton::clicked, this, [this] {
@@ -232,9 +235,10 @@ QWidget *AccountScreen::buildHeader()
 
     auto *badge = new QFrame;
     badge->setObjectName(QStringLiteral("syncBadge"));
+    badge->setFixedHeight(28);
     badge->setStyleSheet(QStringLiteral("QFrame#syncBadge { background: rgba(255,255,255,0.2); border-radius: 14px; }"));
     auto *row = new QHBoxLayout(badge);
-    row->setContentsMargins(12, 5, 12, 5);
+    row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(6);
     m_badgeDot = new QLabel;
     m_badgeDot->setFixedSize(8, 8);
