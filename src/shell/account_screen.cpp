@@ -9,9 +9,9 @@
 #include "results/results_widgets.h"
 #include "shell/account_widgets.h"
 #include "shell/data_removal.h"
+#include "shell/help_page.h"
 #include "ui/busy_indicator.h"
 #include "ui/material_icons.h"
-#include "ui/navigator.h"
 #include "ui/side_column_host.h"
 #include "ui/snack_bar.h"
 
@@ -57,6 +57,17 @@ QWidget *divider()
 QLabel *sectionTitle(const QString &text)
 {
     return textLabel(text, 17, 700, colors::kInk);
+}
+
+// The column of one section of the account card, under its title if it has one.
+QVBoxLayout *sectionColumn(QWidget *section, const QString &title)
+{
+    auto *col = new QVBoxLayout(section);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(12);
+    if (!title.isEmpty())
+        col->addWidget(sectionTitle(title));
+    return col;
 }
 
 QLineEdit *formField(const QString &icon, const QString &hint, const QString &name)
@@ -126,10 +137,7 @@ QWidget *AccountScreen::buildAppBar()
         return button;
     };
     auto *back = barButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), QStringLiteral("accountBack"));
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (auto *navigator = ui::Navigator::of(this))
-            navigator->pop();
-    });
+    connect(back, &QPushButton::clicked, this, [this] { closeScreen(this); });
     row->addWidget(back);
     row->addWidget(textLabel(QStringLiteral("Account"), 20, 600, Qt::white), 1);
     m_editAction = barButton(QStringLiteral("edit"), QStringLiteral("Edit Profile"), QStringLiteral("accountEditAction"));
@@ -271,9 +279,7 @@ QWidget *AccountScreen::buildAccountCard()
 QWidget *AccountScreen::buildProfileSection()
 {
     auto *section = new QWidget;
-    auto *col = new QVBoxLayout(section);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
+    QVBoxLayout *col = sectionColumn(section, {});
     auto *head = new QHBoxLayout;
     head->addWidget(sectionTitle(QStringLiteral("Profile Information")), 1);
     m_editButton = new QPushButton(ui::materialIcon(QStringLiteral("edit"), colors::kPurple500, 16), QStringLiteral("Edit"));
@@ -338,10 +344,7 @@ QWidget *AccountScreen::buildEditForm()
 QWidget *AccountScreen::buildDeviceSection()
 {
     auto *section = new QWidget;
-    auto *col = new QVBoxLayout(section);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
-    col->addWidget(sectionTitle(QStringLiteral("Device Information")));
+    QVBoxLayout *col = sectionColumn(section, QStringLiteral("Device Information"));
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("deviceBox"));
     box->setStyleSheet(QStringLiteral("QFrame#deviceBox { background: %1; border-radius: 12px; }").arg(cssColor(colors::kGrey100)));
@@ -368,10 +371,7 @@ QWidget *AccountScreen::buildDeviceSection()
 QWidget *AccountScreen::buildStatisticsSection()
 {
     auto *section = new QWidget;
-    auto *col = new QVBoxLayout(section);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
-    col->addWidget(sectionTitle(QStringLiteral("Your Statistics")));
+    QVBoxLayout *col = sectionColumn(section, QStringLiteral("Your Statistics"));
     auto *grid = new QGridLayout;
     grid->setSpacing(12);
     grid->addWidget(buildStatTile(colors::kBlue, QStringLiteral("calendar_today"), QStringLiteral("Member Since"),
@@ -389,10 +389,7 @@ QWidget *AccountScreen::buildStatisticsSection()
 QWidget *AccountScreen::buildQuickActions()
 {
     auto *section = new QWidget;
-    auto *col = new QVBoxLayout(section);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
-    col->addWidget(sectionTitle(QStringLiteral("Quick Actions")));
+    QVBoxLayout *col = sectionColumn(section, QStringLiteral("Quick Actions"));
     auto *rate = buildActionTile(colors::kOrange, QStringLiteral("star"), QStringLiteral("Rate Our App"),
                                  [this] { showRateAppMessage(); }, QStringLiteral("Let us know how we're doing"));
     rate->setObjectName(QStringLiteral("rateAppTile"));

@@ -2,6 +2,7 @@
 
 #include "results/results_format.h"
 #include "results/results_widgets.h"
+#include "shell/help_page.h"
 #include "ui/app_theme.h"
 #include "ui/elided_label.h"
 #include "ui/material_icons.h"
@@ -22,17 +23,6 @@ using ui::colors::kInk;
 
 namespace {
 const QColor kTileGround{0xFA, 0xFA, 0xFA};
-
-// The icon on a square tinted with its colour.
-QLabel *tintedIcon(const QColor &accent, const QString &icon, int box, int size)
-{
-    auto *label = new QLabel;
-    label->setPixmap(ui::materialPixmap(icon, accent, size, 2.0));
-    label->setFixedSize(box, box);
-    label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(cssColor(tint(accent, 0.12))));
-    return label;
-}
 
 QFrame *greyBox()
 {
@@ -74,7 +64,7 @@ QLabel *accountIcon(const QString &name, const QColor &color, int size)
 QPushButton *buildActionTile(const QColor &accent, const QString &icon, const QString &title,
                              std::function<void()> onTap, const QString &subtitle)
 {
-    auto *tile = new QPushButton;
+    auto *tile = new RowButton;
     tile->setCursor(Qt::PointingHandCursor);
     tile->setMinimumHeight(64);
     tile->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 12px; }"
@@ -83,7 +73,7 @@ QPushButton *buildActionTile(const QColor &accent, const QString &icon, const QS
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
-    row->addWidget(tintedIcon(accent, icon, 40, 22));
+    row->addWidget(buildAccentTile(icon, accent, 40, 22));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(textLabel(title, 15, 600, kInk));
@@ -106,7 +96,7 @@ QFrame *buildStatTile(const QColor &accent, const QString &icon, const QString &
     col->setSpacing(8);
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
-    top->addWidget(tintedIcon(accent, icon, 28, 16));
+    top->addWidget(buildAccentTile(icon, accent, 28, 16));
     top->addWidget(textLabel(label, 12, 400, kGrey600), 1);
     col->addLayout(top);
     auto *number = textLabel(value, 20, 700, accent);
@@ -122,7 +112,7 @@ QFrame *buildInfoRow(const QColor &accent, const QString &icon, const QString &l
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(12);
-    row->addWidget(tintedIcon(accent, icon, 36, 20));
+    row->addWidget(buildAccentTile(icon, accent, 36, 20));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(textLabel(label, 12, 400, kGrey600));
