@@ -7,6 +7,7 @@
 #include "platform/logging.h"
 #include "platform/url_launcher.h"
 #include "results/results_widgets.h"
+#include "shell/account_sections.h"
 #include "shell/account_widgets.h"
 #include "shell/data_removal.h"
 #include "shell/help_page.h"
@@ -34,7 +35,6 @@ using results::tint;
 namespace colors = ui::colors;
 
 namespace {
-const QColor kLightRed{0xFF, 0xCD, 0xD2};
 
 std::optional<QString> field(const std::optional<QVariantMap> &profile, const char *key)
 {
@@ -44,30 +44,6 @@ std::optional<QString> field(const std::optional<QVariantMap> &profile, const ch
     if (!value.isValid() || value.isNull())
         return std::nullopt;
     return value.toString();
-}
-
-QWidget *divider()
-{
-    auto *line = new QFrame;
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1;").arg(cssColor(colors::kGrey300)));
-    return line;
-}
-
-QLabel *sectionTitle(const QString &text)
-{
-    return textLabel(text, 17, 700, colors::kInk);
-}
-
-// The column of one section of the account card, under its title if it has one.
-QVBoxLayout *sectionColumn(QWidget *section, const QString &title)
-{
-    auto *col = new QVBoxLayout(section);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(12);
-    if (!title.isEmpty())
-        col->addWidget(sectionTitle(title));
-    return col;
 }
 
 QLineEdit *formField(const QString &icon, const QString &hint, const QString &name)
@@ -211,7 +187,7 @@ QWidget *AccountScreen::buildPage()
     m_column = new QVBoxLayout(column);
     m_column->setSpacing(16);
     m_column->addWidget(buildAccountCard());
-    m_column->addWidget(buildRemovalCard());
+    m_column->addWidget(buildRemovalCard([this] { requestDataRemoval(); }));
     auto *version = textLabel(QStringLiteral("Version 1.0.0"), 12, 400, colors::kGrey600);
     version->setAlignment(Qt::AlignCenter);
     m_column->addWidget(version);
@@ -267,12 +243,13 @@ QWidget *AccountScreen::buildAccountCard()
     col->setContentsMargins(20, 20, 20, 20);
     col->setSpacing(20);
     col->addWidget(buildProfileSection());
-    col->addWidget(divider());
+    col->addWidget(sectionDivider());
     col->addWidget(buildDeviceSection());
-    col->addWidget(divider());
+    m_deviceIdLabel = card->findChild<QLabel *>(QStringLiteral("deviceIdValue"));
+    col->addWidget(sectionDivider());
     col->addWidget(buildStatisticsSection());
-    col->addWidget(divider());
-    col->addWidget(buildQuickActions());
+    col->addWidget(sectionDivider());
+    col->addWidget(buildQuickActions([this] { showRateAppMessage(); }, [this] { showAboutAppDialog(); }));
     return card;
 }
 
@@ -339,92 +316,6 @@ QWidget *AccountScreen::buildEditForm()
     connect(cancel, &QPushButton::clicked, this, &AccountScreen::cancelEdit);
     col->addWidget(cancel);
     return form;
-}
-
-QWidget *AccountScreen::buildDeviceSection()
-{
-    auto *section = new QWidget;
-    QVBoxLayout *col = sectionColumn(section, QStringLiteral("Device Information"));
-    auto *box = new QFrame;
-    box->setObjectName(QStringLiteral("deviceBox"));
-    box->setStyleSheet(QStringLiteral("QFrame#deviceBox { background: %1; border-radius: 12px; }").arg(cssColor(colors::kGrey100)));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->setSpacing(12);
-    row->addWidget(accountIcon(QStringLiteral("phone_android"), colors::kBlue, 24));
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(textLabel(QStringLiteral("Device ID"), 12, 400, colors::kGrey600));
-    m_deviceIdLabel = textLabel(m_deviceId, 13, 600, colors::kInk);
-    m_deviceIdLabel->setObjectName(QStringLiteral("deviceIdValue"));
-    m_deviceIdLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_deviceIdLabel->setWordWrap(true);
-    texts->addWidget(m_deviceIdLabel);
-    row->addLayout(texts, 1);
-    auto *active = results::pill(QStringLiteral("Active"), tint(colors::kGreen, 0.15), colors::kGreen);
-    active->setObjectName(QStringLiteral("deviceActive"));
-    row->addWidget(active);
-    col->addWidget(box);
-    return section;
-}
-
-QWidget *AccountScreen::buildStatisticsSection()
-{
-    auto *section = new QWidget;
-    QVBoxLayout *col = sectionColumn(section, QStringLiteral("Your Statistics"));
-    auto *grid = new QGridLayout;
-    grid->setSpacing(12);
-    grid->addWidget(buildStatTile(colors::kBlue, QStringLiteral("calendar_today"), QStringLiteral("Member Since"),
-                                  QString(), QStringLiteral("statMemberSince")), 0, 0);
-    grid->addWidget(buildStatTile(colors::kGreen, QStringLiteral("assignment_turned_in"), QStringLiteral("Tests Taken"),
-                                  QString(), QStringLiteral("statTestsTaken")), 0, 1);
-    grid->addWidget(buildStatTile(colors::kOrange, QStringLiteral("track_changes"), QStringLiteral("Accuracy"), QString(),
-                                  QStringLiteral("statAccuracy")), 1, 0);
-    grid->addWidget(buildStatTile(colors::kRed, QStringLiteral("local_fire_department"), QStringLiteral("Streak"),
-                                  QString(), QStringLiteral("statStreak")), 1, 1);
-    col->addLayout(grid);
-    return section;
-}
-
-QWidget *AccountScreen::buildQuickActions()
-{
-    auto *section = new QWidget;
-    QVBoxLayout *col = sectionColumn(section, QStringLiteral("Quick Actions"));
-    auto *rate = buildActionTile(colors::kOrange, QStringLiteral("star"), QStringLiteral("Rate Our App"),
-                                 [this] { showRateAppMessage(); }, QStringLiteral("Let us know how we're doing"));
-    rate->setObjectName(QStringLiteral("rateAppTile"));
-    col->addWidget(rate);
-    auto *about = buildActionTile(colors::kPurple500, QStringLiteral("info"), QStringLiteral("About Our App"),
-                                  [this] { showAboutAppDialog(); }, QStringLiteral("Version and developer info"));
-    about->setObjectName(QStringLiteral("aboutAppTile"));
-    col->addWidget(about);
-    return section;
-}
-
-QWidget *AccountScreen::buildRemovalCard()
-{
-    auto *card = new QFrame;
-    card->setObjectName(QStringLiteral("removalCard"));
-    card->setStyleSheet(QStringLiteral("QFrame#removalCard { background: white; border: 1px solid %1; border-radius: 16px; }")
-                            .arg(cssColor(kLightRed)));
-    auto *col = new QVBoxLayout(card);
-    col->setContentsMargins(20, 20, 20, 20);
-    col->setSpacing(12);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(8);
-    head->addWidget(accountIcon(QStringLiteral("warning"), colors::kRed, 24));
-    head->addWidget(textLabel(QStringLiteral("Data Removal"), 17, 700, colors::kRed), 1);
-    col->addLayout(head);
-    auto *text = textLabel(QStringLiteral("Want your account and data removed from our servers? Send us a WhatsApp "
-                                          "message and our team will handle it."),
-                           14, 400, colors::kGrey700);
-    text->setWordWrap(true);
-    col->addWidget(text);
-    auto *request = filledButton(QStringLiteral("Request Removal via WhatsApp"), QStringLiteral("chat"), kWhatsAppGreen);
-    request->setObjectName(QStringLiteral("requestRemovalButton"));
-    connect(request, &QPushButton::clicked, this, [this] { requestDataRemoval(); });
-    col->addWidget(request);
-    return card;
 }
 
 void AccountScreen::resizeEvent(QResizeEvent *event)

@@ -58,10 +58,6 @@ private:
     QWidget *buildAccountCard();
     QWidget *buildProfileSection();
     QWidget *buildEditForm();
-    QWidget *buildDeviceSection();
-    QWidget *buildStatisticsSection();
-    QWidget *buildQuickActions();
-    QWidget *buildRemovalCard();
     void rebuildProfileRows();
 
     std::optional<QVariantMap> m_profile;

@@ -6,6 +6,7 @@
 #include "ui/app_theme.h"
 #include "ui/elided_label.h"
 #include "ui/material_icons.h"
+#include "ui/row_button.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -64,7 +65,7 @@ QLabel *accountIcon(const QString &name, const QColor &color, int size)
 QPushButton *buildActionTile(const QColor &accent, const QString &icon, const QString &title,
                              std::function<void()> onTap, const QString &subtitle)
 {
-    auto *tile = new RowButton;
+    auto *tile = new ui::RowButton;
     tile->setCursor(Qt::PointingHandCursor);
     tile->setMinimumHeight(64);
     tile->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: none; border-radius: 12px; }"
