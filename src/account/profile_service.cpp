@@ -1,5 +1,6 @@
 #include "account/auth_service.h"
 
+#include "account/device_identity.h"
 #include "account/json_fields.h"
 #include "platform/clock.h"
 #include "platform/logging.h"
@@ -47,7 +48,8 @@ Result<QString> validationMessage(const QJsonObject &body)
 // The profile-update columns: the arguments, then the backend's map, then
 // the row it replaces.
 LocalAccountFields profileUpdateFields(const UserProfile &user, const UserProfile &row, const QString &username,
-                                       const QString &email, const std::optional<QString> &name)
+                                       const QString &email, const std::optional<QString> &name,
+                                       const QString &ownDeviceId)
 {
     const QString empty = QString::fromUtf8("");
     LocalAccountFields f;
@@ -66,7 +68,9 @@ LocalAccountFields profileUpdateFields(const UserProfile &user, const UserProfil
     f.lastLoginIp = firstOf(profileText(user, text("last_login_ip")), profileText(row, text("last_login_ip")));
     f.lastLoginAt = firstOf(profileText(user, text("last_login_at")), profileText(row, text("last_login_at")));
     f.password = profileText(row, text("password")).value_or(empty);
-    f.deviceId = firstOf(profileText(user, text("device_id")), profileText(row, text("device_id"))).value_or(empty);
+    // The row is keyed by this device's own identifier: any other key would
+    // leave the device's row in place beside a second one.
+    f.deviceId = ownDeviceId;
     f.avatar = profileText(user, text("avatar")).value_or(empty);
     f.lastSeen = profileText(user, text("last_seen")).value_or(nowIsoLocal());
     f.isOnline = 1;
@@ -128,6 +132,14 @@ QCoro::Task<Result<ServiceResult>> AuthService::updateProfile(QString username, 
         failed.error = text("You must be logged in to update your profile.");
         co_return failed;
     }
+    // A device account made offline exists on this device alone: the backend
+    // has nothing to update and the rewrite would have no row to replace.
+    const std::optional<UserProfile> current = co_await getCurrentUser();
+    if (!current) {
+        failed.error = text("Your account is not set up online yet. Connect this device to the internet and "
+                            "restart the app once, then update your profile.");
+        co_return failed;
+    }
 
     QList<std::pair<QString, QJsonValue>> fields;
     fields << std::pair<QString, QJsonValue>(text("username"), username)
@@ -177,9 +189,19 @@ QCoro::Task<Result<ServiceResult>> AuthService::updateProfile(QString username, 
                     failed.error = text("Update failed. Please try again.");
                     co_return failed;
                 }
+                const auto ownDeviceId = getDeviceId();
+                if (error.isEmpty() && !ownDeviceId)
+                    error = ownDeviceId.error();
                 if (error.isEmpty()) {
-                    const std::optional<UserProfile> current = co_await getCurrentUser();
-                    co_await saveLocalAccount(profileUpdateFields(*user, current.value_or(UserProfile()), username, email, name));
+                    const LocalAccountFields fields =
+                        profileUpdateFields(*user, *current, username, email, name, *ownDeviceId);
+                    if (!co_await saveLocalAccount(fields)) {
+                        // The transaction kept the old row; saying "saved" would
+                        // leave the page showing values the device does not hold.
+                        failed.error = text("Your profile was updated online, but this device could not store it. "
+                                            "Please try again.");
+                        co_return failed;
+                    }
                     logLine(text("Profile updated successfully"));
                     ServiceResult saved;
                     saved.success = true;

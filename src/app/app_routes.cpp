@@ -5,6 +5,7 @@
 #include "results/answer_review_screen.h"
 #include "results/results_history_screen.h"
 #include "results/session_result_screen.h"
+#include "shell/account_screen.h"
 #include "shell/contact_support_screen.h"
 #include "shell/faq_screen.h"
 #include "shell/home_screen.h"
@@ -44,6 +45,7 @@ ui::Navigator::Routes appRoutes()
 {
     ui::Navigator::Routes routes;
     routes.insert(QStringLiteral("/home"), [](const QVariant &) -> QWidget * { return new shell::HomeScreen; });
+    routes.insert(QStringLiteral("/account"), [](const QVariant &) -> QWidget * { return new shell::AccountScreen; });
     routes.insert(QStringLiteral("/results"), [](const QVariant &) { return new results::ResultsHistoryScreen; });
     routes.insert(QStringLiteral("/practice-results"), [](const QVariant &args) -> QWidget * {
         const auto session = sessionArgs(args);

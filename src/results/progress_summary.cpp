@@ -44,7 +44,7 @@ ORDER BY (correct_answers * 1.0 / total_answers) DESC)";
 QCoro::Task<ProgressSummary> loadProgressSummary()
 {
     ProgressSummary summary;
-    const auto sessions = co_await AppDatabase::rawQuery(QString::fromUtf8(kSessionCounts));
+    const auto sessions = co_await querySessionAnswerCounts();
     if (!sessions) {
         logLine(QString::fromUtf8("Error loading progress: ") + sessions.error());
         co_return summary;
@@ -91,6 +91,11 @@ QCoro::Task<ProgressSummary> loadProgressSummary()
         logLine(QString::fromUtf8("Weakest subject: ") + summary.weakestSubject);
     }
     co_return summary;
+}
+
+QCoro::Task<Result<db::Rows>> querySessionAnswerCounts()
+{
+    co_return co_await AppDatabase::rawQuery(QString::fromUtf8(kSessionCounts));
 }
 
 } // namespace tavimo::results

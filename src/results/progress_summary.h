@@ -1,5 +1,8 @@
 #pragma once
 
+#include "database/row.h"
+#include "platform/result.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -17,5 +20,9 @@ struct ProgressSummary {
 // grouped pass, subjects). A failing statement stops the steps: the figures
 // set so far are kept, and the failure is logged as "Error loading progress: ".
 QCoro::Task<ProgressSummary> loadProgressSummary();
+
+// Every answered session's counts in one grouped pass, ordered by session id:
+// `session_id`, `total_answers`, `correct_answers` (answered rows only).
+QCoro::Task<Result<db::Rows>> querySessionAnswerCounts();
 
 } // namespace tavimo::results

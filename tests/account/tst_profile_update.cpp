@@ -21,6 +21,7 @@ private slots:
     {
         w = std::make_unique<AccountWorld>(*shared);
         w->env.keys->entries.insert(QStringLiteral("access"), QStringLiteral("tok-p"));
+        account::openPreferences()->setValue(QStringLiteral("device_id"), kDevice);
         // The device's synced row, as a login left it.
         LocalAccountFields f = loggedInRow(QStringLiteral("before"));
         f.rememberToken = QStringLiteral("rt-old");
@@ -139,6 +140,47 @@ private slots:
         QCOMPARE(result->status, QStringLiteral("failed"));
         QCOMPARE(result->error.value_or(""), QStringLiteral("You must be logged in to update your profile."));
         QVERIFY(w->backend.requests().isEmpty());
+    }
+
+    void neverSyncedAccountIsRefusedBeforeAnythingIsSent()
+    {
+        // The account made offline at start-up: its row is not synced.
+        QVERIFY(w->run(QStringLiteral("UPDATE users SET synced = 0")));
+        const auto result = await(w->auth().updateProfile("newname", "new@mail.test", "New Name"));
+        QCOMPARE(result->status, QStringLiteral("failed"));
+        QVERIFY(!result->succeeded());
+        QVERIFY(result->error.value_or("").contains(QLatin1String("Connect this device to the internet")));
+        QVERIFY(w->backend.requests().isEmpty());
+        const db::Rows rows = w->users();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("username").toString(), QStringLiteral("before"));
+    }
+
+    void failedLocalRewriteIsReportedAndKeepsTheOldRow()
+    {
+        w->backend.on("PUT", kPut, FakeBackend::raw(200, R"({"user":{"id":5,"name":"Server Name"}})"));
+        QVERIFY(w->run(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE INSERT ON users BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+        const auto result = await(w->auth().updateProfile("newname", "new@mail.test", "New Name"));
+        QCOMPARE(result->status, QStringLiteral("failed"));
+        QVERIFY(!result->succeeded());
+        QCOMPARE(result->error.value_or(""),
+                 QStringLiteral("Your profile was updated online, but this device could not store it. Please try again."));
+        QVERIFY(!w->env.log.contains("Profile updated successfully"));
+        const db::Rows rows = w->users();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("username").toString(), QStringLiteral("before"));
+        QCOMPARE(rows.first().value("device_id").toString(), kDevice);
+    }
+
+    void rowStaysKeyedByThisDevice()
+    {
+        // Whatever device the backend names, the device's one row is replaced.
+        w->backend.on("PUT", kPut, FakeBackend::raw(200, R"({"user":{"id":5,"device_id":"DEV-elsewhere"}})"));
+        QVERIFY(await(w->auth().updateProfile("newname", "new@mail.test"))->succeeded());
+        const db::Rows rows = w->users();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("device_id").toString(), kDevice);
+        QCOMPARE(rows.first().value("username").toString(), QStringLiteral("newname"));
     }
 
     void checkAndTokenFailuresReachTheCaller()

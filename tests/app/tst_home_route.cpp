@@ -1,4 +1,5 @@
 #include "app/app_routes.h"
+#include "shell/account_screen.h"
 #include "shell/home_screen.h"
 #include "support/test_env.h"
 
@@ -17,6 +18,17 @@ private slots:
         QVERIFY(routes.contains(QStringLiteral("/home")));
         std::unique_ptr<QWidget> screen(routes.value(QStringLiteral("/home"))(QVariant()));
         QVERIFY(qobject_cast<shell::HomeScreen *>(screen.get()));
+    }
+
+    void accountRouteBuildsTheAccountPage()
+    {
+        test::TestEnv env;
+        const ui::Navigator::Routes routes = app::appRoutes();
+        QVERIFY(routes.contains(QStringLiteral("/account")));
+        std::unique_ptr<QWidget> screen(routes.value(QStringLiteral("/account"))(QVariant()));
+        QVERIFY(qobject_cast<shell::AccountScreen *>(screen.get()));
+        // Let its loads finish before the database closes: no account row yet.
+        QTRY_VERIFY(screen->findChild<QWidget *>(QStringLiteral("accountError"))->isVisibleTo(screen.get()));
     }
 };
 
