@@ -2,6 +2,7 @@
 
 #include "database/schema.h"
 #include "database/seed.h"
+#include "database/worker_transaction.h"
 #include "platform/clock.h"
 #include "platform/key_store.h"
 #include "platform/logging.h"
@@ -299,6 +300,7 @@ QCoro::Task<Result<Connection *>> initDatabase()
 
 QCoro::Task<Result<Connection *>> AppDatabase::getDatabase()
 {
+    co_await waitForWorkerTransaction();
     if (state().connection)
         co_return state().connection.get();
     co_return co_await initDatabase();
@@ -306,6 +308,7 @@ QCoro::Task<Result<Connection *>> AppDatabase::getDatabase()
 
 void AppDatabase::closeDatabase()
 {
+    finishWorkerTransaction();
     State &s = state();
     if (!s.connection)
         return;
