@@ -93,7 +93,7 @@ DownloadProgressDialog::DownloadProgressDialog(QWidget *parent) : QDialog(parent
     setObjectName(QStringLiteral("downloadProgressDialog"));
     setWindowTitle(QStringLiteral("Downloading Study Materials"));
     setModal(true);
-    setMinimumWidth(440);
+    setFixedWidth(460);
     setMaximumHeight(kMaxHeight);
     setStyleSheet(QStringLiteral("QDialog { background: white; }"));
     auto *layout = new QVBoxLayout(this);
@@ -107,9 +107,10 @@ DownloadProgressDialog::DownloadProgressDialog(QWidget *parent) : QDialog(parent
     badge->setPixmap(ui::materialPixmap(QStringLiteral("download"), kDeepPurple, 30, devicePixelRatioF()));
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 28px;").arg(ui::rgba(kDeepPurple, 0.1)));
     layout->addWidget(badge, 0, Qt::AlignHCenter);
-    layout->addWidget(label(QStringLiteral("Downloading Study Materials"), QStringLiteral("downloadTitle"),
-                            QStringLiteral("font-size: 18px; font-weight: 600; color: %1;").arg(kInk.name()), this),
-                      0, Qt::AlignHCenter);
+    QLabel *title = label(QStringLiteral("Downloading Study Materials"), QStringLiteral("downloadTitle"),
+                          QStringLiteral("font-size: 18px; font-weight: 600; color: %1;").arg(kInk.name()), this);
+    title->setWordWrap(false);
+    layout->addWidget(title, 0, Qt::AlignHCenter);
 
     // A range of 0 to 0 turns without end, drawn by Qt's own animation, so it
     // keeps moving as long as the window's thread is free.
@@ -139,8 +140,10 @@ DownloadProgressDialog::DownloadProgressDialog(QWidget *parent) : QDialog(parent
     scroll->setObjectName(QStringLiteral("downloadLogScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumHeight(110);
     auto *lines = new QWidget(scroll);
     lines->setObjectName(QStringLiteral("downloadLog"));
+    lines->setStyleSheet(QStringLiteral("#downloadLog { background: white; }"));
     m_lines = new QVBoxLayout(lines);
     m_lines->setContentsMargins(0, 0, 0, 0);
     m_lines->setSpacing(4);

@@ -10,7 +10,6 @@
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
-#include <QCoroSignal>
 #include <QCoroTimer>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -310,12 +309,15 @@ QCoro::Task<void> StudyMaterialsScreen::confirmAndDownload()
         const QString current = m_statusError.isEmpty()
             ? QStringLiteral("Current: %1 subjects, %2 questions").arg(m_syncStatus.subjects).arg(m_syncStatus.questions)
             : QStringLiteral("Current: the stored materials could not be read");
-        QPointer<ReplaceDataDialog> dialog = new ReplaceDataDialog(current, window());
+        auto *dialog = new ReplaceDataDialog(current, window());
         dialog->setAttribute(Qt::WA_DeleteOnClose);
+        // Only the answer yes downloads; the screen may be gone by then.
+        connect(dialog, &QDialog::finished, this, [this](int answer) {
+            if (answer == QDialog::Accepted)
+                startDownload();
+        });
         dialog->open();
-        const int answer = co_await qCoro(dialog.data(), &QDialog::finished);
-        if (!self || answer != QDialog::Accepted)
-            co_return;
+        co_return;
     }
     co_await startDownload();
 }

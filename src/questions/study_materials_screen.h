@@ -2,6 +2,7 @@
 
 #include "questions/full_download.h"
 #include "questions/picture_store.h"
+#include "questions/study_materials_dialogs.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -18,7 +19,7 @@ class BusyIndicator;
 
 namespace tavimo::questions {
 
-class DownloadProgressDialog;
+
 
 // "Last updated" as the card shows it: day/month/year hour:minute, without
 // leading zeros on day and month; "Never" for none; an unreadable text as it is.
