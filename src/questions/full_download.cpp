@@ -166,6 +166,10 @@ QCoro::Task<DownloadResult> storeDownload(FullDownloadBody body)
     result.questions = co_await countRows("SELECT COUNT(*) as count FROM likely_questions");
     result.serverStats = body.stats;
     result.lastUpdated = nowIsoLocal();
+    // Freeing a decoded bank of tens of thousands of objects takes a good
+    // part of a second: the last reference is dropped on a worker.
+    const auto release = [lists = std::move(body)]() mutable { lists = FullDownloadBody(); };
+    (void)QtConcurrent::run(std::move(release));
     co_return result;
 }
 

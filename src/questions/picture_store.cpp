@@ -11,6 +11,7 @@
 #include "questions/question_images.h"
 
 #include <QCoroFuture>
+#include <QCoroTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -168,6 +169,10 @@ QCoro::Task<PictureCounts> downloadQuestionImages(QJsonArray questions)
     // the suspension inside.
     static const char *const kKeys[] = {"question_image", "explanation_image"};
     for (qsizetype i = 0; i < questions.size(); ++i) {
+        // Tens of thousands of questions without a picture to fetch would
+        // otherwise hold the window for the whole loop.
+        if (i % 2000 == 1999)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         const QJsonObject question = questions.at(i).toObject();
         for (int k = 0; k < 2; ++k) {
             const QJsonValue value = question.value(QLatin1String(kKeys[k]));

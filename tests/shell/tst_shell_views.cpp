@@ -1,5 +1,6 @@
 #include "practice/practice_setup_screen.h"
 #include "questions/question_bank_screen.h"
+#include "questions/study_materials_screen.h"
 #include "results/results_history_screen.h"
 #include "shell/groups_card.h"
 #include "shell/home_cards.h"
@@ -232,6 +233,9 @@ private slots:
         w.nav->pop();
         menu->findChild<QPushButton *>("sidebarPastQuestions")->click();
         QVERIFY(qobject_cast<questions::QuestionBankScreen *>(w.nav->top()));
+        w.nav->pop();
+        menu->findChild<QPushButton *>("sidebarStudyMaterials")->click();
+        QVERIFY(qobject_cast<questions::StudyMaterialsScreen *>(w.nav->top()));
         w.nav->pop();
         menu->findChild<QPushButton *>("sidebarNews")->click();
         QCOMPARE(w.nav->depth(), 1);
