@@ -16,16 +16,6 @@ namespace {
 
 using namespace ui::colors;
 
-QLabel *label(const QString &text, const QString &name, const QString &style, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setWordWrap(true);
-    l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(style);
-    return l;
-}
-
 QPushButton *button(const QString &text, const QString &name, const QColor &background, const QColor &foreground,
                     QWidget *parent)
 {
@@ -41,6 +31,16 @@ QPushButton *button(const QString &text, const QString &name, const QColor &back
 
 } // namespace
 
+QLabel *plainLabel(const QString &text, const QString &name, const QString &style, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    l->setStyleSheet(style);
+    return l;
+}
+
 ReplaceDataDialog::ReplaceDataDialog(const QString &current, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("replaceDataDialog"));
@@ -51,15 +51,15 @@ ReplaceDataDialog::ReplaceDataDialog(const QString &current, QWidget *parent) : 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(14);
-    layout->addWidget(label(QStringLiteral("Replace Existing Data?"), QStringLiteral("replaceTitle"),
+    layout->addWidget(plainLabel(QStringLiteral("Replace Existing Data?"), QStringLiteral("replaceTitle"),
                             QStringLiteral("font-size: 20px; font-weight: 600; color: %1;").arg(kInk.name()), this));
-    layout->addWidget(label(QStringLiteral("This will replace all your existing study materials with the latest "
+    layout->addWidget(plainLabel(QStringLiteral("This will replace all your existing study materials with the latest "
                                            "version from the server."),
                             QStringLiteral("replaceText"), QStringLiteral("font-size: 14px; color: %1;").arg(kGrey700.name()),
                             this));
     // The download also empties the practice history; the learner should know
     // before agreeing, not find out afterwards.
-    layout->addWidget(label(QStringLiteral("Your practice history (sessions and results) will be cleared too."),
+    layout->addWidget(plainLabel(QStringLiteral("Your practice history (sessions and results) will be cleared too."),
                             QStringLiteral("replaceHistoryText"),
                             QStringLiteral("font-size: 14px; color: %1;").arg(kGrey700.name()), this));
 
@@ -69,9 +69,9 @@ ReplaceDataDialog::ReplaceDataDialog(const QString &current, QWidget *parent) : 
                            .arg(ui::rgba(kOrange, 0.1), ui::rgba(kOrange, 0.3)));
     auto *boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(12, 10, 12, 10);
-    boxLayout->addWidget(label(current, QStringLiteral("replaceCurrent"),
+    boxLayout->addWidget(plainLabel(current, QStringLiteral("replaceCurrent"),
                                QStringLiteral("font-size: 13px; font-weight: 600; color: %1;").arg(kInk.name()), box));
-    boxLayout->addWidget(label(QStringLiteral("This action cannot be undone."), QStringLiteral("replaceWarning"),
+    boxLayout->addWidget(plainLabel(QStringLiteral("This action cannot be undone."), QStringLiteral("replaceWarning"),
                                QStringLiteral("font-size: 12px; color: %1;").arg(kGrey700.name()), box));
     layout->addWidget(box);
 
@@ -107,7 +107,7 @@ DownloadProgressDialog::DownloadProgressDialog(QWidget *parent) : QDialog(parent
     badge->setPixmap(ui::materialPixmap(QStringLiteral("download"), kDeepPurple, 30, devicePixelRatioF()));
     badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 28px;").arg(ui::rgba(kDeepPurple, 0.1)));
     layout->addWidget(badge, 0, Qt::AlignHCenter);
-    QLabel *title = label(QStringLiteral("Downloading Study Materials"), QStringLiteral("downloadTitle"),
+    QLabel *title = plainLabel(QStringLiteral("Downloading Study Materials"), QStringLiteral("downloadTitle"),
                           QStringLiteral("font-size: 18px; font-weight: 600; color: %1;").arg(kInk.name()), this);
     title->setWordWrap(false);
     layout->addWidget(title, 0, Qt::AlignHCenter);
@@ -130,7 +130,7 @@ DownloadProgressDialog::DownloadProgressDialog(QWidget *parent) : QDialog(parent
     auto *warningIcon = new QLabel(warning);
     warningIcon->setPixmap(ui::materialPixmap(QStringLiteral("warning"), kOrange, 20, devicePixelRatioF()));
     warningRow->addWidget(warningIcon);
-    warningRow->addWidget(label(QStringLiteral("Please do not turn off your device or close the app"),
+    warningRow->addWidget(plainLabel(QStringLiteral("Please do not turn off your device or close the app"),
                                 QStringLiteral("downloadWarningText"),
                                 QStringLiteral("font-size: 12px; color: %1;").arg(kGrey900.name()), warning),
                           1);
@@ -182,7 +182,7 @@ void DownloadProgressDialog::showState(const QStringList &lines, bool downloadin
     int row = 0;
     for (const QString &line : lines) {
         const LineStyle style = lineStyle(line);
-        m_lines->insertWidget(row++, label(line, QStringLiteral("downloadLogLine"),
+        m_lines->insertWidget(row++, plainLabel(line, QStringLiteral("downloadLogLine"),
                                            QStringLiteral("font-size: 12px; color: %1; font-weight: %2;")
                                                .arg(style.colour.name(), style.bold ? QStringLiteral("700")
                                                                                      : QStringLiteral("400")),

@@ -10,6 +10,10 @@ class QVBoxLayout;
 
 namespace tavimo::questions {
 
+// A word-wrapped label of plain text with its style, as the study-materials
+// screen and its dialogs draw their texts.
+QLabel *plainLabel(const QString &text, const QString &name, const QString &style, QWidget *parent);
+
 // Asks before a download replaces a filled store. Accepted by "DOWNLOAD";
 // "CANCEL", Escape and closing the window all count as no.
 class ReplaceDataDialog : public QDialog {

@@ -24,26 +24,16 @@ namespace {
 
 using namespace ui::colors;
 
-QLabel *textLabel(const QString &text, const QString &name, const QString &style, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(name);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    l->setStyleSheet(style);
-    return l;
-}
-
 QWidget *figure(QLabel **number, const QString &caption, const QString &name, QWidget *parent)
 {
     auto *box = new QWidget(parent);
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
-    *number = textLabel(QStringLiteral("0"), name,
+    *number = plainLabel(QStringLiteral("0"), name,
                         QStringLiteral("font-size: 28px; font-weight: 700; color: %1;").arg(kDeepPurple.name()), box);
     (*number)->setAlignment(Qt::AlignCenter);
-    QLabel *label = textLabel(caption, name + QStringLiteral("Label"),
+    QLabel *label = plainLabel(caption, name + QStringLiteral("Label"),
                               QStringLiteral("font-size: 12px; color: %1;").arg(kGrey700.name()), box);
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(*number);
@@ -128,7 +118,7 @@ QWidget *StudyMaterialsScreen::buildAppBar()
             navigator->pop();
     });
     layout->addWidget(back);
-    layout->addWidget(textLabel(QStringLiteral("Study Materials"), QStringLiteral("appBarTitle"),
+    layout->addWidget(plainLabel(QStringLiteral("Study Materials"), QStringLiteral("appBarTitle"),
                                 QStringLiteral("font-size: 20px; font-weight: 600; color: %1;").arg(kGrey900.name()),
                                 bar));
     layout->addStretch(1);
@@ -151,16 +141,16 @@ QWidget *StudyMaterialsScreen::buildCard()
     layout->setSpacing(14);
 
     auto *titleRow = new QHBoxLayout;
-    titleRow->addWidget(textLabel(QStringLiteral("Study Materials"), QStringLiteral("cardTitle"),
+    titleRow->addWidget(plainLabel(QStringLiteral("Study Materials"), QStringLiteral("cardTitle"),
                                   QStringLiteral("font-size: 18px; font-weight: 700; color: %1;").arg(kGrey900.name()),
                                   card),
                         1);
-    m_badge = textLabel(QString(), QStringLiteral("statusBadge"), QString(), card);
+    m_badge = plainLabel(QString(), QStringLiteral("statusBadge"), QString(), card);
     m_badge->setWordWrap(false);
     titleRow->addWidget(m_badge, 0, Qt::AlignVCenter);
     layout->addLayout(titleRow);
 
-    m_error = textLabel(QString(), QStringLiteral("statusError"),
+    m_error = plainLabel(QString(), QStringLiteral("statusError"),
                         QStringLiteral("font-size: 13px; color: %1;").arg(kRed.name()), card);
     layout->addWidget(m_error);
 
@@ -174,7 +164,7 @@ QWidget *StudyMaterialsScreen::buildCard()
     numbers->addWidget(figure(&m_subjects, QStringLiteral("Subjects"), QStringLiteral("subjectCount"), m_figures), 1);
     numbers->addWidget(figure(&m_questions, QStringLiteral("Questions"), QStringLiteral("questionCount"), m_figures), 1);
     figuresLayout->addLayout(numbers);
-    m_lastUpdated = textLabel(QString(), QStringLiteral("lastUpdated"),
+    m_lastUpdated = plainLabel(QString(), QStringLiteral("lastUpdated"),
                               QStringLiteral("font-size: 11px; font-style: italic; color: %1;").arg(kGrey600.name()),
                               m_figures);
     m_lastUpdated->setAlignment(Qt::AlignCenter);
@@ -195,7 +185,7 @@ QWidget *StudyMaterialsScreen::buildCard()
     connect(m_button, &QPushButton::clicked, this, [this] { confirmAndDownload(); });
     layout->addWidget(m_button);
 
-    m_hint = textLabel(QStringLiteral("Download all subjects and questions for offline study"),
+    m_hint = plainLabel(QStringLiteral("Download all subjects and questions for offline study"),
                        QStringLiteral("downloadHint"),
                        QStringLiteral("font-size: 12px; color: %1;").arg(kGrey600.name()), card);
     m_hint->setAlignment(Qt::AlignCenter);
