@@ -5,6 +5,7 @@
 #include "database/schema.h"
 #include "database/set_aside.h"
 #include "database/seed.h"
+#include "database/worker_transaction.h"
 #include "platform/clock.h"
 #include "platform/key_store.h"
 #include "platform/logging.h"
@@ -341,6 +342,7 @@ QCoro::Task<Result<Connection *>> initDatabase()
 
 QCoro::Task<Result<Connection *>> AppDatabase::getDatabase()
 {
+    co_await waitForWorkerTransaction();
     if (state().connection)
         co_return state().connection.get();
     if (state().quitting)
@@ -350,6 +352,7 @@ QCoro::Task<Result<Connection *>> AppDatabase::getDatabase()
 
 void AppDatabase::closeDatabase()
 {
+    finishWorkerTransaction();
     State &s = state();
     if (!s.connection)
         return;

@@ -3,6 +3,7 @@
 #include "community/blog_list_screen.h"
 #include "practice/practice_setup_screen.h"
 #include "questions/question_bank_screen.h"
+#include "questions/study_materials_screen.h"
 #include "results/results_history_screen.h"
 #include "shell/shell_navigation.h"
 #include "shell/shell_style.h"
@@ -121,7 +122,8 @@ QWidget *buildSidebar()
     list->addWidget(divider());
     list->addWidget(sectionTitle(QStringLiteral("ACCOUNT")));
     list->addSpacing(8);
-    add({ui::Icon::Download, "Study Materials", "sidebarStudyMaterials", "", {}});
+    add({ui::Icon::Download, "Study Materials", "sidebarStudyMaterials", "",
+         [] { return new questions::StudyMaterialsScreen; }});
     add({ui::Icon::Person, "Account", "sidebarAccount", "/account", {}});
     list->addWidget(divider());
     list->addWidget(sectionTitle(QStringLiteral("SUPPORT")));

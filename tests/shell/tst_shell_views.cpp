@@ -1,6 +1,7 @@
 #include "community/blog_list_screen.h"
 #include "practice/practice_setup_screen.h"
 #include "questions/question_bank_screen.h"
+#include "questions/study_materials_screen.h"
 #include "results/results_history_screen.h"
 #include "shell/groups_card.h"
 #include "shell/home_cards.h"
@@ -239,6 +240,9 @@ private slots:
         auto net = std::make_shared<test::FakeConnectivity>();
         net->kinds = {QStringLiteral("none")};
         account::setConnectivity(net);
+        menu->findChild<QPushButton *>("sidebarStudyMaterials")->click();
+        QVERIFY(qobject_cast<questions::StudyMaterialsScreen *>(w.nav->top()));
+        w.nav->pop();
         menu->findChild<QPushButton *>("sidebarNews")->click();
         QVERIFY(qobject_cast<community::BlogScreen *>(w.nav->top()));
         QTRY_VERIFY(qobject_cast<community::BlogScreen *>(w.nav->top())->isOffline());

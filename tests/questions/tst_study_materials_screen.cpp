@@ -1,0 +1,230 @@
+#include "app/app_root.h"
+#include "materials_world.h"
+#include "questions/study_materials_dialogs.h"
+#include "questions/study_materials_screen.h"
+#include "ui/snack_bar.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace tavimo;
+using namespace tavimo::questions;
+using namespace tavimo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+template <typename T>
+T *find(const QWidget *root, const char *name)
+{
+    return root->findChild<T *>(QString::fromUtf8(name));
+}
+
+QByteArray smallBank()
+{
+    return downloadBody({subjectPayload(1, QStringLiteral("Mathematics"), QStringLiteral("MTH")),
+                         subjectPayload(2, QStringLiteral("Physics"), QStringLiteral("PHY")),
+                         subjectPayload(3, QStringLiteral("Biology"), QStringLiteral("BIO"))},
+                        {questionPayload(1, 1, "a"), questionPayload(2, 2, "b")});
+}
+
+QString grabDir()
+{
+    return qEnvironmentVariable("TAVIMO_GRAB_DIR");
+}
+
+} // namespace
+
+class TestStudyMaterialsScreen : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TestEnv> shared;
+    std::unique_ptr<MaterialsWorld> w;
+    std::unique_ptr<app::AppRoot> root;
+    StudyMaterialsScreen *screen = nullptr;
+
+    void open()
+    {
+        screen = new StudyMaterialsScreen;
+        root = std::make_unique<app::AppRoot>(screen);
+        root->resize(1366, 768);
+        root->show();
+    }
+    void emptyStore() const { MaterialsWorld::run(QStringLiteral("DELETE FROM subjects")); }
+    int downloads() const { return w->backend.count("POST", QStringLiteral("/v1/sync/download-full")); }
+    QStringList dialogLines() const
+    {
+        QStringList lines;
+        if (screen->progressDialog()) {
+            for (auto *label : screen->progressDialog()->findChildren<QLabel *>(QStringLiteral("downloadLogLine")))
+                lines << label->text();
+        }
+        return lines;
+    }
+    void shoot(QWidget *widget, const QString &name) const
+    {
+        if (grabDir().isEmpty())
+            return;
+        QTest::qWait(50); // let pending layouts settle, as they would before a real paint
+        widget->grab().save(QDir(grabDir()).filePath(name + QStringLiteral(".png")));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        shared = std::make_unique<TestEnv>();
+        QVERIFY(await(db::AppDatabase::getDatabase()).ok());
+    }
+    void cleanupTestCase() { shared.reset(); }
+    void init() { w = std::make_unique<MaterialsWorld>(*shared); }
+    void cleanup()
+    {
+        root.reset();
+        screen = nullptr;
+        w.reset();
+    }
+
+    void emptyStoreOnlineDownloadsByItselfAndShowsTheOutcome()
+    {
+        emptyStore();
+        w->serveDownload(smallBank());
+        open();
+        QTRY_VERIFY(screen->isDownloading());
+        QVERIFY(w->env.log.msSince(QStringLiteral("Auto-download triggered: No study materials stored on this device"))
+                >= StudyMaterialsScreen::kAutoDownloadDelayMs - 50);
+        QVERIFY(screen->progressDialog() && screen->progressDialog()->isVisible());
+        QVERIFY(!find<QPushButton>(screen, "downloadButton")->isEnabled());
+        QCOMPARE(find<QPushButton>(screen, "downloadButton")->text(), QStringLiteral("Downloading..."));
+        QTRY_VERIFY(!screen->isDownloading());
+        QCOMPARE(dialogLines(), (QStringList{"Database downloaded successfully!", "Subjects: 3", "Questions: 2",
+                                             "Pictures: 0 downloaded, 0 already stored, 0 failed",
+                                             "All study materials are ready!"}));
+        QTRY_COMPARE(find<QLabel>(screen, "statusBadge")->text(), QStringLiteral("Downloaded"));
+        QCOMPARE(find<QLabel>(screen, "subjectCount")->text(), QStringLiteral("3"));
+        QCOMPARE(find<QLabel>(screen, "questionCount")->text(), QStringLiteral("2"));
+        QCOMPARE(find<QLabel>(screen, "lastUpdated")->text(), QStringLiteral("Last updated: 5/3/2026 09:07"));
+        QCOMPARE(find<QPushButton>(screen, "downloadButton")->text(), QStringLiteral("Check for Updates"));
+        shoot(root.get(), QStringLiteral("study_materials_done"));
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->progressDialog(), 4000);
+        QCOMPARE(downloads(), 1);
+    }
+
+    void offlineEmptyStoreShowsTheHintAndStartsNothing()
+    {
+        emptyStore();
+        w->net->kinds = {QStringLiteral("none")};
+        open();
+        QTRY_COMPARE(root->snackBars()->currentText(),
+                     QStringLiteral("Connect to the internet to download study materials"));
+        QTest::qWait(StudyMaterialsScreen::kAutoDownloadDelayMs + 200);
+        QCOMPARE(downloads(), 0);
+        QCOMPARE(find<QLabel>(screen, "statusBadge")->text(), QStringLiteral("Not Downloaded"));
+        QVERIFY(find<QLabel>(screen, "downloadHint")->isVisible());
+
+        QTest::mouseClick(find<QPushButton>(screen, "downloadButton"), Qt::LeftButton);
+        QTRY_COMPARE(root->snackBars()->pendingCount(), 1);
+        QCOMPARE(downloads(), 0);
+    }
+
+    void filledStoreAsksFirstAndCancelStartsNothing()
+    {
+        w->serveDownload(smallBank());
+        open();
+        QTRY_COMPARE(find<QLabel>(screen, "subjectCount")->text(), QStringLiteral("2"));
+        QTest::qWait(StudyMaterialsScreen::kAutoDownloadDelayMs + 200);
+        QCOMPARE(downloads(), 0);
+        for (const char *answer : {"replaceCancel", "replaceDownload"}) {
+            QTest::mouseClick(find<QPushButton>(screen, "downloadButton"), Qt::LeftButton);
+            ReplaceDataDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = root->findChild<ReplaceDataDialog *>()) && dialog->isVisible());
+            QCOMPARE(find<QLabel>(dialog, "replaceCurrent")->text(), QStringLiteral("Current: 2 subjects, 1 questions"));
+            QVERIFY(find<QLabel>(dialog, "replaceHistoryText")->text().contains(QStringLiteral("practice history")));
+            if (QByteArray(answer) == "replaceCancel")
+                shoot(dialog, QStringLiteral("study_materials_confirm"));
+            QTest::mouseClick(find<QPushButton>(dialog, answer), Qt::LeftButton);
+            QTRY_VERIFY(!root->findChild<ReplaceDataDialog *>());
+        }
+        QTRY_VERIFY(!screen->isDownloading());
+        QTRY_COMPARE(downloads(), 1);
+        QCOMPARE(MaterialsWorld::count("subjects"), 3);
+    }
+
+    void failureKeepsTheDialogOpenWithStyledLines()
+    {
+        w->serveDownload("{}", 500);
+        open();
+        QTRY_COMPARE(find<QLabel>(screen, "subjectCount")->text(), QStringLiteral("2"));
+        QCoro::waitFor(screen->startDownload());
+        QCOMPARE(dialogLines(), (QStringList{"Download failed: Failed to connect to server",
+                                             "Please try again using the download button"}));
+        const auto lines = screen->progressDialog()->findChildren<QLabel *>(QStringLiteral("downloadLogLine"));
+        QVERIFY(lines.at(0)->styleSheet().contains(ui::colors::kRed.name()));
+        QVERIFY(lines.at(1)->styleSheet().contains(ui::colors::kOrange.name()));
+        QVERIFY(lines.at(1)->styleSheet().contains(QStringLiteral("font-weight: 700")));
+        shoot(screen->progressDialog(), QStringLiteral("study_materials_failed"));
+        QTest::qWait(StudyMaterialsScreen::kCloseAfterSuccessMs + 300);
+        QVERIFY(screen->progressDialog() && screen->progressDialog()->isVisible());
+        QCOMPARE(find<QLabel>(screen, "subjectCount")->text(), QStringLiteral("2"));
+        auto *close = find<QPushButton>(screen->progressDialog(), "downloadClose");
+        QVERIFY(close->isVisible());
+        QTest::mouseClick(close, Qt::LeftButton);
+        QTRY_VERIFY(!screen->progressDialog());
+    }
+
+    void lineStyles_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("database") << "Database downloaded successfully!" << ui::colors::kGreen << false;
+        QTest::newRow("ready") << "All study materials are ready!" << ui::colors::kGreen << false;
+        QTest::newRow("failed") << "Download failed: Server error" << ui::colors::kRed << false;
+        QTest::newRow("error") << "Download error: x" << ui::colors::kRed << false;
+        QTest::newRow("counts") << "Questions: 4" << ui::colors::kDeepPurple << false;
+        QTest::newRow("try again") << "Please try again using the download button" << ui::colors::kOrange << true;
+        QTest::newRow("retry") << "You can retry anytime using the download button below." << ui::colors::kOrange
+                               << true;
+        QTest::newRow("other") << "Clearing previous data..." << ui::colors::kGrey900 << false;
+    }
+    void lineStyles()
+    {
+        QFETCH(QString, line);
+        QFETCH(QColor, colour);
+        QFETCH(bool, bold);
+        const auto style = DownloadProgressDialog::lineStyle(line);
+        QCOMPARE(style.colour, colour);
+        QCOMPARE(style.bold, bold);
+    }
+
+    void unreadableStoreIsAnErrorAndNeverDownloadsByItself()
+    {
+        MaterialsWorld::run(QStringLiteral("ALTER TABLE metadata RENAME TO metadata_aside"));
+        open();
+        QTRY_VERIFY(!screen->statusError().isEmpty());
+        QTest::qWait(StudyMaterialsScreen::kAutoDownloadDelayMs + 200);
+        MaterialsWorld::run(QStringLiteral("ALTER TABLE metadata_aside RENAME TO metadata"));
+        QCOMPARE(downloads(), 0);
+        QVERIFY(find<QLabel>(screen, "statusError")->isVisible());
+        QVERIFY(!find<QLabel>(screen, "statusBadge")->isVisible());
+    }
+
+    void formatSyncDate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("never") << "Never" << "Never";
+        QTest::newRow("morning") << "2026-03-05T09:07:00.000" << "5/3/2026 09:07";
+        QTest::newRow("micro") << "2026-12-14T23:05:09.123456" << "14/12/2026 23:05";
+        QTest::newRow("no date") << "yesterday" << "yesterday";
+    }
+    void formatSyncDate()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(questions::formatSyncDate(text), shown);
+        QCOMPARE(questions::formatSyncDate(std::nullopt), QStringLiteral("Never"));
+    }
+};
+
+QTEST_MAIN(TestStudyMaterialsScreen)
+#include "tst_study_materials_screen.moc"
