@@ -1,5 +1,6 @@
 #include "app/app_routes.h"
 
+#include "community/chat_list_screen.h"
 #include "practice/practice_setup_screen.h"
 #include "results/answer_review_screen.h"
 #include "results/results_history_screen.h"
@@ -51,6 +52,7 @@ ui::Navigator::Routes appRoutes()
     });
     routes.insert(QStringLiteral("/practice-setup"),
                   [](const QVariant &) -> QWidget * { return new practice::PracticeSetupScreen; });
+    routes.insert(QStringLiteral("/chat"), [](const QVariant &) -> QWidget * { return new community::ChatScreen; });
     return routes;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/side_menu.h"
 
+#include "community/discover_groups_page.h"
 #include "practice/practice_setup_screen.h"
 #include "questions/question_bank_screen.h"
 #include "results/results_history_screen.h"
@@ -116,7 +117,7 @@ QWidget *buildSidebar()
     add({ui::Icon::Book, "Past Questions", "sidebarPastQuestions", "", [] { return new questions::QuestionBankScreen; }});
     add({ui::Icon::AssignmentCheck, "CBT Practice Results", "sidebarResults", "/results",
          [] { return new results::ResultsHistoryScreen; }});
-    add({ui::Icon::Group, "Study Groups", "sidebarStudyGroups", "", {}});
+    add({ui::Icon::Group, "Study Groups", "sidebarStudyGroups", "", [] { return new community::DiscoverGroups; }});
     list->addWidget(divider());
     list->addWidget(sectionTitle(QStringLiteral("ACCOUNT")));
     list->addSpacing(8);

@@ -1,0 +1,153 @@
+#include "community/discover_groups_page.h"
+
+#include "community/chat_format.h"
+#include "community/chat_widgets.h"
+#include "community/discover_groups_tile.h"
+#include "platform/logging.h"
+#include "ui/app_theme.h"
+#include "ui/navigator.h"
+#include "ui/side_column_host.h"
+#include "ui/snack_bar.h"
+
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tavimo::community {
+namespace {
+
+const QColor kLightRed(0xFF, 0xEB, 0xEE);
+
+QString trueOrFalse(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+} // namespace
+
+DiscoverGroups::DiscoverGroups(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("discoverGroupsPage"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("QWidget#discoverGroupsPage { background: %1; }").arg(kChatBackground.name()));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    AppBar bar = makeAppBar(QStringLiteral("Discover Groups"), ui::colors::kDeepPurple, Qt::white);
+    connect(bar.back, &QToolButton::clicked, this, [this] {
+        if (ui::Navigator *navigator = ui::Navigator::of(this))
+            navigator->pop();
+    });
+    outer->addWidget(bar.bar);
+    auto *content = new QWidget;
+    m_body = new QVBoxLayout(content);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new ui::SideColumnHost(content, kPanelMinWindowWidth), 1);
+    redraw();
+    loadAvailableGroups();
+}
+
+QCoro::Task<> DiscoverGroups::loadAvailableGroups()
+{
+    QPointer<DiscoverGroups> self(this);
+    m_isLoading = true;
+    m_isOffline = false;
+    redraw();
+    const bool connected = co_await connectedNow();
+    logLine(QStringLiteral("[DiscoverGroups] isConnected before load: ") + trueOrFalse(connected));
+    if (!self)
+        co_return;
+    if (!connected) {
+        m_isOffline = true;
+        m_isLoading = false;
+        redraw();
+        co_return;
+    }
+    // Every backend failure arrives as an empty list, shown as no groups.
+    QList<GroupMap> groups = co_await ChatService::fetchAvailableGroups();
+    logLine(QStringLiteral("[DiscoverGroups] Fetched %1 groups").arg(groups.size()));
+    if (!self)
+        co_return;
+    m_groups = std::move(groups);
+    m_isOffline = false;
+    m_isLoading = false;
+    redraw();
+}
+
+QCoro::Task<> DiscoverGroups::joinGroupFromList(qint64 groupId)
+{
+    QPointer<DiscoverGroups> self(this);
+    const bool connected = co_await connectedNow();
+    if (!self)
+        co_return;
+    if (!connected) {
+        ui::showSnackBar(this, QStringLiteral("No internet connection. Please try again."), ui::SnackBarHost::kDefaultMs,
+                         ui::SnackBarHost::kFailureColor);
+        co_return;
+    }
+    const bool joined = co_await ChatService::joinGroup(groupId);
+    if (!self)
+        co_return;
+    if (!joined) {
+        // The list stays; the learner learns the join did not go through.
+        ui::showSnackBar(this, QStringLiteral("Failed to join group"), ui::SnackBarHost::kDefaultMs, ui::SnackBarHost::kFailureColor);
+        co_return;
+    }
+    ui::showSnackBar(this, QStringLiteral("Successfully joined group!"), ui::SnackBarHost::kDefaultMs, ui::SnackBarHost::kSuccessColor);
+    if (ui::Navigator *navigator = ui::Navigator::of(this))
+        navigator->pop(true);
+}
+
+void DiscoverGroups::redraw()
+{
+    if (m_isLoading) {
+        replaceView(m_body, spinnerView(QStringLiteral("groupsLoading")));
+    } else if (m_isOffline) {
+        QPushButton *retry = filledButton(QStringLiteral("Try Again"), ui::colors::kDeepPurple, QStringLiteral("refresh"));
+        retry->setObjectName(QStringLiteral("tryAgainButton"));
+        connect(retry, &QPushButton::clicked, this, [this] { loadAvailableGroups(); });
+        replaceView(m_body, messageView(QStringLiteral("groupsOffline"), QStringLiteral("wifi_off"), ui::colors::kRed,
+                                        QStringLiteral("No internet connection"),
+                                        QStringLiteral("Please check your network and try again."), retry, kLightRed));
+    } else if (m_groups.isEmpty()) {
+        replaceView(m_body, messageView(QStringLiteral("noGroups"), QStringLiteral("group_off"), ui::colors::kGrey400,
+                                        QStringLiteral("No groups available"),
+                                        QStringLiteral("Check back later for new study groups")));
+    } else {
+        replaceView(m_body, buildList());
+    }
+}
+
+QWidget *DiscoverGroups::buildList()
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("groupList"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("groupListContent"));
+    content->setStyleSheet(QStringLiteral("QWidget#groupListContent { background: %1; }").arg(kChatBackground.name()));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(10);
+    QPointer<DiscoverGroups> self(this);
+    for (const GroupMap &group : std::as_const(m_groups)) {
+        const QString name = shownGroupName(group);
+        // Only participants_count counts here, unlike the chat's own list.
+        const GroupTile tile{name, groupInitialLetter(name), groupAvatarColor(name),
+                             memberCountText(group.value(QStringLiteral("participants_count")).toInteger(0)), false,
+                             integerId(group.value(QStringLiteral("id")))};
+        column->addWidget(buildGroupTile(tile, [self](qint64 id) {
+            if (self)
+                self->joinGroupFromList(id);
+        }));
+    }
+    column->addStretch(1);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+} // namespace tavimo::community

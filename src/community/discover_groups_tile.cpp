@@ -1,0 +1,72 @@
+#include "community/discover_groups_tile.h"
+
+#include "community/chat_format.h"
+#include "community/chat_widgets.h"
+#include "ui/app_theme.h"
+#include "ui/elided_label.h"
+#include "ui/material_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tavimo::community {
+
+QString shownGroupName(const QJsonObject &group)
+{
+    return textOrNone(group.value(QStringLiteral("name"))).value_or(QStringLiteral("Unnamed Group"));
+}
+
+QWidget *buildGroupTile(const GroupTile &tile, const std::function<void(qint64)> &onJoin)
+{
+    auto *card = new QFrame;
+    card->setObjectName(QStringLiteral("groupTile"));
+    card->setStyleSheet(QStringLiteral("QFrame#groupTile { background: white; border: 1px solid %1; border-radius: 12px; }")
+                            .arg(ui::colors::kGrey300.name()));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(14);
+    QLabel *avatar = letterAvatar(tile.initial, tile.color, 48);
+    avatar->setObjectName(QStringLiteral("groupTileAvatar"));
+    row->addWidget(avatar);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(4);
+    auto *name = new ui::ElidedLabel(tile.name, 1);
+    name->setObjectName(QStringLiteral("groupTileName"));
+    QFont font = name->font();
+    font.setPixelSize(15);
+    font.setBold(true);
+    name->setFont(font);
+    name->setTextColor(ui::colors::kGrey900);
+    column->addWidget(name);
+    auto *membersRow = new QHBoxLayout;
+    membersRow->setSpacing(4);
+    if (tile.peopleIcon) {
+        auto *people = new QLabel;
+        people->setPixmap(ui::materialPixmap(QStringLiteral("people"), ui::colors::kGrey600, 14));
+        people->setStyleSheet(QStringLiteral("background: transparent;"));
+        membersRow->addWidget(people);
+    }
+    QLabel *members = plainLabel(tile.members, 12, 400, ui::colors::kGrey600);
+    members->setObjectName(QStringLiteral("groupTileMembers"));
+    membersRow->addWidget(members);
+    membersRow->addStretch(1);
+    column->addLayout(membersRow);
+    row->addLayout(column, 1);
+
+    QPushButton *join = filledButton(QStringLiteral("Join"), tile.color);
+    join->setObjectName(QStringLiteral("joinButton"));
+    if (tile.id) {
+        const qint64 id = *tile.id;
+        QObject::connect(join, &QPushButton::clicked, join, [onJoin, id] { onJoin(id); });
+    } else {
+        join->setEnabled(false);
+        join->setToolTip(QStringLiteral("This group cannot be joined"));
+    }
+    row->addWidget(join);
+    return card;
+}
+
+} // namespace tavimo::community
