@@ -296,6 +296,7 @@ void ChatScreen::redrawAppBar()
     if (unread > 0) {
         auto *pill = new QFrame;
         pill->setObjectName(QStringLiteral("totalUnreadPill"));
+        pill->setFixedHeight(28);
         pill->setStyleSheet(QStringLiteral("QFrame#totalUnreadPill { background: rgba(255,255,255,0.2); border-radius: 14px; }"));
         auto *content = new QHBoxLayout(pill);
         content->setContentsMargins(10, 4, 12, 4);
@@ -306,7 +307,7 @@ void ChatScreen::redrawAppBar()
         QLabel *count = plainLabel(QString::number(unread), 13, 700, Qt::white);
         count->setObjectName(QStringLiteral("totalUnreadCount"));
         content->addWidget(count);
-        row->addWidget(pill);
+        row->addWidget(pill, 0, Qt::AlignVCenter);
     }
     QToolButton *discover = appBarButton(QStringLiteral("group_add"), Qt::white, QStringLiteral("Discover Groups"));
     discover->setObjectName(QStringLiteral("discoverGroupsAction"));

@@ -29,6 +29,7 @@
 namespace tavimo::community {
 namespace {
 
+constexpr int kBubbleTextWidth = 480;
 const QString kSenderName = QStringLiteral("sender_name");
 const QString kSenderId = QStringLiteral("sender_id");
 const QString kPendingKey = QStringLiteral("pendingKey");
@@ -351,7 +352,7 @@ QWidget *ChatScreen::buildMessageBubble(const ChatMessageMap &message, bool isGr
     }
     auto *bubble = new QFrame;
     bubble->setObjectName(QStringLiteral("messageBubble"));
-    bubble->setMaximumWidth(520);
+    bubble->setMaximumWidth(kBubbleTextWidth + 30);
     bubble->setStyleSheet(QStringLiteral("QFrame#messageBubble { background: %1; border: 1px solid %2; border-top-left-radius: 16px; "
                                          "border-top-right-radius: 16px; border-bottom-left-radius: %3px; "
                                          "border-bottom-right-radius: %4px; }")
@@ -366,6 +367,12 @@ QWidget *ChatScreen::buildMessageBubble(const ChatMessageMap &message, bool isGr
                               own ? QColor(Qt::white) : ui::colors::kGrey900);
     body->setObjectName(QStringLiteral("messageText"));
     body->setWordWrap(true);
+    // A wrapping label asks for little width; a short message keeps its own
+    // line and a long one fills the bubble's width before it wraps.
+    QFont bodyFont = body->font();
+    bodyFont.setPixelSize(14);
+    const QRect natural = QFontMetrics(bodyFont).boundingRect(QRect(0, 0, kBubbleTextWidth, 100000), Qt::TextWordWrap, body->text());
+    body->setMinimumWidth(qMin(natural.width() + 2, kBubbleTextWidth));
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     inside->addWidget(body);
     auto *meta = new QHBoxLayout;

@@ -1,4 +1,5 @@
 #include "app/app_routes.h"
+#include "community/chat_list_screen.h"
 #include "shell/home_screen.h"
 #include "support/test_env.h"
 
@@ -17,6 +18,18 @@ private slots:
         QVERIFY(routes.contains(QStringLiteral("/home")));
         std::unique_ptr<QWidget> screen(routes.value(QStringLiteral("/home"))(QVariant()));
         QVERIFY(qobject_cast<shell::HomeScreen *>(screen.get()));
+    }
+
+    void chatRouteBuildsTheChatOnItsList()
+    {
+        test::TestEnv env;
+        const ui::Navigator::Routes routes = app::appRoutes();
+        QVERIFY(routes.contains(QStringLiteral("/chat")));
+        std::unique_ptr<QWidget> screen(routes.value(QStringLiteral("/chat"))(QVariant()));
+        auto *chat = qobject_cast<community::ChatScreen *>(screen.get());
+        QVERIFY(chat);
+        QVERIFY(chat->showConversationList());
+        QTRY_VERIFY(!chat->isLoadingConversations());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "community/discover_groups_page.h"
 #include "practice/practice_setup_screen.h"
 #include "questions/question_bank_screen.h"
 #include "results/results_history_screen.h"
@@ -126,6 +127,22 @@ private slots:
         QCOMPARE(chats, 1);
     }
 
+    void groupsCardCannotJoinAGroupWithoutAWholeNumberId()
+    {
+        GroupsCard card;
+        card.setGroups({GroupMap{{"id", "102"}, {"name", "Text id"}}, GroupMap{{"name", "No id"}},
+                        GroupMap{{"id", 2.5}, {"name", "Fraction"}}},
+                       {}, false);
+        QList<qint64> joins;
+        connect(&card, &GroupsCard::joinRequested, this, [&](qint64 id) { joins << id; });
+        for (QPushButton *join : card.findChildren<QPushButton *>("groupActionButton")) {
+            QCOMPARE(join->text(), QString("Join"));
+            QVERIFY(!join->isEnabled());
+            join->click();
+        }
+        QVERIFY(joins.isEmpty());
+    }
+
     void groupsCardLoadingEmptyAndSupport()
     {
         GroupsCard card;
@@ -232,6 +249,9 @@ private slots:
         w.nav->pop();
         menu->findChild<QPushButton *>("sidebarPastQuestions")->click();
         QVERIFY(qobject_cast<questions::QuestionBankScreen *>(w.nav->top()));
+        w.nav->pop();
+        menu->findChild<QPushButton *>("sidebarStudyGroups")->click();
+        QVERIFY(qobject_cast<community::DiscoverGroups *>(w.nav->top()));
         w.nav->pop();
         menu->findChild<QPushButton *>("sidebarNews")->click();
         QCOMPARE(w.nav->depth(), 1);
