@@ -211,12 +211,8 @@ void ChatScreen::filterConversations()
 QCoro::Task<> ChatScreen::retryConnection()
 {
     QPointer<ChatScreen> self(this);
-    const bool connected = co_await connectedNow();
-    if (!self)
-        co_return;
-    m_isOffline = !connected;
-    redraw();
-    if (connected)
+    co_await checkChatConnection();
+    if (self && !m_isOffline)
         co_await loadConversations();
 }
 
@@ -277,17 +273,10 @@ void ChatScreen::redrawAppBar()
 {
     m_title->setText(m_showConversationList ? QStringLiteral("Chats") : conversationName(openConversation(), QStringLiteral("Chat")));
     auto *row = static_cast<QHBoxLayout *>(m_actions->layout());
-    while (QLayoutItem *item = row->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
-        delete item;
-    }
+    clearLayout(row);
     if (!m_showConversationList) {
         // The menu of a conversation offers nothing yet.
-        QToolButton *more = appBarButton(QStringLiteral("more_vert"), Qt::white, QString());
+        QToolButton *more = chatBarButton(QStringLiteral("more_vert"), Qt::white, QString());
         more->setObjectName(QStringLiteral("conversationMoreButton"));
         row->addWidget(more);
         return;
@@ -309,7 +298,7 @@ void ChatScreen::redrawAppBar()
         content->addWidget(count);
         row->addWidget(pill, 0, Qt::AlignVCenter);
     }
-    QToolButton *discover = appBarButton(QStringLiteral("group_add"), Qt::white, QStringLiteral("Discover Groups"));
+    QToolButton *discover = chatBarButton(QStringLiteral("group_add"), Qt::white, QStringLiteral("Discover Groups"));
     discover->setObjectName(QStringLiteral("discoverGroupsAction"));
     connect(discover, &QToolButton::clicked, this, &ChatScreen::openDiscoverGroups);
     row->addWidget(discover);
@@ -320,22 +309,11 @@ QWidget *ChatScreen::buildConversationListView()
     if (m_isLoadingConversations)
         return spinnerView(QStringLiteral("conversationsLoading"));
     if (!m_filteredConversations.isEmpty()) {
-        auto *scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("conversationList"));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *content = new QWidget;
-        content->setObjectName(QStringLiteral("conversationListContent"));
-        content->setStyleSheet(QStringLiteral("QWidget#conversationListContent { background: %1; }").arg(kChatBackground.name()));
-        auto *column = new QVBoxLayout(content);
-        column->setContentsMargins(0, 0, 0, 16);
-        column->setSpacing(8);
+        const ScrollingColumn list = makeScrollingColumn(QStringLiteral("conversationList"), QMargins(0, 0, 0, 16), 8);
         for (const ConversationMap &conversation : std::as_const(m_filteredConversations))
-            column->addWidget(buildConversationTile(conversation));
-        column->addStretch(1);
-        scroll->setWidget(content);
-        return scroll;
+            list.column->addWidget(buildConversationTile(conversation));
+        list.column->addStretch(1);
+        return list.scroll;
     }
     if (m_isOffline) {
         QPushButton *retry = filledButton(QStringLiteral("Retry"), kDeepPurple, QStringLiteral("refresh"));
@@ -380,13 +358,8 @@ QWidget *ChatScreen::buildConversationTile(const ConversationMap &conversation)
     auto *text = new QVBoxLayout;
     text->setSpacing(4);
     auto *top = new QHBoxLayout;
-    auto *title = new ui::ElidedLabel(name, 1);
+    ui::ElidedLabel *title = elidedLine(name, 15, unread >= 1 ? QFont::Bold : QFont::Medium, ui::colors::kGrey900);
     title->setObjectName(QStringLiteral("conversationName"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(15);
-    titleFont.setWeight(unread >= 1 ? QFont::Bold : QFont::Medium);
-    title->setFont(titleFont);
-    title->setTextColor(ui::colors::kGrey900);
     top->addWidget(title, 1);
     QLabel *time = plainLabel(formatMessageTime(conversation.value(QStringLiteral("last_message_time"))), 12, 400,
                               ui::colors::kGrey600);
@@ -394,12 +367,9 @@ QWidget *ChatScreen::buildConversationTile(const ConversationMap &conversation)
     top->addWidget(time);
     text->addLayout(top);
     auto *bottom = new QHBoxLayout;
-    auto *preview = new ui::ElidedLabel(textOf(conversation.value(QStringLiteral("last_message"))), 1);
+    ui::ElidedLabel *preview =
+        elidedLine(textOf(conversation.value(QStringLiteral("last_message"))), 13, QFont::Normal, ui::colors::kGrey600);
     preview->setObjectName(QStringLiteral("conversationLastMessage"));
-    QFont previewFont = preview->font();
-    previewFont.setPixelSize(13);
-    preview->setFont(previewFont);
-    preview->setTextColor(ui::colors::kGrey600);
     bottom->addWidget(preview, 1);
     if (unread > 0)
         bottom->addWidget(unreadPill(unread, kDeepPurple.name(), QStringLiteral("unreadPill")));

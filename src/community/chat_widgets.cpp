@@ -2,6 +2,7 @@
 
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
+#include "ui/elided_label.h"
 #include "ui/material_icons.h"
 
 #include <QHBoxLayout>
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,7 +44,7 @@ QLabel *letterAvatar(const QString &letter, const QColor &color, int diameter)
     return avatar;
 }
 
-QToolButton *appBarButton(const QString &icon, const QColor &color, const QString &tooltip)
+QToolButton *chatBarButton(const QString &icon, const QColor &color, const QString &tooltip)
 {
     auto *button = new QToolButton;
     button->setIcon(ui::materialIcon(icon, color, 24));
@@ -66,7 +68,7 @@ AppBar makeAppBar(const QString &title, const QColor &background, const QColor &
     appBar.row = new QHBoxLayout(appBar.bar);
     appBar.row->setContentsMargins(8, 0, 12, 0);
     appBar.row->setSpacing(8);
-    appBar.back = appBarButton(QStringLiteral("arrow_back"), foreground, QStringLiteral("Back"));
+    appBar.back = chatBarButton(QStringLiteral("arrow_back"), foreground, QStringLiteral("Back"));
     appBar.back->setObjectName(QStringLiteral("backButton"));
     appBar.row->addWidget(appBar.back);
     appBar.title = plainLabel(title, 20, 600, foreground);
@@ -158,9 +160,37 @@ QWidget *spinnerView(const QString &objectName, int diameter)
     return view;
 }
 
-void replaceView(QVBoxLayout *holder, QWidget *view)
+ui::ElidedLabel *elidedLine(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color)
 {
-    while (QLayoutItem *item = holder->takeAt(0)) {
+    auto *label = new ui::ElidedLabel(text, 1);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    label->setTextColor(color);
+    return label;
+}
+
+ScrollingColumn makeScrollingColumn(const QString &objectName, const QMargins &margins, int spacing)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget;
+    content->setObjectName(objectName + QStringLiteral("Content"));
+    content->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }").arg(content->objectName(), kChatBackground.name()));
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(margins);
+    column->setSpacing(spacing);
+    scroll->setWidget(content);
+    return {scroll, column};
+}
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *old = item->widget()) {
             // Out of the screen at once, so nothing finds it any more.
             old->hide();
@@ -169,6 +199,11 @@ void replaceView(QVBoxLayout *holder, QWidget *view)
         }
         delete item;
     }
+}
+
+void replaceView(QVBoxLayout *holder, QWidget *view)
+{
+    clearLayout(holder);
     holder->addWidget(view);
 }
 

@@ -2,14 +2,22 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QFrame>
+#include <QMargins>
 #include <QString>
 
 class QHBoxLayout;
 class QLabel;
+class QLayout;
+class QScrollArea;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
+
+namespace tavimo::ui {
+class ElidedLabel;
+}
 
 namespace tavimo::community {
 
@@ -34,7 +42,7 @@ struct AppBar {
 AppBar makeAppBar(const QString &title, const QColor &background, const QColor &foreground);
 
 // An icon button of an app bar.
-QToolButton *appBarButton(const QString &icon, const QColor &color, const QString &tooltip);
+QToolButton *chatBarButton(const QString &icon, const QColor &color, const QString &tooltip);
 
 // A filled, rounded button with white text and an optional icon.
 QPushButton *filledButton(const QString &text, const QColor &color, const QString &icon = QString());
@@ -56,6 +64,20 @@ protected:
 
 // A centred spinning indicator.
 QWidget *spinnerView(const QString &objectName, int diameter = 36);
+
+// One line of text from outside the program, cut with an ellipsis.
+ui::ElidedLabel *elidedLine(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color);
+
+// A vertical list that scrolls, on the chat's background.
+struct ScrollingColumn {
+    QScrollArea *scroll;
+    QVBoxLayout *column;
+};
+ScrollingColumn makeScrollingColumn(const QString &objectName, const QMargins &margins, int spacing);
+
+// Empties a layout; its widgets are deleted once the event that led here is
+// over (one may hold the button that was just clicked).
+void clearLayout(QLayout *layout);
 
 // Swaps the one view of a holder; the old view is deleted once the event
 // that led here is over (it may hold the button that was just clicked).

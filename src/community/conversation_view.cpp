@@ -268,13 +268,8 @@ QWidget *ChatScreen::buildConversationHeader()
     row->addWidget(letterAvatar(nameInitial(name), chatAvatarColor(name), 40));
     auto *column = new QVBoxLayout;
     column->setSpacing(2);
-    auto *title = new ui::ElidedLabel(name, 1);
+    ui::ElidedLabel *title = elidedLine(name, 16, QFont::Bold, ui::colors::kGrey900);
     title->setObjectName(QStringLiteral("conversationHeaderName"));
-    QFont font = title->font();
-    font.setPixelSize(16);
-    font.setBold(true);
-    title->setFont(font);
-    title->setTextColor(ui::colors::kGrey900);
     column->addWidget(title);
     auto *status = new QHBoxLayout;
     status->setSpacing(6);
@@ -306,21 +301,11 @@ QWidget *ChatScreen::buildMessagesView()
     // A redraw keeps the place the learner scrolled to.
     const int scrolled = m_messagesScroll ? m_messagesScroll->verticalScrollBar()->value() : 0;
     const bool isGroup = openConversation().value(QStringLiteral("is_group")) == QJsonValue(true);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("messageList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("messageListContent"));
-    content->setStyleSheet(QStringLiteral("QWidget#messageListContent { background: %1; }").arg(kChatBackground.name()));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(10);
+    const ScrollingColumn list = makeScrollingColumn(QStringLiteral("messageList"), QMargins(16, 16, 16, 16), 10);
     for (const ChatMessageMap &message : std::as_const(m_messages))
-        column->addWidget(buildMessageBubble(message, isGroup));
-    column->addStretch(1);
-    scroll->setWidget(content);
+        list.column->addWidget(buildMessageBubble(message, isGroup));
+    list.column->addStretch(1);
+    QScrollArea *scroll = list.scroll;
     m_messagesScroll = scroll;
     // Applied once the new list has its height.
     QMetaObject::invokeMethod(scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); }, Qt::QueuedConnection);

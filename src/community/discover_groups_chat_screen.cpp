@@ -276,28 +276,21 @@ QWidget *ChatDiscoverGroupsScreen::buildList()
 {
     // The list stays where the learner scrolled to, "Load More" included.
     const int scrolled = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("groupList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("groupListContent"));
-    content->setStyleSheet(QStringLiteral("QWidget#groupListContent { background: %1; }").arg(kChatBackground.name()));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(10);
     QPointer<ChatDiscoverGroupsScreen> self(this);
-    for (const GroupMap &group : std::as_const(m_groups)) {
-        const QString name = shownGroupName(group);
-        // The chat colours groups by the sum of the name's code units.
-        const GroupTile tile{name, groupInitialLetter(name), chatAvatarColor(name), memberCountText(groupMemberCount(group)),
+    const ScrollingColumn list = buildGroupList(
+        m_groups,
+        [](const GroupMap &group) {
+            const QString name = shownGroupName(group);
+            // The chat colours groups by the sum of the name's code units.
+            return GroupTile{name, groupInitialLetter(name), chatAvatarColor(name), memberCountText(groupMemberCount(group)),
                              true, integerId(group.value(QStringLiteral("id")))};
-        column->addWidget(buildGroupTile(tile, [self](qint64 id) {
+        },
+        [self](qint64 id) {
             if (self)
                 self->joinGroupAndReturn(id);
-        }));
-    }
+        });
+    QVBoxLayout *column = list.column;
+    QScrollArea *scroll = list.scroll;
     if (m_hasMore) {
         if (m_isLoadingMore) {
             column->addWidget(spinnerView(QStringLiteral("loadingMore"), 20));
@@ -309,7 +302,6 @@ QWidget *ChatDiscoverGroupsScreen::buildList()
         }
     }
     column->addStretch(1);
-    scroll->setWidget(content);
     m_scroll = scroll;
     // Applied once the new list has its height.
     QMetaObject::invokeMethod(scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); }, Qt::QueuedConnection);

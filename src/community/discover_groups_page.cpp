@@ -122,32 +122,22 @@ void DiscoverGroups::redraw()
 
 QWidget *DiscoverGroups::buildList()
 {
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("groupList"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("groupListContent"));
-    content->setStyleSheet(QStringLiteral("QWidget#groupListContent { background: %1; }").arg(kChatBackground.name()));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(10);
     QPointer<DiscoverGroups> self(this);
-    for (const GroupMap &group : std::as_const(m_groups)) {
-        const QString name = shownGroupName(group);
-        // Only participants_count counts here, unlike the chat's own list.
-        const GroupTile tile{name, groupInitialLetter(name), groupAvatarColor(name),
+    const ScrollingColumn list = buildGroupList(
+        m_groups,
+        [](const GroupMap &group) {
+            const QString name = shownGroupName(group);
+            // Only participants_count counts here, unlike the chat's own list.
+            return GroupTile{name, groupInitialLetter(name), groupAvatarColor(name),
                              memberCountText(group.value(QStringLiteral("participants_count")).toInteger(0)), false,
                              integerId(group.value(QStringLiteral("id")))};
-        column->addWidget(buildGroupTile(tile, [self](qint64 id) {
+        },
+        [self](qint64 id) {
             if (self)
                 self->joinGroupFromList(id);
-        }));
-    }
-    column->addStretch(1);
-    scroll->setWidget(content);
-    return scroll;
+        });
+    list.column->addStretch(1);
+    return list.scroll;
 }
 
 } // namespace tavimo::community

@@ -33,13 +33,8 @@ QWidget *buildGroupTile(const GroupTile &tile, const std::function<void(qint64)>
 
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
-    auto *name = new ui::ElidedLabel(tile.name, 1);
+    ui::ElidedLabel *name = elidedLine(tile.name, 15, QFont::Bold, ui::colors::kGrey900);
     name->setObjectName(QStringLiteral("groupTileName"));
-    QFont font = name->font();
-    font.setPixelSize(15);
-    font.setBold(true);
-    name->setFont(font);
-    name->setTextColor(ui::colors::kGrey900);
     column->addWidget(name);
     auto *membersRow = new QHBoxLayout;
     membersRow->setSpacing(4);
@@ -67,6 +62,15 @@ QWidget *buildGroupTile(const GroupTile &tile, const std::function<void(qint64)>
     }
     row->addWidget(join);
     return card;
+}
+
+ScrollingColumn buildGroupList(const QList<QJsonObject> &groups, const std::function<GroupTile(const QJsonObject &)> &look,
+                               const std::function<void(qint64)> &onJoin)
+{
+    const ScrollingColumn list = makeScrollingColumn(QStringLiteral("groupList"), QMargins(16, 16, 16, 16), 10);
+    for (const QJsonObject &group : groups)
+        list.column->addWidget(buildGroupTile(look(group), onJoin));
+    return list;
 }
 
 } // namespace tavimo::community

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "community/chat_widgets.h"
+
 #include <QColor>
+#include <QList>
 #include <QJsonObject>
 #include <QString>
 
@@ -27,5 +30,10 @@ struct GroupTile {
 QString shownGroupName(const QJsonObject &group);
 
 QWidget *buildGroupTile(const GroupTile &tile, const std::function<void(qint64 groupId)> &onJoin);
+
+// The groups as tiles, one under the other, in a scrolling column; the
+// caller may add a footer below them. `look` says how each group shows.
+ScrollingColumn buildGroupList(const QList<QJsonObject> &groups, const std::function<GroupTile(const QJsonObject &)> &look,
+                               const std::function<void(qint64 groupId)> &onJoin);
 
 } // namespace tavimo::community

@@ -22,11 +22,6 @@ namespace {
 const QString kConversations = QStringLiteral("/v1/conversations");
 const QString kMessages = QStringLiteral("/v1/conversations/1/messages");
 
-QJsonObject ok(const QJsonValue &data)
-{
-    return QJsonObject{{"success", true}, {"data", data}};
-}
-
 QJsonObject conversation(int id, const QString &name, const QString &last, int unread, bool online = false)
 {
     return QJsonObject{{"id", id},
@@ -49,22 +44,13 @@ QStringList visibleTexts(const QWidget *root, const char *name)
 {
     QStringList out;
     for (const QWidget *w : root->findChildren<QWidget *>(name)) {
-        if (!w->isVisibleTo(root))
+        if (!isShownIn(w, root))
             continue;
         if (auto *label = qobject_cast<const QLabel *>(w))
             out << label->text();
         else if (auto *elided = qobject_cast<const ui::ElidedLabel *>(w))
             out << elided->text();
     }
-    return out;
-}
-
-QStringList labels(const QWidget *root)
-{
-    QStringList out;
-    for (const QLabel *label : root->findChildren<QLabel *>())
-        if (label->isVisibleTo(root))
-            out << label->text();
     return out;
 }
 

@@ -21,11 +21,6 @@ namespace {
 const QString kAvailable = QStringLiteral("/v1/groups/available");
 const QString kDiscover = QStringLiteral("/v1/groups/discover");
 
-QJsonObject ok(const QJsonValue &data)
-{
-    return QJsonObject{{"success", true}, {"data", data}};
-}
-
 QJsonObject group(const QJsonValue &id, const QJsonValue &name, int members = 0)
 {
     QJsonObject g{{"id", id}, {"participants_count", members}};
@@ -44,15 +39,6 @@ QStringList groupNames(const QWidget *screen)
     QStringList out;
     for (const ui::ElidedLabel *label : screen->findChildren<ui::ElidedLabel *>("groupTileName"))
         out << label->text();
-    return out;
-}
-
-QStringList labels(const QWidget *root)
-{
-    QStringList out;
-    for (const QLabel *label : root->findChildren<QLabel *>())
-        if (label->isVisibleTo(root))
-            out << label->text();
     return out;
 }
 
