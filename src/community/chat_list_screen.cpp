@@ -58,14 +58,9 @@ QLabel *unreadPill(qint64 count, const QString &background, const QString &objec
 
 ChatScreen::ChatScreen(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("chatScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#chatScreen { background: %1; }").arg(kChatBackground.name()));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    AppBar bar = makeAppBar(QStringLiteral("Chats"), kDeepPurple, Qt::white);
+    const ScreenFrame frame = makeScreenFrame(this, QStringLiteral("chatScreen"), QStringLiteral("Chats"), false);
+    const AppBar &bar = frame.bar;
+    QVBoxLayout *outer = frame.column;
     m_title = bar.title;
     m_back = bar.back;
     connect(m_back, &QToolButton::clicked, this, [this] {
@@ -81,7 +76,6 @@ ChatScreen::ChatScreen(QWidget *parent) : QWidget(parent)
     actions->setContentsMargins(0, 0, 0, 0);
     actions->setSpacing(8);
     bar.row->addWidget(m_actions);
-    outer->addWidget(bar.bar);
 
     m_panes = new QStackedWidget;
     outer->addWidget(m_panes, 1);

@@ -4,6 +4,7 @@
 #include "ui/busy_indicator.h"
 #include "ui/elided_label.h"
 #include "ui/material_icons.h"
+#include "ui/navigator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -77,6 +78,25 @@ AppBar makeAppBar(const QString &title, const QColor &background, const QColor &
     appBar.title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     appBar.row->addWidget(appBar.title, 1);
     return appBar;
+}
+
+ScreenFrame makeScreenFrame(QWidget *screen, const QString &objectName, const QString &title, bool backCloses)
+{
+    screen->setObjectName(objectName);
+    screen->setAttribute(Qt::WA_StyledBackground);
+    screen->setStyleSheet(QStringLiteral("QWidget#%1 { background: %2; }").arg(objectName, kChatBackground.name()));
+    auto *column = new QVBoxLayout(screen);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    const AppBar bar = makeAppBar(title, ui::colors::kDeepPurple, Qt::white);
+    if (backCloses) {
+        QObject::connect(bar.back, &QToolButton::clicked, screen, [screen] {
+            if (ui::Navigator *navigator = ui::Navigator::of(screen))
+                navigator->pop();
+        });
+    }
+    column->addWidget(bar.bar);
+    return {bar, column};
 }
 
 QPushButton *filledButton(const QString &text, const QColor &color, const QString &icon)

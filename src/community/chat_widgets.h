@@ -41,6 +41,15 @@ struct AppBar {
 };
 AppBar makeAppBar(const QString &title, const QColor &background, const QColor &foreground);
 
+// Makes `screen` a full-window page on the chat's background with a deep
+// purple app bar titled `title`, whose Back closes the page unless the
+// screen wires it itself; `column` takes what goes below the bar.
+struct ScreenFrame {
+    AppBar bar;
+    QVBoxLayout *column;
+};
+ScreenFrame makeScreenFrame(QWidget *screen, const QString &objectName, const QString &title, bool backCloses = true);
+
 // An icon button of an app bar.
 QToolButton *chatBarButton(const QString &icon, const QColor &color, const QString &tooltip);
 

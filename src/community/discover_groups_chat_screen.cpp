@@ -3,7 +3,7 @@
 #include "account/json_fields.h"
 #include "community/chat_format.h"
 #include "community/chat_widgets.h"
-#include "community/discover_groups_tile.h"
+#include "community/discover_groups_views.h"
 #include "platform/logging.h"
 #include "ui/app_theme.h"
 #include "ui/navigator.h"
@@ -114,20 +114,9 @@ qint64 groupMemberCount(const GroupMap &group)
 
 ChatDiscoverGroupsScreen::ChatDiscoverGroupsScreen(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("chatDiscoverGroupsScreen"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#chatDiscoverGroupsScreen { background: %1; }").arg(kChatBackground.name()));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    AppBar bar = makeAppBar(QStringLiteral("Discover Groups"), ui::colors::kDeepPurple, Qt::white);
-    connect(bar.back, &QToolButton::clicked, this, [this] {
-        if (ui::Navigator *navigator = ui::Navigator::of(this))
-            navigator->pop();
-    });
-    outer->addWidget(bar.bar);
+    const ScreenFrame frame = makeScreenFrame(this, QStringLiteral("chatDiscoverGroupsScreen"), QStringLiteral("Discover Groups"));
     m_body = new QVBoxLayout;
-    outer->addLayout(m_body, 1);
+    frame.column->addLayout(m_body, 1);
     redraw();
     loadGroups();
 }
@@ -245,15 +234,8 @@ QCoro::Task<> ChatDiscoverGroupsScreen::joinGroupAndReturn(qint64 groupId)
     QPointer<ChatDiscoverGroupsScreen> self(this);
     logLine(QStringLiteral("📡 Joining group: %1").arg(groupId));
     const bool joined = co_await ChatService::joinGroup(groupId);
-    if (!self)
-        co_return;
-    if (!joined) {
-        ui::showSnackBar(this, QStringLiteral("Failed to join group"), ui::SnackBarHost::kDefaultMs, ui::SnackBarHost::kFailureColor);
-        co_return;
-    }
-    ui::showSnackBar(this, QStringLiteral("Successfully joined group!"), ui::SnackBarHost::kDefaultMs, ui::SnackBarHost::kSuccessColor);
-    if (ui::Navigator *navigator = ui::Navigator::of(this))
-        navigator->pop(true);
+    if (self)
+        finishJoin(this, joined);
 }
 
 void ChatDiscoverGroupsScreen::redraw()
@@ -266,9 +248,7 @@ void ChatDiscoverGroupsScreen::redraw()
         QPushButton *refresh = filledButton(QStringLiteral("Refresh"), ui::colors::kDeepPurple, QStringLiteral("refresh"));
         refresh->setObjectName(QStringLiteral("refreshButton"));
         connect(refresh, &QPushButton::clicked, this, [this] { loadGroups(); });
-        replaceView(m_body, messageView(QStringLiteral("noGroups"), QStringLiteral("group_off"), ui::colors::kGrey400,
-                                        QStringLiteral("No groups available"),
-                                        QStringLiteral("Check back later for new study groups"), refresh));
+        replaceView(m_body, noGroupsView(refresh));
     }
 }
 

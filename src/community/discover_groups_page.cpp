@@ -2,7 +2,7 @@
 
 #include "community/chat_format.h"
 #include "community/chat_widgets.h"
-#include "community/discover_groups_tile.h"
+#include "community/discover_groups_views.h"
 #include "platform/logging.h"
 #include "ui/app_theme.h"
 #include "ui/navigator.h"
@@ -29,22 +29,11 @@ QString trueOrFalse(bool value)
 
 DiscoverGroups::DiscoverGroups(QWidget *parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("discoverGroupsPage"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("QWidget#discoverGroupsPage { background: %1; }").arg(kChatBackground.name()));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    AppBar bar = makeAppBar(QStringLiteral("Discover Groups"), ui::colors::kDeepPurple, Qt::white);
-    connect(bar.back, &QToolButton::clicked, this, [this] {
-        if (ui::Navigator *navigator = ui::Navigator::of(this))
-            navigator->pop();
-    });
-    outer->addWidget(bar.bar);
+    const ScreenFrame frame = makeScreenFrame(this, QStringLiteral("discoverGroupsPage"), QStringLiteral("Discover Groups"));
     auto *content = new QWidget;
     m_body = new QVBoxLayout(content);
     m_body->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new ui::SideColumnHost(content, kPanelMinWindowWidth), 1);
+    frame.column->addWidget(new ui::SideColumnHost(content, kPanelMinWindowWidth), 1);
     redraw();
     loadAvailableGroups();
 }
@@ -88,16 +77,9 @@ QCoro::Task<> DiscoverGroups::joinGroupFromList(qint64 groupId)
         co_return;
     }
     const bool joined = co_await ChatService::joinGroup(groupId);
-    if (!self)
-        co_return;
-    if (!joined) {
-        // The list stays; the learner learns the join did not go through.
-        ui::showSnackBar(this, QStringLiteral("Failed to join group"), ui::SnackBarHost::kDefaultMs, ui::SnackBarHost::kFailureColor);
-        co_return;
-    }
-    ui::showSnackBar(this, QStringLiteral("Successfully joined group!"), ui::SnackBarHost::kDefaultMs, ui::SnackBarHost::kSuccessColor);
-    if (ui::Navigator *navigator = ui::Navigator::of(this))
-        navigator->pop(true);
+    // A refused join is told as on the chat's own list; the list stays.
+    if (self)
+        finishJoin(this, joined);
 }
 
 void DiscoverGroups::redraw()
@@ -112,9 +94,7 @@ void DiscoverGroups::redraw()
                                         QStringLiteral("No internet connection"),
                                         QStringLiteral("Please check your network and try again."), retry, kLightRed));
     } else if (m_groups.isEmpty()) {
-        replaceView(m_body, messageView(QStringLiteral("noGroups"), QStringLiteral("group_off"), ui::colors::kGrey400,
-                                        QStringLiteral("No groups available"),
-                                        QStringLiteral("Check back later for new study groups")));
+        replaceView(m_body, noGroupsView());
     } else {
         replaceView(m_body, buildList());
     }

@@ -1,10 +1,12 @@
-#include "community/discover_groups_tile.h"
+#include "community/discover_groups_views.h"
 
 #include "community/chat_format.h"
 #include "community/chat_widgets.h"
 #include "ui/app_theme.h"
 #include "ui/elided_label.h"
 #include "ui/material_icons.h"
+#include "ui/navigator.h"
+#include "ui/snack_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -71,6 +73,25 @@ ScrollingColumn buildGroupList(const QList<QJsonObject> &groups, const std::func
     for (const QJsonObject &group : groups)
         list.column->addWidget(buildGroupTile(look(group), onJoin));
     return list;
+}
+
+QWidget *noGroupsView(QPushButton *button)
+{
+    return messageView(QStringLiteral("noGroups"), QStringLiteral("group_off"), ui::colors::kGrey400,
+                       QStringLiteral("No groups available"), QStringLiteral("Check back later for new study groups"), button);
+}
+
+void finishJoin(QWidget *screen, bool joined)
+{
+    if (!joined) {
+        ui::showSnackBar(screen, QStringLiteral("Failed to join group"), ui::SnackBarHost::kDefaultMs,
+                         ui::SnackBarHost::kFailureColor);
+        return;
+    }
+    ui::showSnackBar(screen, QStringLiteral("Successfully joined group!"), ui::SnackBarHost::kDefaultMs,
+                     ui::SnackBarHost::kSuccessColor);
+    if (ui::Navigator *navigator = ui::Navigator::of(screen))
+        navigator->pop(true);
 }
 
 } // namespace tavimo::community

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QPushButton;
 class QWidget;
 
 namespace tavimo::community {
@@ -35,5 +36,12 @@ QWidget *buildGroupTile(const GroupTile &tile, const std::function<void(qint64 g
 // caller may add a footer below them. `look` says how each group shows.
 ScrollingColumn buildGroupList(const QList<QJsonObject> &groups, const std::function<GroupTile(const QJsonObject &)> &look,
                                const std::function<void(qint64 groupId)> &onJoin);
+
+// "No groups available", with `button` below when one is given.
+QWidget *noGroupsView(QPushButton *button = nullptr);
+
+// Tells the learner how a join went; a joined group closes the screen with
+// true, so the screen below can reload.
+void finishJoin(QWidget *screen, bool joined);
 
 } // namespace tavimo::community
