@@ -1,6 +1,5 @@
 #include "community/chat_format.h"
 
-#include "account/connectivity.h"
 #include "account/json_fields.h"
 #include "platform/clock.h"
 
@@ -107,12 +106,6 @@ std::optional<qint64> integerId(const QJsonValue &id)
     if (!account::isJsonInteger(id))
         return std::nullopt;
     return id.toInteger();
-}
-
-QCoro::Task<bool> connectedNow()
-{
-    const Result<bool> online = co_await account::isConnected();
-    co_return online.ok() && *online;
 }
 
 QColor groupAvatarColor(const QString &name)

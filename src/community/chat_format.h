@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QColor>
 #include <QDateTime>
 #include <QJsonObject>
@@ -43,11 +42,6 @@ std::optional<qint64> integerId(const QJsonValue &id);
 // page: one of eight by a hash of the name that is the same in every run.
 // The chat's own discover list colours by chatAvatarColor instead.
 QColor groupAvatarColor(const QString &name);
-
-// The online check of the chat screens. A check that fails counts as no
-// connection: the learner then gets the offline view and its retry rather
-// than a wait that never ends.
-QCoro::Task<bool> connectedNow();
 
 // "1 member", else the count and " members".
 QString memberCountText(qint64 count);

@@ -2,7 +2,9 @@
 
 #include "account/auth_service.h"
 #include "account/user_profile.h"
+#include "community/blog_service.h"
 #include "community/chat_format.h"
+#include "community/blog_widgets.h"
 #include "community/chat_widgets.h"
 #include "community/discover_groups_chat_screen.h"
 #include "platform/logging.h"
@@ -66,8 +68,8 @@ ChatScreen::ChatScreen(QWidget *parent) : QWidget(parent)
     connect(m_back, &QToolButton::clicked, this, [this] {
         if (!m_showConversationList) {
             backToConversationList();
-        } else if (ui::Navigator *navigator = ui::Navigator::of(this)) {
-            navigator->pop();
+        } else {
+            closeScreen(this);
         }
     });
     m_actions = new QWidget;
@@ -270,7 +272,7 @@ void ChatScreen::redrawAppBar()
     clearLayout(row);
     if (!m_showConversationList) {
         // The menu of a conversation offers nothing yet.
-        QToolButton *more = chatBarButton(QStringLiteral("more_vert"), Qt::white, QString());
+        QToolButton *more = appBarButton(QStringLiteral("more_vert"), Qt::white, QString());
         more->setObjectName(QStringLiteral("conversationMoreButton"));
         row->addWidget(more);
         return;
@@ -292,7 +294,7 @@ void ChatScreen::redrawAppBar()
         content->addWidget(count);
         row->addWidget(pill, 0, Qt::AlignVCenter);
     }
-    QToolButton *discover = chatBarButton(QStringLiteral("group_add"), Qt::white, QStringLiteral("Discover Groups"));
+    QToolButton *discover = appBarButton(QStringLiteral("group_add"), Qt::white, QStringLiteral("Discover Groups"));
     discover->setObjectName(QStringLiteral("discoverGroupsAction"));
     connect(discover, &QToolButton::clicked, this, &ChatScreen::openDiscoverGroups);
     row->addWidget(discover);
@@ -370,8 +372,7 @@ QWidget *ChatScreen::buildConversationTile(const ConversationMap &conversation)
     text->addLayout(bottom);
     row->addLayout(text, 1);
 
-    for (QWidget *child : tile->findChildren<QWidget *>())
-        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    makeOneTapTarget(tile);
     // A tile whose id is not a whole number has no messages to ask for.
     const std::optional<qint64> id = integerId(conversation.value(QStringLiteral("id")));
     if (id)

@@ -1,10 +1,10 @@
 #include "community/chat_widgets.h"
 
+#include "community/blog_widgets.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/elided_label.h"
 #include "ui/material_icons.h"
-#include "ui/navigator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,20 +45,6 @@ QLabel *letterAvatar(const QString &letter, const QColor &color, int diameter)
     return avatar;
 }
 
-QToolButton *chatBarButton(const QString &icon, const QColor &color, const QString &tooltip)
-{
-    auto *button = new QToolButton;
-    button->setIcon(ui::materialIcon(icon, color, 24));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tooltip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 6px; }"
-                                         "QToolButton:hover { background: %1; border-radius: 18px; }")
-                              .arg(ui::rgba(color, 0.15)));
-    return button;
-}
-
 AppBar makeAppBar(const QString &title, const QColor &background, const QColor &foreground)
 {
     AppBar appBar;
@@ -69,7 +55,7 @@ AppBar makeAppBar(const QString &title, const QColor &background, const QColor &
     appBar.row = new QHBoxLayout(appBar.bar);
     appBar.row->setContentsMargins(8, 0, 12, 0);
     appBar.row->setSpacing(8);
-    appBar.back = chatBarButton(QStringLiteral("arrow_back"), foreground, QStringLiteral("Back"));
+    appBar.back = appBarButton(QStringLiteral("arrow_back"), foreground, QStringLiteral("Back"));
     appBar.back->setObjectName(QStringLiteral("backButton"));
     appBar.row->addWidget(appBar.back);
     appBar.title = plainLabel(title, 20, 600, foreground);
@@ -90,10 +76,7 @@ ScreenFrame makeScreenFrame(QWidget *screen, const QString &objectName, const QS
     column->setSpacing(0);
     const AppBar bar = makeAppBar(title, ui::colors::kDeepPurple, Qt::white);
     if (backCloses) {
-        QObject::connect(bar.back, &QToolButton::clicked, screen, [screen] {
-            if (ui::Navigator *navigator = ui::Navigator::of(screen))
-                navigator->pop();
-        });
+        QObject::connect(bar.back, &QToolButton::clicked, screen, [screen] { closeScreen(screen); });
     }
     column->addWidget(bar.bar);
     return {bar, column};
@@ -211,12 +194,8 @@ ScrollingColumn makeScrollingColumn(const QString &objectName, const QMargins &m
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            // Out of the screen at once, so nothing finds it any more.
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
+        if (QWidget *old = item->widget())
+            dropLater(old);
         delete item;
     }
 }

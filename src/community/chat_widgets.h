@@ -50,9 +50,6 @@ struct ScreenFrame {
 };
 ScreenFrame makeScreenFrame(QWidget *screen, const QString &objectName, const QString &title, bool backCloses = true);
 
-// An icon button of an app bar.
-QToolButton *chatBarButton(const QString &icon, const QColor &color, const QString &tooltip);
-
 // A filled, rounded button with white text and an optional icon.
 QPushButton *filledButton(const QString &text, const QColor &color, const QString &icon = QString());
 

@@ -1,8 +1,10 @@
 // The conversation side of the chat screen: opening a conversation, its
 // messages as bubbles, read marks and sending.
 
+#include "community/blog_service.h"
 #include "community/chat_format.h"
 #include "community/chat_list_screen.h"
+#include "community/blog_widgets.h"
 #include "community/chat_widgets.h"
 
 #include "database/app_database.h"
@@ -96,15 +98,6 @@ QCoro::Task<Status> resolveNamesLocally(QList<ChatMessageMap> &messages)
             message.insert(kSenderName, names.value(integerId(message.value(kSenderId)).value_or(-1), QStringLiteral("Unknown")));
     }
     co_return success();
-}
-
-QLabel *iconLabel(const QString &name, const QColor &color, int size)
-{
-    auto *label = new QLabel;
-    label->setPixmap(ui::materialPixmap(name, color, size));
-    label->setFixedSize(size, size);
-    label->setStyleSheet(QStringLiteral("background: transparent;"));
-    return label;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "community/discover_groups_page.h"
 
+#include "community/blog_service.h"
 #include "community/chat_format.h"
 #include "community/chat_widgets.h"
 #include "community/discover_groups_views.h"

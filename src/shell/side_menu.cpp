@@ -1,5 +1,6 @@
 #include "shell/side_menu.h"
 
+#include "community/blog_list_screen.h"
 #include "community/discover_groups_page.h"
 #include "practice/practice_setup_screen.h"
 #include "questions/question_bank_screen.h"
@@ -111,7 +112,7 @@ QWidget *buildSidebar()
     QPushButton *home = buildSidebarItem(ui::Icon::House, QStringLiteral("Home"), {}, true);
     home->setObjectName(QStringLiteral("sidebarHome"));
     list->addWidget(home);
-    add({ui::Icon::Article, "News", "sidebarNews", "", {}});
+    add({ui::Icon::Article, "News", "sidebarNews", "", [] { return new community::BlogScreen; }});
     add({ui::Icon::Computer, "CBT Simulator", "sidebarCbtSimulator", "/practice-setup",
          [] { return new practice::PracticeSetupScreen; }});
     add({ui::Icon::Book, "Past Questions", "sidebarPastQuestions", "", [] { return new questions::QuestionBankScreen; }});

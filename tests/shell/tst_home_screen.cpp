@@ -1,5 +1,8 @@
 #include "account/account_world.h"
+#include "community/blog_list_screen.h"
+#include "community/blog_post_screen.h"
 #include "community/chat_list_screen.h"
+#include "community/latest_posts_section.h"
 #include "shell/home_screen.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -296,6 +299,26 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(w->world.backend.count("GET", kGroups), 1);
         QCOMPARE(home->groups().size(), 5);
+    }
+
+    void newsOpensTheBlogListAndTheTappedArticle()
+    {
+        HomeScreen *home = w->open();
+        QTRY_COMPARE(home->findChildren<community::LatestPostCard *>().size(), 3);
+        for (const char *entry : {"viewAllNewsButton", "sidebarNews"}) {
+            home->findChild<QPushButton *>(entry)->click();
+            auto *blog = qobject_cast<community::BlogScreen *>(w->nav->top());
+            QVERIFY2(blog, entry);
+            QTRY_COMPARE(blog->displayedPosts().size(), 3);
+            w->nav->pop();
+            QCOMPARE(w->home(), home);
+        }
+        QTest::mouseClick(home->findChildren<community::LatestPostCard *>().at(1), Qt::LeftButton, {}, QPoint(20, 20));
+        auto *page = qobject_cast<community::LatestPostDetailScreen *>(w->nav->top());
+        QVERIFY(page);
+        QCOMPARE(page->post().id, 2);
+        QTest::mouseClick(page->findChild<QToolButton *>("backButton"), Qt::LeftButton);
+        QCOMPARE(w->home(), home);
     }
 
     void lowWindowScrollsTheMenuBelowItsTitle()
