@@ -345,6 +345,28 @@ private slots:
         }
     }
 
+    void setAsideHistoryIsNoticedOnceOnTheDashboard()
+    {
+        const QString text = "Your earlier practice history could not be opened, so a new one was started. "
+                             "The earlier file was kept at /data/<b>cbt_app.db.unreadable-20260615-100100.";
+        QVERIFY(QCoro::waitFor(db::AppDatabase::rawExecute("INSERT INTO metadata (key, value) VALUES ('history_notice', ?)", {text})).ok());
+        HomeScreen *home = w->open();
+        auto *notice = home->findChild<QWidget *>("historyNotice");
+        QTRY_VERIFY(notice->isVisible());
+        auto *label = home->findChild<QLabel *>("historyNoticeText");
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        if (const QString dir = qEnvironmentVariable("TAVIMO_SCREENSHOTS"); !dir.isEmpty())
+            QVERIFY(w->window.grab().save(dir + "/home_history_notice.png"));
+        QTest::mouseClick(home->findChild<QPushButton *>("historyNoticeDismiss"), Qt::LeftButton);
+        QVERIFY(!notice->isVisible());
+
+        // The next dashboard has nothing more to say.
+        home = w->open();
+        QTest::qWait(200);
+        QVERIFY(!home->findChild<QWidget *>("historyNotice")->isVisible());
+    }
+
     void screenshots()
     {
         const QString dir = qEnvironmentVariable("TAVIMO_SCREENSHOTS");
