@@ -1,5 +1,6 @@
 #include "app/app_routes.h"
 
+#include "community/chat_list_screen.h"
 #include "community/notifications_screen.h"
 #include "practice/practice_setup_screen.h"
 #include "results/answer_review_screen.h"
@@ -57,6 +58,7 @@ ui::Navigator::Routes appRoutes()
     });
     routes.insert(QStringLiteral("/practice-setup"),
                   [](const QVariant &) -> QWidget * { return new practice::PracticeSetupScreen; });
+    routes.insert(QStringLiteral("/chat"), [](const QVariant &) -> QWidget * { return new community::ChatScreen; });
     routes.insert(QStringLiteral("/faq"), [](const QVariant &) -> QWidget * { return new shell::FaqScreen; });
     routes.insert(QStringLiteral("/contact-support"),
                   [](const QVariant &) -> QWidget * { return new shell::ContactSupportScreen; });

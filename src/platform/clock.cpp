@@ -39,6 +39,12 @@ QString nowIsoLocal()
 
 QDateTime parseIsoTime(const QString &text)
 {
+    const QDateTime time = parseIsoTimeAsWritten(text);
+    return time.timeSpec() == Qt::LocalTime ? time : time.toLocalTime();
+}
+
+QDateTime parseIsoTimeAsWritten(const QString &text)
+{
     static const QRegularExpression pattern(QStringLiteral(
         R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?)?\s*(Z|[+-]\d{2}:?\d{2})?$)"));
     const auto m = pattern.match(text.trimmed());
@@ -57,7 +63,7 @@ QDateTime parseIsoTime(const QString &text)
         const QString digits = QString(zone).remove(QLatin1Char(':'));
         offset = (digits.mid(1, 2).toInt() * 3600 + digits.mid(3, 2).toInt() * 60) * (digits.startsWith(QLatin1Char('-')) ? -1 : 1);
     }
-    return QDateTime(date, time, QTimeZone(offset)).toLocalTime();
+    return QDateTime(date, time, QTimeZone(offset)).toUTC();
 }
 
 } // namespace tavimo

@@ -26,5 +26,8 @@ QString nowIsoLocal();
 // fraction of any length, optional "Z" or offset (then converted to local
 // time). An unreadable text gives an invalid QDateTime.
 QDateTime parseIsoTime(const QString &text);
+// The same reading, but a text with a zone comes back in UTC and one without
+// in local time, for labels that show a time in the zone it was written in.
+QDateTime parseIsoTimeAsWritten(const QString &text);
 
 } // namespace tavimo

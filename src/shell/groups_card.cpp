@@ -16,11 +16,6 @@
 namespace tavimo::shell {
 namespace {
 
-const std::array<QColor, 8> kAvatarPalette{
-    ui::colors::kDeepPurple, ui::colors::kBlue, ui::colors::kGreen,  ui::colors::kOrange,
-    QColor(233, 30, 99),     ui::colors::kTeal, shade::kIndigo,      ui::colors::kPurple500,
-};
-
 // The first character of a word, keeping a surrogate pair whole.
 QString firstCharacter(const QString &word)
 {
@@ -58,24 +53,6 @@ QString groupInitials(const QString &name)
         initials += firstCharacter(parts.at(1));
     initials = initials.toUpper();
     return initials.isEmpty() ? QStringLiteral("?") : initials;
-}
-
-QColor groupAvatarColor(const QString &name)
-{
-    // The 31-multiplier hash over UTF-16 code units in 32-bit arithmetic: the
-    // same for a name in every run, unlike Qt's per-process seeded qHash.
-    quint32 hash = 0;
-    for (const QChar c : name)
-        hash = hash * 31u + c.unicode();
-    int index = qint32(hash) % 8;
-    if (index < 0)
-        index += 8;
-    return kAvatarPalette[size_t(index)];
-}
-
-QString memberCountText(int count)
-{
-    return count == 1 ? QStringLiteral("1 member") : QString::number(count) + QStringLiteral(" members");
 }
 
 GroupsCard::GroupsCard(QWidget *parent) : QFrame(parent)
@@ -188,12 +165,13 @@ QWidget *GroupsCard::buildGroupCard(const GroupMap &group, bool joined)
 {
     const QJsonValue nameValue = group.value(QStringLiteral("name"));
     const QString name = nameValue.isString() ? nameValue.toString() : QStringLiteral("Unnamed Group");
-    const qint64 id = group.value(QStringLiteral("id")).toInteger();
+    // Without a whole-number id there is nothing to join.
+    const std::optional<qint64> id = community::integerId(group.value(QStringLiteral("id")));
     const int members = group.value(QStringLiteral("participants_count")).toInt(0);
     const QColor colour = groupAvatarColor(name);
 
     auto *row = new QFrame;
-    row->setObjectName(QStringLiteral("groupRow%1").arg(id));
+    row->setObjectName(QStringLiteral("groupRow%1").arg(id.value_or(0)));
     row->setStyleSheet(QStringLiteral("QFrame#%1 { background: #FAFAFA; border: 1px solid %2; border-radius: 10px; }")
                            .arg(row->objectName(), joined ? shade::kGreenLight.name() : ui::colors::kGrey300.name()));
     auto *layout = new QHBoxLayout(row);
@@ -233,12 +211,14 @@ QWidget *GroupsCard::buildGroupCard(const GroupMap &group, bool joined)
     layout->addLayout(names, 1);
 
     QPushButton *action = joined ? pill(QStringLiteral("Joined"), ui::colors::kGreen.name(), QStringLiteral("white"))
-                                 : pill(QStringLiteral("Join"), colour.name(), QStringLiteral("white"));
+                                 : pill(QStringLiteral("Join"), (id ? colour : ui::colors::kGrey400).name(), QStringLiteral("white"));
     action->setObjectName(QStringLiteral("groupActionButton"));
     if (joined)
         connect(action, &QPushButton::clicked, this, &GroupsCard::groupChatRequested);
+    else if (id)
+        connect(action, &QPushButton::clicked, this, [this, groupId = *id] { emit joinRequested(groupId); });
     else
-        connect(action, &QPushButton::clicked, this, [this, id] { emit joinRequested(id); });
+        action->setEnabled(false);
     layout->addWidget(action);
 
     // The name is cut with an ellipsis to the width the row leaves it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "community/chat_format.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QHash>
@@ -22,12 +24,9 @@ using JoinedMarks = QHash<QString, bool>;
 // blanks) give no letter.
 QString groupInitials(const QString &name);
 
-// One of eight colours chosen by a hash of the name that is the same in
-// every run, so a group keeps its colour.
-QColor groupAvatarColor(const QString &name);
-
-// "1 member", else the count and " members".
-QString memberCountText(int count);
+// The colour rule and member text shared with the study-groups page.
+using community::groupAvatarColor;
+using community::memberCountText;
 
 // The study-groups and support card of the dashboard. It shows what the
 // dashboard hands it and reports the learner's taps.

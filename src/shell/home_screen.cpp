@@ -1,5 +1,6 @@
 #include "shell/home_screen.h"
 
+#include "community/chat_list_screen.h"
 #include "community/chat_service.h"
 #include "database/app_database.h"
 #include "practice/resume_exam_card.h"
@@ -333,13 +334,12 @@ QCoro::Task<void> HomeScreen::joinGroupFromHome(qint64 groupId)
 
 void HomeScreen::openSupportChat()
 {
-    // The chat screen arrives with the community screens.
-    pushPage(this, QStringLiteral("Chat"), {});
+    pushPage(this, QStringLiteral("Chat"), [] { return new community::ChatScreen; });
 }
 
 void HomeScreen::openGroupChat()
 {
-    pushPage(this, QStringLiteral("Chat"), {});
+    pushPage(this, QStringLiteral("Chat"), [] { return new community::ChatScreen; });
 }
 
 } // namespace tavimo::shell

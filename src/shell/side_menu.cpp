@@ -1,6 +1,7 @@
 #include "shell/side_menu.h"
 
 #include "community/blog_list_screen.h"
+#include "community/discover_groups_page.h"
 #include "practice/practice_setup_screen.h"
 #include "questions/question_bank_screen.h"
 #include "questions/study_materials_screen.h"
@@ -118,7 +119,7 @@ QWidget *buildSidebar()
     add({ui::Icon::Book, "Past Questions", "sidebarPastQuestions", "", [] { return new questions::QuestionBankScreen; }});
     add({ui::Icon::AssignmentCheck, "CBT Practice Results", "sidebarResults", "/results",
          [] { return new results::ResultsHistoryScreen; }});
-    add({ui::Icon::Group, "Study Groups", "sidebarStudyGroups", "", {}});
+    add({ui::Icon::Group, "Study Groups", "sidebarStudyGroups", "", [] { return new community::DiscoverGroups; }});
     list->addWidget(divider());
     list->addWidget(sectionTitle(QStringLiteral("ACCOUNT")));
     list->addSpacing(8);

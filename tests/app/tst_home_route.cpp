@@ -1,4 +1,5 @@
 #include "app/app_routes.h"
+#include "community/chat_list_screen.h"
 #include "shell/account_screen.h"
 #include "shell/home_screen.h"
 #include "support/test_env.h"
@@ -29,6 +30,18 @@ private slots:
         QVERIFY(qobject_cast<shell::AccountScreen *>(screen.get()));
         // Let its loads finish before the database closes: no account row yet.
         QTRY_VERIFY(screen->findChild<QWidget *>(QStringLiteral("accountError"))->isVisibleTo(screen.get()));
+    }
+
+    void chatRouteBuildsTheChatOnItsList()
+    {
+        test::TestEnv env;
+        const ui::Navigator::Routes routes = app::appRoutes();
+        QVERIFY(routes.contains(QStringLiteral("/chat")));
+        std::unique_ptr<QWidget> screen(routes.value(QStringLiteral("/chat"))(QVariant()));
+        auto *chat = qobject_cast<community::ChatScreen *>(screen.get());
+        QVERIFY(chat);
+        QVERIFY(chat->showConversationList());
+        QTRY_VERIFY(!chat->isLoadingConversations());
     }
 };
 

@@ -1,6 +1,7 @@
 #include "account/account_world.h"
 #include "community/blog_list_screen.h"
 #include "community/blog_post_screen.h"
+#include "community/chat_list_screen.h"
 #include "community/latest_posts_section.h"
 #include "shell/home_screen.h"
 #include "ui/navigator.h"
@@ -150,6 +151,36 @@ private slots:
         QVERIFY(home->findChild<QWidget *>("noGroups"));
         QCOMPARE(w->buttons("supportChatButton"), QStringList{"Message"});
         QCOMPARE(w->world.backend.count("GET", kGroups), 0);
+    }
+
+    void aGroupWithATextIdSendsNoJoin()
+    {
+        w->world.backend.on("GET", kGroups, FakeBackend::json(200, ok(QJsonArray{QJsonObject{{"id", "102"}, {"name", "Text id"}}})));
+        HomeScreen *home = w->open();
+        QTRY_VERIFY(!home->loadingGroups());
+        auto *join = home->findChild<QPushButton *>("groupActionButton");
+        QVERIFY(!join->isEnabled());
+        QTest::mouseClick(join, Qt::LeftButton);
+        QTest::qWait(100);
+        for (const auto &request : w->world.backend.requests())
+            QVERIFY2(request.method != "POST", qPrintable(request.path));
+    }
+
+    void supportAndJoinedButtonsOpenTheChat()
+    {
+        HomeScreen *home = w->open();
+        QTRY_VERIFY(!home->loadingGroups());
+        for (const char *button : {"supportChatButton", "groupActionButton"}) {
+            const auto buttons = home->findChildren<QPushButton *>(button);
+            // The second group is joined: its button reads "Joined".
+            buttons.at(QByteArray(button) == "groupActionButton" ? 1 : 0)->click();
+            auto *chat = qobject_cast<community::ChatScreen *>(w->nav->top());
+            QVERIFY(chat);
+            QVERIFY(chat->showConversationList());
+            QTRY_VERIFY(!chat->isLoadingConversations());
+            w->nav->pop();
+            QCOMPARE(w->home(), home);
+        }
     }
 
     void joinMarksTheGroupOnlyWhenConfirmed_data()

@@ -1,4 +1,5 @@
 #include "community/blog_list_screen.h"
+#include "community/discover_groups_page.h"
 #include "practice/practice_setup_screen.h"
 #include "questions/question_bank_screen.h"
 #include "questions/study_materials_screen.h"
@@ -129,6 +130,22 @@ private slots:
         QCOMPARE(chats, 1);
     }
 
+    void groupsCardCannotJoinAGroupWithoutAWholeNumberId()
+    {
+        GroupsCard card;
+        card.setGroups({GroupMap{{"id", "102"}, {"name", "Text id"}}, GroupMap{{"name", "No id"}},
+                        GroupMap{{"id", 2.5}, {"name", "Fraction"}}},
+                       {}, false);
+        QList<qint64> joins;
+        connect(&card, &GroupsCard::joinRequested, this, [&](qint64 id) { joins << id; });
+        for (QPushButton *join : card.findChildren<QPushButton *>("groupActionButton")) {
+            QCOMPARE(join->text(), QString("Join"));
+            QVERIFY(!join->isEnabled());
+            join->click();
+        }
+        QVERIFY(joins.isEmpty());
+    }
+
     void groupsCardLoadingEmptyAndSupport()
     {
         GroupsCard card;
@@ -236,12 +253,16 @@ private slots:
         menu->findChild<QPushButton *>("sidebarPastQuestions")->click();
         QVERIFY(qobject_cast<questions::QuestionBankScreen *>(w.nav->top()));
         w.nav->pop();
-        // Offline, the blog list asks no backend.
+        // Offline, the blog list and the study groups ask no backend.
         auto net = std::make_shared<test::FakeConnectivity>();
         net->kinds = {QStringLiteral("none")};
         account::setConnectivity(net);
         menu->findChild<QPushButton *>("sidebarStudyMaterials")->click();
         QVERIFY(qobject_cast<questions::StudyMaterialsScreen *>(w.nav->top()));
+        w.nav->pop();
+        menu->findChild<QPushButton *>("sidebarStudyGroups")->click();
+        QVERIFY(qobject_cast<community::DiscoverGroups *>(w.nav->top()));
+        QTRY_VERIFY(qobject_cast<community::DiscoverGroups *>(w.nav->top())->isOffline());
         w.nav->pop();
         menu->findChild<QPushButton *>("sidebarNews")->click();
         QVERIFY(qobject_cast<community::BlogScreen *>(w.nav->top()));
