@@ -10,6 +10,7 @@
 #include "practice/question_screen.h"
 #include "practice/setup_widgets.h"
 #include "ui/app_theme.h"
+#include "ui/material_icons.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
@@ -105,7 +106,8 @@ PracticeSetupScreen::PracticeSetupScreen(QWidget *parent) : QWidget(parent)
     bar->setContentsMargins(8, 10, 16, 10);
     auto *back = new QToolButton;
     back->setObjectName(QStringLiteral("backButton"));
-    back->setText(QStringLiteral("←"));
+    back->setIcon(ui::materialIcon(QStringLiteral("arrow_back"), Qt::white, 22));
+    back->setIconSize(QSize(22, 22));
     back->setToolTip(QStringLiteral("Back"));
     connect(back, &QToolButton::clicked, this, [this] {
         if (auto *nav = ui::Navigator::of(this))
@@ -306,6 +308,7 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
     m_startBusy = new ui::BusyIndicator(nullptr, 18, 2.5, Qt::white);
     m_startBusy->setObjectName(QStringLiteral("startBusy"));
     startRow->addWidget(m_startBusy, 0, Qt::AlignCenter);
+    m_start->setLayoutDirection(Qt::RightToLeft); // the arrow after the label
     connect(m_start, &QPushButton::clicked, this, [this] { startPractice(); });
     actions->addWidget(m_start);
     fields->addLayout(actions);
@@ -496,7 +499,8 @@ void PracticeSetupScreen::redraw()
     m_minutesCombo->setCurrentIndex(m_minutesCombo->findData(m_minutes));
 
     m_start->setEnabled(!m_starting);
-    m_start->setText(m_starting ? QString() : QStringLiteral("Start Practice  →"));
+    m_start->setText(m_starting ? QString() : QStringLiteral("Start Practice"));
+    m_start->setIcon(m_starting ? QIcon() : ui::materialIcon(QStringLiteral("arrow_forward"), Qt::white, 18));
     m_startBusy->setVisible(m_starting);
 }
 

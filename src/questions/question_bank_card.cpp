@@ -1,7 +1,8 @@
 #include "questions/question_bank_card.h"
 
 #include "questions/display_labels.h"
-#include "questions/question_icons.h"
+#include "ui/material_icons.h"
+#include "ui/plain_text.h"
 #include "questions/question_bank_detail.h"
 #include "questions/question_images.h"
 #include "questions/question_network_image.h"
@@ -118,7 +119,7 @@ private:
 QLabel *iconLabel(const QString &name, const QColor &colour, int size, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(iconPixmap(name, colour, size, parent ? parent->devicePixelRatioF() : 1.0));
+    label->setPixmap(ui::materialPixmap(name, colour, size, parent ? parent->devicePixelRatioF() : 1.0));
     label->setFixedSize(size, size);
     return label;
 }
@@ -133,7 +134,7 @@ QWidget *yearPill(const QString &year, QWidget *parent)
     auto *layout = new QHBoxLayout(pill);
     layout->setContentsMargins(7, 2, 8, 2);
     layout->setSpacing(4);
-    layout->addWidget(iconLabel(QStringLiteral("calendar"), bank::kAmber, 12, pill));
+    layout->addWidget(iconLabel(QStringLiteral("calendar_today"), bank::kAmber, 12, pill));
     auto *text = new QLabel(year, pill);
     text->setObjectName(QStringLiteral("yearPillText"));
     layout->addWidget(text);
@@ -295,7 +296,7 @@ void BankImageBox::paintEvent(QPaintEvent *event)
     } else if (m_shown == Shown::BrokenFile) {
         constexpr int kSize = 32;
         painter.drawPixmap(QPointF(area.center().x() - kSize / 2.0, area.center().y() - kSize / 2.0),
-                           iconPixmap(QStringLiteral("broken_image"), bank::kTextGrey, kSize, devicePixelRatioF()));
+                           ui::materialPixmap(QStringLiteral("broken_image"), bank::kTextGrey, kSize, devicePixelRatioF()));
     }
 }
 
@@ -421,7 +422,7 @@ QuestionBankCard::QuestionBankCard(QuestionBankScreenState &state, const Questio
                                                  " border-radius: 8px; padding: 7px 10px; font-weight: 600; }"
                                                  "QPushButton:hover { background: %2; }")
                                       .arg(ui::colors::kPrimary.name(), ui::colors::kPurple50.name()));
-    auto *fullView = new QPushButton(icon(QStringLiteral("open_in_full"), Qt::white, 16), QStringLiteral("Full View"), this);
+    auto *fullView = new QPushButton(ui::materialIcon(QStringLiteral("open_in_full"), Qt::white, 16), QStringLiteral("Full View"), this);
     fullView->setObjectName(QStringLiteral("fullViewButton"));
     fullView->setCursor(Qt::PointingHandCursor);
     fullView->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
@@ -448,7 +449,7 @@ void QuestionBankCard::refreshReveal()
 {
     const bool shown = revealed();
     m_revealButton->setText(shown ? QStringLiteral("Hide Answer") : QStringLiteral("Show Answer"));
-    m_revealButton->setIcon(icon(shown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
+    m_revealButton->setIcon(ui::materialIcon(shown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
                                  ui::colors::kPrimary, 16));
     for (BankOptionRow *option : m_options)
         option->setMarked(shown && option->letter() == m_row.correct_option);

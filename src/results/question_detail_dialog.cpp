@@ -4,6 +4,7 @@
 #include "questions/question_text.h"
 #include "results/results_widgets.h"
 #include "ui/app_theme.h"
+#include "ui/material_icons.h"
 #include "ui/flow_layout.h"
 
 #include <QApplication>
@@ -85,7 +86,7 @@ QWidget *optionRow(const HistoryAnswer &answer, const QString &letter, bool isCo
     badge->setFixedSize(28, 28);
     badge->setAlignment(Qt::AlignCenter);
     if (correct || wrongPick) {
-        badge->setPixmap(resultsIcon(QStringLiteral("check"), Qt::white, 16));
+        badge->setPixmap(ui::materialPixmap(QStringLiteral("check"), Qt::white, 16, 2.0));
         badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(color.name()));
     } else {
         badge->setText(letter);
@@ -140,7 +141,7 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
     auto *badge = new QLabel;
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(resultsIcon(isCorrect ? QStringLiteral("check") : QStringLiteral("close"), Qt::white, 26));
+    badge->setPixmap(ui::materialPixmap(isCorrect ? QStringLiteral("check") : QStringLiteral("close"), Qt::white, 26, 2.0));
     badge->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.25); border-radius: 20px;"));
     hr->addWidget(badge);
     auto *titles = new QVBoxLayout;
@@ -228,7 +229,7 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
     auto *footer = new QWidget;
     auto *f = new QHBoxLayout(footer);
     f->setContentsMargins(16, 8, 16, 16);
-    auto *closeButton = new QPushButton(QIcon(resultsIcon(QStringLiteral("close"), ui::colors::kDeepPurple, 18)), QStringLiteral("Close"));
+    auto *closeButton = new QPushButton(ui::materialIcon(QStringLiteral("close"), ui::colors::kDeepPurple, 18), QStringLiteral("Close"));
     closeButton->setObjectName(QStringLiteral("detailCloseButton"));
     closeButton->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #673AB7; border: 1px solid #673AB7; "
                                               "border-radius: 8px; padding: 10px; }"));

@@ -7,7 +7,7 @@
 #include "platform/logging.h"
 #include "shell/home_cards.h"
 #include "shell/navigation_header.h"
-#include "ui/icons.h"
+#include "ui/material_icons.h"
 #include "shell/shell_navigation.h"
 #include "shell/shell_style.h"
 #include "shell/side_menu.h"
@@ -187,7 +187,7 @@ void HomeScreen::redraw()
     } else {
         m_spinner->stop();
         m_refreshButton->setText(QStringLiteral("Refresh"));
-        m_refreshButton->setIcon(ui::makeIcon(ui::Icon::Refresh, ui::colors::kDeepPurple, 16));
+        m_refreshButton->setIcon(ui::materialIcon(QStringLiteral("refresh"), ui::colors::kDeepPurple, 16));
         m_refreshButton->setIconSize(QSize(16, 16));
         m_refreshButton->setEnabled(true);
     }

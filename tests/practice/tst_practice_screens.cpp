@@ -168,7 +168,8 @@ private slots:
         QCOMPARE(find<QLabel>(setup, "selectedCount")->text(), QStringLiteral("2 selected"));
         QCOMPARE(setup->selectedSubjectIds(), QList<qint64>({english, maths}));
         auto *mathsChip = find<QPushButton>(setup, QStringLiteral("subjectChip_%1").arg(maths));
-        QCOMPARE(mathsChip->text(), QStringLiteral("✔ Screen Maths"));
+        QCOMPARE(mathsChip->text(), QStringLiteral("Screen Maths"));
+        QVERIFY(!mathsChip->icon().isNull());
         QTRY_VERIFY(mathsChip->styleSheet().contains(QStringLiteral("background: #512da8")));
 
         auto *classes = find<QComboBox>(setup, "classLevelCombo");
@@ -201,7 +202,7 @@ private slots:
         QTRY_VERIFY((screen = qobject_cast<QuestionScreen *>(nav()->top())));
         QCOMPARE(nav()->depth(), 2); // the setup screen was replaced
         QCOMPARE(screen->args().questionsBySubject.keys(), QStringList({"Screen English", "Screen Maths"}));
-        QCOMPARE(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("◷ 0h 30m 0s"));
+        QCOMPARE(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("0h 30m 0s"));
         auto *submit = find<QPushButton>(screen, "submitButton");
         QVERIFY(!submit->isEnabled());
         QCOMPARE(submit->text(), QStringLiteral("0/4"));
@@ -288,8 +289,8 @@ private slots:
         QuestionScreen *screen = openQuestionScreen(sessionArgs(QStringLiteral("exam"), 2));
         auto *bar = find<QProgressBar>(screen, "timeProgress");
         QCOMPARE(bar->value(), 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("◷ 0h 0m 1s"), 1600);
-        QTRY_COMPARE_WITH_TIMEOUT(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("◷ 0h 0m 0s"), 1600);
+        QTRY_COMPARE_WITH_TIMEOUT(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("0h 0m 1s"), 1600);
+        QTRY_COMPARE_WITH_TIMEOUT(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("0h 0m 0s"), 1600);
         QCOMPARE(bar->value(), 0);
         QCOMPARE(nav()->top(), screen); // zero shows for one tick
         // Time running out submits on its own; SUBMIT still waits for every answer.
@@ -307,7 +308,7 @@ private slots:
         QVERIFY(!screen->findChild<QWidget *>("submitButton"));
         QCOMPARE(find<QLabel>(screen, "modeBadge")->text(), QStringLiteral("STUDY MODE"));
         click(find(screen, "optionTile_C")); // correct is B
-        QTRY_COMPARE(find<QLabel>(screen, "statusChip")->text(), QStringLiteral("✖ Wrong"));
+        QTRY_COMPARE(find<QLabel>(screen, "statusChip")->text(), QStringLiteral("Wrong"));
         QCOMPARE(find<QLabel>(screen, "feedbackVerdict")->text(), QStringLiteral("Incorrect"));
         QVERIFY(screen->findChild<QWidget *>("feedbackCorrectAnswer"));
         QVERIFY(screen->findChild<QWidget *>("feedbackExplanation"));
@@ -319,7 +320,7 @@ private slots:
 
         click(find(screen, "nextButton"));
         click(find(screen, "optionTile_B"));
-        QTRY_COMPARE(find<QLabel>(screen, "statusChip")->text(), QStringLiteral("✔ Correct"));
+        QTRY_COMPARE(find<QLabel>(screen, "statusChip")->text(), QStringLiteral("Correct"));
         QCOMPARE(find<QLabel>(screen, "feedbackVerdict")->text(), QStringLiteral("Correct!"));
         QVERIFY(!screen->findChild<QWidget *>("feedbackCorrectAnswer"));
         QVERIFY(find<QPushButton>(screen, "gridCell_1")->styleSheet().contains("#E53935")); // wrong: red
