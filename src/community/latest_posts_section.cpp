@@ -46,6 +46,7 @@ QLabel *iconLabel(const QString &icon, const QColor &color, int size)
 QLabel *centredText(const QString &text, const QString &style)
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setStyleSheet(style);
@@ -95,6 +96,7 @@ LatestPostCard::LatestPostCard(const BlogPost &post, QWidget *parent) : QAbstrac
     const QColor colour = latestPostCategoryColor(post.category);
     auto *badge = new QLabel(categoryLabel(post.category));
     badge->setObjectName(QStringLiteral("latestPostCategory"));
+    badge->setTextFormat(Qt::PlainText);
     badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; "
                                         "padding: 1px 6px; font-size: 10px; font-weight: 600;")
                              .arg(colour.name(), ui::rgba(colour, 0.1)));

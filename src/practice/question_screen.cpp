@@ -216,6 +216,7 @@ QWidget *QuestionScreen::buildAppBar()
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
     auto *level = new QLabel(classLevelLabel(m_args.classLevel));
+    level->setTextFormat(Qt::PlainText);
     level->setObjectName(QStringLiteral("titleClassLevel"));
     level->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     line->addWidget(level);
@@ -236,6 +237,7 @@ QWidget *QuestionScreen::buildAppBar()
     line->addStretch(1);
     titles->addLayout(line);
     auto *category = new QLabel(examCategoryLabel(m_args.examCategory));
+    category->setTextFormat(Qt::PlainText);
     category->setObjectName(QStringLiteral("titleCategory"));
     category->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 180); font-size: 13px;"));
     titles->addWidget(category);

@@ -64,6 +64,7 @@ QWidget *tileContent(Tile *tile, const QString &icon, const QString &iconColour,
     texts->setSpacing(2);
     texts->addWidget(titleRow);
     auto *sub = new QLabel(line);
+    sub->setTextFormat(Qt::PlainText);
     sub->setObjectName(tile->objectName() + QStringLiteral("Line"));
     sub->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px; background: transparent; border: none;"));
     texts->addWidget(sub);

@@ -37,6 +37,7 @@ QColor difficultyColor(const QString &difficulty)
 QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 700; letter-spacing: 1px;")
                              .arg(kTextGrey.name()));
     return label;
@@ -76,7 +77,8 @@ class ElidedLabel : public QLabel {
 public:
     ElidedLabel(QString text, int maxWidth, QWidget *parent) : QLabel(parent), m_full(std::move(text))
     {
-        setToolTip(m_full);
+        setTextFormat(Qt::PlainText);
+        setToolTip(ui::plainToolTip(m_full));
         setMaximumWidth(maxWidth);
         setText(m_full);
     }
@@ -136,6 +138,7 @@ QWidget *yearPill(const QString &year, QWidget *parent)
     layout->setSpacing(4);
     layout->addWidget(iconLabel(QStringLiteral("calendar_today"), bank::kAmber, 12, pill));
     auto *text = new QLabel(year, pill);
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("yearPillText"));
     layout->addWidget(text);
     return pill;
@@ -150,6 +153,7 @@ QWidget *contextLine(const QuestionBankRow &row, QWidget *parent)
     layout->setSpacing(8);
 
     auto *category = new QLabel(row.exam_category.value_or(QStringLiteral("General")).toUpper(), line);
+    category->setTextFormat(Qt::PlainText);
     category->setObjectName(QStringLiteral("contextCategory"));
     category->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 700;").arg(ui::colors::kPrimary.name()));
     layout->addWidget(category);
@@ -161,6 +165,7 @@ QWidget *contextLine(const QuestionBankRow &row, QWidget *parent)
 
     if (row.class_level) {
         auto *level = new QLabel(row.class_level->toUpper(), line);
+        level->setTextFormat(Qt::PlainText);
         level->setObjectName(QStringLiteral("contextClassLevel"));
         level->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 600;").arg(bank::kTextGrey.name()));
         layout->addWidget(level);
@@ -181,6 +186,7 @@ QWidget *contextLine(const QuestionBankRow &row, QWidget *parent)
 QLabel *difficultyLabel(const QString &difficulty, QWidget *parent)
 {
     auto *label = new QLabel(difficulty.toUpper(), parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("difficulty"));
     const QColor colour = bank::difficultyColor(difficulty);
     QColor tint = colour;

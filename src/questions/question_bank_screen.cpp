@@ -37,6 +37,7 @@ constexpr int kSnackMs = 4000;
 QLabel *textLabel(const QString &text, const QString &name, const QString &style, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     label->setStyleSheet(style);
     return label;

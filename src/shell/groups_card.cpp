@@ -33,6 +33,7 @@ QString firstCharacter(const QString &word)
 QLabel *text(const QString &value, const QString &style)
 {
     auto *label = new QLabel(value);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(style);
     return label;
 }
@@ -216,7 +217,7 @@ QWidget *GroupsCard::buildGroupCard(const GroupMap &group, bool joined)
     title->setObjectName(QStringLiteral("groupName"));
     title->setMinimumWidth(40);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title->setToolTip(name);
+    title->setToolTip(ui::plainToolTip(name));
     title->setProperty("fullText", name);
     names->addWidget(title);
     auto *membersRow = new QHBoxLayout;

@@ -19,6 +19,7 @@ namespace {
 QLabel *text(const QString &value, const QString &style, bool wrap = true)
 {
     auto *label = new QLabel(value);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
     label->setStyleSheet(style);
     return label;

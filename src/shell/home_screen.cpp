@@ -120,6 +120,7 @@ QWidget *HomeScreen::buildWelcomeHeader()
     texts->setSpacing(2);
     m_welcome = new QLabel;
     m_welcome->setObjectName(QStringLiteral("welcomeText"));
+    m_welcome->setTextFormat(Qt::PlainText);
     m_welcome->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; color: %1;").arg(ui::colors::kGrey900.name()));
     texts->addWidget(m_welcome);
     auto *sub = new QLabel(QStringLiteral("Here is your study dashboard for today"));

@@ -136,6 +136,7 @@ NavigationHeader::NavigationHeader(HomeData data, QWidget *parent) : QFrame(pare
     chipRow->addWidget(wave);
     m_chipName = new QLabel;
     m_chipName->setObjectName(QStringLiteral("headerGreetingName"));
+    m_chipName->setTextFormat(Qt::PlainText);
     m_chipName->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(ui::colors::kDeepPurple.name()));
     chipRow->addWidget(m_chipName);
     actions->addWidget(m_chip);

@@ -1,5 +1,6 @@
 #include "account/account_world.h"
 #include "shell/home_screen.h"
+#include "shell/navigation_header.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -32,6 +34,21 @@ QJsonArray fiveGroups()
     for (int id = 1; id <= 5; ++id)
         groups.append(QJsonObject{{"id", id}, {"name", QStringLiteral("Group %1").arg(id)}, {"participants_count", id}});
     return groups;
+}
+
+// What a label or tooltip puts on screen: Qt draws text that looks like
+// markup as HTML unless told it is plain.
+QString shownText(const QString &text, Qt::TextFormat format)
+{
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+QString shownText(const QLabel *label)
+{
+    return shownText(label->text(), label->textFormat());
 }
 
 // The backend, database, token and window of one dashboard test.
@@ -248,6 +265,44 @@ private slots:
         account::openPreferences()->setValue(QStringLiteral("access"), QString());
         home->findChild<QToolButton *>("headerLogo")->click();
         home = w->home();
+    void outsideTextIsShownAsItIs_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("picture tag") << R"(<img src="file:///etc/hostname">)";
+        QTest::newRow("bold") << "<b>x</b>";
+        QTest::newRow("entity") << "&amp;";
+        QTest::newRow("heading") << "<h1>Big</h1>";
+    }
+    void outsideTextIsShownAsItIs()
+    {
+        QFETCH(QString, value);
+        QVERIFY(w->world.run(QStringLiteral("INSERT INTO users (username, device_id) VALUES ('%1', 'DEV-1')")
+                                 .arg(QString(value).replace("'", "''"))));
+        w->world.backend.on("GET", kGroups,
+                            FakeBackend::json(200, ok(QJsonArray{QJsonObject{{"id", 1}, {"name", value}}})));
+        w->world.backend.on("GET", "/v1/blog/posts",
+                            FakeBackend::json(200, QJsonObject{{"data", QJsonArray{QJsonObject{
+                                                                  {"id", 1}, {"title", "Timetable"}, {"excerpt", "News"},
+                                                                  {"category", value},
+                                                                  {"published_at", w->world.env.clock->time.toString(Qt::ISODate)}}}}}));
+        account::openPreferences()->setValue(QStringLiteral("access"), QString()); // shows the header chip
+        HomeScreen *home = w->open();
+        QTRY_COMPARE(shownText(home->findChild<QLabel *>("welcomeText")), "Welcome back, " + value);
+        // The header read the map before the name came; it shows it once it reloads.
+        home->findChild<NavigationHeader *>()->loadHeaderState();
+        QCOMPARE(shownText(home->findChild<QLabel *>("headerGreetingName")), value);
+        QTRY_VERIFY(!home->loadingGroups());
+        auto *group = home->findChild<QLabel *>("groupName");
+        QVERIFY(group);
+        QTRY_VERIFY(!group->text().isEmpty());
+        const QString name = shownText(group); // cut with an ellipsis when narrow
+        QVERIFY2(name == value || (name.endsWith(QChar(0x2026)) && value.startsWith(name.chopped(1))), qPrintable(name));
+        QCOMPARE(shownText(group->toolTip(), Qt::AutoText), value);
+        QLabel *category = nullptr;
+        QTRY_VERIFY((category = home->findChild<QLabel *>("latestPostCategory")));
+        QCOMPARE(shownText(category), value);
+    }
+
         QVERIFY(!home->findChild<QWidget *>("headerGreetingChip")->isHidden());
         QTRY_COMPARE(home->findChild<QLabel *>("welcomeText")->text(), QString("Welcome back, Ada"));
         QCOMPARE(home->findChild<QLabel *>("headerGreetingName")->text(), QString("User"));
