@@ -36,28 +36,29 @@ void logIfAny(const QString &line)
 }
 
 // The decoded answer when the backend accepted the request and said
-// `success` true; none for every failure, each logged as the operation says.
-QCoro::Task<std::optional<QJsonObject>> exchange(Exchange call)
+// `success` true; for every failure, logged as the operation says, a short
+// reason a learner can read.
+QCoro::Task<Result<QJsonObject>> exchange(Exchange call)
 {
     const Result<bool> online = co_await account::isConnected();
     if (!online) {
         logLine(call.errorLine + online.error());
-        co_return std::nullopt;
+        co_return Failure{QStringLiteral("the connection could not be checked")};
     }
     if (!*online) {
         logIfAny(call.offlineLine);
-        co_return std::nullopt;
+        co_return Failure{QStringLiteral("there is no internet connection")};
     }
     // An empty token still counts as one: the request then goes without
     // an Authorization header and the backend decides.
     const auto token = co_await account::AuthService::getAccessToken();
     if (!token) {
         logLine(call.errorLine + token.error());
-        co_return std::nullopt;
+        co_return Failure{QStringLiteral("this device's sign-in could not be read")};
     }
     if (!token->has_value()) {
         logIfAny(call.noTokenLine);
-        co_return std::nullopt;
+        co_return Failure{QStringLiteral("this device is not signed in to the server (offline account)")};
     }
 
     account::HttpRequest request;
@@ -70,20 +71,20 @@ QCoro::Task<std::optional<QJsonObject>> exchange(Exchange call)
     const account::HttpResponse response = co_await account::sendHttp(request);
     if (!response.answered()) {
         logLine(call.errorLine + response.error);
-        co_return std::nullopt;
+        co_return Failure{QStringLiteral("the server could not be reached")};
     }
     if (call.logStatus)
         logLine(QString::fromUtf8("Response status: ") + QString::number(response.status));
     if (!call.accepted.contains(response.status))
-        co_return std::nullopt;
+        co_return Failure{QStringLiteral("the server answered with an error (%1)").arg(response.status)};
     const Result<QJsonObject> json = account::decodeJsonObject(response.body);
     if (!json) {
         logLine(call.errorLine + json.error());
-        co_return std::nullopt;
+        co_return Failure{QStringLiteral("the server's answer could not be read")};
     }
     // Only the JSON value true: neither "true" nor 1 means success.
     if (json->value(QString::fromUtf8("success")) != QJsonValue(true))
-        co_return std::nullopt;
+        co_return Failure{QStringLiteral("the server reported a failure")};
     co_return *json;
 }
 
@@ -113,16 +114,16 @@ Result<QList<QJsonObject>> dataObjects(const QJsonObject &answer)
     return items;
 }
 
-// A list operation from the answer to the logged count; none on a failure.
-QCoro::Task<std::optional<QList<QJsonObject>>> tryFetchList(Exchange call, QString receivedNoun)
+// A list operation from the answer to the logged count.
+QCoro::Task<Result<QList<QJsonObject>>> tryFetchList(Exchange call, QString receivedNoun)
 {
-    const std::optional<QJsonObject> answer = co_await exchange(call);
+    const Result<QJsonObject> answer = co_await exchange(call);
     if (!answer)
-        co_return std::nullopt;
+        co_return answer.failure();
     const Result<QList<QJsonObject>> items = dataObjects(*answer);
     if (!items) {
         logLine(call.errorLine + items.error());
-        co_return std::nullopt;
+        co_return Failure{QStringLiteral("the server's answer could not be read")};
     }
     logLine(QString::fromUtf8("Received ") + QString::number(items->size()) + receivedNoun);
     co_return *items;
@@ -130,8 +131,8 @@ QCoro::Task<std::optional<QList<QJsonObject>>> tryFetchList(Exchange call, QStri
 
 QCoro::Task<QList<QJsonObject>> fetchList(Exchange call, QString receivedNoun)
 {
-    const std::optional<QList<QJsonObject>> items = co_await tryFetchList(std::move(call), std::move(receivedNoun));
-    co_return items.value_or(QList<QJsonObject>());
+    const Result<QList<QJsonObject>> items = co_await tryFetchList(std::move(call), std::move(receivedNoun));
+    co_return items ? *items : QList<QJsonObject>();
 }
 
 QString idText(const QJsonValue &id)
@@ -244,8 +245,8 @@ Result<GroupDiscoveryPage> discoveryPage(const QJsonObject &answer, int requeste
 // A write whose answer counts only by its `success`.
 QCoro::Task<bool> confirm(Exchange call)
 {
-    const std::optional<QJsonObject> answer = co_await exchange(call);
-    co_return answer.has_value();
+    const Result<QJsonObject> answer = co_await exchange(call);
+    co_return answer.ok();
 }
 
 } // namespace
@@ -270,12 +271,12 @@ QCoro::Task<QList<GroupMap>> ChatService::fetchAvailableGroups()
     return fetchList(availableGroupsCall(), QStringLiteral(" available groups"));
 }
 
-QCoro::Task<std::optional<QList<ConversationMap>>> ChatService::tryFetchConversations()
+QCoro::Task<Result<QList<ConversationMap>>> ChatService::tryFetchConversations()
 {
     return tryFetchList(conversationsCall(), QStringLiteral(" conversations"));
 }
 
-QCoro::Task<std::optional<QList<GroupMap>>> ChatService::tryFetchAvailableGroups()
+QCoro::Task<Result<QList<GroupMap>>> ChatService::tryFetchAvailableGroups()
 {
     return tryFetchList(availableGroupsCall(), QStringLiteral(" available groups"));
 }
@@ -283,7 +284,7 @@ QCoro::Task<std::optional<QList<GroupMap>>> ChatService::tryFetchAvailableGroups
 QCoro::Task<std::optional<ChatMessageMap>> ChatService::sendMessage(qint64 conversationId, QString message)
 {
     const Exchange call = sendCall(conversationId, message);
-    const std::optional<QJsonObject> answer = co_await exchange(call);
+    const Result<QJsonObject> answer = co_await exchange(call);
     if (!answer)
         co_return std::nullopt;
     const QJsonValue data = answer->value(QString::fromUtf8("data"));
@@ -309,7 +310,7 @@ QCoro::Task<bool> ChatService::joinGroup(qint64 groupId)
 QCoro::Task<GroupDiscoveryPage> ChatService::discoverGroups(int page)
 {
     const Exchange call = discoverCall(page);
-    const std::optional<QJsonObject> answer = co_await exchange(call);
+    const Result<QJsonObject> answer = co_await exchange(call);
     if (!answer)
         co_return emptyDiscoveryPage();
     const Result<GroupDiscoveryPage> result = discoveryPage(*answer, page);

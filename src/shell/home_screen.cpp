@@ -195,6 +195,10 @@ void HomeScreen::redraw()
     m_groupsCard->setGroups(m_groups, m_joinedGroups, m_loadingGroups);
 }
 
+namespace {
+const Failure kUserUnreadable{QString::fromUtf8("your account could not be read on this device")};
+} // namespace
+
 bool HomeScreen::stillShown(const QPointer<HomeScreen> &screen)
 {
     if (!screen)
@@ -206,49 +210,49 @@ bool HomeScreen::stillShown(const QPointer<HomeScreen> &screen)
 
 QCoro::Task<void> HomeScreen::loadHomeData()
 {
-    QCoro::Task<bool> user = loadHomeUser();
-    QCoro::Task<bool> groups = loadHomeGroups();
+    QCoro::Task<Status> user = loadHomeUser();
+    QCoro::Task<Status> groups = loadHomeGroups();
     co_await user;
     co_await groups;
 }
 
-QCoro::Task<bool> HomeScreen::loadHomeUser()
+QCoro::Task<Status> HomeScreen::loadHomeUser()
 {
     QPointer<HomeScreen> self(this);
     const Result<db::Rows> rows = co_await db::AppDatabase::rawQuery(QString::fromUtf8("SELECT * FROM users LIMIT 1"));
     if (!rows.ok()) {
         logLine(QString::fromUtf8("Error loading user: ") + rows.error());
-        co_return false;
+        co_return kUserUnreadable;
     }
     if (rows->isEmpty() || !stillShown(self))
-        co_return true;
+        co_return success();
     const QVariant name = rows->first().value(QString::fromUtf8("username"));
     if (!name.isNull() && name.typeId() != QMetaType::QString) {
         logLine(QString::fromUtf8("Error loading user: username is not text"));
-        co_return false;
+        co_return kUserUnreadable;
     }
     m_username = name.isNull() ? QString::fromUtf8("User") : name.toString();
     m_homeData->insert(QString::fromUtf8("username"), m_username);
     redraw();
-    co_return true;
+    co_return success();
 }
 
-QCoro::Task<bool> HomeScreen::loadHomeGroups()
+QCoro::Task<Status> HomeScreen::loadHomeGroups()
 {
     QPointer<HomeScreen> self(this);
     if (!stillShown(self))
-        co_return false;
+        co_return success();
     m_loadingGroups = true;
     redraw();
 
     // A failed call reads as an empty list, as the service gives it; the
     // failure itself only decides what Refresh reports.
-    const std::optional<QList<GroupMap>> groups = co_await community::ChatService::tryFetchAvailableGroups();
-    const std::optional<QList<community::ConversationMap>> conversations =
+    const Result<QList<GroupMap>> groups = co_await community::ChatService::tryFetchAvailableGroups();
+    const Result<QList<community::ConversationMap>> conversations =
         co_await community::ChatService::tryFetchConversations();
-    const QList<GroupMap> groupItems = groups.value_or(QList<GroupMap>());
+    const QList<GroupMap> groupItems = groups ? *groups : QList<GroupMap>();
     const QList<community::ConversationMap> conversationItems =
-        conversations.value_or(QList<community::ConversationMap>());
+        conversations ? *conversations : QList<community::ConversationMap>();
 
     QSet<qint64> joinedIds;
     bool support = false;
@@ -271,7 +275,7 @@ QCoro::Task<bool> HomeScreen::loadHomeGroups()
             m_loadingGroups = false;
             redraw();
         }
-        co_return false;
+        co_return Failure{QString::fromUtf8("the server's list of conversations could not be read")};
     }
 
     JoinedMarks marks;
@@ -289,7 +293,11 @@ QCoro::Task<bool> HomeScreen::loadHomeGroups()
         m_loadingGroups = false;
         redraw();
     }
-    co_return groups.has_value() && conversations.has_value();
+    if (!groups)
+        co_return groups.failure();
+    if (!conversations)
+        co_return conversations.failure();
+    co_return success();
 }
 
 QCoro::Task<void> HomeScreen::refreshHome()
@@ -300,19 +308,23 @@ QCoro::Task<void> HomeScreen::refreshHome()
     m_refreshing = true;
     redraw();
 
-    QCoro::Task<bool> user = loadHomeUser();
-    QCoro::Task<bool> groups = loadHomeGroups();
-    const bool userOk = co_await user;
-    const bool groupsOk = co_await groups;
+    QCoro::Task<Status> user = loadHomeUser();
+    QCoro::Task<Status> groups = loadHomeGroups();
+    const Status userLoad = co_await user;
+    const Status groupsLoad = co_await groups;
     if (!stillShown(self))
         co_return;
     m_refreshing = false;
     redraw();
-    // Only a refresh whose loads all succeeded is reported as done.
-    if (userOk && groupsOk)
+    // Only a refresh whose loads all succeeded is reported as done; a failed
+    // one says what failed, since blaming the connection misleads an offline
+    // account whose connection is fine.
+    if (userLoad && groupsLoad)
         ui::showSnackBar(this, QString::fromUtf8("Home refreshed"), 2000, ui::SnackBarHost::kSuccessColor);
     else
-        ui::showSnackBar(this, QString::fromUtf8("Could not refresh home. Check your connection and try again."),
+        ui::showSnackBar(this,
+                         QString::fromUtf8("Could not refresh home: ") + (userLoad ? groupsLoad : userLoad).error()
+                             + QLatin1Char('.'),
                          ui::SnackBarHost::kDefaultMs, ui::SnackBarHost::kFailureColor);
 }
 

@@ -199,31 +199,40 @@ private slots:
     void refreshReportsSuccessOnlyWhenEveryLoadSucceeded_data()
     {
         QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("signedIn");
         QTest::addColumn<QString>("snack");
-        QTest::newRow("all loads succeed") << "" << "Home refreshed";
-        QTest::newRow("conversations fail") << kConversations << "Could not refresh home. Check your connection and try again.";
-        QTest::newRow("groups fail") << kGroups << "Could not refresh home. Check your connection and try again.";
+        const QString serverError = "Could not refresh home: the server answered with an error (500).";
+        QTest::newRow("all loads succeed") << "" << true << "Home refreshed";
+        QTest::newRow("conversations fail") << kConversations << true << serverError;
+        QTest::newRow("groups fail") << kGroups << true << serverError;
+        QTest::newRow("offline account")
+            << "" << false << "Could not refresh home: this device is not signed in to the server (offline account).";
     }
     void refreshReportsSuccessOnlyWhenEveryLoadSucceeded()
     {
         QFETCH(QString, failing);
+        QFETCH(bool, signedIn);
         QFETCH(QString, snack);
         HomeScreen *home = w->open();
         QTRY_VERIFY(!home->loadingGroups());
+        if (!signedIn)
+            w->world.env.keys->entries.remove(QStringLiteral("access"));
         if (!failing.isEmpty())
             w->world.backend.on("GET", failing, FakeBackend::json(500, QJsonObject{{"success", false}}));
         auto *refresh = home->findChild<QPushButton *>("refreshButton");
         refresh->click();
-        QVERIFY(home->refreshing());
-        QCOMPARE(refresh->text(), QString("Refreshing..."));
-        QVERIFY(!refresh->isEnabled());
-        home->refreshHome(); // a second press while refreshing is ignored
+        if (signedIn) { // without a token the loads end at once
+            QVERIFY(home->refreshing());
+            QCOMPARE(refresh->text(), QString("Refreshing..."));
+            QVERIFY(!refresh->isEnabled());
+            home->refreshHome(); // a second press while refreshing is ignored
+        }
         QTRY_VERIFY(!home->refreshing());
         QCOMPARE(refresh->text(), QString("Refresh"));
         QCOMPARE(w->snacks->currentText(), snack);
         QCOMPARE(w->snacks->pendingCount(), 0);
-        QCOMPARE(w->snackIsGreen(), failing.isEmpty());
-        QCOMPARE(w->world.backend.count("GET", kGroups), 2);
+        QCOMPARE(w->snackIsGreen(), snack == "Home refreshed");
+        QCOMPARE(w->world.backend.count("GET", kGroups), signedIn ? 2 : 1);
     }
 
     void malformedConversationKeepsPreviousGroups()
@@ -256,15 +265,6 @@ private slots:
         QCOMPARE(w->snacks->currentText(), QString());
     }
 
-    void storedAccessPreferenceShowsTheGreetingChip()
-    {
-        QVERIFY(w->world.run("INSERT INTO users (username, device_id) VALUES ('Ada', 'DEV-1')"));
-        HomeScreen *home = w->open();
-        QVERIFY(home->findChild<QWidget *>("headerGreetingChip")->isHidden());
-        // An empty text counts; the header loaded once, before the name came.
-        account::openPreferences()->setValue(QStringLiteral("access"), QString());
-        home->findChild<QToolButton *>("headerLogo")->click();
-        home = w->home();
     void outsideTextIsShownAsItIs_data()
     {
         QTest::addColumn<QString>("value");
@@ -303,6 +303,15 @@ private slots:
         QCOMPARE(shownText(category), value);
     }
 
+    void storedAccessPreferenceShowsTheGreetingChip()
+    {
+        QVERIFY(w->world.run("INSERT INTO users (username, device_id) VALUES ('Ada', 'DEV-1')"));
+        HomeScreen *home = w->open();
+        QVERIFY(home->findChild<QWidget *>("headerGreetingChip")->isHidden());
+        // An empty text counts; the header loaded once, before the name came.
+        account::openPreferences()->setValue(QStringLiteral("access"), QString());
+        home->findChild<QToolButton *>("headerLogo")->click();
+        home = w->home();
         QVERIFY(!home->findChild<QWidget *>("headerGreetingChip")->isHidden());
         QTRY_COMPARE(home->findChild<QLabel *>("welcomeText")->text(), QString("Welcome back, Ada"));
         QCOMPARE(home->findChild<QLabel *>("headerGreetingName")->text(), QString("User"));
