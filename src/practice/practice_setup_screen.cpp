@@ -163,6 +163,9 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
     subjectsHeader->addStretch(1);
     m_selectedCount = new QLabel;
     m_selectedCount->setObjectName(QStringLiteral("selectedCount"));
+    QSizePolicy countRoom = m_selectedCount->sizePolicy();
+    countRoom.setRetainSizeWhenHidden(true);
+    m_selectedCount->setSizePolicy(countRoom);
     m_selectedCount->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(ui::colors::kPrimary.name()));
     subjectsHeader->addWidget(m_selectedCount);
     fields->addLayout(subjectsHeader);
@@ -250,6 +253,11 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
                              smallGrey(QStringLiteral("Only years that have questions are listed.")));
     m_yearSection->setObjectName(QStringLiteral("examYearSection"));
     m_yearRow = twoColumns(m_yearSection, nullptr);
+    // The year row keeps its room while hidden, so that choosing an external
+    // examination does not move the fields below it under the pointer.
+    QSizePolicy keepRoom = m_yearRow->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_yearRow->setSizePolicy(keepRoom);
 
     // Questions per subject and time limit.
     m_questionsEdit = new QLineEdit(QString::number(m_questionsPerSubject));
@@ -300,6 +308,7 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
     m_start = new QPushButton;
     m_start->setObjectName(QStringLiteral("startPracticeButton"));
     m_start->setMinimumWidth(170);
+    m_start->setLayoutDirection(Qt::RightToLeft); // the arrow after the label
     m_start->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: 600; }"
                                           "QPushButton:disabled { background: %2; }")
                                .arg(ui::colors::kPrimary.name(), ui::colors::kPrimary.lighter(140).name()));
@@ -308,7 +317,6 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
     m_startBusy = new ui::BusyIndicator(nullptr, 18, 2.5, Qt::white);
     m_startBusy->setObjectName(QStringLiteral("startBusy"));
     startRow->addWidget(m_startBusy, 0, Qt::AlignCenter);
-    m_start->setLayoutDirection(Qt::RightToLeft); // the arrow after the label
     connect(m_start, &QPushButton::clicked, this, [this] { startPractice(); });
     actions->addWidget(m_start);
     fields->addLayout(actions);
@@ -490,7 +498,11 @@ void PracticeSetupScreen::redraw()
 
     m_yearRow->setVisible(isExternalExamLevel(m_classLevel.value_or(QString())));
     m_yearArea->setCurrentIndex(m_loadingYears ? 0 : (m_examYears.isEmpty() ? 2 : 1));
-    m_yearArea->setFixedHeight(m_yearArea->currentWidget()->sizeHint().height());
+    // As high as its highest page, so that the end of a year load moves nothing.
+    int yearHeight = 0;
+    for (int i = 0; i < m_yearArea->count(); ++i)
+        yearHeight = qMax(yearHeight, m_yearArea->widget(i)->sizeHint().height());
+    m_yearArea->setFixedHeight(yearHeight);
     m_yearCombo->setCurrentIndex(m_examYears.isEmpty() ? -1
                                  : m_examYear        ? m_yearCombo->findData(*m_examYear)
                                                      : 0);

@@ -163,8 +163,20 @@ private slots:
 
         const qint64 maths = scalar("SELECT id FROM subjects WHERE name = 'Screen Maths'").toLongLong();
         const qint64 english = scalar("SELECT id FROM subjects WHERE name = 'Screen English'").toLongLong();
-        click(find(setup, QStringLiteral("subjectChip_%1").arg(english)));
+        // Ticking subjects and choosing an external examination move none of
+        // the controls after them.
+        auto placeOf = [setup](const QString &name) { return find(setup, name)->mapTo(setup, QPoint()); };
+        auto settle = [] { QTest::qWait(50); };
+        const QString englishChip = QStringLiteral("subjectChip_%1").arg(english);
+        settle();
+        const QPoint englishAt = placeOf(englishChip);
+        const QPoint perSubjectAt = placeOf(QStringLiteral("questionsPerSubjectEdit"));
+        const QPoint startAt = placeOf(QStringLiteral("startPracticeButton"));
+        click(find(setup, englishChip));
         click(find(setup, QStringLiteral("subjectChip_%1").arg(maths)));
+        settle();
+        QCOMPARE(placeOf(englishChip), englishAt);
+        QCOMPARE(placeOf(QStringLiteral("questionsPerSubjectEdit")), perSubjectAt);
         QCOMPARE(find<QLabel>(setup, "selectedCount")->text(), QStringLiteral("2 selected"));
         QCOMPARE(setup->selectedSubjectIds(), QList<qint64>({english, maths}));
         auto *mathsChip = find<QPushButton>(setup, QStringLiteral("subjectChip_%1").arg(maths));
@@ -183,6 +195,9 @@ private slots:
         QCOMPARE(years->itemText(0), QStringLiteral("Any year (mixed)"));
         QVERIFY(years->findText(QStringLiteral("2021")) > 0);
         QVERIFY(years->findText(QStringLiteral("2021")) < years->findText(QStringLiteral("2018")));
+        settle();
+        QCOMPARE(placeOf(QStringLiteral("questionsPerSubjectEdit")), perSubjectAt);
+        QCOMPARE(placeOf(QStringLiteral("startPracticeButton")), startAt);
         const int jss2 = classes->findData(QStringLiteral("jss2"));
         classes->setCurrentIndex(jss2);
         emit classes->activated(jss2);
