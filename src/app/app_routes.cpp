@@ -4,7 +4,10 @@
 #include "results/answer_review_screen.h"
 #include "results/results_history_screen.h"
 #include "results/session_result_screen.h"
+#include "shell/contact_support_screen.h"
+#include "shell/faq_screen.h"
 #include "shell/home_screen.h"
+#include "shell/how_it_works_screen.h"
 #include "ui/route_args.h"
 
 #include <optional>
@@ -51,6 +54,10 @@ ui::Navigator::Routes appRoutes()
     });
     routes.insert(QStringLiteral("/practice-setup"),
                   [](const QVariant &) -> QWidget * { return new practice::PracticeSetupScreen; });
+    routes.insert(QStringLiteral("/faq"), [](const QVariant &) -> QWidget * { return new shell::FaqScreen; });
+    routes.insert(QStringLiteral("/contact-support"),
+                  [](const QVariant &) -> QWidget * { return new shell::ContactSupportScreen; });
+    routes.insert(QStringLiteral("/how-it-works"), [](const QVariant &) -> QWidget * { return new shell::HowItWorksScreen; });
     return routes;
 }
 
