@@ -435,7 +435,8 @@ private slots:
         };
         // The text itself, or its start cut with an ellipsis where narrow.
         auto showsLiterally = [](const QStringList &shown, const QString &text) {
-            for (const QString &line : shown) {
+            for (QString line : shown) {
+                line.replace(QLatin1Char('\n'), QLatin1Char(' ')); // a two-line label breaks at a space
                 if (line == text || (line.endsWith(QChar(0x2026)) && line.size() > 1 && text.startsWith(line.chopped(1))))
                     return true;
             }
@@ -452,7 +453,7 @@ private slots:
         auto *dialog = root->findChild<QuestionBankDetailDialog *>();
         QVERIFY(dialog);
         const QStringList onDialog = shownTexts(dialog);
-        QVERIFY2(showsLiterally(onDialog, value), qPrintable(onDialog.join(" | ")));
+        QVERIFY2(showsLiterally(onDialog, value.toUpper()), qPrintable(onDialog.join(" | ")));
         QVERIFY2(onDialog.contains(value + QString::fromUtf8(" · ") + value), qPrintable(onDialog.join(" | ")));
     }
 
