@@ -46,15 +46,6 @@ QFrame *card(const QString &name, const QString &border = QStringLiteral("1px so
     return frame;
 }
 
-QLabel *iconLabel(const QString &icon, const QColor &colour, int size)
-{
-    auto *label = new QLabel;
-    label->setPixmap(ui::materialPixmap(icon, colour, size, 2.0));
-    label->setFixedSize(size, size);
-    label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    return label;
-}
-
 // A rounded chip: a Material icon before its text. The text label carries
 // `name`, so that it can be found by what it says.
 QFrame *chip(const QString &name, const QString &icon, const QString &label, const QColor &colour)
@@ -70,7 +61,7 @@ QFrame *chip(const QString &name, const QString &icon, const QString &label, con
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(8, 3, 10, 3);
     row->setSpacing(4);
-    row->addWidget(iconLabel(icon, colour, 14));
+    row->addWidget(ui::materialIconLabel(icon, colour, 14));
     auto *text = new QLabel(label);
     text->setObjectName(name);
     text->setTextFormat(Qt::PlainText);
@@ -189,7 +180,7 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
                                             "border-radius: 8px; }"));
         auto *bc = new QVBoxLayout(block);
         auto *titleRow = new QHBoxLayout;
-        titleRow->addWidget(iconLabel(QStringLiteral("menu_book"), QColor(0x0D, 0x47, 0xA1), 18));
+        titleRow->addWidget(ui::materialIconLabel(QStringLiteral("menu_book"), QColor(0x0D, 0x47, 0xA1), 18));
         auto *title = new QLabel(QStringLiteral("Comprehension Passage"));
         title->setStyleSheet(QStringLiteral("font-weight: 700; color: #0D47A1;"));
         auto *tag = new QLabel(QStringLiteral("Read"));
@@ -208,7 +199,7 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
         line->setStyleSheet(QStringLiteral("QFrame#instructionLine { background: #FFF8E1; border: 1px solid #FFE082; "
                                            "border-radius: 8px; }"));
         auto *lr = new QHBoxLayout(line);
-        auto *bulb = iconLabel(QStringLiteral("lightbulb"), QColor(0xFF, 0xA0, 0x00), 18);
+        auto *bulb = ui::materialIconLabel(QStringLiteral("lightbulb"), QColor(0xFF, 0xA0, 0x00), 18);
         lr->addWidget(bulb, 0, Qt::AlignTop);
         lr->addWidget(new QuestionText(*instruction, textStyle(14, QColor(0x5D, 0x40, 0x37))), 1);
         qc->addWidget(line);
@@ -232,7 +223,7 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
                                                "border-radius: 8px; }")
                                     .arg(right ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE"), colour.name()));
         auto *fr = new QHBoxLayout(feedback);
-        auto *icon = iconLabel(right ? QStringLiteral("check") : QStringLiteral("close"), colour, 22);
+        auto *icon = ui::materialIconLabel(right ? QStringLiteral("check") : QStringLiteral("close"), colour, 22);
         fr->addWidget(icon, 0, Qt::AlignTop);
         auto *fc = new QVBoxLayout;
         auto *verdict = new QLabel(right ? QStringLiteral("Correct!") : QStringLiteral("Incorrect"));

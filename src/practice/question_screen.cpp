@@ -43,14 +43,6 @@ struct Tip {
 
 const QColor kChipInk(0x31, 0x1B, 0x92);
 
-QLabel *iconLabel(const QString &icon, const QColor &colour, int size)
-{
-    auto *label = new QLabel;
-    label->setPixmap(ui::materialPixmap(icon, colour, size, 2.0));
-    label->setFixedSize(size, size);
-    return label;
-}
-
 // A chip of the status bar: its icon and a text label named `name`, which the
 // screen updates. The chip is added to `row`.
 QLabel *statusChip(const QString &name, const QString &icon, QHBoxLayout *row)
@@ -63,7 +55,7 @@ QLabel *statusChip(const QString &name, const QString &icon, QHBoxLayout *row)
     auto *layout = new QHBoxLayout(chip);
     layout->setContentsMargins(10, 4, 12, 4);
     layout->setSpacing(6);
-    layout->addWidget(iconLabel(icon, kChipInk, 16));
+    layout->addWidget(ui::materialIconLabel(icon, kChipInk, 16));
     auto *text = new QLabel;
     text->setObjectName(name);
     text->setTextFormat(Qt::PlainText);
@@ -316,7 +308,7 @@ QWidget *QuestionScreen::buildInstructionsPanel()
     subtitle->setStyleSheet(QStringLiteral("color: #757575;"));
     titles->addWidget(title);
     titles->addWidget(subtitle);
-    header->addWidget(iconLabel(QStringLiteral("menu_book"), ui::colors::kPrimary, 24), 0, Qt::AlignVCenter);
+    header->addWidget(ui::materialIconLabel(QStringLiteral("menu_book"), ui::colors::kPrimary, 24), 0, Qt::AlignVCenter);
     header->addLayout(titles, 1);
     auto *close = new QToolButton;
     close->setObjectName(QStringLiteral("instructionsClose"));
@@ -344,7 +336,7 @@ QWidget *QuestionScreen::buildInstructionsPanel()
     auto *rows = new QVBoxLayout(list);
     auto addTip = [rows](const QString &icon, const QString &text) {
         auto *row = new QHBoxLayout;
-        auto *glyph = iconLabel(icon, QColor(0x51, 0x2D, 0xA8), 20);
+        auto *glyph = ui::materialIconLabel(icon, QColor(0x51, 0x2D, 0xA8), 20);
         auto *label = new QLabel(text);
         label->setObjectName(QStringLiteral("tipRow"));
         label->setWordWrap(true);
@@ -391,7 +383,7 @@ QWidget *QuestionScreen::buildCalculatorPanel()
     header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(14, 8, 8, 8);
-    row->addWidget(iconLabel(QStringLiteral("calculate"), Qt::white, 20));
+    row->addWidget(ui::materialIconLabel(QStringLiteral("calculate"), Qt::white, 20));
     row->addWidget(new QLabel(QStringLiteral("Calculator")), 1);
     auto *close = new QToolButton;
     close->setObjectName(QStringLiteral("calculatorClose"));

@@ -43,15 +43,6 @@ private:
     std::function<void()> m_onTap;
 };
 
-QLabel *iconLabel(const QString &icon, const QColor &colour, int size)
-{
-    auto *label = new QLabel;
-    label->setPixmap(ui::materialPixmap(icon, colour, size, 2.0));
-    label->setFixedSize(size, size);
-    label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
-    return label;
-}
-
 // A tile's row: its Material icon, the title over the line, and the trailing
 // icon (none when empty).
 QWidget *tileContent(Tile *tile, const QString &icon, const QString &iconColour, QWidget *titleRow,
@@ -59,7 +50,7 @@ QWidget *tileContent(Tile *tile, const QString &icon, const QString &iconColour,
 {
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(12, 10, 12, 10);
-    row->addWidget(iconLabel(icon, QColor(iconColour), 24));
+    row->addWidget(ui::materialIconLabel(icon, QColor(iconColour), 24));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(titleRow);
@@ -70,7 +61,7 @@ QWidget *tileContent(Tile *tile, const QString &icon, const QString &iconColour,
     texts->addWidget(sub);
     row->addLayout(texts, 1);
     if (!trailing.isEmpty()) {
-        row->addWidget(iconLabel(trailing, QColor(0x75, 0x75, 0x75), 20));
+        row->addWidget(ui::materialIconLabel(trailing, QColor(0x75, 0x75, 0x75), 20));
     }
     return tile;
 }
@@ -92,7 +83,7 @@ ResumeExamCard::ResumeExamCard(QWidget *parent) : QFrame(parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     auto *header = new QHBoxLayout;
-    header->addWidget(iconLabel(QStringLiteral("bolt"), QColor(0xFB, 0x8C, 0x00), 22));
+    header->addWidget(ui::materialIconLabel(QStringLiteral("bolt"), QColor(0xFB, 0x8C, 0x00), 22));
     auto *title = new QLabel(QStringLiteral("Quick Actions"));
     title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px; color: #311B92;"));
     header->addWidget(title, 1);
