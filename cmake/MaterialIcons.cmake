@@ -25,9 +25,13 @@ function(tavimo_material_icons target)
     list(APPEND files ${file})
   endforeach()
   list(REMOVE_DUPLICATES files)
+  # A library may list its icons in several calls (one per screen family).
+  get_property(sets GLOBAL PROPERTY TAVIMO_MATERIAL_ICON_SETS)
+  math(EXPR sets "${sets} + 1")
+  set_property(GLOBAL PROPERTY TAVIMO_MATERIAL_ICON_SETS ${sets})
   # Added to the target (not as a .qrc source) so that the linker keeps the
   # resource in a static library.
-  qt_add_resources(${target} "material_icons_${target}"
+  qt_add_resources(${target} "material_icons_${target}_${sets}"
     PREFIX "/material"
     BASE ${MATERIAL_ICONS_DIR}
     FILES ${files})

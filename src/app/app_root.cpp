@@ -95,6 +95,9 @@ void AppRoot::onLifecycleChange(LifecycleState state)
     if (state != LifecycleState::Paused && state != LifecycleState::Detached)
         return;
     logLine(QStringLiteral("App lifecycle: ") + lifecycleName(state) + QStringLiteral(" - closing/encrypting database"));
+    // A detached application is ending: nothing may open the file again.
+    if (state == LifecycleState::Detached)
+        db::AppDatabase::setQuitting(true);
     db::AppDatabase::closeDatabase();
 }
 
@@ -112,6 +115,8 @@ void AppRoot::onWindowClose()
         return;
     m_closing = true;
     logLine(QStringLiteral("Window close requested - encrypting database before exit"));
+    // A reply that arrives while the window goes away must not reopen the file.
+    db::AppDatabase::setQuitting(true);
     db::AppDatabase::closeDatabase();
     hide();
     deleteLater();

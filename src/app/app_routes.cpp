@@ -1,5 +1,6 @@
 #include "app/app_routes.h"
 
+#include "community/notifications_screen.h"
 #include "practice/practice_setup_screen.h"
 #include "results/answer_review_screen.h"
 #include "results/results_history_screen.h"
@@ -58,6 +59,8 @@ ui::Navigator::Routes appRoutes()
     routes.insert(QStringLiteral("/contact-support"),
                   [](const QVariant &) -> QWidget * { return new shell::ContactSupportScreen; });
     routes.insert(QStringLiteral("/how-it-works"), [](const QVariant &) -> QWidget * { return new shell::HowItWorksScreen; });
+    routes.insert(QStringLiteral("/notifications"),
+                  [](const QVariant &) -> QWidget * { return new community::NotificationsScreen; });
     return routes;
 }
 

@@ -1,17 +1,61 @@
 #include "app/app_root.h"
+#include "app/single_instance.h"
 #include "app/startup.h"
+#include "app/termination_signals.h"
+#include "database/app_database.h"
+#include "platform/logging.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
 
+QPointer<tavimo::app::AppRoot> &rootWindow()
+{
+    static QPointer<tavimo::app::AppRoot> root;
+    return root;
+}
+
+bool quitRequested = false;
+
 QCoro::Task<void> startAndShow()
 {
     co_await tavimo::app::runStartup();
+    if (quitRequested)
+        co_return;
     auto *root = new tavimo::app::AppRoot;
+    rootWindow() = root;
     QObject::connect(root, &QObject::destroyed, qApp, &QCoreApplication::quit);
     root->show();
+}
+
+void bringToFront()
+{
+    tavimo::logLine(QStringLiteral("Another copy was started - bringing the window to the front"));
+    // Before the window exists there is nothing to raise: it is shown in
+    // front when start-up ends.
+    tavimo::app::AppRoot *root = rootWindow();
+    if (!root)
+        return;
+    root->setWindowState((root->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    root->show();
+    root->raise();
+    root->activateWindow();
+}
+
+void endTheApplication()
+{
+    tavimo::logLine(QStringLiteral("Termination requested - closing the window"));
+    if (tavimo::app::AppRoot *root = rootWindow()) {
+        root->close(); // the close button's way: database first, then the window
+        return;
+    }
+    // Still starting: there is no window to close yet.
+    quitRequested = true;
+    tavimo::db::AppDatabase::setQuitting(true);
+    tavimo::db::AppDatabase::closeDatabase();
+    QCoreApplication::quit();
 }
 
 } // namespace
@@ -22,6 +66,14 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("tavimo"));
     QApplication::setOrganizationName(QStringLiteral("tavimo"));
     QApplication::setQuitOnLastWindowClosed(false);
+
+    tavimo::app::SingleInstance instance(tavimo::db::AppDatabase::dataFolder());
+    if (!instance.claim())
+        return 0;
+    QObject::connect(&instance, &tavimo::app::SingleInstance::showRequested, &app, &bringToFront);
+    tavimo::app::TerminationSignals terminations;
+    QObject::connect(&terminations, &tavimo::app::TerminationSignals::terminationRequested, &app, &endTheApplication);
+
     QTimer::singleShot(0, &app, [] { startAndShow(); });
     return app.exec();
 }

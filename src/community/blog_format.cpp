@@ -13,18 +13,21 @@ struct CategoryColour {
     const char *key;
     QColor blogList;
     QColor latest;
+    const char *icon;
+    const char *bannerIcon;
 };
 
 // First match wins; the keys are compared with the lower-cased category.
 const CategoryColour kCategoryColours[] = {
-    {"jamb", ui::colors::kDeepPurple, ui::colors::kDeepPurple},
-    {"waec", QColor(0xF5, 0x7C, 0x00), ui::colors::kOrange},
-    {"neco", QColor(0x38, 0x8E, 0x3C), ui::colors::kGreen},
-    {"post-utme", QColor(0x19, 0x76, 0xD2), ui::colors::kBlue},
-    {"announcement", ui::colors::kPurple500, ui::colors::kPurple500},
-    {"event", ui::colors::kTeal, ui::colors::kTeal},
-    {"exam update", QColor(0xD3, 0x2F, 0x2F), ui::colors::kRed},
+    {"jamb", ui::colors::kDeepPurple, ui::colors::kDeepPurple, "outlined/school", "outlined/school"},
+    {"waec", QColor(0xF5, 0x7C, 0x00), ui::colors::kOrange, "outlined/assignment", "outlined/assignment"},
+    {"neco", QColor(0x38, 0x8E, 0x3C), ui::colors::kGreen, "outlined/menu_book", "outlined/menu_book"},
+    {"post-utme", QColor(0x19, 0x76, 0xD2), ui::colors::kBlue, "outlined/account_balance", "outlined/account_balance"},
+    {"announcement", ui::colors::kPurple500, ui::colors::kPurple500, "outlined/campaign", nullptr},
+    {"event", ui::colors::kTeal, ui::colors::kTeal, "outlined/event", nullptr},
+    {"exam update", QColor(0xD3, 0x2F, 0x2F), ui::colors::kRed, "outlined/update", nullptr},
 };
+const char *const kOtherIcon = "outlined/article";
 const QColor &kBlogListOther = ui::colors::kDeepPurple;
 const QColor &kLatestOther = ui::colors::kPurple500;
 
@@ -77,6 +80,18 @@ QColor latestPostCategoryColor(const QString &category)
     return entry ? entry->latest : kLatestOther;
 }
 
+QString blogCategoryIcon(const QString &category)
+{
+    const CategoryColour *entry = findCategory(category);
+    return QString::fromLatin1(entry ? entry->icon : kOtherIcon);
+}
+
+QString blogBannerIcon(const QString &category)
+{
+    const CategoryColour *entry = findCategory(category);
+    return QString::fromLatin1(entry && entry->bannerIcon ? entry->bannerIcon : kOtherIcon);
+}
+
 QString formatRelativeTime(const QDateTime &time)
 {
     // Whole units, truncated toward zero: a date ahead of the clock gives
@@ -100,6 +115,12 @@ QString formatRelativeTime(const QDateTime &time)
 QString categoryLabel(const QString &category)
 {
     return QString(category).replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+QString excerptPreview(const std::optional<QString> &excerpt, int maxLength)
+{
+    const QString plain = stripHtml(excerpt.value_or(QString()));
+    return plain.size() > maxLength ? plain.left(maxLength) + QStringLiteral("...") : plain;
 }
 
 } // namespace tavimo::community

@@ -1,5 +1,6 @@
 #include "community/blog_service.h"
 
+#include "account/connectivity.h"
 #include "account/http_client.h"
 #include "account/json_fields.h"
 
@@ -98,6 +99,12 @@ QCoro::Task<QStringList> BlogService::fetchCategories() const
     for (const QJsonValue &item : items)
         names << itemText(item);
     co_return names;
+}
+
+QCoro::Task<bool> connectedNow()
+{
+    const Result<bool> online = co_await account::isConnected();
+    co_return online.ok() && *online;
 }
 
 } // namespace tavimo::community

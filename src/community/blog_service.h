@@ -38,4 +38,9 @@ public:
     static QString postsQuery(int page, const std::optional<QString> &search, const std::optional<QString> &category);
 };
 
+// The connection check of the blog's screens. A failed check is taken as no
+// connection: the learner then sees the offline view with its retry instead
+// of a spinner that never ends.
+QCoro::Task<bool> connectedNow();
+
 } // namespace tavimo::community

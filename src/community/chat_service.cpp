@@ -1,5 +1,7 @@
 #include "community/chat_service.h"
 
+#include "community/backend_exchange.h"
+
 #include "account/api_config.h"
 #include "account/auth_service.h"
 #include "account/connectivity.h"
@@ -12,128 +14,13 @@
 namespace tavimo::community {
 namespace {
 
-
-// One backend exchange of the chat: what is sent, what counts as accepted,
-// and the operation's own log texts (an empty text is not logged).
-struct Exchange {
-    QByteArray method = "GET";
-    QString path;
-    std::optional<QByteArray> body;
-    QList<int> accepted{200};
-    QString offlineLine;
-    QString noTokenLine;
-    QString requestLine;
-    QString errorLine;
-    bool logStatus = true;
-};
-
-const QString kNoToken = QStringLiteral("No auth token available");
-
-void logIfAny(const QString &line)
-{
-    if (!line.isEmpty())
-        logLine(line);
-}
-
-// The decoded answer when the backend accepted the request and said
-// `success` true; for every failure, logged as the operation says, a short
-// reason a learner can read.
-QCoro::Task<Result<QJsonObject>> exchange(Exchange call)
-{
-    const Result<bool> online = co_await account::isConnected();
-    if (!online) {
-        logLine(call.errorLine + online.error());
-        co_return Failure{QStringLiteral("the connection could not be checked")};
-    }
-    if (!*online) {
-        logIfAny(call.offlineLine);
-        co_return Failure{QStringLiteral("there is no internet connection")};
-    }
-    // An empty token still counts as one: the request then goes without
-    // an Authorization header and the backend decides.
-    const auto token = co_await account::AuthService::getAccessToken();
-    if (!token) {
-        logLine(call.errorLine + token.error());
-        co_return Failure{QStringLiteral("this device's sign-in could not be read")};
-    }
-    if (!token->has_value()) {
-        logIfAny(call.noTokenLine);
-        co_return Failure{QStringLiteral("this device is not signed in to the server (offline account)")};
-    }
-
-    account::HttpRequest request;
-    request.method = call.method;
-    request.url = account::endpointUrl(account::apiBaseUrl(), call.path);
-    request.headers = account::jsonHeaders(**token);
-    request.body = call.body;
-    request.timeout = ChatService::kTimeout;
-    logLine(call.requestLine + request.url.toString());
-    const account::HttpResponse response = co_await account::sendHttp(request);
-    if (!response.answered()) {
-        logLine(call.errorLine + response.error);
-        co_return Failure{QStringLiteral("the server could not be reached")};
-    }
-    if (call.logStatus)
-        logLine(QString::fromUtf8("Response status: ") + QString::number(response.status));
-    if (!call.accepted.contains(response.status))
-        co_return Failure{QStringLiteral("the server answered with an error (%1)").arg(response.status)};
-    const Result<QJsonObject> json = account::decodeJsonObject(response.body);
-    if (!json) {
-        logLine(call.errorLine + json.error());
-        co_return Failure{QStringLiteral("the server's answer could not be read")};
-    }
-    // Only the JSON value true: neither "true" nor 1 means success.
-    if (json->value(QString::fromUtf8("success")) != QJsonValue(true))
-        co_return Failure{QStringLiteral("the server reported a failure")};
-    co_return *json;
-}
-
-Result<QJsonArray> dataArray(const QJsonObject &answer)
-{
-    const QJsonValue data = answer.value(QStringLiteral("data"));
-    if (!data.isArray())
-        return Failure{QStringLiteral("field \"data\" is %1, expected an array").arg(account::jsonTypeName(data))};
-    return data.toArray();
-}
-
-// The records of a list answer; every item must be an object.
-Result<QList<QJsonObject>> dataObjects(const QJsonObject &answer)
-{
-    const Result<QJsonArray> data = dataArray(answer);
-    if (!data)
-        return Failure{data.error()};
-    QList<QJsonObject> items;
-    for (qsizetype i = 0; i < data->size(); ++i) {
-        const QJsonValue item = data->at(i);
-        if (!item.isObject())
-            return Failure{QStringLiteral("item %1 of \"data\" is %2, expected an object")
-                               .arg(i)
-                               .arg(account::jsonTypeName(item))};
-        items << item.toObject();
-    }
-    return items;
-}
-
-// A list operation from the answer to the logged count.
-QCoro::Task<Result<QList<QJsonObject>>> tryFetchList(Exchange call, QString receivedNoun)
-{
-    const Result<QJsonObject> answer = co_await exchange(call);
-    if (!answer)
-        co_return answer.failure();
-    const Result<QList<QJsonObject>> items = dataObjects(*answer);
-    if (!items) {
-        logLine(call.errorLine + items.error());
-        co_return Failure{QStringLiteral("the server's answer could not be read")};
-    }
-    logLine(QString::fromUtf8("Received ") + QString::number(items->size()) + receivedNoun);
-    co_return *items;
-}
-
-QCoro::Task<QList<QJsonObject>> fetchList(Exchange call, QString receivedNoun)
-{
-    const Result<QList<QJsonObject>> items = co_await tryFetchList(std::move(call), std::move(receivedNoun));
-    co_return items ? *items : QList<QJsonObject>();
-}
+using backend::Exchange;
+using backend::confirm;
+using backend::dataArray;
+using backend::exchange;
+using backend::fetchList;
+using backend::kNoToken;
+using backend::tryFetchList;
 
 QString idText(const QJsonValue &id)
 {
@@ -240,13 +127,6 @@ Result<GroupDiscoveryPage> discoveryPage(const QJsonObject &answer, int requeste
     if (meta.isUndefined() || meta.isNull())
         meta = pageMeta(requestedPage, 1, data->size());
     return GroupDiscoveryPage{{QStringLiteral("data"), *data}, {QStringLiteral("meta"), meta}};
-}
-
-// A write whose answer counts only by its `success`.
-QCoro::Task<bool> confirm(Exchange call)
-{
-    const Result<QJsonObject> answer = co_await exchange(call);
-    co_return answer.ok();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "community/latest_posts_section.h"
 
-#include "account/connectivity.h"
 #include "community/blog_format.h"
+#include "community/blog_widgets.h"
 #include "ui/material_icons.h"
 #include "ui/elided_label.h"
 #include "platform/logging.h"
@@ -11,7 +11,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,7 +20,6 @@ using ui::ElidedLabel;
 
 namespace {
 
-const QColor &kCardBorder = ui::colors::kGrey300;
 const QColor &kPressed = ui::colors::kPurple50;
 const QColor &kMuted = ui::colors::kGrey600;
 const QColor &kTitle = ui::colors::kGrey900;
@@ -35,14 +33,6 @@ QFont pixelFont(int pixels, bool bold = false)
     return font;
 }
 
-QLabel *iconLabel(const QString &icon, const QColor &color, int size)
-{
-    auto *label = new QLabel;
-    label->setPixmap(ui::materialPixmap(icon, color, size));
-    label->setFixedSize(size, size);
-    return label;
-}
-
 QLabel *centredText(const QString &text, const QString &style)
 {
     auto *label = new QLabel(text);
@@ -51,14 +41,6 @@ QLabel *centredText(const QString &text, const QString &style)
     label->setWordWrap(true);
     label->setStyleSheet(style);
     return label;
-}
-
-// A failed connectivity check is taken as no connection: the learner then
-// sees the offline view with its Retry instead of a spinner that never ends.
-QCoro::Task<bool> connectedNow()
-{
-    const Result<bool> online = co_await account::isConnected();
-    co_return online.ok() && *online;
 }
 
 } // namespace
@@ -104,20 +86,13 @@ LatestPostCard::LatestPostCard(const BlogPost &post, QWidget *parent) : QAbstrac
     meta->addStretch(1);
     column->addLayout(meta);
 
-    // The card is one tap target: its parts must not take the clicks.
-    for (QWidget *child : findChildren<QWidget *>())
-        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    makeOneTapTarget(this);
 }
 
 void LatestPostCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    painter.fillPath(shape, isDown() ? kPressed : QColor(Qt::white));
-    painter.setPen(QPen(kCardBorder, 1));
-    painter.drawPath(shape);
+    paintCardFace(painter, rect(), 12, isDown());
 }
 
 LatestPostsSection::LatestPostsSection(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
@@ -130,8 +105,7 @@ LatestPostsSection::LatestPostsSection(QWidget *parent) : QWidget(parent), m_lay
 
 QString LatestPostsSection::excerptPreview(const std::optional<QString> &excerpt)
 {
-    const QString plain = stripHtml(excerpt.value_or(QString()));
-    return plain.size() > kExcerptLength ? plain.left(kExcerptLength) + QStringLiteral("...") : plain;
+    return community::excerptPreview(excerpt, kExcerptLength);
 }
 
 QCoro::Task<void> LatestPostsSection::loadLatestPosts()
@@ -197,17 +171,7 @@ void LatestPostsSection::redraw()
     } else {
         view = buildEmptyView();
     }
-    if (m_view) {
-        // The old view may hold the Retry button whose click brought us
-        // here, so it is let go now and deleted once the click is over.
-        m_layout->removeWidget(m_view);
-        m_view->hide();
-        m_view->setParent(nullptr);
-        m_view->deleteLater();
-    }
-    m_view = view;
-    m_layout->addWidget(m_view);
-    m_view->show();
+    swapView(m_layout, m_view, view);
 }
 
 QWidget *LatestPostsSection::buildSpinner()

@@ -1,6 +1,9 @@
 #include "database/app_database.h"
 
+#include "database/history_notice.h"
+#include "database/recovery.h"
 #include "database/schema.h"
+#include "database/set_aside.h"
 #include "database/seed.h"
 #include "platform/clock.h"
 #include "platform/key_store.h"
@@ -33,6 +36,7 @@ struct State {
     bool cipherOverrideApplied = false;
     Failure lastOpeningError;
     bool lastOpeningFailed = false;
+    bool quitting = false;
     OpeningSignal opening;
 };
 
@@ -80,7 +84,7 @@ QCoro::Task<Result<QString>> getOrCreateDatabaseKey()
     co_return key;
 }
 
-QCoro::Task<Status> applyDatabaseKey(Connection *connection)
+QCoro::Task<Status> applyDatabaseKey(Connection *connection, QString *usedKey = nullptr)
 {
     const auto version = connection->select(QString::fromUtf8("PRAGMA cipher_version;"));
     if (!version)
@@ -97,6 +101,8 @@ QCoro::Task<Status> applyDatabaseKey(Connection *connection)
         co_return key.failure();
     if (auto keyed = connection->setKey(key->toUtf8()); !keyed)
         co_return keyed.failure();
+    if (usedKey)
+        *usedKey = *key;
 
     // Deriving the key from the passphrase takes a noticeable fraction of a
     // second: keep it off the GUI thread. The first read of a file derives
@@ -126,15 +132,40 @@ QCoro::Task<Status> applyDatabaseKey(Connection *connection)
     co_return success();
 }
 
-QCoro::Task<Result<std::unique_ptr<Connection>>> openExistingDatabase(QString path)
+// A file whose key is right may still hold damaged pages; the engine finds
+// them only when a statement reads one, and from then on every statement on
+// the connection fails. Checking every page at opening turns that into an
+// unreadable file, which is set aside while its readable rows are saved.
+// Any failure of the check counts, except the ones that say nothing about
+// the file (a lock, a read error of the disk, memory).
+Status checkPages(Connection *connection)
+{
+    const auto checked = connection->select(QString::fromUtf8("PRAGMA quick_check"));
+    if (!checked) {
+        const int primary = checked.failure().code & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_IOERR || primary == SQLITE_NOMEM)
+            return checked.failure();
+        return Failure{QString::fromUtf8("database disk image is malformed (") + checked.error() + QLatin1Char(')'),
+                       SQLITE_CORRUPT};
+    }
+    const QString first = checked->isEmpty() ? QString() : checked->first().values().value(0).toString();
+    if (first != QLatin1String("ok"))
+        return Failure{QString::fromUtf8("database disk image is malformed (") + first + QLatin1Char(')'), SQLITE_CORRUPT};
+    return success();
+}
+
+QCoro::Task<Result<std::unique_ptr<Connection>>> openExistingDatabase(QString path, QString *usedKey)
 {
     auto opened = Connection::open(path);
     if (!opened)
         co_return opened.failure();
     std::unique_ptr<Connection> connection = std::move(opened).value();
-    const Status keyed = co_await applyDatabaseKey(connection.get());
+    const Status keyed = co_await applyDatabaseKey(connection.get(), usedKey);
     if (!keyed)
         co_return keyed.failure();
+    Connection *raw = connection.get();
+    if (const Status checked = co_await QtConcurrent::run([raw] { return checkPages(raw); }); !checked)
+        co_return checked.failure();
     co_return std::move(connection);
 }
 
@@ -155,32 +186,6 @@ QCoro::Task<Result<std::unique_ptr<Connection>>> createFreshDatabase(QString pat
         co_return s.failure();
     logLine(QString::fromUtf8("Fresh encrypted database created and seeded"));
     co_return std::move(connection);
-}
-
-// Moves an unreadable file out of the way instead of deleting it, so that a
-// learner's history is never destroyed on the engine's word alone. Only the
-// newest set-aside file is kept.
-bool setAsideUnreadableFile(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString prefix = info.fileName() + QString::fromUtf8(".unreadable-");
-    const QString target = path + QString::fromUtf8(".unreadable-")
-        + tavimo::clock().now().toString(QString::fromUtf8("yyyyMMdd-HHmmss"));
-    QDir dir = info.dir();
-    const QStringList older = dir.entryList({prefix + QLatin1Char('*')}, QDir::Files);
-    for (const QString &name : older) {
-        if (dir.filePath(name) != target)
-            dir.remove(name);
-    }
-    dir.remove(QFileInfo(target).fileName());
-    for (const char *suffix : {"-wal", "-shm", "-journal"})
-        QFile::remove(path + QLatin1String(suffix));
-    if (!QFile::rename(path, target)) {
-        logLine(QString::fromUtf8("Failed to move unreadable DB aside: could not rename ") + path);
-        return false;
-    }
-    logLine(QString::fromUtf8("Unreadable database moved to ") + target);
-    return true;
 }
 
 void runSeedStep(Connection &connection)
@@ -210,16 +215,41 @@ QCoro::Task<Result<std::unique_ptr<Connection>>> openOrCreate(QString path)
 {
     if (!QFileInfo::exists(path))
         co_return co_await createFreshDatabase(path);
-    auto existing = co_await openExistingDatabase(path);
+    QString key;
+    auto existing = co_await openExistingDatabase(path, &key);
     if (existing) {
         logLine(QString::fromUtf8("Existing encrypted DB opened successfully"));
         co_return existing;
     }
     if (!isUnreadableFile(existing.failure()))
         co_return existing.failure();
-    logLine(QString::fromUtf8("Failed to open existing DB (") + existing.error() + QString::fromUtf8(") - wiping and recreating"));
-    setAsideUnreadableFile(path);
-    co_return co_await createFreshDatabase(path);
+    logLine(QString::fromUtf8("Failed to open existing DB (") + existing.error()
+            + QString::fromUtf8(") - setting aside and recreating"));
+    // Nothing is created over a file that could not be moved away.
+    const auto keptAt = setAsideDatabaseFile(path);
+    if (!keptAt) {
+        logLine(QString::fromUtf8("Failed to move unreadable DB aside: ") + keptAt.error());
+        co_return keptAt.failure();
+    }
+    auto fresh = co_await createFreshDatabase(path);
+    if (!fresh)
+        co_return fresh;
+    // A file that the key opens but that has damaged pages still holds the
+    // learner's rows on its sound pages; a file the key does not open holds
+    // nothing that can be read.
+    std::optional<RecoveredRows> recovered;
+    if ((existing.failure().code & 0xff) == SQLITE_CORRUPT && !key.isEmpty()) {
+        Connection *target = fresh->get();
+        const QString from = *keptAt;
+        // A named future: g++ 12 destroys a lambda's captures twice when the
+        // lambda is a temporary inside the awaited expression.
+        QFuture<RecoveredRows> copying =
+            QtConcurrent::run([from, key, target] { return recoverRows(from, key, *target); });
+        recovered = co_await copying;
+    }
+    if (const Status noted = storeHistoryNotice(**fresh, historyNoticeText(*keptAt, recovered)); !noted)
+        logLine(QString::fromUtf8("Could not store the history notice: ") + noted.error());
+    co_return fresh;
 }
 
 QCoro::Task<Result<std::unique_ptr<Connection>>> openAndPrepare()
@@ -263,6 +293,11 @@ QCoro::Task<Result<std::unique_ptr<Connection>>> openAndPrepare()
     co_return std::move(connection);
 }
 
+Failure quittingFailure()
+{
+    return Failure{QString::fromUtf8("the application is quitting; the database stays closed")};
+}
+
 QCoro::Task<Result<Connection *>> initDatabase()
 {
     State &s = state();
@@ -278,6 +313,11 @@ QCoro::Task<Result<Connection *>> initDatabase()
     }
     s.isInitializing = true;
     auto opened = co_await openAndPrepare();
+    if (opened && s.quitting) {
+        // The application began to quit while the file was being opened.
+        (void)(*opened)->close();
+        opened = Result<std::unique_ptr<Connection>>(quittingFailure());
+    }
     if (!opened) {
         logLine(QString::fromUtf8("Error initializing database: ") + opened.error());
         logLine(QString::fromUtf8("Stack trace: ") + kNoTrace);
@@ -301,6 +341,8 @@ QCoro::Task<Result<Connection *>> AppDatabase::getDatabase()
 {
     if (state().connection)
         co_return state().connection.get();
+    if (state().quitting)
+        co_return quittingFailure();
     co_return co_await initDatabase();
 }
 
@@ -317,12 +359,17 @@ void AppDatabase::closeDatabase()
     logLine(QString::fromUtf8("Database closed"));
 }
 
+void AppDatabase::setQuitting(bool quitting)
+{
+    state().quitting = quitting;
+}
+
 bool AppDatabase::isOpen()
 {
     return state().connection != nullptr;
 }
 
-QString AppDatabase::getDatabasePath()
+QString AppDatabase::dataFolder()
 {
     QString base = qEnvironmentVariable("LOCALAPPDATA");
     if (base.isEmpty())
@@ -336,6 +383,12 @@ QString AppDatabase::getDatabasePath()
         base = QDir::currentPath();
     const QString folder = QDir(base).filePath(QString::fromUtf8("tavimo"));
     QDir().mkpath(folder);
+    return folder;
+}
+
+QString AppDatabase::getDatabasePath()
+{
+    const QString folder = dataFolder();
     logLine(QString::fromUtf8("Windows app folder: ") + QDir::toNativeSeparators(folder));
     return QDir(folder).filePath(QString::fromLatin1(kFileName));
 }

@@ -22,7 +22,12 @@ public:
     static QCoro::Task<Result<Connection *>> getDatabase();
     static void closeDatabase();
     static bool isOpen();
+    // Once the application quits nothing may open the database again: a
+    // late reply would otherwise reopen it after the window closed it.
+    static void setQuitting(bool quitting);
 
+    // The application's data folder (created when missing) and the file in it.
+    static QString dataFolder();
     static QString getDatabasePath();
     static QString generateDatabaseKey();
 

@@ -131,6 +131,9 @@ Result<std::unique_ptr<Connection>> Connection::open(const QString &path)
         return error;
     }
     sqlite3_extended_result_codes(db, 1);
+    // A save that meets a brief lock (a backup tool, a second connection)
+    // waits for it rather than failing with "database is locked".
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     return std::unique_ptr<Connection>(new Connection(db));
 }
 

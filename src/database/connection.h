@@ -13,6 +13,8 @@ namespace tavimo::db {
 // object goes away. Its calls are synchronous engine calls.
 class Connection {
 public:
+    static constexpr int kBusyTimeoutMs = 3000;
+
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;

@@ -6,6 +6,7 @@
 #include "shell/help_page.h"
 #include "ui/app_theme.h"
 #include "ui/material_icons.h"
+#include "ui/row_button.h"
 #include "ui/side_column_host.h"
 #include "ui/snack_bar.h"
 
@@ -112,7 +113,7 @@ QWidget *buildContactOption(const QColor &color, const QString &icon, std::funct
 {
     // A button, so that the whole card shows the pressed highlight and takes
     // the tap.
-    auto *card = new RowButton;
+    auto *card = new ui::RowButton;
     card->setCursor(Qt::PointingHandCursor);
     card->setStyleSheet(QStringLiteral("QPushButton { background: white; border: 1px solid %1; border-radius: 12px; }"
                                        "QPushButton:hover { background: %2; }"

@@ -5,6 +5,7 @@
 #include "shell/shell_navigation.h"
 #include "ui/app_theme.h"
 #include "ui/material_icons.h"
+#include "ui/row_button.h"
 #include "ui/side_column_host.h"
 
 #include <QHBoxLayout>
@@ -74,7 +75,7 @@ FaqItemTile::FaqItemTile(const QString &question, const QString &answer, const Q
 
     // The whole question row is the button, so a click anywhere on it opens
     // or closes the answer.
-    m_header = new RowButton;
+    m_header = new ui::RowButton;
     m_header->setObjectName(QStringLiteral("faqQuestion"));
     m_header->setCursor(Qt::PointingHandCursor);
     m_header->setFlat(true);

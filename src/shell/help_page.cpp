@@ -77,26 +77,6 @@ QLabel *buildAccentTile(const QString &icon, const QColor &accent, int box, int 
     return tile;
 }
 
-QSize RowButton::sizeHint() const
-{
-    return layout() ? layout()->totalSizeHint() : QPushButton::sizeHint();
-}
-
-QSize RowButton::minimumSizeHint() const
-{
-    return layout() ? layout()->totalMinimumSize() : QPushButton::minimumSizeHint();
-}
-
-bool RowButton::hasHeightForWidth() const
-{
-    return layout() ? layout()->hasHeightForWidth() : QPushButton::hasHeightForWidth();
-}
-
-int RowButton::heightForWidth(int width) const
-{
-    return layout() ? layout()->totalHeightForWidth(width) : QPushButton::heightForWidth(width);
-}
-
 HelpPageColumn::HelpPageColumn(int threshold, int wide, int narrow, QWidget *parent)
     : QFrame(parent), m_threshold(threshold), m_wide(wide), m_narrow(narrow), m_margin(narrow)
 {

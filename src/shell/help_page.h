@@ -2,10 +2,10 @@
 
 #include <QColor>
 #include <QFrame>
-#include <QPushButton>
 #include <QString>
 
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace tavimo::shell {
@@ -24,18 +24,6 @@ QPushButton *buildHelpBackButton(QWidget *page);
 
 // An icon in `accent` on a pale square tile of the same colour.
 QLabel *buildAccentTile(const QString &icon, const QColor &accent, int box, int iconSize, bool round = false);
-
-// A button whose face is a layout of its own widgets (icon, texts, arrow), and
-// which is as tall as they need, however they wrap.
-class RowButton : public QPushButton {
-    Q_OBJECT
-public:
-    using QPushButton::QPushButton;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
-};
 
 // A page body: a column that scrolls, with its contents laid out in
 // `content()`, and whose side margins follow the window's width.

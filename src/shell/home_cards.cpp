@@ -1,5 +1,7 @@
 #include "shell/home_cards.h"
 
+#include "community/blog_list_screen.h"
+#include "community/blog_post_screen.h"
 #include "community/latest_posts_section.h"
 #include "ui/material_icons.h"
 #include "shell/shell_navigation.h"
@@ -176,9 +178,9 @@ QWidget *buildNewsPanel()
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(12, 12, 12, 12);
     auto *posts = new community::LatestPostsSection;
-    // The article page arrives with the blog screens.
-    QObject::connect(posts, &community::LatestPostsSection::postOpened, posts,
-                     [posts] { pushPage(posts, QStringLiteral("Post page"), {}); });
+    QObject::connect(posts, &community::LatestPostsSection::postOpened, posts, [posts](const community::BlogPost &post) {
+        pushPage(posts, QStringLiteral("Post page"), [post] { return new community::LatestPostDetailScreen(post); });
+    });
     contentLayout->addWidget(posts);
     contentLayout->addStretch();
     scroll->setWidget(content);
@@ -203,8 +205,7 @@ QWidget *buildNewsPanel()
 
 void openBlogFromNews(const QWidget *from)
 {
-    // The blog list arrives with the community screens.
-    pushPage(from, QStringLiteral("News"), {});
+    pushPage(from, QStringLiteral("News"), [] { return new community::BlogScreen; });
 }
 
 } // namespace tavimo::shell

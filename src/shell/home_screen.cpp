@@ -5,6 +5,7 @@
 #include "practice/resume_exam_card.h"
 #include "results/progress_summary_card.h"
 #include "platform/logging.h"
+#include "shell/history_notice_banner.h"
 #include "shell/home_cards.h"
 #include "shell/navigation_header.h"
 #include "ui/material_icons.h"
@@ -152,9 +153,13 @@ QWidget *HomeScreen::buildDashboardContent()
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("dashboardContent"));
     content->setStyleSheet(QStringLiteral("QWidget#dashboardContent { background: %1; }").arg(shade::kPage.name()));
-    auto *columns = new QHBoxLayout(content);
-    columns->setContentsMargins(24, 24, 24, 24);
+    auto *page = new QVBoxLayout(content);
+    page->setContentsMargins(24, 24, 24, 24);
+    page->setSpacing(16);
+    page->addWidget(new HistoryNoticeBanner);
+    auto *columns = new QHBoxLayout;
     columns->setSpacing(16);
+    page->addLayout(columns, 1);
 
     auto *left = new QVBoxLayout;
     left->setSpacing(16);

@@ -1,5 +1,6 @@
 #include "shell/side_menu.h"
 
+#include "community/blog_list_screen.h"
 #include "practice/practice_setup_screen.h"
 #include "questions/question_bank_screen.h"
 #include "results/results_history_screen.h"
@@ -110,7 +111,7 @@ QWidget *buildSidebar()
     QPushButton *home = buildSidebarItem(QStringLiteral("outlined/home"), QStringLiteral("Home"), {}, true);
     home->setObjectName(QStringLiteral("sidebarHome"));
     list->addWidget(home);
-    add({"article", "News", "sidebarNews", "", {}});
+    add({"article", "News", "sidebarNews", "", [] { return new community::BlogScreen; }});
     add({"computer", "CBT Simulator", "sidebarCbtSimulator", "/practice-setup",
          [] { return new practice::PracticeSetupScreen; }});
     add({"book", "Past Questions", "sidebarPastQuestions", "", [] { return new questions::QuestionBankScreen; }});

@@ -45,6 +45,13 @@ private slots:
         QVERIFY(!db::AppDatabase::isOpen());
         QCOMPARE(env.log.lines(), (QStringList{"Window close requested - encrypting database before exit", "Database closed"}));
         QTRY_VERIFY(root.isNull());
+
+        // A reply that arrives after the close (a late sign-in answer)
+        // finds the database closed for good instead of opening it again.
+        env.log.clear();
+        QVERIFY(!QCoro::waitFor(db::AppDatabase::rawQuery("SELECT count(*) FROM users")).ok());
+        QVERIFY(!db::AppDatabase::isOpen());
+        QVERIFY(!env.log.contains("Database ready for use"));
     }
 
     void onlyPausedAndDetachedCloseTheDatabase_data()

@@ -107,6 +107,38 @@ private slots:
         QCOMPARE(latestPostCategoryColor(category), latest);
     }
 
+    void categoryIcons_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("banner");
+        QTest::newRow("jamb in capitals") << "JAMB" << "outlined/school" << "outlined/school";
+        QTest::newRow("waec") << "waec" << "outlined/assignment" << "outlined/assignment";
+        QTest::newRow("neco") << "neco" << "outlined/menu_book" << "outlined/menu_book";
+        QTest::newRow("post-utme") << "Post-UTME" << "outlined/account_balance" << "outlined/account_balance";
+        QTest::newRow("announcement") << "announcement" << "outlined/campaign" << "outlined/article";
+        QTest::newRow("event") << "event" << "outlined/event" << "outlined/article";
+        QTest::newRow("exam update") << "exam update" << "outlined/update" << "outlined/article";
+        QTest::newRow("underscore matches nothing") << "post_utme" << "outlined/article" << "outlined/article";
+        QTest::newRow("other") << "scholarships" << "outlined/article" << "outlined/article";
+    }
+    void categoryIcons()
+    {
+        QFETCH(QString, category);
+        QFETCH(QString, card);
+        QFETCH(QString, banner);
+        QCOMPARE(blogCategoryIcon(category), card);
+        QCOMPARE(blogBannerIcon(category), banner);
+    }
+
+    void excerptPreviewCutsAfterItsLength()
+    {
+        const QString full(180, QLatin1Char('e'));
+        QCOMPARE(excerptPreview(full, 180), full);
+        QCOMPARE(excerptPreview(full + "f", 180), full + "...");
+        QCOMPARE(excerptPreview(QStringLiteral("<p><br/></p>"), 180), QString());
+    }
+
     void excerptPreviewCutsAfterSixtyCharacters()
     {
         const QString sixty(60, QLatin1Char('a'));

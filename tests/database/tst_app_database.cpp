@@ -1,4 +1,5 @@
 #include "database/app_database.h"
+#include "database/history_notice.h"
 #include "database/schema.h"
 #include "support/database_count.h"
 #include "support/test_env.h"
@@ -42,6 +43,58 @@ QStringList asideFiles(const TestEnv &env)
 }
 
 const QString kKeyEntry = QString::fromLatin1(AppDatabase::kKeyEntry);
+
+qint64 pageCount()
+{
+    return countOf("PRAGMA page_count");
+}
+
+// A learner's account and `sessions` practice sessions with one answer each;
+// answers the page ranges the sessions and the answers were written to.
+struct History {
+    qint64 firstSessionPage, lastSessionPage, firstAnswerPage, lastAnswerPage;
+};
+
+History writeHistory(int sessions, qint64 firstId = 1)
+{
+    History pages{};
+    if (!execute("INSERT INTO users (device_id, username) VALUES ('DEV-1', 'learner1')").ok()
+        || !execute("INSERT INTO practice_setups (class_level, num_questions) VALUES ('jss3', 1)").ok())
+        return pages;
+    pages.firstSessionPage = pageCount() + 1;
+    (void)QCoro::waitFor(AppDatabase::runInTransaction([sessions, firstId](Connection &c) -> Status {
+        for (int i = 0; i < sessions; ++i) {
+            if (auto s = c.execute("INSERT INTO practice_sessions (id, setup_id, started_at, score, total_questions, status) "
+                                   "VALUES (?, 1, '2026-06-01T10:00:00', 1, 1, 'completed')", {firstId + i});
+                !s)
+                return s;
+        }
+        return success();
+    }));
+    pages.lastSessionPage = pageCount();
+    pages.firstAnswerPage = pages.lastSessionPage + 1;
+    (void)QCoro::waitFor(AppDatabase::runInTransaction([sessions, firstId](Connection &c) -> Status {
+        for (int i = 0; i < sessions; ++i) {
+            if (auto s = c.execute("INSERT INTO practice_answers (session_id, question_id, selected_option, is_correct) "
+                                   "VALUES (?, 1, 'A', 1)", {firstId + i});
+                !s)
+                return s;
+        }
+        return success();
+    }));
+    pages.lastAnswerPage = pageCount();
+    return pages;
+}
+
+void overwrite(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(offset));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+constexpr int kPage = 4096;
 
 } // namespace
 
@@ -100,6 +153,7 @@ private slots:
         QTest::newRow("garbage file") << "garbage" << true << false << true;
         QTest::newRow("key store failing") << "store failing" << false << true << false;
         QTest::newRow("locked file") << "locked" << false << true << false;
+        QTest::newRow("file locked for a moment") << "briefly locked" << true << true << false;
     }
 
     void openingCases()
@@ -122,7 +176,7 @@ private slots:
             f.write(QByteArray(8192, '\x5a'));
         } else if (situation == "store failing") {
             env.keys->failReads = true;
-        } else if (situation == "locked") {
+        } else if (situation == "locked" || situation == "briefly locked") {
             // Another process holds an exclusive lock on the file.
             QCOMPARE(sqlite3_open(env.dbPath().toUtf8().constData(), &locker), SQLITE_OK);
             const QByteArray key = env.keys->entries.value(kKeyEntry).toUtf8();
@@ -132,6 +186,13 @@ private slots:
         const QByteArray before = fileHash(env.dbPath());
         env.log.clear();
 
+        // A brief lock is waited for instead of failing the opening.
+        if (situation == "briefly locked")
+            QTimer::singleShot(300, [&locker] {
+                sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+                sqlite3_close(locker);
+                locker = nullptr;
+            });
         const auto opened = QCoro::waitFor(AppDatabase::getDatabase());
         if (locker) {
             sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -154,24 +215,105 @@ private slots:
         }
     }
 
-    void onlyTheNewestUnreadableFileIsKept()
+    void damagedFilesAreKeptRecoveredAndNoticed_data()
     {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("keptCopies");
+        QTest::addColumn<int>("minSessions"); // recovered into the new file
+        QTest::addColumn<int>("maxSessions");
+        QTest::addColumn<int>("minAnswers");
+        QTest::addColumn<int>("maxAnswers");
+        QTest::addColumn<QString>("noticeEnd");
+        QTest::newRow("truncated") << "truncated" << 1 << 600 << 600 << 1 << 599 << " and your account details.";
+        QTest::newRow("garbage, with its companion files") << "garbage" << 1 << 0 << 0 << 0 << 0 << "";
+        QTest::newRow("one damaged page in practice_sessions")
+            << "damaged page" << 1 << 300 << 599 << 600 << 600 << " and your account details.";
+        // The ids left by purged sessions lie far below the first readable one.
+        QTest::newRow("first page of practice_sessions damaged, ids far from 1")
+            << "damaged first page" << 1 << 300 << 599 << 600 << 600 << " and your account details.";
+        QTest::newRow("key lost") << "key lost" << 1 << 0 << 0 << 0 << 0 << "";
+        QTest::newRow("second unreadable event") << "twice" << 2 << 0 << 0 << 0 << 0 << "";
+    }
+
+    void damagedFilesAreKeptRecoveredAndNoticed()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, keptCopies);
+        QFETCH(int, minSessions);
+        QFETCH(int, maxSessions);
+        QFETCH(int, minAnswers);
+        QFETCH(int, maxAnswers);
+        QFETCH(QString, noticeEnd);
         TestEnv env;
-        for (int i = 0; i < 2; ++i) {
-            QDir().mkpath(env.dbFolder());
-            QFile f(env.dbPath());
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(QByteArray(4096, char('a' + i)));
-            f.close();
-            env.clock->time = env.clock->time.addSecs(60);
+        QStringList keptHashes;
+        const int rounds = damage == "twice" ? 2 : 1;
+        for (int round = 0; round < rounds; ++round) {
             QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+            const History pages = writeHistory(600, damage == "damaged first page" ? 90001 : 1);
+            QVERIFY(pages.lastAnswerPage > pages.firstAnswerPage);
             AppDatabase::closeDatabase();
+            const QString path = env.dbPath();
+            if (damage == "truncated") {
+                QVERIFY(QFile::resize(path, (pages.firstAnswerPage + pages.lastAnswerPage) / 2 * kPage));
+            } else if (damage == "garbage" || damage == "twice") {
+                overwrite(path, 0, QByteArray(int(QFileInfo(path).size()), char('a' + round)));
+                // A journal that is not hot: the engine leaves it alone.
+                overwrite(path + "-journal", 0, QByteArray(1, '\0') + "journal of round " + QByteArray::number(round));
+                overwrite(path + "-shm", 0, "shm");
+            } else if (damage == "damaged page") {
+                const qint64 page = (pages.firstSessionPage + pages.lastSessionPage) / 2;
+                overwrite(path, (page - 1) * kPage + 300, QByteArray(200, '\x33'));
+            } else if (damage == "damaged first page") {
+                overwrite(path, (pages.firstSessionPage - 1) * kPage + 300, QByteArray(200, '\x33'));
+            } else if (damage == "key lost") {
+                env.keys->entries.clear();
+            }
+            keptHashes << fileHash(path);
+            env.clock->time = env.clock->time.addSecs(60);
+            env.log.clear();
+            QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
         }
-        const QStringList aside = asideFiles(env);
-        QCOMPARE(aside, QStringList{"cbt_app.db.unreadable-20260615-100200"});
-        QFile kept(QDir(env.dbFolder()).filePath(aside.first()));
-        QVERIFY(kept.open(QIODevice::ReadOnly));
-        QCOMPARE(kept.read(1), QByteArray("b"));
+        QVERIFY2(env.log.lines().filter(") - setting aside and recreating").size() == 1, qPrintable(env.log.lines().join('\n')));
+
+        // Every set-aside copy stays, whole, with its companions beside it.
+        QStringList kept;
+        for (int i = 1; i <= keptCopies; ++i)
+            kept << env.dbPath() + QString(".unreadable-20260615-10%1").arg(i, 2, 10, QChar('0')) + "00";
+        QCOMPARE(asideFiles(env).filter(QRegularExpression("unreadable-[0-9]{8}-[0-9]{6}$")).size(), keptCopies);
+        for (int i = 0; i < keptCopies; ++i) {
+            QCOMPARE(fileHash(kept.at(i)), keptHashes.at(i));
+            if (damage == "garbage" || damage == "twice") {
+                QFile journal(kept.at(i) + "-journal");
+                QVERIFY(journal.open(QIODevice::ReadOnly));
+                QCOMPARE(journal.readAll(), QByteArray(1, '\0') + "journal of round " + QByteArray::number(i));
+                QVERIFY(QFileInfo::exists(kept.at(i) + "-shm"));
+            }
+        }
+        QVERIFY(!QFileInfo::exists(env.dbPath() + "-shm"));
+
+        // What could still be read is back; the rest of the new file is fresh.
+        const qint64 sessions = countOf("SELECT count(*) FROM practice_sessions");
+        const qint64 answers = countOf("SELECT count(*) FROM practice_answers");
+        QVERIFY2(sessions >= minSessions && sessions <= maxSessions,
+                 qPrintable(QString::number(sessions) + '\n' + env.log.lines().join('\n')));
+        QVERIFY2(answers >= minAnswers && answers <= maxAnswers, qPrintable(QString::number(answers)));
+        QCOMPARE(countOf("SELECT count(*) FROM users WHERE device_id = 'DEV-1'"), minSessions > 0 ? 1 : 0);
+        QCOMPARE(countOf("SELECT count(*) FROM likely_questions"), 361);
+        QCOMPARE(countOf("PRAGMA foreign_keys"), 1);
+
+        // The learner is told once, with the place of the newest copy.
+        const auto notice = QCoro::waitFor(takeHistoryNotice());
+        QVERIFY(notice.has_value());
+        QVERIFY2(notice->startsWith("Your earlier practice history could not be opened, so a new one was started. "
+                                    "The earlier file was kept at " + QDir::toNativeSeparators(kept.last()) + "."),
+                 qPrintable(*notice));
+        if (noticeEnd.isEmpty()) {
+            QVERIFY2(!notice->contains("Recovered"), qPrintable(*notice));
+        } else {
+            QVERIFY2(notice->contains(QString("Recovered from it: %1 practice sessions, %2 answers").arg(sessions).arg(answers)), qPrintable(*notice));
+            QVERIFY(notice->endsWith(noticeEnd));
+        }
+        QVERIFY(!QCoro::waitFor(takeHistoryNotice()).has_value());
     }
 
     void callersDuringAnOpeningShareIt()

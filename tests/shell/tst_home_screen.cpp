@@ -1,4 +1,7 @@
 #include "account/account_world.h"
+#include "community/blog_list_screen.h"
+#include "community/blog_post_screen.h"
+#include "community/latest_posts_section.h"
 #include "shell/home_screen.h"
 #include "shell/navigation_header.h"
 #include "ui/navigator.h"
@@ -331,6 +334,26 @@ private slots:
         QCOMPARE(home->groups().size(), 5);
     }
 
+    void newsOpensTheBlogListAndTheTappedArticle()
+    {
+        HomeScreen *home = w->open();
+        QTRY_COMPARE(home->findChildren<community::LatestPostCard *>().size(), 3);
+        for (const char *entry : {"viewAllNewsButton", "sidebarNews"}) {
+            home->findChild<QPushButton *>(entry)->click();
+            auto *blog = qobject_cast<community::BlogScreen *>(w->nav->top());
+            QVERIFY2(blog, entry);
+            QTRY_COMPARE(blog->displayedPosts().size(), 3);
+            w->nav->pop();
+            QCOMPARE(w->home(), home);
+        }
+        QTest::mouseClick(home->findChildren<community::LatestPostCard *>().at(1), Qt::LeftButton, {}, QPoint(20, 20));
+        auto *page = qobject_cast<community::LatestPostDetailScreen *>(w->nav->top());
+        QVERIFY(page);
+        QCOMPARE(page->post().id, 2);
+        QTest::mouseClick(page->findChild<QToolButton *>("backButton"), Qt::LeftButton);
+        QCOMPARE(w->home(), home);
+    }
+
     void lowWindowScrollsTheMenuBelowItsTitle()
     {
         HomeScreen *home = w->open();
@@ -353,6 +376,28 @@ private slots:
             QCOMPARE(home->findChild<QWidget *>("sidebar")->width(), 260);
             QCOMPARE(home->findChild<QWidget *>("newsPanel")->width(), 260);
         }
+    }
+
+    void setAsideHistoryIsNoticedOnceOnTheDashboard()
+    {
+        const QString text = "Your earlier practice history could not be opened, so a new one was started. "
+                             "The earlier file was kept at /data/<b>cbt_app.db.unreadable-20260615-100100.";
+        QVERIFY(QCoro::waitFor(db::AppDatabase::rawExecute("INSERT INTO metadata (key, value) VALUES ('history_notice', ?)", {text})).ok());
+        HomeScreen *home = w->open();
+        auto *notice = home->findChild<QWidget *>("historyNotice");
+        QTRY_VERIFY(notice->isVisible());
+        auto *label = home->findChild<QLabel *>("historyNoticeText");
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        if (const QString dir = qEnvironmentVariable("TAVIMO_SCREENSHOTS"); !dir.isEmpty())
+            QVERIFY(w->window.grab().save(dir + "/home_history_notice.png"));
+        QTest::mouseClick(home->findChild<QPushButton *>("historyNoticeDismiss"), Qt::LeftButton);
+        QVERIFY(!notice->isVisible());
+
+        // The next dashboard has nothing more to say.
+        home = w->open();
+        QTest::qWait(200);
+        QVERIFY(!home->findChild<QWidget *>("historyNotice")->isVisible());
     }
 
     void screenshots()

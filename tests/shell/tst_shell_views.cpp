@@ -1,3 +1,4 @@
+#include "community/blog_list_screen.h"
 #include "practice/practice_setup_screen.h"
 #include "questions/question_bank_screen.h"
 #include "results/results_history_screen.h"
@@ -5,6 +6,7 @@
 #include "shell/home_cards.h"
 #include "shell/navigation_header.h"
 #include "shell/side_menu.h"
+#include "support/fake_connectivity.h"
 #include "support/test_env.h"
 #include "ui/navigator.h"
 
@@ -233,9 +235,15 @@ private slots:
         menu->findChild<QPushButton *>("sidebarPastQuestions")->click();
         QVERIFY(qobject_cast<questions::QuestionBankScreen *>(w.nav->top()));
         w.nav->pop();
+        // Offline, the blog list asks no backend.
+        auto net = std::make_shared<test::FakeConnectivity>();
+        net->kinds = {QStringLiteral("none")};
+        account::setConnectivity(net);
         menu->findChild<QPushButton *>("sidebarNews")->click();
-        QCOMPARE(w.nav->depth(), 1);
-        QVERIFY(log.contains("Page not available in this build: News"));
+        QVERIFY(qobject_cast<community::BlogScreen *>(w.nav->top()));
+        QTRY_VERIFY(qobject_cast<community::BlogScreen *>(w.nav->top())->isOffline());
+        w.nav->pop();
+        account::setConnectivity(nullptr);
         QStringList labels;
         for (const QPushButton *b : menu->findChildren<QPushButton *>())
             labels << b->text();

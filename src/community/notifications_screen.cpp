@@ -1,0 +1,410 @@
+#include "community/notifications_screen.h"
+
+#include "account/connectivity.h"
+#include "account/json_fields.h"
+#include "ui/app_theme.h"
+#include "ui/busy_indicator.h"
+#include "ui/material_icons.h"
+#include "ui/navigator.h"
+#include "ui/row_button.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tavimo::community {
+
+namespace {
+
+enum View { Loading, Offline, Error, List, Empty };
+
+const QColor &kDeepPurple = ui::colors::kDeepPurple;
+const QColor kDeepPurpleLight{0xED, 0xE7, 0xF6};
+const QColor kLightOrange{0xFF, 0xF3, 0xE0};
+const QColor kLightRed{0xFF, 0xEB, 0xEE};
+const QColor kAmber{0xFF, 0xC1, 0x07};
+
+struct TypeLook {
+    QString icon;
+    QColor color;
+};
+
+TypeLook typeLook(const QJsonValue &type)
+{
+    const QString name = type.toString();
+    if (name == QLatin1String("practice"))
+        return {QStringLiteral("quiz"), ui::colors::kBlue};
+    if (name == QLatin1String("achievement"))
+        return {QStringLiteral("emoji_events"), kAmber};
+    if (name == QLatin1String("update"))
+        return {QStringLiteral("update"), ui::colors::kPurple500};
+    if (name == QLatin1String("tip"))
+        return {QStringLiteral("lightbulb"), ui::colors::kOrange};
+    return {QStringLiteral("notifications"), kDeepPurple};
+}
+
+QString textOr(const QJsonValue &value, const QString &fallback)
+{
+    return value.isString() ? value.toString() : fallback;
+}
+
+QLabel *plainLabel(const QString &text, const QString &style, const QString &objectName = {})
+{
+    auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setStyleSheet(style);
+    label->setObjectName(objectName);
+    return label;
+}
+
+QToolButton *actionButton(const QString &name, const QString &icon, const QString &tooltip)
+{
+    auto *button = new QToolButton;
+    button->setObjectName(name);
+    button->setToolTip(tooltip);
+    button->setIcon(ui::materialIcon(icon, Qt::white));
+    button->setIconSize(QSize(24, 24));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+int NotificationsScreenState::unreadCount() const
+{
+    return int(std::count_if(notifications.cbegin(), notifications.cend(), isUnread));
+}
+
+QString unreadBannerText(int count)
+{
+    return QStringLiteral("You have %1 unread notification%2").arg(count).arg(count < 2 ? QString() : QStringLiteral("s"));
+}
+
+NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("notificationsScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#notificationsScreen, #notificationList { background: %1; }").arg(ui::colors::kGrey100.name()));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildAppBar());
+
+    m_views = new QStackedWidget;
+    auto *loading = new QWidget;
+    loading->setObjectName(QStringLiteral("loading"));
+    auto *loadingLayout = new QVBoxLayout(loading);
+    auto *spinner = new ui::BusyIndicator(loading, 36, 3, ui::colors::kPrimary);
+    spinner->setObjectName(QStringLiteral("notificationsSpinner"));
+    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    m_views->addWidget(loading);
+    m_views->addWidget(buildMessageView(QStringLiteral("offlineView"), QStringLiteral("wifi_off"), ui::colors::kOrange,
+                                        QStringLiteral("You're Offline"),
+                                        QStringLiteral("Connect to the internet to see notifications"),
+                                        QStringLiteral("Retry")));
+    m_errorView = buildMessageView(QStringLiteral("errorView"), QStringLiteral("error_outline"), ui::colors::kRed,
+                                   QStringLiteral("Something Went Wrong"), QString(), QStringLiteral("Try Again"));
+    m_views->addWidget(m_errorView);
+
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("notificationScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *listBody = new QWidget;
+    listBody->setObjectName(QStringLiteral("notificationList"));
+    m_list = new QVBoxLayout(listBody);
+    m_list->setSpacing(10);
+    scroll->setWidget(listBody);
+    m_views->addWidget(scroll);
+
+    m_views->addWidget(buildMessageView(QStringLiteral("emptyView"), QStringLiteral("notifications_off"), kDeepPurple,
+                                        QStringLiteral("No Notifications"),
+                                        QStringLiteral("You're all caught up! Check back later for updates."), QString()));
+    layout->addWidget(m_views, 1);
+
+    redraw();
+    loadNotifications();
+}
+
+QWidget *NotificationsScreen::buildAppBar()
+{
+    auto *bar = new QFrame;
+    bar->setObjectName(QStringLiteral("appBar"));
+    bar->setFixedHeight(56);
+    bar->setStyleSheet(QStringLiteral("#appBar { background: %1; }"
+                                      "#appBar QToolButton { border: none; border-radius: 18px; padding: 6px; }"
+                                      "#appBar QToolButton:hover { background: %2; }")
+                           .arg(ui::colors::kPrimary.name(), ui::rgba(Qt::white, 0.15)));
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->setSpacing(4);
+    QToolButton *back = actionButton(QStringLiteral("appBarBack"), QStringLiteral("arrow_back"), QStringLiteral("Back"));
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (ui::Navigator *navigator = ui::Navigator::of(this))
+            navigator->pop();
+    });
+    layout->addWidget(back);
+    layout->addSpacing(4);
+    layout->addWidget(plainLabel(QStringLiteral("Notifications"), QStringLiteral("font-size: 20px; font-weight: 600; color: white;"),
+                                 QStringLiteral("appBarTitle")),
+                      1);
+    m_actions = new QHBoxLayout;
+    m_actions->setSpacing(4);
+    layout->addLayout(m_actions);
+    return bar;
+}
+
+QWidget *NotificationsScreen::buildMessageView(const QString &name, const QString &icon, const QColor &tint,
+                                               const QString &title, const QString &text, const QString &button)
+{
+    auto *view = new QWidget;
+    view->setObjectName(name);
+    auto *outer = new QVBoxLayout(view);
+    outer->addStretch(1);
+    auto *circle = new QLabel;
+    circle->setFixedSize(96, 96);
+    circle->setAlignment(Qt::AlignCenter);
+    circle->setPixmap(ui::materialPixmap(icon, tint, 48, 2.0));
+    circle->setStyleSheet(QStringLiteral("background: %1; border-radius: 48px;").arg(ui::rgba(tint, 0.12)));
+    outer->addWidget(circle, 0, Qt::AlignHCenter);
+    outer->addSpacing(16);
+    QLabel *heading = plainLabel(title, QStringLiteral("font-size: 20px; font-weight: bold; color: %1;").arg(ui::colors::kGrey900.name()));
+    heading->setAlignment(Qt::AlignCenter);
+    outer->addWidget(heading);
+    QLabel *body = plainLabel(text, QStringLiteral("font-size: 14px; color: %1;").arg(ui::colors::kGrey600.name()),
+                              name + QStringLiteral("Text"));
+    body->setAlignment(Qt::AlignCenter);
+    outer->addWidget(body);
+    if (!button.isEmpty()) {
+        outer->addSpacing(16);
+        auto *retry = new QPushButton(button);
+        retry->setObjectName(name + QStringLiteral("Button"));
+        retry->setIcon(ui::materialIcon(QStringLiteral("refresh"), Qt::white, 20));
+        retry->setCursor(Qt::PointingHandCursor);
+        retry->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 10px; "
+                                            "padding: 10px 24px; font-size: 14px; font-weight: 600; }")
+                                 .arg(ui::colors::kPrimary.name()));
+        connect(retry, &QPushButton::clicked, this, [this] { loadNotifications(); });
+        outer->addWidget(retry, 0, Qt::AlignHCenter);
+    }
+    outer->addStretch(1);
+    return view;
+}
+
+QWidget *NotificationsScreen::buildNotificationCard(const NotificationMap &notification)
+{
+    const bool unread = isUnread(notification);
+    const TypeLook look = typeLook(notification.value(QStringLiteral("type")));
+    auto *card = new ui::RowButton;
+    card->setObjectName(QStringLiteral("notificationCard"));
+    card->setProperty("unread", unread);
+    card->setStyleSheet(QStringLiteral("QPushButton { background: white; border: %1px solid %2; border-radius: 12px; }"
+                                       "QPushButton:pressed { background: %3; }")
+                            .arg(unread ? 2 : 1)
+                            .arg(unread ? kDeepPurple.name() : ui::colors::kGrey300.name(), kDeepPurpleLight.name()));
+    auto *row = new QHBoxLayout(card);
+    row->setContentsMargins(16, 14, 16, 14);
+    row->setSpacing(14);
+    auto *circle = new QLabel;
+    circle->setObjectName(QStringLiteral("notificationIcon"));
+    circle->setProperty("icon", look.icon);
+    circle->setFixedSize(44, 44);
+    circle->setAlignment(Qt::AlignCenter);
+    circle->setPixmap(ui::materialPixmap(look.icon, look.color, 24, 2.0));
+    circle->setStyleSheet(QStringLiteral("background: %1; border-radius: 22px;").arg(ui::rgba(look.color, 0.1)));
+    row->addWidget(circle, 0, Qt::AlignTop);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    QLabel *title = plainLabel(textOr(notification.value(QStringLiteral("title")), QStringLiteral("Notification")),
+                               QStringLiteral("font-size: 15px; font-weight: %1; color: %2;")
+                                   .arg(unread ? QStringLiteral("bold") : QStringLiteral("500"),
+                                        unread ? ui::colors::kGrey900.name() : ui::colors::kGrey600.name()),
+                               QStringLiteral("notificationTitle"));
+    titleRow->addWidget(title);
+    if (unread) {
+        auto *dot = new QLabel;
+        dot->setObjectName(QStringLiteral("unreadDot"));
+        dot->setFixedSize(8, 8);
+        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(kDeepPurple.name()));
+        titleRow->addWidget(dot, 0, Qt::AlignVCenter);
+    }
+    titleRow->addStretch(1);
+    texts->addLayout(titleRow);
+    texts->addWidget(plainLabel(textOr(notification.value(QStringLiteral("message")), QString()),
+                                QStringLiteral("font-size: 14px; color: %1;").arg(ui::colors::kGrey600.name()),
+                                QStringLiteral("notificationMessage")));
+    auto *timeRow = new QHBoxLayout;
+    timeRow->setSpacing(4);
+    auto *clock = new QLabel;
+    clock->setPixmap(ui::materialPixmap(QStringLiteral("access_time"), ui::colors::kGrey500, 14, 2.0));
+    timeRow->addWidget(clock);
+    const QString time = textOr(notification.value(QStringLiteral("created_at")),
+                                textOr(notification.value(QStringLiteral("time")), QStringLiteral("Just now")));
+    timeRow->addWidget(plainLabel(time, QStringLiteral("font-size: 12px; color: %1;").arg(ui::colors::kGrey500.name()),
+                                  QStringLiteral("notificationTime")),
+                       1);
+    texts->addLayout(timeRow);
+    row->addLayout(texts, 1);
+    for (QWidget *child : card->findChildren<QWidget *>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    // A notification without a whole-number id cannot be named in a request.
+    const QJsonValue id = notification.value(QStringLiteral("id"));
+    if (account::isJsonInteger(id)) {
+        const qint64 value = id.toInteger();
+        card->setCursor(Qt::PointingHandCursor);
+        connect(card, &QPushButton::clicked, this, [this, value] { markReadAndReload(value); });
+    } else {
+        card->setFocusPolicy(Qt::NoFocus);
+    }
+    return card;
+}
+
+void NotificationsScreen::redraw()
+{
+    // App-bar actions follow the state: a spinner while loading, else the
+    // actions that make sense for what is shown.
+    while (QLayoutItem *item = m_actions->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const bool usable = !m_state.isOffline && !m_state.hasError;
+    if (m_state.isLoading) {
+        auto *spinner = new ui::BusyIndicator(nullptr, 20, 2, Qt::white);
+        spinner->setObjectName(QStringLiteral("appBarSpinner"));
+        m_actions->addWidget(spinner);
+    } else {
+        if (m_state.unreadCount() > 0 && usable) {
+            QToolButton *all = actionButton(QStringLiteral("markAllRead"), QStringLiteral("mark_email_read"),
+                                            QStringLiteral("Mark all as read"));
+            connect(all, &QToolButton::clicked, this, [this] { markAllReadAndReload(); });
+            m_actions->addWidget(all);
+        }
+        if (!m_state.notifications.isEmpty() && usable) {
+            QToolButton *clear = actionButton(QStringLiteral("clearAll"), QStringLiteral("cleaning_services"),
+                                              QStringLiteral("Clear all"));
+            connect(clear, &QToolButton::clicked, this, [this] { clearAll(); });
+            m_actions->addWidget(clear);
+        }
+        QToolButton *refresh = actionButton(QStringLiteral("refresh"), QStringLiteral("refresh"), QStringLiteral("Refresh"));
+        connect(refresh, &QToolButton::clicked, this, [this] { loadNotifications(); });
+        m_actions->addWidget(refresh);
+    }
+
+    if (m_state.isLoading) {
+        m_views->setCurrentIndex(Loading);
+    } else if (m_state.isOffline) {
+        m_views->setCurrentIndex(Offline);
+    } else if (m_state.hasError) {
+        m_errorView->findChild<QLabel *>(QStringLiteral("errorViewText"))
+            ->setText(m_state.errorMessage.isEmpty() ? QStringLiteral("Failed to load notifications. Please try again.")
+                                                     : m_state.errorMessage);
+        m_views->setCurrentIndex(Error);
+    } else if (!m_state.notifications.isEmpty()) {
+        fillList();
+        m_views->setCurrentIndex(List);
+    } else {
+        m_views->setCurrentIndex(Empty);
+    }
+}
+
+void NotificationsScreen::fillList()
+{
+    while (QLayoutItem *item = m_list->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (const int unread = m_state.unreadCount(); unread > 0) {
+        auto *banner = new QFrame;
+        banner->setObjectName(QStringLiteral("unreadBanner"));
+        banner->setStyleSheet(QStringLiteral("#unreadBanner { background: %1; border-radius: 12px; }").arg(kDeepPurpleLight.name()));
+        auto *row = new QHBoxLayout(banner);
+        row->setContentsMargins(16, 12, 16, 12);
+        row->setSpacing(12);
+        auto *count = new QLabel(QString::number(unread));
+        count->setObjectName(QStringLiteral("unreadCount"));
+        count->setAlignment(Qt::AlignCenter);
+        count->setFixedSize(32, 32);
+        count->setStyleSheet(QStringLiteral("background: %1; color: white; border-radius: 16px; font-weight: bold;").arg(kDeepPurple.name()));
+        row->addWidget(count);
+        row->addWidget(plainLabel(unreadBannerText(unread),
+                                  QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(kDeepPurple.name()),
+                                  QStringLiteral("unreadBannerText")),
+                       1);
+        m_list->addWidget(banner);
+    }
+    for (const NotificationMap &notification : std::as_const(m_state.notifications))
+        m_list->addWidget(buildNotificationCard(notification));
+    m_list->addStretch(1);
+    updateListMargins();
+}
+
+void NotificationsScreen::updateListMargins()
+{
+    const int width = window() ? window()->width() : this->width();
+    const int side = width > 900 ? int(width * 0.15) : 16;
+    m_list->setContentsMargins(side, 16, side, 16);
+}
+
+void NotificationsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateListMargins();
+}
+
+QCoro::Task<void> NotificationsScreen::loadNotifications()
+{
+    QPointer<NotificationsScreen> self(this);
+    const quint64 generation = ++m_loadGeneration;
+    m_state.isLoading = true;
+    m_state.hasError = false;
+    redraw();
+
+    const Result<bool> online = co_await account::isConnected();
+    if (!self || generation != m_loadGeneration)
+        co_return;
+    if (!online) {
+        m_state = {{}, false, false, true, online.error()};
+    } else if (!*online) {
+        m_state = {{}, false, true, false, QString()};
+    } else {
+        QList<NotificationMap> notifications = co_await NotificationService::fetchNotifications();
+        if (!self || generation != m_loadGeneration)
+            co_return;
+        m_state = {std::move(notifications), false, false, false, QString()};
+    }
+    redraw();
+}
+
+QCoro::Task<void> NotificationsScreen::markReadAndReload(qint64 id)
+{
+    QPointer<NotificationsScreen> self(this);
+    const bool marked = co_await NotificationService::markNotificationAsRead(id);
+    if (self && marked)
+        loadNotifications();
+}
+
+QCoro::Task<void> NotificationsScreen::markAllReadAndReload()
+{
+    QPointer<NotificationsScreen> self(this);
+    const bool marked = co_await NotificationService::markAllNotificationsAsRead();
+    if (self && marked)
+        loadNotifications();
+}
+
+QCoro::Task<void> NotificationsScreen::clearAll()
+{
+    // Nothing is deleted anywhere: the list is simply read again.
+    return loadNotifications();
+}
+
+} // namespace tavimo::community

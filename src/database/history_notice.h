@@ -1,0 +1,20 @@
+#pragma once
+
+#include "database/connection.h"
+#include "database/recovery.h"
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace tavimo::db {
+
+// The one-time message that the earlier history was set aside, kept in the
+// new database until the dashboard has shown it once.
+QString historyNoticeText(const QString &keptAt, const std::optional<RecoveredRows> &recovered);
+Status storeHistoryNotice(Connection &connection, const QString &text);
+
+// The waiting message, removed as it is handed out; none when there is none.
+QCoro::Task<std::optional<QString>> takeHistoryNotice();
+
+} // namespace tavimo::db

@@ -1,0 +1,226 @@
+#include "database/recovery.h"
+
+#include "platform/logging.h"
+
+#include <QFile>
+
+#include <openssl/evp.h>
+#include <sqlite3.h>
+
+#include <optional>
+
+namespace tavimo::db {
+namespace {
+
+constexpr int kBatch = 200;
+// More than the rows of one damaged page.
+constexpr int kOneByOne = 512;
+// How far past a damaged stretch to look for readable rows when the file no
+// longer says how many rows a table had.
+constexpr qint64 kProbeWithoutBound = 5000;
+
+// A page that fails its check leaves the engine's connection unusable for
+// good, so the reader opens a new connection after every failure. Deriving
+// the key from the passphrase anew each time would take a good part of a
+// second; the key is derived once here (the engine's own derivation for
+// this file format) and handed to every connection in its raw form.
+QByteArray rawKeyFor(const QString &path, const QString &passphrase)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray salt = file.read(16);
+    if (salt.size() != 16)
+        return {};
+    const QByteArray pass = passphrase.toUtf8();
+    QByteArray key(32, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(pass.constData(), int(pass.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), 256000, EVP_sha512(), int(key.size()),
+                          reinterpret_cast<unsigned char *>(key.data())) != 1)
+        return {};
+    return "x'" + key.toHex() + salt.toHex() + "'";
+}
+
+class DamagedReader {
+public:
+    DamagedReader(QString path, QByteArray key) : m_path(std::move(path)), m_key(std::move(key)) {}
+
+    Result<Rows> select(const QString &sql, const QVariantList &params = {})
+    {
+        if (!m_connection) {
+            auto opened = Connection::open(m_path);
+            if (!opened)
+                return opened.failure();
+            m_connection = std::move(opened).value();
+            if (const Status keyed = m_connection->setKey(m_key); !keyed) {
+                m_connection.reset();
+                return keyed.failure();
+            }
+            // Lets the engine read a file shorter than its header says (a
+            // truncated copy) instead of refusing it whole. Nothing is
+            // written through this connection.
+            (void)m_connection->execute(QString::fromUtf8("PRAGMA writable_schema = ON"));
+        }
+        auto rows = m_connection->select(sql, params);
+        if (!rows)
+            m_connection.reset();
+        return rows;
+    }
+
+private:
+    QString m_path;
+    QByteArray m_key;
+    std::unique_ptr<Connection> m_connection;
+};
+
+QStringList columnsOf(const Result<Rows> &info)
+{
+    QStringList names;
+    if (info) {
+        for (const Row &row : *info)
+            names << row.value(QString::fromUtf8("name")).toString();
+    }
+    return names;
+}
+
+std::optional<qint64> highestId(DamagedReader &reader, const QString &table)
+{
+    const auto seq = reader.select(QString::fromUtf8("SELECT seq FROM sqlite_sequence WHERE name = ?"), {table});
+    if (seq && !seq->isEmpty())
+        return seq->first().values().value(0).toLongLong();
+    const auto max = reader.select(QString::fromUtf8("SELECT max(id) FROM %1").arg(table));
+    if (max && !max->isEmpty() && !max->first().values().value(0).isNull())
+        return max->first().values().value(0).toLongLong();
+    return std::nullopt;
+}
+
+int copyTable(DamagedReader &reader, Connection &target, const QString &table)
+{
+    const QString infoSql = QString::fromUtf8("PRAGMA table_info(%1)").arg(table);
+    const QStringList wanted = columnsOf(target.select(infoSql));
+    QStringList columns;
+    for (const QString &name : columnsOf(reader.select(infoSql))) {
+        if (wanted.contains(name))
+            columns << name;
+    }
+    if (!columns.contains(QString::fromUtf8("id")))
+        return 0;
+    const std::optional<qint64> bound = highestId(reader, table);
+    const QString list = columns.join(QString::fromUtf8(", "));
+    const QString batchSql =
+        QString::fromUtf8("SELECT %1 FROM %2 WHERE id > ? ORDER BY id LIMIT %3").arg(list, table).arg(kBatch);
+    const QString oneSql = QString::fromUtf8("SELECT %1 FROM %2 WHERE id = ?").arg(list, table);
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << QString::fromUtf8("?");
+    const QString insertSql = QString::fromUtf8("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
+                                  .arg(table, list, marks.join(QString::fromUtf8(", ")));
+    int copied = 0;
+    auto keep = [&](const Rows &rows) {
+        for (const Row &row : rows) {
+            if (target.execute(insertSql, row.values()))
+                ++copied;
+        }
+    };
+
+    // The first id past `after` whose lookup reads again, its row kept;
+    // none when every lookup up to `limit` fails. The ids just past the
+    // damage are tried one by one, which covers a damaged page of rows;
+    // further on the search leaps and halves, so that a table with far-apart
+    // ids does not cost a new connection per id.
+    auto firstReadableAfter = [&](qint64 after, qint64 limit) -> std::optional<qint64> {
+        auto readable = [&](qint64 id) { return bool(reader.select(oneSql, {id})); };
+        qint64 id = after + 1;
+        for (int i = 0; i < kOneByOne && id <= limit; ++i, ++id) {
+            if (const auto one = reader.select(oneSql, {id})) {
+                keep(*one);
+                return id;
+            }
+        }
+        qint64 failed = id - 1;
+        qint64 hit = 0;
+        for (qint64 step = 1;; step *= 2) {
+            if (failed >= limit)
+                return std::nullopt;
+            const qint64 probe = qMin(failed + step, limit);
+            if (readable(probe)) {
+                hit = probe;
+                break;
+            }
+            failed = probe;
+        }
+        while (hit - failed > 1) {
+            const qint64 middle = failed + (hit - failed) / 2;
+            (readable(middle) ? hit : failed) = middle;
+        }
+        if (const auto one = reader.select(oneSql, {hit}))
+            keep(*one);
+        return hit;
+    };
+
+    qint64 after = 0;
+    for (;;) {
+        const auto batch = reader.select(batchSql, {after});
+        if (batch) {
+            keep(*batch);
+            if (batch->size() < kBatch)
+                return copied;
+            after = batch->last().value(QString::fromUtf8("id")).toLongLong();
+            continue;
+        }
+        const auto next = firstReadableAfter(after, bound ? *bound : after + kProbeWithoutBound);
+        if (!next)
+            return copied;
+        after = *next;
+    }
+}
+
+} // namespace
+
+int RecoveredRows::total() const
+{
+    int sum = 0;
+    for (int n : copied)
+        sum += n;
+    return sum;
+}
+
+const QStringList &recoverableTables()
+{
+    static const QStringList tables = {
+        QString::fromUtf8("users"),
+        QString::fromUtf8("practice_setups"),
+        QString::fromUtf8("practice_setup_subjects"),
+        QString::fromUtf8("practice_sessions"),
+        QString::fromUtf8("practice_answers"),
+    };
+    return tables;
+}
+
+RecoveredRows recoverRows(const QString &damagedPath, const QString &passphrase, Connection &target)
+{
+    RecoveredRows result;
+    QByteArray key = rawKeyFor(damagedPath, passphrase);
+    DamagedReader probe(damagedPath, key);
+    if (key.isEmpty() || !probe.select(QString::fromUtf8("SELECT count(*) FROM sqlite_master"))) {
+        // Not the usual key derivation: every new connection derives it again.
+        key = passphrase.toUtf8();
+        DamagedReader slow(damagedPath, key);
+        if (!slow.select(QString::fromUtf8("SELECT count(*) FROM sqlite_master"))) {
+            logLine(QString::fromUtf8("Nothing could be recovered from ") + damagedPath);
+            return result;
+        }
+    }
+    result.readable = true;
+    DamagedReader reader(damagedPath, key);
+    (void)target.execute(QString::fromUtf8("BEGIN TRANSACTION"));
+    for (const QString &table : recoverableTables()) {
+        const int copied = copyTable(reader, target, table);
+        result.copied.insert(table, copied);
+        logLine(QString::fromUtf8("Recovered %1 rows of %2").arg(copied).arg(table));
+    }
+    (void)target.execute(QString::fromUtf8("COMMIT"));
+    return result;
+}
+
+} // namespace tavimo::db

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "database/connection.h"
+
+#include <QMap>
+#include <QString>
+
+namespace tavimo::db {
+
+// Rows copied per table out of a damaged file.
+struct RecoveredRows {
+    bool readable = false; // the damaged file could be opened at all
+    QMap<QString, int> copied;
+    int total() const;
+};
+
+// The tables whose rows are the learner's own: the account and the practice
+// history, in the order their references need.
+const QStringList &recoverableTables();
+
+// Copies every row of the recoverable tables that can still be read from the
+// damaged file at `damagedPath` (encrypted with `passphrase`) into `target`,
+// table by table and row by row, so that a damaged page loses only its own
+// rows. Synchronous and slow: run it off the GUI thread, on a connection that
+// nobody else uses meanwhile.
+RecoveredRows recoverRows(const QString &damagedPath, const QString &passphrase, Connection &target);
+
+} // namespace tavimo::db

@@ -1,0 +1,55 @@
+#include "shell/history_notice_banner.h"
+
+#include "database/history_notice.h"
+#include "ui/app_theme.h"
+#include "ui/material_icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace tavimo::shell {
+
+HistoryNoticeBanner::HistoryNoticeBanner(QWidget *parent) : QFrame(parent), m_text(new QLabel)
+{
+    setObjectName(QStringLiteral("historyNotice"));
+    setStyleSheet(QStringLiteral("QFrame#historyNotice { background: %1; border: 1px solid %2; border-radius: 8px; }")
+                      .arg(ui::rgba(ui::colors::kOrange, 0.10), ui::rgba(ui::colors::kOrange, 0.6)));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    auto *icon = new QLabel;
+    icon->setPixmap(ui::materialPixmap(QStringLiteral("outlined/history"), ui::colors::kOrange, 24, devicePixelRatioF()));
+    row->addWidget(icon, 0, Qt::AlignTop);
+
+    // The message names a path on the learner's machine: shown as text.
+    m_text->setObjectName(QStringLiteral("historyNoticeText"));
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_text->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; background: transparent; border: none;")
+                              .arg(ui::colors::kGrey900.name()));
+    row->addWidget(m_text, 1);
+
+    auto *dismiss = new QPushButton(QStringLiteral("Dismiss"));
+    dismiss->setObjectName(QStringLiteral("historyNoticeDismiss"));
+    dismiss->setCursor(Qt::PointingHandCursor);
+    connect(dismiss, &QPushButton::clicked, this, &QWidget::hide);
+    row->addWidget(dismiss, 0, Qt::AlignTop);
+
+    hide();
+    load();
+}
+
+QCoro::Task<void> HistoryNoticeBanner::load()
+{
+    QPointer<HistoryNoticeBanner> self(this);
+    const std::optional<QString> notice = co_await db::takeHistoryNotice();
+    if (!self || !notice)
+        co_return;
+    m_text->setText(*notice);
+    show();
+}
+
+} // namespace tavimo::shell

@@ -1,0 +1,259 @@
+#include "community/blog_format.h"
+#include "community/blog_post_screen.h"
+#include "blog_screen_fixture.h"
+#include "community_test_case.h"
+#include "support/fake_url_launcher.h"
+#include "ui/safe_html_view.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace tavimo;
+using namespace tavimo::community;
+using namespace tavimo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+BlogPost article(const QJsonObject &extra = {})
+{
+    QJsonObject json = blogPostJson(5, "Exam day checklist", "exam update");
+    json.insert("likes", 12);
+    json.insert("reading_time", 0);
+    json.insert("author_name", "Ada Obi");
+    json.insert("content", "<h2>Before you go</h2><p>Sleep early.</p>");
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        json.insert(it.key(), it.value());
+    return blogPost(json);
+}
+
+QStringList metaTexts(const QWidget *page)
+{
+    QStringList out;
+    for (QLabel *label : page->findChildren<QLabel *>("metaText"))
+        out << label->text();
+    return out;
+}
+
+// Clicks the first place in `view` that shows `text`.
+void clickText(ui::SafeHtmlView *view, const QString &text)
+{
+    const QTextCursor found = view->document()->find(text);
+    QVERIFY2(!found.isNull(), qPrintable(text));
+    QTextCursor inside(view->document());
+    inside.setPosition(found.selectionStart() + 1);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inside).center());
+}
+
+} // namespace
+
+class TestBlogPostScreen : public CommunityTestCase {
+    Q_OBJECT
+
+private slots:
+    void theLikeTogglesAndIsForgottenOnLeaving()
+    {
+        NavigatorWindow frame(new BlogPostDetailScreen(article()));
+        auto *page = qobject_cast<BlogPostDetailScreen *>(frame.nav->top());
+        auto *like = page->findChild<QPushButton *>("likeButton");
+        QCOMPARE(like->text(), QStringLiteral("12"));
+        QTest::mouseClick(like, Qt::LeftButton);
+        QCOMPARE(like->text(), QStringLiteral("13"));
+        QVERIFY(page->isLiked());
+        QVERIFY(like->styleSheet().contains("#f44336"));
+        QTest::mouseClick(like, Qt::LeftButton);
+        QCOMPARE(like->text(), QStringLiteral("12"));
+        QVERIFY(!page->isLiked());
+        QVERIFY(!like->styleSheet().contains("#f44336"));
+        QTest::mouseClick(like, Qt::LeftButton);
+
+        QTest::mouseClick(page->findChild<QToolButton *>("backButton"), Qt::LeftButton);
+        QCOMPARE(frame.nav->depth(), 1);
+        frame.nav->push(new BlogPostDetailScreen(article()));
+        QCOMPARE(frame.nav->top()->findChild<QPushButton *>("likeButton")->text(), QStringLiteral("12"));
+        QVERIFY(w->backend.requests().isEmpty());
+    }
+
+    void theArticlePageShowsChipMetaBannerAndBody()
+    {
+        NavigatorWindow frame(new BlogPostDetailScreen(article()));
+        QWidget *page = frame.nav->top();
+        QLabel *chip = page->findChild<QLabel *>("categoryChip");
+        QCOMPARE(chip->text(), QStringLiteral("EXAM UPDATE"));
+        QVERIFY(chip->styleSheet().contains("#d32f2f"));
+        QCOMPARE(page->findChild<QLabel *>("postTitle")->text(), QStringLiteral("Exam day checklist"));
+        QCOMPARE(metaTexts(page), (QStringList{"Ada Obi", "Jun 15, 2026", "0 min read"}));
+        // The banner knows the four examinations only; the list's card knows "exam update".
+        QCOMPARE(page->findChild<QLabel *>("postBanner")->property("iconName").toString(), QStringLiteral("outlined/article"));
+        QCOMPARE(blogCategoryIcon("exam update"), QStringLiteral("outlined/update"));
+        auto *body = page->findChild<ui::SafeHtmlView *>("postBody");
+        QVERIFY(body->toPlainText().contains("Sleep early."));
+        QCOMPARE(body->document()->firstBlock().blockFormat().lineHeight(), 170.0);
+        QVERIFY(body->height() > 40);
+    }
+
+    void authorAndContentFallBacks_data()
+    {
+        QTest::addColumn<QJsonObject>("extra");
+        QTest::addColumn<QString>("author");
+        QTest::addColumn<QString>("content"); // null: "No content available." shows
+        QTest::newRow("no author, no content") << QJsonObject{{"author_name", QJsonValue::Null}, {"content", QJsonValue::Null}}
+                                              << "Quillora" << QString();
+        QTest::newRow("empty author, empty content") << QJsonObject{{"author_name", ""}, {"content", ""}} << ""
+                                                     << "";
+    }
+    void authorAndContentFallBacks()
+    {
+        QFETCH(QJsonObject, extra);
+        QFETCH(QString, author);
+        QFETCH(QString, content);
+        NavigatorWindow frame(new BlogPostDetailScreen(article(extra)));
+        QWidget *page = frame.nav->top();
+        QCOMPARE(metaTexts(page).first(), author);
+        auto *none = page->findChild<QLabel *>("postNoContent");
+        auto *body = page->findChild<ui::SafeHtmlView *>("postBody");
+        if (content.isNull()) {
+            QCOMPARE(none->text(), QStringLiteral("No content available."));
+            QVERIFY(!body);
+        } else {
+            QVERIFY(!none);
+            QCOMPARE(body->toPlainText(), content);
+        }
+    }
+
+    void hostileBodiesShowTheirTextAndLoadNothing_data()
+    {
+        // BACKEND becomes the fake backend's address, which records any fetch.
+        const QString evil = QStringLiteral("BACKEND/v1/images/evil.png");
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("refused");
+        QTest::newRow("script") << "<p>Before</p><script>document.write('owned')</script><p>After</p>"
+                                << "After" << QStringList();
+        QTest::newRow("local file image") << "<p>Picture</p><img src=\"file:///etc/passwd\">" << "Picture"
+                                          << QStringList{"file:///etc/passwd"};
+        QTest::newRow("relative image") << "<p>Relative</p><img src=\"../../etc/hostname\">" << "Relative"
+                                        << QStringList{"../../etc/hostname"};
+        QTest::newRow("web image") << "<p>Remote</p><img src=\"" + evil + "\">" << "Remote" << QStringList{evil};
+        QTest::newRow("imported style sheet") << "<style>@import url(\"" + evil + "\");</style><p>Styled</p>" << "Styled"
+                                              << QStringList{evil};
+        QTest::newRow("background image") << "<p style=\"background-image: url('" + evil + "')\">Painted</p>"
+                                          << "Painted" << QStringList{evil};
+        QTest::newRow("data image") << "<p>Inline</p><img src=\"data:image/png;base64,iVBORw0KGgo=\">" << "Inline"
+                                    << QStringList{"data:image/png;base64,iVBORw0KGgo="};
+        QTest::newRow("script link") << "<p><a href=\"javascript:alert(1)\">Click me</a></p>" << "Click me"
+                                     << QStringList();
+        QString huge;
+        for (int i = 0; i < 4000; ++i)
+            huge += QStringLiteral("<p>Paragraph %1 of a very long article about revision.</p>").arg(i);
+        QTest::newRow("huge body") << huge + "<p>The end</p>" << "The end" << QStringList();
+    }
+    void hostileBodiesShowTheirTextAndLoadNothing()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, refused);
+        html.replace("BACKEND", w->backend.baseUrl());
+        refused.replaceInStrings("BACKEND", w->backend.baseUrl());
+        auto launcher = std::make_shared<FakeUrlLauncher>();
+        setUrlLauncher(launcher);
+        for (bool fromList : {true, false}) {
+            const BlogPost post = article({{"content", html}});
+            NavigatorWindow frame(fromList ? static_cast<QWidget *>(new BlogPostDetailScreen(post))
+                                           : new LatestPostDetailScreen(post));
+            auto *body = frame.nav->top()->findChild<ui::SafeHtmlView *>("postBody");
+            QTest::qWait(50);
+            body->viewport()->repaint();
+            const QString text = body->toPlainText();
+            QVERIFY2(text.contains(shown), qPrintable(text.left(200)));
+            QVERIFY(!text.contains("owned") && !text.contains("root:"));
+            QStringList asked;
+            for (const QUrl &url : body->refusedResources())
+                asked << url.toString();
+            asked.removeDuplicates();
+            QCOMPARE(asked, refused);
+            if (text.contains("Click me"))
+                clickText(body, "Click me");
+        }
+        QTest::qWait(100);
+        QCOMPARE(w->backend.requests().size(), 0);
+        QCOMPARE(launcher->checked.size(), 0);
+        setUrlLauncher(nullptr);
+    }
+
+    void onlyWebLinksOpenAndThroughTheLauncher()
+    {
+        auto launcher = std::make_shared<FakeUrlLauncher>();
+        setUrlLauncher(launcher);
+        const QString html = "<p><a href=\"https://example.org/guide\">web guide</a> and "
+                             "<a href=\"file:///etc/passwd\">local file</a> and <a href=\"/relative\">relative link</a> "
+                             "and <a href=\"mailto:a@b.c\">mail link</a></p>";
+        NavigatorWindow frame(new LatestPostDetailScreen(article({{"content", html}})));
+        auto *body = frame.nav->top()->findChild<ui::SafeHtmlView *>("postBody");
+        QTest::qWait(20);
+        for (const char *text : {"local file", "relative link", "mail link", "web guide"})
+            clickText(body, text);
+        QTRY_COMPARE(launcher->opened, QList<QUrl>{QUrl("https://example.org/guide")});
+        QCOMPARE(launcher->checked, QList<QUrl>{QUrl("https://example.org/guide")});
+        QCOMPARE(body->refusedResources().size(), 0);
+        setUrlLauncher(nullptr);
+    }
+
+    void sideMarginFollowsTheWindowWidth()
+    {
+        NavigatorWindow frame(new BlogPostDetailScreen(article()));
+        QWidget *column = frame.nav->top()->findChild<QWidget *>("postBodyColumn");
+        for (const auto &[width, margin] : {std::pair{900, 16}, std::pair{901, 32}}) {
+            frame.window.resize(width, 700);
+            QTest::qWait(20);
+            QCOMPARE(column->layout()->contentsMargins().left(), margin);
+        }
+        QWidget *card = column->findChild<QWidget *>("postCard");
+        frame.window.resize(1366, 768);
+        QTRY_COMPARE(card->width(), 780);
+    }
+
+    void theDashboardsArticlePageIsPlainer()
+    {
+        NavigatorWindow frame(new LatestPostDetailScreen(article({{"category", "waec"}, {"content", QJsonValue::Null}})));
+        QWidget *page = frame.nav->top();
+        QLabel *chip = page->findChild<QLabel *>("categoryChip");
+        QCOMPARE(chip->text(), QStringLiteral("WAEC"));
+        QVERIFY(chip->styleSheet().contains("#ff9800"));
+        QCOMPARE(metaTexts(page), (QStringList{"Jun 15, 2026", "0 min read"}));
+        QVERIFY(!page->findChild<QWidget *>("likeButton"));
+        QVERIFY(!page->findChild<QWidget *>("postBanner"));
+        QCOMPARE(page->findChild<QLabel *>("postNoContent")->text(), QStringLiteral("No content available."));
+        QVERIFY(page->findChild<QWidget *>("appBar")->styleSheet().contains("#673ab7"));
+        QTest::mouseClick(page->findChild<QToolButton *>("backButton"), Qt::LeftButton);
+        QCOMPARE(frame.nav->depth(), 1);
+    }
+
+    void screenshot()
+    {
+        const QString html = "<h2>Before the exam</h2><p>Sleep early and pack your <b>admission slip</b>, two pencils "
+                             "and a calculator the night before. Read the <a href=\"https://example.org\">official "
+                             "guide</a> once more.</p><ul><li>Arrive an hour early</li><li>Bring your photo ID</li></ul>"
+                             "<p>On the day, read every question twice before you answer it.</p>";
+        NavigatorWindow frame(new BlogPostDetailScreen(article({{"content", html}, {"category", "jamb"}})));
+        QTest::qWait(50);
+        QVERIFY(frame.window.grab().save(QDir::temp().filePath("blog_post.png")));
+        auto *scroll = frame.nav->top()->findChild<QScrollArea *>("postScroll");
+        QTest::mouseClick(frame.nav->top()->findChild<QPushButton *>("likeButton"), Qt::LeftButton);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTest::qWait(50);
+        QVERIFY(frame.window.grab().save(QDir::temp().filePath("blog_post_end.png")));
+        NavigatorWindow latest(new LatestPostDetailScreen(article({{"content", html}})));
+        QTest::qWait(50);
+        QVERIFY(latest.window.grab().save(QDir::temp().filePath("latest_post.png")));
+    }
+};
+
+QTEST_MAIN(TestBlogPostScreen)
+#include "tst_blog_post_screen.moc"

@@ -1,0 +1,300 @@
+#include "community/notifications_screen.h"
+#include "community_test_case.h"
+#include "ui/navigator.h"
+
+#include <QJsonArray>
+#include <QLabel>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace tavimo;
+using namespace tavimo::community;
+using namespace tavimo::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kList = QStringLiteral("/v1/notifications");
+const QString kMarkOne = QStringLiteral("/v1/notifications/7/read");
+const QString kMarkAll = QStringLiteral("/v1/notifications/read-all");
+
+QJsonObject note(const QJsonValue &id, const QJsonValue &isRead, const QString &type = QString(),
+                 const QString &title = QStringLiteral("Title"))
+{
+    QJsonObject n{{"id", id}, {"title", title}, {"message", "Body"}};
+    if (!isRead.isUndefined())
+        n.insert("isRead", isRead);
+    if (!type.isEmpty())
+        n.insert("type", type);
+    return n;
+}
+
+QJsonObject ok(const QJsonValue &data)
+{
+    return QJsonObject{{"success", true}, {"data", data}};
+}
+
+// The screen in a window of its own, over a page it returns to.
+struct Screen {
+    QMainWindow window;
+    ui::Navigator *nav = new ui::Navigator;
+    NotificationsScreen *screen = nullptr;
+    explicit Screen(int width = 1000)
+    {
+        nav->push(new QWidget);
+        window.setCentralWidget(nav);
+        window.resize(width, 700);
+        window.show();
+        screen = new NotificationsScreen;
+        nav->push(screen);
+    }
+    QString view() const { return screen->findChild<QStackedWidget *>()->currentWidget()->objectName(); }
+    bool settled() const { return !screen->state().isLoading; }
+    QStringList actions() const
+    {
+        QStringList names;
+        for (const QToolButton *b : screen->findChild<QWidget *>("appBar")->findChildren<QToolButton *>())
+            if (b->objectName() != "appBarBack")
+                names << b->objectName();
+        return names;
+    }
+    QList<QPushButton *> cards() const { return screen->findChildren<QPushButton *>("notificationCard"); }
+};
+
+} // namespace
+
+class TestNotifications : public CommunityTestCase {
+    Q_OBJECT
+
+private slots:
+    void serviceUnderEachCondition_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("condition");
+        for (const char *op : {"fetch", "markOne", "markAll"})
+            for (const char *condition : {"offline", "no token", "200", "201", "401", "500", "success not true",
+                                          "wrong data kind", "slow server"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 / %2").arg(op, condition))) << op << condition;
+    }
+    void serviceUnderEachCondition()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, condition);
+        const QByteArray method = op == "fetch" ? "GET" : "PUT";
+        const QString route = op == "fetch" ? kList : op == "markOne" ? kMarkOne : kMarkAll;
+        const QJsonArray list{note(7, false), note(8, true)};
+
+        QJsonObject answer = ok(op == "fetch" ? QJsonValue(list) : QJsonValue(QJsonValue::Null));
+        FakeBackend::Reply reply;
+        reply.status = 200;
+        bool sent = true;
+        bool succeeds = false;
+        if (condition == "offline") {
+            w->goOffline();
+            sent = false;
+        } else if (condition == "no token") {
+            w->env.keys->entries.remove("access");
+            sent = false;
+        } else if (condition == "200") {
+            succeeds = true;
+        } else if (condition == "success not true") {
+            answer["success"] = "true";
+        } else if (condition == "wrong data kind") {
+            answer["data"] = QJsonObject{{"id", 1}};
+            succeeds = op != "fetch"; // the marks do not read `data`
+        } else if (condition == "slow server") {
+            account::setDeadlineScale(0.01);
+            reply.delay = 1500ms;
+        } else {
+            reply.status = condition.toInt();
+        }
+        reply.body = QJsonDocument(answer).toJson(QJsonDocument::Compact);
+        w->backend.on(method, route, reply);
+
+        if (op == "fetch") {
+            const QList<NotificationMap> got = await(NotificationService::fetchNotifications());
+            QCOMPARE(got.size(), succeeds ? 2 : 0);
+        } else if (op == "markOne") {
+            QCOMPARE(await(NotificationService::markNotificationAsRead(7)), succeeds);
+        } else {
+            QCOMPARE(await(NotificationService::markAllNotificationsAsRead()), succeeds);
+        }
+        QCOMPARE(w->backend.count(method, route), sent ? 1 : 0);
+        if (sent)
+            QCOMPARE(w->backend.requestsTo(method, route).first().header("Authorization"), QByteArray("Bearer tok"));
+
+        const QStringList lines = w->env.log.lines();
+        if (op == "fetch") {
+            if (condition == "offline")
+                QCOMPARE(lines, QStringList{"Offline - cannot fetch notifications"});
+            else if (condition == "no token")
+                QCOMPARE(lines, QStringList{"No auth token available"});
+            else if (succeeds)
+                QCOMPARE(lines.last(), QStringLiteral("Received 2 notifications"));
+            else if (condition == "wrong data kind" || condition == "slow server")
+                QVERIFY(lines.last().startsWith("Error fetching notifications: "));
+        } else if (!sent) {
+            QVERIFY(lines.isEmpty()); // the marks say nothing when they cannot ask
+        }
+    }
+
+    void aMissingReadFlagCountsAsUnreadEverywhere()
+    {
+        w->backend.on("GET", kList, FakeBackend::json(200, ok(QJsonArray{note(1, QJsonValue::Undefined), note(2, true)})));
+        Screen s;
+        QTRY_VERIFY(s.settled());
+        QCOMPARE(s.screen->state().unreadCount(), 1);
+        QCOMPARE(s.screen->findChild<QLabel *>("unreadBannerText")->text(), QStringLiteral("You have 1 unread notification"));
+        QCOMPARE(s.cards()[0]->findChildren<QLabel *>("unreadDot").size(), 1);
+        QCOMPARE(s.cards()[1]->findChildren<QLabel *>("unreadDot").size(), 0);
+        QVERIFY(s.actions().contains("markAllRead"));
+        QCOMPARE(unreadBannerText(2), QStringLiteral("You have 2 unread notifications"));
+    }
+
+    void eachStateHasItsView_data()
+    {
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QStringList>("actions");
+        QTest::newRow("offline") << "offline" << "offlineView" << QStringList{"refresh"};
+        QTest::newRow("connectivity check fails") << "check fails" << "errorView" << QStringList{"refresh"};
+        QTest::newRow("backend fails") << "500" << "emptyView" << QStringList{"refresh"};
+        QTest::newRow("nothing to show") << "empty" << "emptyView" << QStringList{"refresh"};
+        QTest::newRow("all read") << "read" << "notificationScroll" << QStringList{"clearAll", "refresh"};
+        QTest::newRow("some unread") << "unread" << "notificationScroll" << QStringList{"markAllRead", "clearAll", "refresh"};
+    }
+    void eachStateHasItsView()
+    {
+        QFETCH(QString, condition);
+        QFETCH(QString, view);
+        QFETCH(QStringList, actions);
+        QJsonArray list;
+        if (condition == "read")
+            list = {note(1, true)};
+        else if (condition == "unread")
+            list = {note(1, false), note(2, true)};
+        if (condition == "offline")
+            w->goOffline();
+        if (condition == "check fails")
+            w->net->failuresLeft = 1;
+        w->backend.on("GET", kList, FakeBackend::json(condition == "500" ? 500 : 200, ok(list), 100ms));
+        Screen s;
+        if (condition != "offline" && condition != "check fails") { // the answer is still on its way
+            QCOMPARE(s.view(), QStringLiteral("loading"));
+            QCOMPARE(s.actions(), QStringList());
+            QVERIFY(s.screen->findChild<QWidget *>("appBarSpinner"));
+        }
+        QTRY_VERIFY(s.settled());
+        QCOMPARE(s.view(), view);
+        QCOMPARE(s.actions(), actions);
+    }
+
+    void cardsShowTheirTypeAndTimes()
+    {
+        QJsonObject timed = note(1, true, "achievement");
+        timed.insert("created_at", "2024-05-01T10:00:00Z");
+        QJsonObject fallback = note(2, true, "unknown");
+        fallback.insert("time", "2 hours ago");
+        QJsonObject bare = note(3, true);
+        bare.remove("title");
+        w->backend.on("GET", kList, FakeBackend::json(200, ok(QJsonArray{timed, fallback, bare, note(4, true, "<b>x</b>", "<img src=x>")})));
+        Screen s(900);
+        QTRY_VERIFY(s.settled());
+        QStringList times, icons, titles;
+        for (QPushButton *card : s.cards()) {
+            times << card->findChild<QLabel *>("notificationTime")->text();
+            icons << card->findChild<QLabel *>("notificationIcon")->property("icon").toString();
+            titles << card->findChild<QLabel *>("notificationTitle")->text();
+        }
+        QCOMPARE(times, (QStringList{"2024-05-01T10:00:00Z", "2 hours ago", "Just now", "Just now"}));
+        QCOMPARE(icons, (QStringList{"emoji_events", "notifications", "notifications", "notifications"}));
+        QCOMPARE(titles, (QStringList{"Title", "Title", "Notification", "<img src=x>"}));
+        QCOMPARE(s.cards()[3]->findChild<QLabel *>("notificationTitle")->textFormat(), Qt::PlainText);
+        QCOMPARE(s.screen->findChild<QWidget *>("notificationList")->layout()->contentsMargins().left(), 16);
+    }
+
+    void pressingACardMarksItAndReloads()
+    {
+        w->backend.on("GET", kList, FakeBackend::json(200, ok(QJsonArray{note(7, true)})));
+        w->backend.on("PUT", kMarkOne, FakeBackend::json(200, QJsonObject{{"success", true}}));
+        Screen s;
+        QTRY_VERIFY(s.settled());
+        QTest::mouseClick(s.cards().first(), Qt::LeftButton); // a read card is marked again
+        QTRY_COMPARE(w->backend.count("GET", kList), 2);
+        QCOMPARE(w->backend.count("PUT", kMarkOne), 1);
+    }
+
+    void aFailedMarkChangesNothing_data()
+    {
+        QTest::addColumn<bool>("all");
+        QTest::newRow("mark one") << false;
+        QTest::newRow("mark all") << true;
+    }
+    void aFailedMarkChangesNothing()
+    {
+        QFETCH(bool, all);
+        w->backend.on("GET", kList, FakeBackend::json(200, ok(QJsonArray{note(7, false)})));
+        w->backend.on("PUT", all ? kMarkAll : kMarkOne, FakeBackend::json(500, QJsonObject{{"success", false}}));
+        Screen s;
+        QTRY_VERIFY(s.settled());
+        if (all)
+            QTest::mouseClick(s.screen->findChild<QToolButton *>("markAllRead"), Qt::LeftButton);
+        else
+            QTest::mouseClick(s.cards().first(), Qt::LeftButton);
+        QTRY_COMPARE(w->backend.count("PUT", all ? kMarkAll : kMarkOne), 1);
+        QTest::qWait(50);
+        QCOMPARE(w->backend.count("GET", kList), 1);
+        QCOMPARE(s.cards().size(), 1);
+        QCOMPARE(s.view(), QStringLiteral("notificationScroll"));
+    }
+
+    void markAllReloadsAndClearAllDeletesNothing()
+    {
+        const QJsonArray five{note(1, false), note(2, false), note(3, true), note(4, true), note(5, true)};
+        w->backend.on("GET", kList, FakeBackend::json(200, ok(five)));
+        w->backend.on("PUT", kMarkAll, FakeBackend::json(200, QJsonObject{{"success", true}}));
+        Screen s(1000);
+        QTRY_VERIFY(s.settled());
+        QCOMPARE(s.screen->findChild<QWidget *>("notificationList")->layout()->contentsMargins().left(), 150);
+        QTest::mouseClick(s.screen->findChild<QToolButton *>("clearAll"), Qt::LeftButton);
+        QTRY_COMPARE(w->backend.count("GET", kList), 2);
+        QTRY_VERIFY(s.settled());
+        QCOMPARE(s.cards().size(), 5);
+        QTest::mouseClick(s.screen->findChild<QToolButton *>("markAllRead"), Qt::LeftButton);
+        QTRY_COMPARE(w->backend.count("GET", kList), 3);
+        QCOMPARE(w->backend.count("PUT", kMarkAll), 1);
+    }
+
+    void aCardWithoutAWholeNumberIdSendsNothing()
+    {
+        w->backend.on("GET", kList, FakeBackend::json(200, ok(QJsonArray{note("7", false)})));
+        Screen s;
+        QTRY_VERIFY(s.settled());
+        QTest::mouseClick(s.cards().first(), Qt::LeftButton);
+        QTest::qWait(50);
+        QCOMPARE(w->backend.requests().size(), 1);
+    }
+
+    void screenshot()
+    {
+        const QString dir = qEnvironmentVariable("TAVIMO_SCREENSHOTS");
+        if (dir.isEmpty())
+            QSKIP("TAVIMO_SCREENSHOTS names no folder");
+        QJsonObject tip = note(2, false, "tip", "Study tip");
+        tip.insert("time", "1 hour ago");
+        w->backend.on("GET", kList, FakeBackend::json(200, ok(QJsonArray{note(1, false, "practice", "New questions"), tip,
+                                                                         note(3, true, "achievement", "Well done")})));
+        Screen s(1366);
+        s.window.resize(1366, 768);
+        QTRY_VERIFY(s.settled());
+        QTest::qWait(50);
+        s.window.grab().save(dir + "/notifications.png");
+    }
+};
+
+QTEST_MAIN(TestNotifications)
+#include "tst_notifications.moc"
