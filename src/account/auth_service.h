@@ -46,6 +46,9 @@ struct LocalAccountFields {
 class AuthService {
 public:
     static constexpr const char *kAccessTokenKey = "access";
+    // Real tokens are a few hundred characters; a longer one would be stored
+    // in the keyring and sent with every request.
+    static constexpr qsizetype kMaxAccessTokenLength = 8192;
     static constexpr std::chrono::milliseconds kDeviceLoginTimeout{15000};
     static constexpr std::chrono::milliseconds kDeviceRegisterTimeout{30000};
     static constexpr std::chrono::milliseconds kFetchUserTimeout{10000};
@@ -58,6 +61,7 @@ public:
     // The token under `access` in the protected key store; none when absent.
     // A failing store is a failure, never "no token".
     static QCoro::Task<Result<std::optional<QString>>> getAccessToken();
+    // Refuses, without storing it, a token longer than kMaxAccessTokenLength.
     static QCoro::Task<Status> saveAccessToken(QString token);
     static QCoro::Task<Result<bool>> isOnline();
 

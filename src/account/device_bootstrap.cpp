@@ -137,6 +137,7 @@ QCoro::Task<Result<AuthService::LoginAnswer>> AuthService::requestDeviceLogin(QS
     QList<std::pair<QString, QJsonValue>> body;
     body << std::pair<QString, QJsonValue>(text("device_id"), deviceId);
     request.body = jsonObjectText(body);
+    request.bodyCarriesCredentials = true;
     request.timeout = kDeviceLoginTimeout;
 
     const HttpResponse response = co_await sendHttp(request);
@@ -236,6 +237,7 @@ QCoro::Task<ServiceResult> AuthService::registerDevice(QString deviceId)
          << std::pair<QString, QJsonValue>(text("username"), username)
          << std::pair<QString, QJsonValue>(text("email"), email) << std::pair<QString, QJsonValue>(text("name"), name);
     request.body = jsonObjectText(body);
+    request.bodyCarriesCredentials = true;
     request.timeout = kDeviceRegisterTimeout;
 
     const HttpResponse response = co_await sendHttp(request);

@@ -27,6 +27,10 @@ struct HttpRequest {
     // The largest answer body accepted; a larger one fails the call. The full
     // download of study materials raises it.
     qint64 maxBodyBytes = 4 * 1024 * 1024;
+    // The body carries a credential of its own (the device id of the device
+    // login and registration); a bearer token or an X-Device-Id header counts
+    // without this flag.
+    bool bodyCarriesCredentials = false;
 };
 
 struct HttpResponse {
@@ -37,6 +41,8 @@ struct HttpResponse {
     // whatever its status code.
     QString error;
     bool timedOut = false;
+    // The answer was longer than the request's maxBodyBytes.
+    bool tooLarge = false;
 
     bool answered() const { return error.isEmpty(); }
 };
@@ -45,11 +51,22 @@ struct HttpResponse {
 // (a base ending in "/" gives "//"), with the query when one is given.
 QUrl endpointUrl(const QString &baseUrl, const QString &path, const QUrlQuery &query = {});
 
+// Whether a credential may travel to `url`: over https, or over plain http
+// only to a loopback address, where nothing leaves the machine.
+bool mayCarryCredentials(const QUrl &url);
+
+// Whether the request carries a credential: a bearer token, a device id
+// header, or a body flagged as holding one.
+bool carriesCredentials(const HttpRequest &request);
+
 // Sends the request and waits for the whole answer, at most its time-out;
 // at the deadline the transfer is aborted and the response carries the
-// time-out error. Makes no second attempt of its own; Qt's HTTP layer,
-// though, sends a request once more when the server closes the connection
-// before any byte of an answer (it cannot be turned off per request).
+// time-out error. A credentialed request to an address that may not carry
+// credentials is never sent: it fails at once, with a log line. An answer
+// body larger than maxBodyBytes is aborted as soon as that shows and fails
+// the call. Makes no second attempt of its own; Qt's HTTP layer, though,
+// sends a request once more when the server closes the connection before
+// any byte of an answer (it cannot be turned off per request).
 QCoro::Task<HttpResponse> sendHttp(HttpRequest request);
 
 // Tests run the 10 s to 120 s deadlines in milliseconds: every deadline is

@@ -1,15 +1,19 @@
 #include "account/splash_screen.h"
 
 #include "account/device_identity.h"
+#include "database/app_database.h"
 #include "platform/logging.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/navigator.h"
 
 #include <QCoroTimer>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTemporaryFile>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -66,7 +70,50 @@ protected:
         p.drawPath(cap);
     }
 };
+// Whether a file can be created in `folder` (made first when missing): the
+// only sure test, since permissions, read-only mounts and a file standing in
+// the folder's place all show only then.
+bool isWritableFolder(const QString &folder)
+{
+    QDir().mkpath(folder);
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-check-XXXXXX")));
+    return probe.open();
+}
+
+QString notWritableHint(const QString &folder)
+{
+    return QString::fromLatin1(SplashScreen::kFolderNotWritableHint) + QDir::toNativeSeparators(folder);
+}
+
+// What the hint says after a failed attempt: a cause the user can act on
+// where one is known, else the connection.
+QString failureHint(bool deviceIdFailed)
+{
+    if (const auto failure = db::AppDatabase::lastOpeningFailure()) {
+        if (failure->cause == FailureCause::KeyStoreLocked)
+            return QString::fromLatin1(SplashScreen::kKeyringLockedHint);
+        if (failure->cause == FailureCause::KeyStoreUnavailable)
+            return QString::fromLatin1(SplashScreen::kKeyringUnavailableHint);
+    }
+    if (deviceIdFailed) {
+        const QString preferences = QFileInfo(openPreferences()->fileName()).absolutePath();
+        if (!isWritableFolder(preferences))
+            return notWritableHint(preferences);
+    }
+    const QString data = QFileInfo(db::AppDatabase::getDatabasePath()).absolutePath();
+    if (!isWritableFolder(data))
+        return notWritableHint(data);
+    return QString::fromLatin1(SplashScreen::kConnectionHint);
+}
 } // namespace
+
+std::chrono::milliseconds SplashScreen::retryWait(int failures)
+{
+    auto wait = kRetryWait;
+    for (int i = 1; i < failures && wait < kMaxRetryWait; ++i)
+        wait *= 2;
+    return std::min(wait, kMaxRetryWait);
+}
 
 void SplashScreen::setTimeScale(double scale)
 {
@@ -94,11 +141,13 @@ SplashScreen::SplashScreen(QWidget *parent) : QWidget(parent), m_auth(apiBaseUrl
     m_hintRow = new QWidget(this);
     auto *hintLayout = new QVBoxLayout(m_hintRow);
     hintLayout->setContentsMargins(0, 16, 0, 0);
-    auto *hint = new QLabel(QStringLiteral("Please check your connection"), m_hintRow);
-    hint->setObjectName(QStringLiteral("splashHint"));
-    hint->setAlignment(Qt::AlignCenter);
-    hint->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 12px; }").arg(kLightPurple.name()));
-    hintLayout->addWidget(hint);
+    m_hint = new QLabel(QString::fromLatin1(kConnectionHint), m_hintRow);
+    m_hint->setObjectName(QStringLiteral("splashHint"));
+    // The hint may name a folder, whose path is not ours to interpret.
+    m_hint->setTextFormat(Qt::PlainText);
+    m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: 12px; }").arg(kLightPurple.name()));
+    hintLayout->addWidget(m_hint);
     m_hintRow->hide();
 
     auto *column = new QVBoxLayout(this);
@@ -145,8 +194,14 @@ void SplashScreen::setStatus(const QString &text)
     m_status->setText(text);
 }
 
-void SplashScreen::showConnectionHint()
+QString SplashScreen::hintText() const
 {
+    return m_hint->text();
+}
+
+void SplashScreen::showHint(const QString &text)
+{
+    m_hint->setText(text);
     m_hintRow->show();
 }
 
@@ -165,6 +220,7 @@ QCoro::Task<void> SplashScreen::initializeAccount(QPointer<SplashScreen> self)
     self->setStatus(QString::fromUtf8("Preparing your dashboard..."));
 
     const auto deviceId = getDeviceId();
+    self->m_deviceIdFailed = !deviceId;
     if (!deviceId) {
         logLine(QString::fromUtf8("Initialization error: ") + deviceId.error());
         co_await backOffAndRetry(self);
@@ -194,10 +250,13 @@ QCoro::Task<void> SplashScreen::initializeAccount(QPointer<SplashScreen> self)
 
 QCoro::Task<void> SplashScreen::backOffAndRetry(QPointer<SplashScreen> self)
 {
-    co_await QCoro::sleepFor(scaled(kRetryWait));
     if (!self)
         co_return;
-    self->showConnectionHint();
+    ++self->m_failures;
+    co_await QCoro::sleepFor(scaled(retryWait(self->m_failures)));
+    if (!self)
+        co_return;
+    self->showHint(failureHint(self->m_deviceIdFailed));
     self->setStatus(QString::fromUtf8("Still connecting..."));
     // The next attempt runs on its own; this one ends here.
     initializeAccount(self);

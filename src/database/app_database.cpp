@@ -71,7 +71,8 @@ QCoro::Task<Result<QString>> getOrCreateDatabaseKey()
     const QString entry = QString::fromLatin1(AppDatabase::kKeyEntry);
     const KeyStoreRead read = co_await keyStore().read(entry);
     if (read.failed())
-        co_return Failure{QString::fromUtf8("could not read the database key from the key store: ") + read.error};
+        co_return Failure{QString::fromUtf8("could not read the database key from the key store: ") + read.error, 0,
+                          failureCause(read.trouble)};
     if (read.found() && !read.value.isEmpty()) {
         logLine(QString::fromUtf8("DB key loaded from secure storage"));
         co_return read.value;
@@ -79,7 +80,8 @@ QCoro::Task<Result<QString>> getOrCreateDatabaseKey()
     const QString key = AppDatabase::generateDatabaseKey();
     const KeyStoreWrite written = co_await keyStore().write(entry, key);
     if (!written.ok)
-        co_return Failure{QString::fromUtf8("could not store the database key in the key store: ") + written.error};
+        co_return Failure{QString::fromUtf8("could not store the database key in the key store: ") + written.error, 0,
+                          failureCause(written.trouble)};
     logLine(QString::fromUtf8("DB key generated and stored"));
     co_return key;
 }
@@ -367,6 +369,14 @@ void AppDatabase::setQuitting(bool quitting)
 bool AppDatabase::isOpen()
 {
     return state().connection != nullptr;
+}
+
+std::optional<Failure> AppDatabase::lastOpeningFailure()
+{
+    const State &s = state();
+    if (s.connection || !s.lastOpeningFailed)
+        return std::nullopt;
+    return s.lastOpeningError;
 }
 
 QString AppDatabase::dataFolder()

@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 namespace tavimo::db {
 
@@ -25,6 +26,8 @@ public:
     // Once the application quits nothing may open the database again: a
     // late reply would otherwise reopen it after the window closed it.
     static void setQuitting(bool quitting);
+    // Why the latest opening failed, while the database is still closed.
+    static std::optional<Failure> lastOpeningFailure();
 
     // The application's data folder (created when missing) and the file in it.
     static QString dataFolder();

@@ -3,6 +3,14 @@
 #include <QCoroSignal>
 #include <qt6keychain/keychain.h>
 
+#ifdef TAVIMO_SECRET_SERVICE
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusReply>
+#include <QDBusVariant>
+#endif
+
 namespace tavimo {
 namespace {
 std::shared_ptr<KeyStore> &installed()
@@ -37,6 +45,47 @@ QCoro::Task<std::optional<QKeychain::Error>> finish(QKeychain::Job *job, std::ch
     }
     co_return job->error();
 }
+
+KeyStoreTrouble troubleOf(std::optional<QKeychain::Error> error)
+{
+    if (!error)
+        return KeyStoreTrouble::Unavailable; // no answer in time
+    switch (*error) {
+    case QKeychain::NoError:
+    case QKeychain::EntryNotFound:
+        return KeyStoreTrouble::None;
+    case QKeychain::AccessDenied:
+    case QKeychain::AccessDeniedByUser:
+        return KeyStoreTrouble::Locked;
+    default:
+        return KeyStoreTrouble::Unavailable;
+    }
+}
+
+// The Secret Service answers a search in a locked keyring whose unlock prompt
+// was dismissed (or could not be shown) as "nothing found". Asked after such
+// an answer: whether the default keyring, where our entries live, is locked.
+QCoro::Task<bool> defaultKeyringLocked(std::chrono::milliseconds timeout)
+{
+#ifdef TAVIMO_SECRET_SERVICE
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, int(timeout.count())));
+    // The call itself ends at its time-out, so the signal always comes.
+    co_await qCoro(watcher, &QDBusPendingCallWatcher::finished);
+    const QDBusReply<QDBusVariant> reply = *watcher;
+    watcher->deleteLater();
+    co_return reply.isValid() && reply.value().variant().toBool();
+#else
+    Q_UNUSED(timeout);
+    co_return false;
+#endif
+}
 } // namespace
 
 SystemKeyStore::SystemKeyStore(QString service, std::chrono::milliseconds timeout)
@@ -51,12 +100,14 @@ QCoro::Task<KeyStoreRead> SystemKeyStore::read(QString key)
     QString errorText;
     QString value;
     const auto error = co_await finish(job, m_timeout, &errorText, &value);
-    if (!error)
-        co_return KeyStoreRead{KeyStoreRead::Status::Failed, {}, errorText};
-    if (*error == QKeychain::EntryNotFound)
+    if (error && *error == QKeychain::EntryNotFound) {
+        if (co_await defaultKeyringLocked(m_timeout))
+            co_return KeyStoreRead{KeyStoreRead::Status::Failed, {}, QStringLiteral("the keyring is locked"),
+                                   KeyStoreTrouble::Locked};
         co_return KeyStoreRead{KeyStoreRead::Status::NotFound, {}, {}};
-    if (*error != QKeychain::NoError)
-        co_return KeyStoreRead{KeyStoreRead::Status::Failed, {}, errorText};
+    }
+    if (!error || *error != QKeychain::NoError)
+        co_return KeyStoreRead{KeyStoreRead::Status::Failed, {}, errorText, troubleOf(error)};
     co_return KeyStoreRead{KeyStoreRead::Status::Found, value, {}};
 }
 
@@ -68,7 +119,7 @@ QCoro::Task<KeyStoreWrite> SystemKeyStore::write(QString key, QString value)
     QString errorText;
     const auto error = co_await finish(job, m_timeout, &errorText);
     if (!error || *error != QKeychain::NoError)
-        co_return KeyStoreWrite{false, errorText};
+        co_return KeyStoreWrite{false, errorText, troubleOf(error)};
     co_return KeyStoreWrite{true, {}};
 }
 
@@ -79,7 +130,7 @@ QCoro::Task<KeyStoreWrite> SystemKeyStore::remove(QString key)
     QString errorText;
     const auto error = co_await finish(job, m_timeout, &errorText);
     if (!error || (*error != QKeychain::NoError && *error != QKeychain::EntryNotFound))
-        co_return KeyStoreWrite{false, errorText};
+        co_return KeyStoreWrite{false, errorText, troubleOf(error)};
     co_return KeyStoreWrite{true, {}};
 }
 

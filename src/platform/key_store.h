@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -8,14 +10,34 @@
 
 namespace tavimo {
 
+// Why a failing store failed, in terms a user can act on: no keyring service
+// answers (none installed, no session bus, no answer in time), or the keyring
+// is locked (or the user dismissed its unlock prompt).
+enum class KeyStoreTrouble { None, Unavailable, Locked };
+
+inline FailureCause failureCause(KeyStoreTrouble trouble)
+{
+    switch (trouble) {
+    case KeyStoreTrouble::Unavailable:
+        return FailureCause::KeyStoreUnavailable;
+    case KeyStoreTrouble::Locked:
+        return FailureCause::KeyStoreLocked;
+    case KeyStoreTrouble::None:
+        break;
+    }
+    return FailureCause::Unspecified;
+}
+
 // What a key-store read answered: a stored value, nothing stored, or a failure
 // of the store itself. "Nothing stored" and "failed" must never be confused:
 // a caller that treats a failing store as an empty one would replace a key.
+// A locked keyring is a failure, never "nothing stored".
 struct KeyStoreRead {
     enum class Status { Found, NotFound, Failed };
     Status status = Status::Failed;
     QString value;
     QString error;
+    KeyStoreTrouble trouble = KeyStoreTrouble::None;
 
     bool found() const { return status == Status::Found; }
     bool failed() const { return status == Status::Failed; }
@@ -24,6 +46,7 @@ struct KeyStoreRead {
 struct KeyStoreWrite {
     bool ok = false;
     QString error;
+    KeyStoreTrouble trouble = KeyStoreTrouble::None;
 };
 
 // The per-user protected key store.

@@ -6,12 +6,17 @@
 
 namespace tavimo {
 
+// A cause of failure that the user can do something about, where one is
+// known: the start-up gate names it instead of blaming the connection.
+enum class FailureCause { Unspecified, KeyStoreUnavailable, KeyStoreLocked };
+
 // Why an operation failed. `message` is the text that goes into its log line;
 // `code` is the database engine's extended result code when the failure came
 // from the engine (it tells an unreadable file from other failures), else 0.
 struct Failure {
     QString message;
     int code = 0;
+    FailureCause cause = FailureCause::Unspecified;
 };
 
 // A value or the failure that stands in its place. Store, backend and

@@ -1,6 +1,6 @@
 #include "questions/image_backend.h"
 
-#include <QHostAddress>
+#include "account/http_client.h"
 
 namespace tavimo::questions {
 namespace {
@@ -18,14 +18,6 @@ int defaultPort(const QString &scheme)
     if (scheme == QLatin1String("http"))
         return 80;
     return -1;
-}
-
-bool isLoopbackHost(const QString &host)
-{
-    if (host == QLatin1String("localhost"))
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
 }
 
 } // namespace
@@ -54,9 +46,7 @@ bool mayCarryToken(const QString &url, const QString &apiBaseUrl)
     const int port = defaultPort(scheme);
     if (target.port(port) != base.port(port))
         return false;
-    // A token sent in clear could be read on the way; plain http is only good
-    // enough when the traffic never leaves the machine.
-    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(target.host()));
+    return account::mayCarryCredentials(target);
 }
 
 QString urlWithToken(const QString &url, const QString &token)

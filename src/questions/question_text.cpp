@@ -1,30 +1,20 @@
 #include "questions/question_text.h"
 
 #include "questions/question_text_markup.h"
+#include "questions/tex_flow.h"
 #include "questions/tex_view.h"
 #include "questions/text_block.h"
-#include "ui/flow_layout.h"
 
 #include <QVBoxLayout>
 
 namespace tavimo::questions {
 namespace {
 
-constexpr int kFlowSpacing = 4;
-
 QWidget *plainText(const QString &text, const QuestionTextStyle &style, QWidget *parent)
 {
     auto *block = new TextBlock(text, style, parent);
     block->setObjectName(QStringLiteral("plainText"));
     return block;
-}
-
-// A text segment or one expression inside the flow of a mixed string.
-QWidget *buildTexSegment(const TexSegment &segment, const QuestionTextStyle &style, QWidget *parent)
-{
-    if (segment.isMath)
-        return new TexView(segment.text, style, segment.text, parent);
-    return plainText(segment.text, style, parent);
 }
 
 // Strings that hold TeX, or may: plain text, one expression, or a flow of
@@ -41,15 +31,20 @@ QWidget *buildMathText(const QString &text, const QuestionTextStyle &style, QWid
     if (segments.size() == 1 && segments.first().isMath)
         return new TexView(stripOuterTexDelimiters(t), style, stripTexDelimiters(t), parent);
 
-    auto *flow = new QWidget(parent);
-    flow->setObjectName(QStringLiteral("texFlow"));
-    auto *layout = new ui::FlowLayout(kFlowSpacing, kFlowSpacing, flow);
-    for (const TexSegment &segment : segments)
-        layout->addWidget(buildTexSegment(segment, style, flow));
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    flow->setSizePolicy(policy);
-    return flow;
+    // The text segments and formulas are pieces of one flow widget.
+    return new TexFlow(segments, style, parent);
+}
+
+// A stored string longer than anyone reads on one screen is cut, so that a
+// damaged or hostile one cannot hold up the window while it is laid out.
+QString shownPart(const QString &text)
+{
+    if (text.size() <= QuestionText::kMaxShownLength)
+        return text;
+    qsizetype end = QuestionText::kMaxShownLength;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end) + QString::fromUtf8("…");
 }
 
 } // namespace
@@ -64,7 +59,7 @@ QuestionText::QuestionText(const QString &text, const QuestionTextStyle &style, 
     if (text.isEmpty())
         return;
 
-    QString t = decodeHtmlEntitiesFull(text);
+    QString t = decodeHtmlEntitiesFull(shownPart(text));
     if (hasUnderlineMarkup(t)) {
         const QString stripped = stripHtmlTags(t);
         if (!containsTex(stripped)) {

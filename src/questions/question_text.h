@@ -31,6 +31,9 @@ struct QuestionTextStyle {
 class QuestionText : public QWidget {
     Q_OBJECT
 public:
+    // Characters of the stored string shown at most; a longer one ends in "…".
+    static constexpr qsizetype kMaxShownLength = 20000;
+
     explicit QuestionText(const QString &text, const QuestionTextStyle &style = {},
                           QWidget *parent = nullptr);
 

@@ -67,10 +67,62 @@ TexEngine::TexEngine(const QString &bundlePath)
     malloc_trim(0);
 }
 
-TexSvg TexEngine::convert(const QString &tex, bool display)
+ConversionWatchdog::ConversionWatchdog(QJSEngine *engine) : m_engine(engine), m_thread([this] { watch(); }) {}
+
+ConversionWatchdog::~ConversionWatchdog()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void ConversionWatchdog::arm(std::chrono::milliseconds budget)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_deadline = std::chrono::steady_clock::now() + budget;
+    }
+    m_changed.notify_all();
+}
+
+void ConversionWatchdog::disarm()
+{
+    std::lock_guard lock(m_mutex);
+    m_deadline.reset();
+}
+
+void ConversionWatchdog::watch()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        if (!m_deadline) {
+            m_changed.wait(lock);
+            continue;
+        }
+        const auto deadline = *m_deadline;
+        m_changed.wait_until(lock, deadline);
+        if (m_deadline == deadline && std::chrono::steady_clock::now() >= deadline) {
+            // The engine accepts this call from any thread.
+            m_engine->setInterrupted(true);
+            m_deadline.reset();
+        }
+    }
+}
+
+TexSvg TexEngine::convert(const QString &tex, bool display, std::chrono::milliseconds budget)
 {
     TexSvg out;
+    m_watchdog.arm(budget);
     const QJSValue result = m_convert.call({QJSValue(tex), QJSValue(display)});
+    m_watchdog.disarm();
+    if (m_engine.isInterrupted()) {
+        m_engine.setInterrupted(false);
+        out.timedOut = true;
+        return out;
+    }
     if (result.isError()) {
         out.error = result.toString();
         return out;
@@ -130,8 +182,14 @@ QByteArray styledSvg(const QByteArray &svg, const TexStyle &style)
 
 QImage renderTexSvg(const TexSvg &svg, const TexStyle &style, qreal dpr)
 {
-    const qreal width = svg.widthEm * style.fontSize;
-    const qreal height = svg.heightEm * style.fontSize;
+    qreal width = svg.widthEm * style.fontSize;
+    qreal height = svg.heightEm * style.fontSize;
+    const qreal largestSide = qMax(width, height) * dpr;
+    if (largestSide > kMaxFormulaSidePixels) {
+        const qreal shrink = kMaxFormulaSidePixels / largestSide;
+        width *= shrink;
+        height *= shrink;
+    }
     QImage image(QSize(qMax(1, int(std::ceil(width * dpr))), qMax(1, int(std::ceil(height * dpr)))),
                  QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);

@@ -11,6 +11,12 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 // MathJax running in Qt's JavaScript engine, and the step that draws its SVG.
 // The engine is slow to load and not thread-safe: TexTypesetter keeps one on
 // a worker thread.
@@ -20,6 +26,7 @@ namespace tavimo::questions {
 struct TexSvg {
     QByteArray svg;
     QString error;        // the parser's message; svg is empty then
+    bool timedOut = false; // the conversion ran past its time budget; svg is empty
     double widthEm = 0;
     double heightEm = 0;  // height above plus depth below the baseline
     double ascentEm = 0;  // height above the baseline
@@ -44,8 +51,36 @@ private:
     QHash<QString, QFontMetricsF> m_metrics;
 };
 
+// Interrupts the script engine when a conversion runs past its budget. The
+// engine runs on the typesetter's thread, which is busy inside the script
+// then, so the clock has to run on a thread of its own.
+class ConversionWatchdog {
+public:
+    explicit ConversionWatchdog(QJSEngine *engine);
+    ~ConversionWatchdog();
+    ConversionWatchdog(const ConversionWatchdog &) = delete;
+    ConversionWatchdog &operator=(const ConversionWatchdog &) = delete;
+
+    void arm(std::chrono::milliseconds budget);
+    void disarm();
+
+private:
+    void watch();
+
+    QJSEngine *m_engine;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
 class TexEngine {
 public:
+    // Ordinary formulas take milliseconds; a conversion still running after
+    // this long is a formula built to exhaust the machine.
+    static constexpr std::chrono::milliseconds kDefaultTimeBudget{2000};
+
     // The bundle is built from the pinned MathJax packages with the project
     // and compiled in as a resource.
     static QString defaultBundlePath();
@@ -57,18 +92,26 @@ public:
     bool isReady() const { return m_convert.isCallable(); }
     QString loadError() const { return m_loadError; }
 
-    // Display style when `display` is set. Needs isReady().
-    TexSvg convert(const QString &tex, bool display = true);
+    // Display style when `display` is set. Needs isReady(). A conversion
+    // still running after `budget` is stopped and answers `timedOut`.
+    TexSvg convert(const QString &tex, bool display = true, std::chrono::milliseconds budget = kDefaultTimeBudget);
 
 private:
     QJSEngine m_engine;
     QJSValue m_convert;
     QString m_loadError;
     TexTextMeasurer m_measurer;
+    ConversionWatchdog m_watchdog{&m_engine};
 };
 
+// No side of a drawn formula is larger than this many device pixels: a
+// larger one is scaled down to fit, so that a formula such as a huge \rule
+// cannot ask for gigabytes of picture.
+inline constexpr int kMaxFormulaSidePixels = 2048;
+
 // Draws `svg` at `dpr` device pixels per logical pixel; the image carries
-// that ratio, so its logical size is the formula's size in `style`.
+// that ratio, so its logical size is the formula's size in `style`, scaled
+// down where a side would pass kMaxFormulaSidePixels.
 QImage renderTexSvg(const TexSvg &svg, const TexStyle &style, qreal dpr = 1.0);
 
 } // namespace tavimo::questions

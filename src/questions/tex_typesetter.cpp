@@ -26,37 +26,46 @@ public:
         emit loaded(timer.elapsed(), m_engine->loadError());
     }
 
-    void typeset(const QString &key, const QString &tex, const TexStyle &style, qreal dpr)
+    void typeset(const QString &key, const QString &tex, const TexStyle &style, qreal dpr,
+                 std::chrono::milliseconds budget)
     {
         load();
         QImage image;
         TexSvg svg;
         if (m_engine->isReady()) {
-            svg = convert(tex);
+            svg = convert(tex, budget);
+            if (svg.timedOut) {
+                emit done(key, image, TexTypesetter::tooSlowMessage(), true, true);
+                // An interrupted script may have left its own state half
+                // changed: the next formula gets a freshly loaded engine.
+                m_engine.reset();
+                return;
+            }
             if (svg.error.isEmpty())
                 image = renderTexSvg(svg, style, dpr);
         }
-        emit done(key, image, m_engine->isReady() ? svg.error : m_engine->loadError(), m_engine->isReady());
+        emit done(key, image, m_engine->isReady() ? svg.error : m_engine->loadError(), m_engine->isReady(), false);
     }
 
     void prepare(const QString &tex)
     {
         load();
         if (m_engine->isReady())
-            convert(tex);
+            convert(tex, TexEngine::kDefaultTimeBudget);
     }
 
 signals:
     void loaded(qint64 milliseconds, const QString &error);
-    void done(const QString &key, const QImage &image, const QString &message, bool engineReady);
+    void done(const QString &key, const QImage &image, const QString &message, bool engineReady, bool gaveUp);
 
 private:
-    TexSvg convert(const QString &tex)
+    TexSvg convert(const QString &tex, std::chrono::milliseconds budget)
     {
         if (const TexSvg *known = m_svgs.object(tex))
             return *known;
-        TexSvg svg = m_engine->convert(tex, true);
-        m_svgs.insert(tex, new TexSvg(svg), int(svg.svg.size() / 1024) + 1);
+        TexSvg svg = m_engine->convert(tex, true, budget);
+        if (!svg.timedOut)
+            m_svgs.insert(tex, new TexSvg(svg), int(svg.svg.size() / 1024) + 1);
         return svg;
     }
 
@@ -92,10 +101,12 @@ TexTypesetter::TexTypesetter() : m_formulas(32 * 1024) // kilobytes of pictures
             logLine(QStringLiteral("TeX typesetter could not be loaded: ") + error);
     });
     connect(m_worker, &TexWorker::done, this,
-            [this](const QString &key, const QImage &image, const QString &message, bool engineReady) {
+            [this](const QString &key, const QImage &image, const QString &message, bool engineReady, bool gaveUp) {
                 TypesetFormula formula;
                 formula.message = message;
-                if (!engineReady) {
+                if (gaveUp) {
+                    formula.kind = TypesetFormula::Kind::PlainText;
+                } else if (!engineReady) {
                     formula.kind = TypesetFormula::Kind::Unavailable;
                 } else if (!message.isEmpty()) {
                     formula.kind = TypesetFormula::Kind::ParseError;
@@ -105,7 +116,9 @@ TexTypesetter::TexTypesetter() : m_formulas(32 * 1024) // kilobytes of pictures
                 }
                 m_pending.remove(key);
                 store(key, formula);
+                m_arrived = std::pair(key, formula);
                 emit typeset(key);
+                m_arrived.reset();
             });
     m_thread.start();
 }
@@ -142,13 +155,41 @@ QString TexTypesetter::cacheKey(const QString &tex, const TexStyle &style, qreal
 std::optional<TypesetFormula> TexTypesetter::cached(const QString &tex, const TexStyle &style,
                                                      qreal dpr) const
 {
-    if (const TypesetFormula *formula = m_formulas.object(cacheKey(tex, style, dpr)))
+    if (tex.size() > kMaxTexLength) {
+        TypesetFormula formula;
+        formula.kind = TypesetFormula::Kind::PlainText;
+        formula.message = tooLongMessage();
+        return formula;
+    }
+    const QString key = cacheKey(tex, style, dpr);
+    if (const TypesetFormula *formula = m_formulas.object(key))
         return *formula;
+    if (m_arrived && m_arrived->first == key)
+        return m_arrived->second;
     return std::nullopt;
+}
+
+const QString &TexTypesetter::tooLongMessage()
+{
+    static const QString message = QStringLiteral("This formula is too long to typeset; it is shown as text.");
+    return message;
+}
+
+const QString &TexTypesetter::tooSlowMessage()
+{
+    static const QString message = QStringLiteral("This formula took too long to typeset; it is shown as text.");
+    return message;
+}
+
+void TexTypesetter::setTimeBudget(std::chrono::milliseconds budget)
+{
+    m_timeBudget = budget;
 }
 
 std::optional<TypesetFormula> TexTypesetter::request(const QString &tex, const TexStyle &style, qreal dpr)
 {
+    if (tex.size() > kMaxTexLength)
+        return cached(tex, style, dpr);
     const QString key = cacheKey(tex, style, dpr);
     if (const TypesetFormula *formula = m_formulas.object(key))
         return *formula;
@@ -156,7 +197,10 @@ std::optional<TypesetFormula> TexTypesetter::request(const QString &tex, const T
         return std::nullopt;
     m_pending.insert(key);
     QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, key, tex, style, dpr] { worker->typeset(key, tex, style, dpr); },
+        m_worker,
+        [worker = m_worker, key, tex, style, dpr, budget = m_timeBudget] {
+            worker->typeset(key, tex, style, dpr, budget);
+        },
         Qt::QueuedConnection);
     return std::nullopt;
 }

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QThread>
 
+#include <chrono>
 #include <optional>
 
 namespace tavimo::questions {
@@ -18,6 +19,7 @@ struct TypesetFormula {
         Drawn,       // `picture` holds it
         ParseError,  // `message` holds the parser's message
         Unavailable, // the typesetter could not be loaded; `message` says why
+        PlainText,   // too long or too slow to typeset: shown as text, `message` says why
     };
     Kind kind = Kind::Unavailable;
     QPixmap picture; // logical size = the formula's size in its style
@@ -34,8 +36,18 @@ class TexWorker;
 class TexTypesetter : public QObject {
     Q_OBJECT
 public:
+    // Longer expressions are not typeset at all: their conversion time grows
+    // faster than their length, and one of them would hold up every other
+    // formula behind it on the one worker.
+    static constexpr qsizetype kMaxTexLength = 2000;
+    static const QString &tooLongMessage();
+    static const QString &tooSlowMessage();
+
     static TexTypesetter &instance();
     ~TexTypesetter() override;
+
+    // How long one conversion may run before it is given up (tests shorten it).
+    void setTimeBudget(std::chrono::milliseconds budget);
 
     // Starts loading the script on the worker and readies the parser with
     // one expression. Later calls do nothing.
@@ -61,8 +73,12 @@ private:
     QThread m_thread;
     TexWorker *m_worker = nullptr;
     QCache<QString, TypesetFormula> m_formulas;
+    // The formula announced last, also when the cache would not take it:
+    // the views waiting for it read it while typeset() is emitted.
+    std::optional<std::pair<QString, TypesetFormula>> m_arrived;
     QSet<QString> m_pending;
     bool m_warmedUp = false;
+    std::chrono::milliseconds m_timeBudget = TexEngine::kDefaultTimeBudget;
 };
 
 } // namespace tavimo::questions

@@ -1,6 +1,7 @@
 #include "questions/tex_view.h"
 
 #include "questions/text_block.h"
+#include "ui/app_theme.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -25,9 +26,33 @@ public:
 
 } // namespace
 
+QuestionTextStyle formulaFallbackStyle(const QuestionTextStyle &textStyle)
+{
+    QuestionTextStyle style = textStyle;
+    style.fontWeight = QFont::Normal;
+    style.maxLines.reset();
+    return style;
+}
+
+QuestionTextStyle formulaErrorStyle(const QuestionTextStyle &textStyle)
+{
+    QuestionTextStyle style = formulaFallbackStyle(textStyle);
+    style.fontSize = qMax(1.0, textStyle.fontSize * 0.85);
+    style.color = kErrorColor;
+    return style;
+}
+
+QuestionTextStyle formulaNoteStyle(const QuestionTextStyle &textStyle)
+{
+    QuestionTextStyle style = formulaErrorStyle(textStyle);
+    style.color = ui::colors::kGrey600;
+    return style;
+}
+
 TexView::TexView(const QString &tex, const QuestionTextStyle &textStyle, const QString &plainText,
                  QWidget *parent)
-    : QWidget(parent), m_tex(tex), m_style{textStyle.color, textStyle.fontSize, textStyle.fontWeight}
+    : QWidget(parent), m_tex(tex), m_textStyle(textStyle), m_plainText(plainText),
+      m_style{textStyle.color, textStyle.fontSize, textStyle.fontWeight}
 {
     setObjectName(QStringLiteral("mathText"));
     m_layout = new QVBoxLayout(this);
@@ -42,10 +67,7 @@ TexView::TexView(const QString &tex, const QuestionTextStyle &textStyle, const Q
         present(*formula);
         return;
     }
-    QuestionTextStyle plainStyle = textStyle;
-    plainStyle.fontWeight = QFont::Normal;
-    plainStyle.maxLines.reset();
-    auto *text = new TextBlock(plainText, plainStyle, this);
+    auto *text = new TextBlock(plainText, formulaFallbackStyle(textStyle), this);
     text->setObjectName(QStringLiteral("mathPlainText"));
     replaceContent(text);
     if (formula) {
@@ -94,6 +116,21 @@ void TexView::present(const TypesetFormula &formula)
         // The plain text shown while waiting stays.
         m_state = State::PlainText;
         break;
+    case TypesetFormula::Kind::PlainText: {
+        m_state = State::PlainText;
+        auto *box = new QWidget(this);
+        auto *column = new QVBoxLayout(box);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto *text = new TextBlock(m_plainText, formulaFallbackStyle(m_textStyle), box);
+        text->setObjectName(QStringLiteral("mathPlainText"));
+        auto *note = new TextBlock(formula.message, formulaNoteStyle(m_textStyle), box);
+        note->setObjectName(QStringLiteral("mathNote"));
+        column->addWidget(text);
+        column->addWidget(note);
+        replaceContent(box);
+        break;
+    }
     }
 }
 

@@ -10,10 +10,18 @@ class QVBoxLayout;
 
 namespace tavimo::questions {
 
+// The styles of what a formula shows when it is not drawn: the plain text
+// (the text's own style with the default weight and no line limit), the
+// parser's message, and the note under a formula shown as text.
+QuestionTextStyle formulaFallbackStyle(const QuestionTextStyle &textStyle);
+QuestionTextStyle formulaErrorStyle(const QuestionTextStyle &textStyle);
+QuestionTextStyle formulaNoteStyle(const QuestionTextStyle &textStyle);
+
 // One TeX expression typeset in display style. Until the formula arrives it
 // shows `plainText`, which also stays when the typesetter cannot be loaded;
 // an expression the parser rejects shows the parser's message as selectable
-// text instead.
+// text instead, and one too long or too slow to typeset shows `plainText`
+// with a note saying so.
 class TexView : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +41,8 @@ private:
     void replaceContent(QWidget *content);
 
     const QString m_tex;
+    const QuestionTextStyle m_textStyle;
+    const QString m_plainText;
     const TexStyle m_style;
     qreal m_dpr = 1.0;
     QString m_key;

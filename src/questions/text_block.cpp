@@ -8,9 +8,8 @@
 
 namespace tavimo::questions {
 
-TextBlock::TextBlock(const QList<UnderlineSpan> &spans, const QuestionTextStyle &style, QWidget *parent)
-    : QWidget(parent), m_spans(spans), m_color(style.color), m_maxLines(style.maxLines),
-      m_overflow(style.overflow)
+WrappedText::WrappedText(const QList<UnderlineSpan> &spans, const QuestionTextStyle &style, const QFont &baseFont)
+    : m_font(baseFont), m_color(style.color), m_maxLines(style.maxLines), m_overflow(style.overflow)
 {
     QList<QTextLayout::FormatRange> underlines;
     for (const UnderlineSpan &span : spans) {
@@ -23,7 +22,6 @@ TextBlock::TextBlock(const QList<UnderlineSpan> &spans, const QuestionTextStyle 
         }
         m_text += span.text;
     }
-    m_font = font();
     m_font.setPixelSize(qMax(1, qRound(style.fontSize)));
     m_font.setWeight(style.fontWeight);
 
@@ -35,19 +33,9 @@ TextBlock::TextBlock(const QList<UnderlineSpan> &spans, const QuestionTextStyle 
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_layout.setTextOption(option);
-
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
 }
 
-TextBlock::TextBlock(const QString &text, const QuestionTextStyle &style, QWidget *parent)
-    : TextBlock(QList<UnderlineSpan>{{text, false}}, style, parent)
-{
-    m_spans = text.isEmpty() ? QList<UnderlineSpan>{} : QList<UnderlineSpan>{{text, false}};
-}
-
-int TextBlock::layOut(qreal width) const
+int WrappedText::layOut(qreal width) const
 {
     if (width == m_laidOutWidth)
         return m_lineCount;
@@ -70,7 +58,7 @@ int TextBlock::layOut(qreal width) const
     return lines;
 }
 
-QSize TextBlock::sizeHint() const
+QSize WrappedText::naturalSize() const
 {
     if (m_naturalSize.isValid())
         return m_naturalSize;
@@ -83,14 +71,14 @@ QSize TextBlock::sizeHint() const
     return m_naturalSize;
 }
 
-QSize TextBlock::minimumSizeHint() const
+QSize WrappedText::minimumSize() const
 {
     // Words break anywhere when they must, so a few characters are enough.
     const QFontMetrics metrics(m_font);
-    return {qMin(sizeHint().width(), metrics.averageCharWidth() * 4), metrics.height()};
+    return {qMin(naturalSize().width(), metrics.averageCharWidth() * 4), metrics.height()};
 }
 
-int TextBlock::heightForWidth(int width) const
+int WrappedText::heightForWidth(int width) const
 {
     if (const auto known = m_heights.constFind(width); known != m_heights.cend())
         return *known;
@@ -106,29 +94,51 @@ int TextBlock::heightForWidth(int width) const
     return height;
 }
 
-void TextBlock::paintEvent(QPaintEvent *)
+void WrappedText::paint(QPainter &painter, const QPoint &topLeft, int width) const
 {
-    QPainter painter(this);
+    painter.save();
     painter.setPen(m_color);
-    const int lines = layOut(width());
+    const int lines = layOut(width);
     const bool cut = m_maxLines && lines == *m_maxLines && lines > 0
         && m_layout.lineAt(lines - 1).textStart() + m_layout.lineAt(lines - 1).textLength()
             < m_layout.text().size();
     if (!cut || m_overflow != TextOverflow::Ellipsis) {
-        m_layout.draw(&painter, QPointF(0, 0));
+        m_layout.draw(&painter, topLeft);
+        painter.restore();
         return;
     }
     // Draw the kept lines but the last, then the rest of the text elided
     // into the last line.
     for (int i = 0; i < lines - 1; ++i)
-        m_layout.lineAt(i).draw(&painter, QPointF(0, 0));
+        m_layout.lineAt(i).draw(&painter, topLeft);
     const QTextLine last = m_layout.lineAt(lines - 1);
     QString rest = m_layout.text().mid(last.textStart());
     rest.replace(QChar::LineSeparator, u' ');
     const QFontMetricsF metrics(m_font);
     painter.setFont(m_font);
-    painter.drawText(QPointF(0, last.y() + last.ascent()),
-                     metrics.elidedText(rest, Qt::ElideRight, width()));
+    painter.drawText(QPointF(topLeft) + QPointF(0, last.y() + last.ascent()),
+                     metrics.elidedText(rest, Qt::ElideRight, width));
+    painter.restore();
+}
+
+TextBlock::TextBlock(const QList<UnderlineSpan> &spans, const QuestionTextStyle &style, QWidget *parent)
+    : QWidget(parent), m_spans(spans), m_wrapped(spans, style, font())
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+TextBlock::TextBlock(const QString &text, const QuestionTextStyle &style, QWidget *parent)
+    : TextBlock(QList<UnderlineSpan>{{text, false}}, style, parent)
+{
+    m_spans = text.isEmpty() ? QList<UnderlineSpan>{} : QList<UnderlineSpan>{{text, false}};
+}
+
+void TextBlock::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    m_wrapped.paint(painter, QPoint(0, 0), width());
 }
 
 } // namespace tavimo::questions

@@ -7,38 +7,33 @@
 #include <QTextLayout>
 #include <QWidget>
 
+class QPainter;
+
 namespace tavimo::questions {
 
-// A wrapping, left-aligned run of text in one style, with underlined
-// stretches, a line limit and an overflow mode. The question text view builds
-// its plain and underlined texts from it.
-class TextBlock : public QWidget {
-    Q_OBJECT
+// The layout of a wrapping, left-aligned run of text in one style, with
+// underlined stretches, a line limit and an overflow mode, without a widget
+// of its own: TextBlock shows one, and a flow of text and formulas draws many
+// inside one widget.
+class WrappedText {
 public:
-    TextBlock(const QList<UnderlineSpan> &spans, const QuestionTextStyle &style,
-              QWidget *parent = nullptr);
-    TextBlock(const QString &text, const QuestionTextStyle &style, QWidget *parent = nullptr);
+    WrappedText(const QList<UnderlineSpan> &spans, const QuestionTextStyle &style, const QFont &baseFont);
 
-    // The shown text without markup, and which parts of it are underlined.
     QString text() const { return m_text; }
-    QList<UnderlineSpan> spans() const { return m_spans; }
-    QFont textFont() const { return m_font; }
-    QColor textColor() const { return m_color; }
+    QFont font() const { return m_font; }
+    QColor color() const { return m_color; }
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
+    // The width of the text on one line, and its height there.
+    QSize naturalSize() const;
+    QSize minimumSize() const;
+    int heightForWidth(int width) const;
+    void paint(QPainter &painter, const QPoint &topLeft, int width) const;
 
 private:
     // Lays the text out in `width` (no wrapping when negative) and answers
     // the number of lines kept.
     int layOut(qreal width) const;
 
-    QList<UnderlineSpan> m_spans;
     QString m_text;
     QFont m_font;
     QColor m_color;
@@ -51,6 +46,35 @@ private:
     mutable int m_lineCount = 0;
     mutable QSize m_naturalSize;
     mutable QHash<int, int> m_heights;
+};
+
+// A wrapping, left-aligned run of text in one style, with underlined
+// stretches, a line limit and an overflow mode. The question text view builds
+// its plain and underlined texts from it.
+class TextBlock : public QWidget {
+    Q_OBJECT
+public:
+    TextBlock(const QList<UnderlineSpan> &spans, const QuestionTextStyle &style,
+              QWidget *parent = nullptr);
+    TextBlock(const QString &text, const QuestionTextStyle &style, QWidget *parent = nullptr);
+
+    // The shown text without markup, and which parts of it are underlined.
+    QString text() const { return m_wrapped.text(); }
+    QList<UnderlineSpan> spans() const { return m_spans; }
+    QFont textFont() const { return m_wrapped.font(); }
+    QColor textColor() const { return m_wrapped.color(); }
+
+    QSize sizeHint() const override { return m_wrapped.naturalSize(); }
+    QSize minimumSizeHint() const override { return m_wrapped.minimumSize(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return m_wrapped.heightForWidth(width); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QList<UnderlineSpan> m_spans;
+    WrappedText m_wrapped;
 };
 
 } // namespace tavimo::questions

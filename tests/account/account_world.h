@@ -34,6 +34,7 @@ struct AccountWorld {
         env.keys->entries.clear();
         env.keys->failReads = false;
         env.keys->failWrites = false;
+        env.keys->locked = false;
         env.clock->time = QDateTime(QDate(2026, 6, 15), QTime(10, 0));
         run(QStringLiteral("DROP TRIGGER IF EXISTS temp.refuse"));
         run(QStringLiteral("DELETE FROM users"));

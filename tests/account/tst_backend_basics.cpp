@@ -252,6 +252,96 @@ private slots:
         QVERIFY(!response.timedOut);
     }
 
+    void anAnswerLargerThanTheCapFailsTheCall_data()
+    {
+        QTest::addColumn<int>("bodyBytes");
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("within the cap") << 1024 * 1024 << true << true;
+        QTest::newRow("announced length past the cap") << 5 * 1024 * 1024 << true << false;
+        QTest::newRow("unannounced body past the cap") << 5 * 1024 * 1024 << false << false;
+    }
+    void anAnswerLargerThanTheCapFailsTheCall()
+    {
+        QFETCH(int, bodyBytes);
+        QFETCH(bool, announced);
+        QFETCH(bool, accepted);
+        FakeBackend::Reply big = FakeBackend::raw(200, QByteArray(bodyBytes, 'x'));
+        big.unannouncedLength = !announced;
+        w->backend.on("GET", "/big", big);
+        HttpRequest request;
+        request.url = endpointUrl(w->backend.baseUrl(), QStringLiteral("/big"));
+        const HttpResponse response = await(sendHttp(request));
+        if (accepted) {
+            QVERIFY(response.answered());
+            QCOMPARE(response.body.size(), bodyBytes);
+            return;
+        }
+        QVERIFY(response.tooLarge);
+        QVERIFY(!response.answered());
+        QCOMPARE(response.status, 0);
+        QVERIFY(response.body.isEmpty());
+        QCOMPARE(response.error, QStringLiteral("the answer is larger than 4194304 bytes"));
+    }
+
+    void credentialsTravelOnlyOverHttpsOrToThisMachine_data()
+    {
+        QTest::addColumn<QString>("baseUrl");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << "https://api.example.org/api" << true;
+        QTest::newRow("https with a port") << "https://10.0.0.5:8443/api" << true;
+        QTest::newRow("http to 127.0.0.1") << "http://127.0.0.1:9/api" << true;
+        QTest::newRow("http to localhost") << "http://localhost:9/api" << true;
+        QTest::newRow("http to ::1") << "http://[::1]:9/api" << true;
+        QTest::newRow("http to another host") << "http://api.example.org/api" << false;
+        QTest::newRow("http to a local network address") << "http://192.168.1.20:8000/api" << false;
+        QTest::newRow("http to a name that looks local") << "http://localhost.example.org/api" << false;
+        QTest::newRow("another scheme") << "ftp://127.0.0.1/api" << false;
+        QTest::newRow("no host") << "http:///api" << false;
+    }
+    void credentialsTravelOnlyOverHttpsOrToThisMachine()
+    {
+        QFETCH(QString, baseUrl);
+        QFETCH(bool, allowed);
+        const QUrl url = endpointUrl(baseUrl, QStringLiteral("/v1/notifications"));
+        QCOMPARE(mayCarryCredentials(url), allowed);
+        if (allowed)
+            return;
+        // Refused before anything is sent: a bearer token, a device id header
+        // and a device-login body alike.
+        HttpRequest withToken;
+        withToken.url = url;
+        withToken.headers = jsonHeaders(QStringLiteral("secret-token"));
+        HttpRequest withDeviceId;
+        withDeviceId.url = url;
+        withDeviceId.headers.insert(QStringLiteral("x-device-id"), QStringLiteral("DEV-1"));
+        HttpRequest withLoginBody;
+        withLoginBody.method = "POST";
+        withLoginBody.url = url;
+        withLoginBody.body = QByteArray(R"({"device_id":"DEV-1"})");
+        withLoginBody.bodyCarriesCredentials = true;
+        for (const HttpRequest &request : {withToken, withDeviceId, withLoginBody}) {
+            QElapsedTimer clock;
+            clock.start();
+            const HttpResponse response = await(sendHttp(request));
+            QVERIFY(!response.answered());
+            QVERIFY2(response.error.contains(QLatin1String("must use https")), qPrintable(response.error));
+            QVERIFY(clock.elapsed() < 1000); // no connection was even tried
+        }
+        QCOMPARE(w->env.log.lines().filter(QStringLiteral("HTTP request refused: ")).size(), 3);
+    }
+
+    void aDeviceLoginToAPlainAddressSendsNothing()
+    {
+        // The fake backend answers on 127.0.0.1; the same server under a
+        // non-loopback name must not be sent the device id.
+        AuthService auth(QStringLiteral("http://tavimo-backend.example:%1/api").arg(w->backend.port()));
+        const ServiceResult login = await(auth.deviceLogin(kLoggedInDevice));
+        QCOMPARE(login.status, QStringLiteral("failed"));
+        QVERIFY(login.error.value_or(QString()).contains(QLatin1String("must use https")));
+        QVERIFY(w->backend.requests().isEmpty());
+    }
+
     void strictJsonReading_data()
     {
         QTest::addColumn<QByteArray>("body");

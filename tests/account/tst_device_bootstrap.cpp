@@ -225,6 +225,24 @@ private slots:
         QCOMPARE(row.value("avatar").toString(), QString());
     }
 
+    void anOversizedTokenIsRefusedAndNotStored()
+    {
+        const QByteArray token(40 * 1024, 't');
+        w->backend.on("POST", kLogin, FakeBackend::raw(200, R"({"access":")" + token + R"(","user":{"id":17,"username":"alice"}})"));
+        w->backend.on("POST", kRegister, FakeBackend::raw(201, R"({"access":")" + token + R"(","user":{"id":21}})"));
+        const int writesBefore = w->env.keys->writes;
+        const ServiceResult login = await(w->auth().deviceLogin(kDevice));
+        const ServiceResult registration = await(w->auth().registerDevice(kDevice));
+        for (const ServiceResult &answer : {login, registration}) {
+            QCOMPARE(answer.status, QStringLiteral("failed"));
+            QVERIFY2(answer.error.value_or(QString()).contains(QLatin1String("access token is too long")),
+                     qPrintable(answer.error.value_or(QString())));
+        }
+        QCOMPARE(w->storedToken(), QStringLiteral("stale-token"));
+        QCOMPARE(w->env.keys->writes, writesBefore);
+        QVERIFY(w->users().isEmpty());
+    }
+
     void registrationWithAnIdOfTheWrongTypeFailsWithTheErrorText()
     {
         w->backend.on("POST", kRegister, FakeBackend::raw(201, R"({"user_id":"33"})"));

@@ -1,5 +1,6 @@
 #include "account/splash_screen.h"
 #include "account_test_case.h"
+#include "database/app_database.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/navigator.h"
@@ -137,6 +138,74 @@ private slots:
         QTest::qWait(600);
         QVERIFY(w->env.log.lines().filter("Account setup failed").isEmpty());
         QVERIFY(w->env.log.lines().filter("Creating/syncing account").isEmpty());
+    }
+
+    void retryPausesDoubleUpToAMinute()
+    {
+        QCOMPARE(SplashScreen::retryWait(1), 3000ms);
+        QCOMPARE(SplashScreen::retryWait(2), 6000ms);
+        QCOMPARE(SplashScreen::retryWait(3), 12000ms);
+        QCOMPARE(SplashScreen::retryWait(5), 48000ms);
+        QCOMPARE(SplashScreen::retryWait(6), 60000ms);
+        QCOMPARE(SplashScreen::retryWait(40), 60000ms);
+    }
+
+    void hintNamesTheCauseOfTheFailures_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("hint"); // a folder's path follows where the hint names one
+        QTest::newRow("keyring locked") << "locked" << SplashScreen::kKeyringLockedHint;
+        QTest::newRow("keyring unavailable") << "unavailable" << SplashScreen::kKeyringUnavailableHint;
+        QTest::newRow("preference folder not writable") << "preferences" << SplashScreen::kFolderNotWritableHint;
+        QTest::newRow("data folder not writable") << "data" << SplashScreen::kFolderNotWritableHint;
+        QTest::newRow("nothing local at fault") << "connection" << SplashScreen::kConnectionHint;
+    }
+    void hintNamesTheCauseOfTheFailures()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, hint);
+        QVERIFY(w->pointApiAt(FakeBackend::unreachableBaseUrl()));
+        // A file standing where a folder should be: no one, not even root,
+        // can create a file inside it.
+        QTemporaryDir scratch;
+        const QString blocker = scratch.filePath("blocker");
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QByteArray dataFolder = qgetenv("LOCALAPPDATA");
+        const auto restore = qScopeGuard([&] {
+            qputenv("LOCALAPPDATA", dataFolder);
+            w->env.keys->locked = false;
+            w->env.keys->failReads = false;
+        });
+        const QString keyBefore = w->env.keys->entries.value(db::AppDatabase::kKeyEntry);
+
+        if (cause == "connection") {
+            // Everything local works; only saving the account is refused.
+            QVERIFY(w->run("CREATE TEMP TRIGGER refuse BEFORE INSERT ON users BEGIN SELECT RAISE(ABORT, 'x'); END"));
+        } else {
+            db::AppDatabase::closeDatabase();
+        }
+        if (cause == "locked")
+            w->env.keys->locked = true;
+        if (cause == "unavailable")
+            w->env.keys->failReads = true;
+        if (cause == "preferences") {
+            setPreferencesFile(blocker + "/settings/preferences.ini");
+            hint += QDir::toNativeSeparators(blocker + "/settings");
+        }
+        if (cause == "data") {
+            qputenv("LOCALAPPDATA", blocker.toUtf8());
+            hint += QDir::toNativeSeparators(blocker + "/tavimo");
+        }
+
+        QPointer<SplashScreen> gate = startGate();
+        QTRY_VERIFY_WITH_TIMEOUT(gate && hintVisible(gate), 5000);
+        QCOMPARE(gate->hintText(), hint);
+        nav->replaceAll(new QLabel("elsewhere"));
+        // A keyring that fails is never taken for one without a key.
+        QVERIFY(!w->env.log.contains("DB key generated and stored"));
+        QCOMPARE(w->env.keys->entries.value(db::AppDatabase::kKeyEntry), keyBefore);
     }
 
     void answerAfterTheScreenWentChangesNothing()

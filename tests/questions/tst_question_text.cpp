@@ -1,6 +1,7 @@
 // How each kind of stored string is shown: which parts the view is made of
 // and what each of them shows.
 #include "questions/question_text.h"
+#include "questions/tex_flow.h"
 #include "questions/tex_view.h"
 #include "questions/text_block.h"
 
@@ -30,10 +31,11 @@ QString describe(const QWidget *widget)
     if (name == u"mathText")
         return QStringLiteral("math«%1»").arg(qobject_cast<const TexView *>(widget)->tex());
     if (name == u"texFlow") {
+        // The pieces of a flow are drawn by the flow itself, not by widgets.
+        const auto *flow = qobject_cast<const TexFlow *>(widget);
         QStringList parts;
-        const QLayout *layout = widget->layout();
-        for (int i = 0; i < layout->count(); ++i)
-            parts << describe(layout->itemAt(i)->widget());
+        for (int i = 0; i < flow->count(); ++i)
+            parts << QStringLiteral(u"%1«%2»").arg(flow->isMath(i) ? u"math"_qs : u"text"_qs, flow->pieceText(i));
         return QStringLiteral("flow(%1)").arg(parts.join(u" | "));
     }
     return QStringLiteral("unknown ") + name;

@@ -3,6 +3,7 @@
 // style reaches the drawn formula.
 #include "questions/question_text.h"
 #include "questions/tex_engine.h"
+#include "questions/tex_flow.h"
 #include "questions/tex_typesetter.h"
 #include "questions/tex_view.h"
 
@@ -82,14 +83,14 @@ private slots:
         window.setWidgetResizable(true);
         auto *content = new QWidget;
         auto *layout = new QVBoxLayout(content);
-        QList<TexView *> formulas;
+        QList<TexFlow *> formulas;
         for (int k = 0; k < 40; ++k) {
             auto *view = new QuestionText(QStringLiteral("Evaluate $x_{%1}^2+\\frac{%1}{%2}=\\sqrt{%3}$ for x")
                                               .arg(k)
                                               .arg(k + 1)
                                               .arg(3 * k));
             layout->addWidget(view);
-            formulas << view->findChild<TexView *>();
+            formulas << view->findChild<TexFlow *>();
         }
         window.setWidget(content);
         window.show();
@@ -127,8 +128,8 @@ private slots:
             waitedForCpu = cpuWait;
             lastTick = now;
             asleepSinceTick = 0;
-            const bool allDrawn = std::all_of(formulas.cbegin(), formulas.cend(), [](const TexView *f) {
-                return f->state() == TexView::State::Drawn;
+            const bool allDrawn = std::all_of(formulas.cbegin(), formulas.cend(), [](const TexFlow *f) {
+                return f->state(1) == TexView::State::Drawn;
             });
             if (allDrawn || now > kArrivalTimeoutMs * 1'000'000LL)
                 loop.quit();
@@ -140,8 +141,10 @@ private slots:
         disconnect(sleeping);
         disconnect(waking);
 
-        for (const TexView *formula : formulas)
-            QCOMPARE(formula->state(), TexView::State::Drawn);
+        for (const TexFlow *formula : formulas) {
+            QVERIFY(formula->isMath(1));
+            QCOMPARE(formula->state(1), TexView::State::Drawn);
+        }
         qInfo("formulas drawn after %.0f ms; the window was busy for at most %.1f ms at a time "
               "(longest gap between ticks %.1f ms)",
               clock.nsecsElapsed() / 1e6, longestBusy / 1e6, longestGap / 1e6);

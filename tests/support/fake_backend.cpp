@@ -176,7 +176,8 @@ void FakeBackend::answer(QTcpSocket *socket, const Request &request)
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
         head += "Content-Type: " + reply.contentType + "\r\n";
-        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        if (!reply.unannouncedLength)
+            head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         for (const auto &[name, value] : reply.headers)
             head += name + ": " + value + "\r\n";
         head += "Connection: close\r\n\r\n";

@@ -35,6 +35,8 @@ public:
         // When set, the first half of the body is sent, then the rest after
         // this pause, so that a client can see progress.
         std::chrono::milliseconds pauseHalfway{0};
+        // Send no Content-Length: the closing connection ends the body.
+        bool unannouncedLength = false;
     };
 
     struct Request {

@@ -6,7 +6,8 @@
 
 namespace tavimo::test {
 
-// A key store in memory whose reads and writes can be made to fail.
+// A key store in memory whose reads and writes can be made to fail: as an
+// unavailable keyring (failReads, failWrites) or as a locked one (locked).
 class MemoryKeyStore final : public KeyStore {
 public:
     QCoro::Task<KeyStoreRead> read(QString key) override;
@@ -16,6 +17,7 @@ public:
     QHash<QString, QString> entries;
     bool failReads = false;
     bool failWrites = false;
+    bool locked = false;
     int reads = 0;
     int writes = 0;
 };

@@ -1,0 +1,135 @@
+// Texts built to exhaust the machine: each is shown within seconds, without
+// a crash, in a bounded form.
+#include "questions/question_text.h"
+#include "questions/tex_engine.h"
+#include "questions/tex_flow.h"
+#include "questions/tex_typesetter.h"
+#include "questions/tex_view.h"
+#include "questions/text_block.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace tavimo::questions;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kSettleTimeoutMs = 30000;
+
+QString repeated(const QString &piece, int times)
+{
+    return piece.repeated(times);
+}
+
+bool settled(const QuestionText &view)
+{
+    if (const auto *flow = view.findChild<TexFlow *>())
+        return flow->waitingCount() == 0;
+    if (const auto *math = view.findChild<TexView *>())
+        return math->state() != TexView::State::Waiting;
+    return true;
+}
+
+} // namespace
+
+class TstTextLimits : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        // The script loads once, before the first row's clock starts.
+        TexTypesetter::instance().warmUp();
+    }
+
+    void hostileTextsEndBoundedWithoutACrash_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("budgetMs"); // 0 keeps the usual time budget
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("a rule thousands of em wide")
+            << u"$\\rule{3000em}{3000em}$"_qs << 0 << u"picture within 2048 pixels a side"_qs;
+        QTest::newRow("a 2,000-term sum") << u"$"_qs + repeated(u"x_{k}+"_qs, 2000) + u"1$"_qs << 0
+                                          << u"text with the too-long note"_qs;
+        // Under the length limit, but far beyond a millisecond of work.
+        QTest::newRow("a formula past its time budget")
+            << u"$"_qs + repeated(u"\\frac{a}{b}+"_qs, 120) + u"c$"_qs << 1 << u"text with the too-slow note"_qs;
+        QTest::newRow("16,000 inline formulas") << repeated(u"$x$ "_qs, 16000) << 0 << u"flow cut at the limit"_qs;
+        QTest::newRow("a megabyte without spaces") << repeated(u"w"_qs, 1'000'000) << 0 << u"text cut at the limit"_qs;
+        QTest::newRow("a megabyte around a formula")
+            << u"$y$"_qs + repeated(u"w"_qs, 1'000'000) << 0 << u"flow cut at the limit"_qs;
+    }
+
+    void hostileTextsEndBoundedWithoutACrash()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, budgetMs);
+        QFETCH(QString, shown);
+        if (budgetMs > 0)
+            TexTypesetter::instance().setTimeBudget(std::chrono::milliseconds(budgetMs));
+        const auto restoreBudget = qScopeGuard([] { TexTypesetter::instance().setTimeBudget(TexEngine::kDefaultTimeBudget); });
+
+        QScrollArea window;
+        window.resize(1366, 768);
+        window.setWidgetResizable(true);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        auto *view = new QuestionText(text);
+        layout->addWidget(view);
+        window.setWidget(content);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*view), kSettleTimeoutMs);
+        QCoreApplication::processEvents();
+        // Drawing the whole text, not only the visible part, must not crash.
+        QVERIFY(!view->grab().isNull());
+
+        if (shown == u"picture within 2048 pixels a side") {
+            const auto *math = view->findChild<TexView *>();
+            QCOMPARE(math->state(), TexView::State::Drawn);
+            const QPixmap picture = view->findChild<QLabel *>(u"mathPicture"_qs)->pixmap();
+            QVERIFY(picture.width() <= kMaxFormulaSidePixels && picture.height() <= kMaxFormulaSidePixels);
+            QVERIFY(picture.width() >= kMaxFormulaSidePixels - 1 || picture.height() >= kMaxFormulaSidePixels - 1);
+        } else if (shown.startsWith(u"text with the")) {
+            const auto *math = view->findChild<TexView *>();
+            QCOMPARE(math->state(), TexView::State::PlainText);
+            const QString expected = shown.contains(u"too-long") ? TexTypesetter::tooLongMessage()
+                                                                 : TexTypesetter::tooSlowMessage();
+            QCOMPARE(math->message(), expected);
+            QCOMPARE(view->findChild<TextBlock *>(u"mathNote"_qs)->text(), expected);
+            QVERIFY(view->findChild<TextBlock *>(u"mathPlainText"_qs)->text().startsWith(u"x_{k}+") ||
+                    view->findChild<TextBlock *>(u"mathPlainText"_qs)->text().startsWith(u"\\frac{a}{b}+"));
+        } else if (shown == u"flow cut at the limit") {
+            const auto *flow = view->findChild<TexFlow *>();
+            QVERIFY(flow);
+            // The pieces are drawn by the flow: it holds no widget at all.
+            QVERIFY(flow->findChildren<QWidget *>().isEmpty());
+            qsizetype characters = 0;
+            for (int i = 0; i < flow->count(); ++i) {
+                characters += flow->pieceText(i).size();
+                if (flow->isMath(i))
+                    QCOMPARE(flow->state(i), TexView::State::Drawn);
+            }
+            QVERIFY(characters <= QuestionText::kMaxShownLength + 1);
+            QVERIFY(flow->pieceText(flow->count() - 1).endsWith(u"…"));
+        } else {
+            const auto *block = view->findChild<TextBlock *>(u"plainText"_qs);
+            QCOMPARE(block->text().size(), QuestionText::kMaxShownLength + 1);
+            QVERIFY(block->text().endsWith(u"…"));
+        }
+    }
+
+    void aFormulaAfterATimeOutIsTypesetAgain()
+    {
+        // The engine is loaded afresh after an interrupted conversion.
+        QuestionText view(u"$\\frac{3}{7}$"_qs);
+        auto *math = view.findChild<TexView *>();
+        QTRY_COMPARE_WITH_TIMEOUT(math->state(), TexView::State::Drawn, kSettleTimeoutMs);
+    }
+};
+
+QTEST_MAIN(TstTextLimits)
+#include "tst_text_limits.moc"
