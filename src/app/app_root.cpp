@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 
 namespace tavimo::app {
 
@@ -47,6 +48,18 @@ QString lifecycleName(LifecycleState state)
     return {};
 }
 
+QSize firstWindowSize(const QRect &availableArea)
+{
+    const QSize preferred(1280, 800);
+    if (availableArea.isEmpty())
+        return preferred;
+    // The window manager's frame and title bar come on top of the size given
+    // here, and must fit too: a window taller than a 1366×768 laptop's screen
+    // hides the SUBMIT bar and the snack bars below its edge.
+    const QSize frame(16, 48);
+    return preferred.boundedTo(availableArea.size() - frame).expandedTo(kMinimumWindowSize);
+}
+
 AppRoot::AppRoot(QWidget *firstScreen)
     : m_navigator(new ui::Navigator(this)), m_snackBars(nullptr)
 {
@@ -59,8 +72,9 @@ AppRoot::AppRoot(QWidget *firstScreen)
     const ui::AppTheme theme = ui::buildAppTheme();
     setPalette(theme.palette);
     setStyleSheet(theme.styleSheet);
-    resize(1280, 800);
-    setMinimumSize(640, 480);
+    resize(firstWindowSize(QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                            : QRect()));
+    setMinimumSize(kMinimumWindowSize);
 
     setCentralWidget(m_navigator);
     m_snackBars = new ui::SnackBarHost(this);

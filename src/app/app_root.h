@@ -13,6 +13,11 @@ enum class LifecycleState { Resumed, Inactive, Hidden, Paused, Detached };
 LifecycleState lifecycleFromQt(Qt::ApplicationState state);
 QString lifecycleName(LifecycleState state);
 
+inline constexpr QSize kMinimumWindowSize(640, 480);
+// The size the window opens at: 1280×800 where that fits, with its frame, in
+// `availableArea` (the screen less its panels), else as much as fits.
+QSize firstWindowSize(const QRect &availableArea);
+
 // The application window: title, theme, the navigator with its routes and
 // first screen, and the snack-bar host. Closing the window, pausing or
 // quitting the application closes the database first.

@@ -19,27 +19,27 @@ void logIfAny(const QString &line)
 
 } // namespace
 
-QCoro::Task<std::optional<QJsonObject>> exchange(Exchange call)
+QCoro::Task<Result<QJsonObject>> exchange(Exchange call)
 {
     const Result<bool> online = co_await account::isConnected();
     if (!online) {
         logLine(call.errorLine + online.error());
-        co_return std::nullopt;
+        co_return Failure{QStringLiteral("the connection could not be checked")};
     }
     if (!*online) {
         logIfAny(call.offlineLine);
-        co_return std::nullopt;
+        co_return Failure{QStringLiteral("there is no internet connection")};
     }
     // An empty token still counts as one: the request then goes without
     // an Authorization header and the backend decides.
     const auto token = co_await account::AuthService::getAccessToken();
     if (!token) {
         logLine(call.errorLine + token.error());
-        co_return std::nullopt;
+        co_return Failure{QStringLiteral("this device's sign-in could not be read")};
     }
     if (!token->has_value()) {
         logIfAny(call.noTokenLine);
-        co_return std::nullopt;
+        co_return Failure{QStringLiteral("this device is not signed in to the server (offline account)")};
     }
 
     account::HttpRequest request;
@@ -52,20 +52,20 @@ QCoro::Task<std::optional<QJsonObject>> exchange(Exchange call)
     const account::HttpResponse response = co_await account::sendHttp(request);
     if (!response.answered()) {
         logLine(call.errorLine + response.error);
-        co_return std::nullopt;
+        co_return Failure{QStringLiteral("the server could not be reached")};
     }
     if (call.logStatus)
         logLine(QString::fromUtf8("Response status: ") + QString::number(response.status));
     if (!call.accepted.contains(response.status))
-        co_return std::nullopt;
+        co_return Failure{QStringLiteral("the server answered with an error (%1)").arg(response.status)};
     const Result<QJsonObject> json = account::decodeJsonObject(response.body);
     if (!json) {
         logLine(call.errorLine + json.error());
-        co_return std::nullopt;
+        co_return Failure{QStringLiteral("the server's answer could not be read")};
     }
     // Only the JSON value true: neither "true" nor 1 means success.
     if (json->value(QString::fromUtf8("success")) != QJsonValue(true))
-        co_return std::nullopt;
+        co_return Failure{QStringLiteral("the server reported a failure")};
     co_return *json;
 }
 
@@ -94,15 +94,15 @@ Result<QList<QJsonObject>> dataObjects(const QJsonObject &answer)
     return items;
 }
 
-QCoro::Task<std::optional<QList<QJsonObject>>> tryFetchList(Exchange call, QString receivedNoun)
+QCoro::Task<Result<QList<QJsonObject>>> tryFetchList(Exchange call, QString receivedNoun)
 {
-    const std::optional<QJsonObject> answer = co_await exchange(call);
+    const Result<QJsonObject> answer = co_await exchange(call);
     if (!answer)
-        co_return std::nullopt;
+        co_return answer.failure();
     const Result<QList<QJsonObject>> items = dataObjects(*answer);
     if (!items) {
         logLine(call.errorLine + items.error());
-        co_return std::nullopt;
+        co_return Failure{QStringLiteral("the server's answer could not be read")};
     }
     logLine(QString::fromUtf8("Received ") + QString::number(items->size()) + receivedNoun);
     co_return *items;
@@ -110,14 +110,14 @@ QCoro::Task<std::optional<QList<QJsonObject>>> tryFetchList(Exchange call, QStri
 
 QCoro::Task<QList<QJsonObject>> fetchList(Exchange call, QString receivedNoun)
 {
-    const std::optional<QList<QJsonObject>> items = co_await tryFetchList(std::move(call), std::move(receivedNoun));
-    co_return items.value_or(QList<QJsonObject>());
+    const Result<QList<QJsonObject>> items = co_await tryFetchList(std::move(call), std::move(receivedNoun));
+    co_return items ? *items : QList<QJsonObject>();
 }
 
 QCoro::Task<bool> confirm(Exchange call)
 {
-    const std::optional<QJsonObject> answer = co_await exchange(call);
-    co_return answer.has_value();
+    const Result<QJsonObject> answer = co_await exchange(call);
+    co_return answer.ok();
 }
 
 } // namespace tavimo::community::backend

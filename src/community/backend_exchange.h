@@ -35,8 +35,9 @@ struct Exchange {
 };
 
 // The decoded answer when the backend accepted the request and said
-// `success` true; none for every failure, each logged as the operation says.
-QCoro::Task<std::optional<QJsonObject>> exchange(Exchange call);
+// `success` true; for every failure, logged as the operation says, a short
+// reason a learner can read ("there is no internet connection").
+QCoro::Task<Result<QJsonObject>> exchange(Exchange call);
 
 Result<QJsonArray> dataArray(const QJsonObject &answer);
 
@@ -44,8 +45,8 @@ Result<QJsonArray> dataArray(const QJsonObject &answer);
 Result<QList<QJsonObject>> dataObjects(const QJsonObject &answer);
 
 // A list operation from the answer to the logged count ("Received N" +
-// `receivedNoun`); none on a failure.
-QCoro::Task<std::optional<QList<QJsonObject>>> tryFetchList(Exchange call, QString receivedNoun);
+// `receivedNoun`), or the reason of a failure.
+QCoro::Task<Result<QList<QJsonObject>>> tryFetchList(Exchange call, QString receivedNoun);
 // The same with an empty list for a failure.
 QCoro::Task<QList<QJsonObject>> fetchList(Exchange call, QString receivedNoun);
 

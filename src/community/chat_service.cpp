@@ -151,12 +151,12 @@ QCoro::Task<QList<GroupMap>> ChatService::fetchAvailableGroups()
     return fetchList(availableGroupsCall(), QStringLiteral(" available groups"));
 }
 
-QCoro::Task<std::optional<QList<ConversationMap>>> ChatService::tryFetchConversations()
+QCoro::Task<Result<QList<ConversationMap>>> ChatService::tryFetchConversations()
 {
     return tryFetchList(conversationsCall(), QStringLiteral(" conversations"));
 }
 
-QCoro::Task<std::optional<QList<GroupMap>>> ChatService::tryFetchAvailableGroups()
+QCoro::Task<Result<QList<GroupMap>>> ChatService::tryFetchAvailableGroups()
 {
     return tryFetchList(availableGroupsCall(), QStringLiteral(" available groups"));
 }
@@ -164,7 +164,7 @@ QCoro::Task<std::optional<QList<GroupMap>>> ChatService::tryFetchAvailableGroups
 QCoro::Task<std::optional<ChatMessageMap>> ChatService::sendMessage(qint64 conversationId, QString message)
 {
     const Exchange call = sendCall(conversationId, message);
-    const std::optional<QJsonObject> answer = co_await exchange(call);
+    const Result<QJsonObject> answer = co_await exchange(call);
     if (!answer)
         co_return std::nullopt;
     const QJsonValue data = answer->value(QString::fromUtf8("data"));
@@ -190,7 +190,7 @@ QCoro::Task<bool> ChatService::joinGroup(qint64 groupId)
 QCoro::Task<GroupDiscoveryPage> ChatService::discoverGroups(int page)
 {
     const Exchange call = discoverCall(page);
-    const std::optional<QJsonObject> answer = co_await exchange(call);
+    const Result<QJsonObject> answer = co_await exchange(call);
     if (!answer)
         co_return emptyDiscoveryPage();
     const Result<GroupDiscoveryPage> result = discoveryPage(*answer, page);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QList>
@@ -34,10 +36,11 @@ public:
     static QCoro::Task<bool> joinGroup(qint64 groupId);
     static QCoro::Task<GroupDiscoveryPage> discoverGroups(int page);
     static QCoro::Task<QList<GroupMap>> fetchAvailableGroups();
-    // The same two lists, but none on a failure, for a caller that must tell
-    // a failed load from an empty one (the dashboard's Refresh).
-    static QCoro::Task<std::optional<QList<ConversationMap>>> tryFetchConversations();
-    static QCoro::Task<std::optional<QList<GroupMap>>> tryFetchAvailableGroups();
+    // The same two lists, or on a failure a short reason a learner can read,
+    // for a caller that must tell a failed load from an empty one (the
+    // dashboard's Refresh).
+    static QCoro::Task<Result<QList<ConversationMap>>> tryFetchConversations();
+    static QCoro::Task<Result<QList<GroupMap>>> tryFetchAvailableGroups();
 
     // Page 1 of 1 with nothing on it: what discoverGroups answers on failure.
     static GroupDiscoveryPage emptyDiscoveryPage();

@@ -2,7 +2,7 @@
 
 #include "community/blog_format.h"
 #include "community/blog_widgets.h"
-#include "ui/icons.h"
+#include "ui/material_icons.h"
 #include "ui/elided_label.h"
 #include "platform/logging.h"
 #include "ui/app_theme.h"
@@ -33,17 +33,10 @@ QFont pixelFont(int pixels, bool bold = false)
     return font;
 }
 
-QLabel *iconLabel(ui::Icon icon, const QColor &color, int size)
-{
-    auto *label = new QLabel;
-    label->setPixmap(ui::iconPixmap(icon, color, size));
-    label->setFixedSize(size, size);
-    return label;
-}
-
 QLabel *centredText(const QString &text, const QString &style)
 {
     auto *label = new QLabel(text);
+    label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
     label->setStyleSheet(style);
@@ -76,7 +69,7 @@ LatestPostCard::LatestPostCard(const BlogPost &post, QWidget *parent) : QAbstrac
 
     auto *meta = new QHBoxLayout;
     meta->setSpacing(4);
-    meta->addWidget(iconLabel(ui::Icon::Calendar, kMuted, 11));
+    meta->addWidget(iconLabel(QStringLiteral("calendar_today"), kMuted, 11));
     auto *when = new QLabel(formatRelativeTime(post.publishedAt));
     when->setObjectName(QStringLiteral("latestPostTime"));
     when->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(kMuted.name()));
@@ -85,6 +78,7 @@ LatestPostCard::LatestPostCard(const BlogPost &post, QWidget *parent) : QAbstrac
     const QColor colour = latestPostCategoryColor(post.category);
     auto *badge = new QLabel(categoryLabel(post.category));
     badge->setObjectName(QStringLiteral("latestPostCategory"));
+    badge->setTextFormat(Qt::PlainText);
     badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 4px; "
                                         "padding: 1px 6px; font-size: 10px; font-weight: 600;")
                              .arg(colour.name(), ui::rgba(colour, 0.1)));
@@ -197,7 +191,7 @@ QWidget *LatestPostsSection::buildEmptyView()
     auto *layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 24, 0, 24);
     layout->setSpacing(8);
-    layout->addWidget(iconLabel(ui::Icon::Newspaper, ui::colors::kGrey400, 40), 0, Qt::AlignCenter);
+    layout->addWidget(iconLabel(QStringLiteral("newspaper"), ui::colors::kGrey400, 40), 0, Qt::AlignCenter);
     layout->addWidget(centredText(QStringLiteral("No posts available"),
                                   QStringLiteral("color: %1; font-size: 13px;").arg(kMuted.name())));
     return box;
@@ -215,7 +209,7 @@ QWidget *LatestPostsSection::buildOfflineView()
     circle->setFixedSize(56, 56);
     circle->setAlignment(Qt::AlignCenter);
     circle->setStyleSheet(QStringLiteral("background: %1; border-radius: 28px;").arg(kLightRed.name()));
-    circle->setPixmap(ui::iconPixmap(ui::Icon::WifiOff, ui::colors::kRed, 28));
+    circle->setPixmap(ui::materialPixmap(QStringLiteral("wifi_off"), ui::colors::kRed, 28));
     layout->addWidget(circle, 0, Qt::AlignCenter);
     layout->addWidget(centredText(QStringLiteral("No internet connection"),
                                   QStringLiteral("color: %1; font-size: 13px; font-weight: bold;").arg(kTitle.name())));
@@ -224,7 +218,7 @@ QWidget *LatestPostsSection::buildOfflineView()
 
     auto *retry = new QPushButton(QStringLiteral("Retry"));
     retry->setObjectName(QStringLiteral("latestPostsRetry"));
-    retry->setIcon(QIcon(ui::iconPixmap(ui::Icon::Refresh, ui::colors::kPrimary, 14)));
+    retry->setIcon(ui::materialIcon(QStringLiteral("refresh"), ui::colors::kPrimary, 14));
     retry->setCursor(Qt::PointingHandCursor);
     retry->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: white; border: 1px solid %1; "
                                         "border-radius: 6px; padding: 4px 12px; font-size: 12px; }"

@@ -10,6 +10,7 @@
 #include "practice/question_screen.h"
 #include "practice/setup_widgets.h"
 #include "ui/app_theme.h"
+#include "ui/material_icons.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
@@ -105,7 +106,8 @@ PracticeSetupScreen::PracticeSetupScreen(QWidget *parent) : QWidget(parent)
     bar->setContentsMargins(8, 10, 16, 10);
     auto *back = new QToolButton;
     back->setObjectName(QStringLiteral("backButton"));
-    back->setText(QStringLiteral("←"));
+    back->setIcon(ui::materialIcon(QStringLiteral("arrow_back"), Qt::white, 22));
+    back->setIconSize(QSize(22, 22));
     back->setToolTip(QStringLiteral("Back"));
     connect(back, &QToolButton::clicked, this, [this] {
         if (auto *nav = ui::Navigator::of(this))
@@ -161,6 +163,9 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
     subjectsHeader->addStretch(1);
     m_selectedCount = new QLabel;
     m_selectedCount->setObjectName(QStringLiteral("selectedCount"));
+    QSizePolicy countRoom = m_selectedCount->sizePolicy();
+    countRoom.setRetainSizeWhenHidden(true);
+    m_selectedCount->setSizePolicy(countRoom);
     m_selectedCount->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(ui::colors::kPrimary.name()));
     subjectsHeader->addWidget(m_selectedCount);
     fields->addLayout(subjectsHeader);
@@ -248,6 +253,11 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
                              smallGrey(QStringLiteral("Only years that have questions are listed.")));
     m_yearSection->setObjectName(QStringLiteral("examYearSection"));
     m_yearRow = twoColumns(m_yearSection, nullptr);
+    // The year row keeps its room while hidden, so that choosing an external
+    // examination does not move the fields below it under the pointer.
+    QSizePolicy keepRoom = m_yearRow->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_yearRow->setSizePolicy(keepRoom);
 
     // Questions per subject and time limit.
     m_questionsEdit = new QLineEdit(QString::number(m_questionsPerSubject));
@@ -298,6 +308,7 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
     m_start = new QPushButton;
     m_start->setObjectName(QStringLiteral("startPracticeButton"));
     m_start->setMinimumWidth(170);
+    m_start->setLayoutDirection(Qt::RightToLeft); // the arrow after the label
     m_start->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: 600; }"
                                           "QPushButton:disabled { background: %2; }")
                                .arg(ui::colors::kPrimary.name(), ui::colors::kPrimary.lighter(140).name()));
@@ -487,7 +498,11 @@ void PracticeSetupScreen::redraw()
 
     m_yearRow->setVisible(isExternalExamLevel(m_classLevel.value_or(QString())));
     m_yearArea->setCurrentIndex(m_loadingYears ? 0 : (m_examYears.isEmpty() ? 2 : 1));
-    m_yearArea->setFixedHeight(m_yearArea->currentWidget()->sizeHint().height());
+    // As high as its highest page, so that the end of a year load moves nothing.
+    int yearHeight = 0;
+    for (int i = 0; i < m_yearArea->count(); ++i)
+        yearHeight = qMax(yearHeight, m_yearArea->widget(i)->sizeHint().height());
+    m_yearArea->setFixedHeight(yearHeight);
     m_yearCombo->setCurrentIndex(m_examYears.isEmpty() ? -1
                                  : m_examYear        ? m_yearCombo->findData(*m_examYear)
                                                      : 0);
@@ -496,7 +511,8 @@ void PracticeSetupScreen::redraw()
     m_minutesCombo->setCurrentIndex(m_minutesCombo->findData(m_minutes));
 
     m_start->setEnabled(!m_starting);
-    m_start->setText(m_starting ? QString() : QStringLiteral("Start Practice  →"));
+    m_start->setText(m_starting ? QString() : QStringLiteral("Start Practice"));
+    m_start->setIcon(m_starting ? QIcon() : ui::materialIcon(QStringLiteral("arrow_forward"), Qt::white, 18));
     m_startBusy->setVisible(m_starting);
 }
 

@@ -2,6 +2,7 @@
 
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
+#include "ui/material_icons.h"
 #include "questions/display_labels.h"
 #include "questions/question_text.h"
 
@@ -59,15 +60,26 @@ QFrame *card(ViewLooks &looks, const QString &name, const QString &border = QStr
     return frame;
 }
 
-QLabel *chip(ViewLooks &looks, const QString &name, const QString &label, const QColor &colour)
+// A rounded chip: a Material icon before its text. The text label carries
+// `name`, so that it can be found by what it says.
+QFrame *chip(ViewLooks &looks, const QString &name, const QString &icon, const QString &label, const QColor &colour)
 {
-    auto *c = new QLabel(label);
-    looks.add(c, name,
-              QStringLiteral("color: %1; background: %2; border: 1px solid %3; border-radius: 12px; "
-                             "padding: 3px 10px; font-weight: 600; font-size: 12px;")
-                  .arg(colour.name(), QColor(colour.red(), colour.green(), colour.blue(), 24).name(QColor::HexArgb),
+    auto *box = new QFrame;
+    looks.add(box, name + QStringLiteral("Box"),
+              QStringLiteral("background: %1; border: 1px solid %2; border-radius: 12px;")
+                  .arg(QColor(colour.red(), colour.green(), colour.blue(), 24).name(QColor::HexArgb),
                        QColor(colour.red(), colour.green(), colour.blue(), 90).name(QColor::HexArgb)));
-    return c;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(8, 3, 10, 3);
+    row->setSpacing(4);
+    row->addWidget(ui::materialIconLabel(icon, colour, 14));
+    auto *text = new QLabel(label);
+    looks.add(text, name,
+              QStringLiteral("color: %1; font-weight: 600; font-size: 12px; background: transparent;").arg(colour.name()));
+    text->setTextFormat(Qt::PlainText);
+    row->addWidget(text);
+    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return box;
 }
 
 QuestionTextStyle textStyle(qreal size, const QColor &colour = ui::colors::kGrey900, QFont::Weight weight = QFont::Normal)
@@ -149,21 +161,24 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
     const bool passage = isPassageInstruction(instruction);
     auto *chips = new QHBoxLayout;
     chips->setSpacing(8);
-    chips->addWidget(chip(looks, QStringLiteral("numberChip"), QStringLiteral("? Q%1").arg(in.index + 1), ui::colors::kPurple700));
+    chips->addWidget(chip(looks, QStringLiteral("numberChip"), QStringLiteral("question_mark"), QStringLiteral("Q%1").arg(in.index + 1),
+                          ui::colors::kPurple700));
     if (!q.value(QStringLiteral("exam_year")).isNull())
-        chips->addWidget(chip(looks, QStringLiteral("yearChip"),
+        chips->addWidget(chip(looks, QStringLiteral("yearChip"), QStringLiteral("calendar_today"),
                               QStringLiteral("Year: ") + q.value(QStringLiteral("exam_year")).toString(),
                               QColor(0xEF, 0x6C, 0x00)));
     if (!answered)
-        chips->addWidget(chip(looks, QStringLiteral("statusChip"), QStringLiteral("○ Pending"), ui::colors::kGrey600));
+        chips->addWidget(chip(looks, QStringLiteral("statusChip"), QStringLiteral("radio_button_unchecked"), QStringLiteral("Pending"),
+                              ui::colors::kGrey600));
     else if (!in.studyCheck)
-        chips->addWidget(chip(looks, QStringLiteral("statusChip"), QStringLiteral("✔ Answered"), kGreen));
+        chips->addWidget(chip(looks, QStringLiteral("statusChip"), QStringLiteral("check_circle"), QStringLiteral("Answered"), kGreen));
     else if (*in.studyCheck)
-        chips->addWidget(chip(looks, QStringLiteral("statusChip"), QStringLiteral("✔ Correct"), kGreen));
+        chips->addWidget(chip(looks, QStringLiteral("statusChip"), QStringLiteral("check_circle"), QStringLiteral("Correct"), kGreen));
     else
-        chips->addWidget(chip(looks, QStringLiteral("statusChip"), QStringLiteral("✖ Wrong"), kRed));
+        chips->addWidget(chip(looks, QStringLiteral("statusChip"), QStringLiteral("cancel"), QStringLiteral("Wrong"), kRed));
     if (passage)
-        chips->addWidget(chip(looks, QStringLiteral("passageChip"), QStringLiteral("Passage"), QColor(0x15, 0x65, 0xC0)));
+        chips->addWidget(chip(looks, QStringLiteral("passageChip"), QStringLiteral("menu_book"), QStringLiteral("Passage"),
+                              QColor(0x15, 0x65, 0xC0)));
     chips->addStretch(1);
     qc->addLayout(chips);
 
@@ -173,6 +188,7 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
                   QStringLiteral("background: #E3F2FD; border: 1px solid #BBDEFB; border-radius: 8px;"));
         auto *bc = new QVBoxLayout(block);
         auto *titleRow = new QHBoxLayout;
+        titleRow->addWidget(ui::materialIconLabel(QStringLiteral("menu_book"), QColor(0x0D, 0x47, 0xA1), 18));
         auto *title = new QLabel(QStringLiteral("Comprehension Passage"));
         looks.add(title, QStringLiteral("passageTitle"), QStringLiteral("font-weight: 700; color: #0D47A1;"));
         auto *tag = new QLabel(QStringLiteral("Read"));
@@ -190,7 +206,7 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
         looks.add(line, QStringLiteral("instructionLine"),
                   QStringLiteral("background: #FFF8E1; border: 1px solid #FFE082; border-radius: 8px;"));
         auto *lr = new QHBoxLayout(line);
-        auto *bulb = new QLabel(QStringLiteral("☀"));
+        auto *bulb = ui::materialIconLabel(QStringLiteral("lightbulb"), QColor(0xFF, 0xA0, 0x00), 18);
         lr->addWidget(bulb, 0, Qt::AlignTop);
         lr->addWidget(new QuestionText(*instruction, textStyle(14, QColor(0x5D, 0x40, 0x37))), 1);
         qc->addWidget(line);
@@ -213,8 +229,7 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
                   QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px;")
                       .arg(right ? QStringLiteral("#E8F5E9") : QStringLiteral("#FFEBEE"), colour.name()));
         auto *fr = new QHBoxLayout(feedback);
-        auto *icon = new QLabel(right ? QStringLiteral("✔") : QStringLiteral("✖"));
-        looks.add(icon, QStringLiteral("feedbackIcon"), QStringLiteral("color: %1; font-size: 20px;").arg(colour.name()));
+        auto *icon = ui::materialIconLabel(right ? QStringLiteral("check") : QStringLiteral("close"), colour, 22);
         fr->addWidget(icon, 0, Qt::AlignTop);
         auto *fc = new QVBoxLayout;
         auto *verdict = new QLabel(right ? QStringLiteral("Correct!") : QStringLiteral("Incorrect"));
@@ -279,11 +294,14 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
     auto *navCard = card(looks, QStringLiteral("navigationCard"));
     auto *nr = new QHBoxLayout(navCard);
     nr->setContentsMargins(16, 10, 16, 10);
-    auto *prev = new QPushButton(QStringLiteral("←  Prev"));
+    auto *prev = new QPushButton(ui::materialIcon(QStringLiteral("chevron_left"), Qt::white, 18),
+                                 QStringLiteral("Prev"));
     prev->setObjectName(QStringLiteral("prevButton"));
     prev->setEnabled(in.index >= 1);
     connect(prev, &QPushButton::clicked, this, [f = actions.previous] { f(); });
-    auto *next = new QPushButton(QStringLiteral("Next  →"));
+    auto *next = new QPushButton(QStringLiteral("Next"));
+    next->setIcon(ui::materialIcon(QStringLiteral("chevron_right"), Qt::white, 18));
+    next->setLayoutDirection(Qt::RightToLeft);
     next->setObjectName(QStringLiteral("nextButton"));
     next->setEnabled(in.index < in.subjectCount - 1);
     connect(next, &QPushButton::clicked, this, [f = actions.next] { f(); });

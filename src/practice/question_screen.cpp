@@ -11,6 +11,7 @@
 #include "questions/picture_cache.h"
 #include "questions/question_images.h"
 #include "ui/app_theme.h"
+#include "ui/material_icons.h"
 #include "ui/navigator.h"
 #include "ui/route_args.h"
 #include "ui/snack_bar.h"
@@ -41,23 +42,38 @@ struct Tip {
     const char *text;
 };
 
-QLabel *statusChip(const QString &name)
+const QColor kChipInk(0x31, 0x1B, 0x92);
+
+// A chip of the status bar: its icon and a text label named `name`, which the
+// screen updates. The chip is added to `row`.
+QLabel *statusChip(const QString &name, const QString &icon, QHBoxLayout *row)
 {
-    auto *chip = new QLabel;
-    chip->setObjectName(name);
-    chip->setStyleSheet(QStringLiteral("QLabel { background: #EDE7F6; color: #311B92; border-radius: 12px; "
-                                       "padding: 4px 12px; font-weight: 600; }"));
-    return chip;
+    auto *chip = new QFrame;
+    chip->setObjectName(name + QStringLiteral("Box"));
+    chip->setStyleSheet(QStringLiteral("QFrame#%1 { background: #EDE7F6; border-radius: 12px; }"
+                                       "QLabel { color: #311B92; font-weight: 600; background: transparent; }")
+                            .arg(chip->objectName()));
+    auto *layout = new QHBoxLayout(chip);
+    layout->setContentsMargins(10, 4, 12, 4);
+    layout->setSpacing(6);
+    layout->addWidget(ui::materialIconLabel(icon, kChipInk, 16));
+    auto *text = new QLabel;
+    text->setObjectName(name);
+    text->setTextFormat(Qt::PlainText);
+    layout->addWidget(text);
+    row->addWidget(chip);
+    return text;
 }
 
-QToolButton *headerIconButton(const QString &name, const QString &glyph, const QString &tip)
+QToolButton *headerIconButton(const QString &name, const QString &icon, const QString &tip)
 {
     auto *button = new QToolButton;
     button->setObjectName(name);
-    button->setText(glyph);
+    button->setIcon(ui::materialIcon(icon, kChipInk, 18));
+    button->setIconSize(QSize(18, 18));
     button->setToolTip(tip);
-    button->setStyleSheet(QStringLiteral("QToolButton { background: #EDE7F6; color: #311B92; border: none; "
-                                         "border-radius: 16px; min-width: 32px; min-height: 32px; font-size: 16px; }"));
+    button->setStyleSheet(QStringLiteral("QToolButton { background: #EDE7F6; border: none; "
+                                         "border-radius: 16px; min-width: 32px; min-height: 32px; }"));
     return button;
 }
 
@@ -185,7 +201,8 @@ QWidget *QuestionScreen::buildAppBar()
     auto *top = new QHBoxLayout;
     auto *back = new QToolButton;
     back->setObjectName(QStringLiteral("backButton"));
-    back->setText(QStringLiteral("←"));
+    back->setIcon(ui::materialIcon(QStringLiteral("arrow_back"), Qt::white, 22));
+    back->setIconSize(QSize(22, 22));
     back->setToolTip(QStringLiteral("Back"));
     connect(back, &QToolButton::clicked, this, [this] {
         if (auto *nav = ui::Navigator::of(this))
@@ -197,6 +214,7 @@ QWidget *QuestionScreen::buildAppBar()
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
     auto *level = new QLabel(classLevelLabel(m_args.classLevel));
+    level->setTextFormat(Qt::PlainText);
     level->setObjectName(QStringLiteral("titleClassLevel"));
     level->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 700;"));
     line->addWidget(level);
@@ -217,6 +235,7 @@ QWidget *QuestionScreen::buildAppBar()
     line->addStretch(1);
     titles->addLayout(line);
     auto *category = new QLabel(examCategoryLabel(m_args.examCategory));
+    category->setTextFormat(Qt::PlainText);
     category->setObjectName(QStringLiteral("titleCategory"));
     category->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 180); font-size: 13px;"));
     titles->addWidget(category);
@@ -249,20 +268,18 @@ QWidget *QuestionScreen::buildStatusBar()
     column->setContentsMargins(16, 8, 16, 8);
     column->setSpacing(6);
     auto *row = new QHBoxLayout;
-    m_answeredChip = statusChip(QStringLiteral("answeredChip"));
-    row->addWidget(m_answeredChip);
+    m_answeredChip = statusChip(QStringLiteral("answeredChip"), QStringLiteral("quiz"), row);
     row->addStretch(1);
     if (m_args.mode == u"exam") {
-        m_timeChip = statusChip(QStringLiteral("timeChip"));
-        row->addWidget(m_timeChip);
+        m_timeChip = statusChip(QStringLiteral("timeChip"), QStringLiteral("timer"), row);
         row->addStretch(1);
     }
-    auto *book = headerIconButton(QStringLiteral("instructionsButton"), QStringLiteral("☰"), QStringLiteral("Instructions"));
+    auto *book = headerIconButton(QStringLiteral("instructionsButton"), QStringLiteral("menu_book"), QStringLiteral("Instructions"));
     connect(book, &QToolButton::clicked, this, [this] {
         m_showInstructions = true;
         redraw();
     });
-    auto *calc = headerIconButton(QStringLiteral("calculatorButton"), QStringLiteral("±"), QStringLiteral("Calculator"));
+    auto *calc = headerIconButton(QStringLiteral("calculatorButton"), QStringLiteral("calculate"), QStringLiteral("Calculator"));
     connect(calc, &QToolButton::clicked, this, [this] {
         m_showCalculator = true;
         redraw();
@@ -297,11 +314,13 @@ QWidget *QuestionScreen::buildInstructionsPanel()
     subtitle->setStyleSheet(QStringLiteral("color: #757575;"));
     titles->addWidget(title);
     titles->addWidget(subtitle);
-    header->addWidget(new QLabel(QStringLiteral("☰")));
+    header->addWidget(ui::materialIconLabel(QStringLiteral("menu_book"), ui::colors::kPrimary, 24), 0, Qt::AlignVCenter);
     header->addLayout(titles, 1);
     auto *close = new QToolButton;
     close->setObjectName(QStringLiteral("instructionsClose"));
-    close->setText(QStringLiteral("✕"));
+    close->setIcon(ui::materialIcon(QStringLiteral("close"), ui::colors::kGrey700, 20));
+    close->setToolTip(QStringLiteral("Close"));
+    close->setAutoRaise(true);
     connect(close, &QToolButton::clicked, this, [this] {
         m_showInstructions = false;
         redraw();
@@ -310,10 +329,10 @@ QWidget *QuestionScreen::buildInstructionsPanel()
     column->addLayout(header);
 
     static const Tip tips[] = {
-        {"◉", "Read each question carefully"},
-        {"‹", "Use Prev/Next to navigate"},
-        {"▯", "Bookmark questions to review later"},
-        {"±", "Use calculator for quick calculations"},
+        {"visibility", "Read each question carefully"},
+        {"chevron_left", "Use Prev/Next to navigate"},
+        {"bookmark_border", "Bookmark questions to review later"},
+        {"calculate", "Use calculator for quick calculations"},
     };
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -323,9 +342,7 @@ QWidget *QuestionScreen::buildInstructionsPanel()
     auto *rows = new QVBoxLayout(list);
     auto addTip = [rows](const QString &icon, const QString &text) {
         auto *row = new QHBoxLayout;
-        auto *glyph = new QLabel(icon);
-        glyph->setFixedWidth(24);
-        glyph->setStyleSheet(QStringLiteral("color: #512DA8; font-size: 16px;"));
+        auto *glyph = ui::materialIconLabel(icon, QColor(0x51, 0x2D, 0xA8), 20);
         auto *label = new QLabel(text);
         label->setObjectName(QStringLiteral("tipRow"));
         label->setWordWrap(true);
@@ -336,9 +353,9 @@ QWidget *QuestionScreen::buildInstructionsPanel()
     for (const Tip &tip : tips)
         addTip(QString::fromUtf8(tip.icon), QString::fromUtf8(tip.text));
     if (m_args.mode == u"exam")
-        addTip(QStringLiteral("◷"), QStringLiteral("Submit before timer reaches zero"));
+        addTip(QStringLiteral("timer"), QStringLiteral("Submit before timer reaches zero"));
     else if (m_args.mode == u"study")
-        addTip(QStringLiteral("✔"), QStringLiteral("Get instant feedback on your answers"));
+        addTip(QStringLiteral("check_circle"), QStringLiteral("Get instant feedback on your answers"));
     rows->addStretch(1);
     scroll->setWidget(list);
     list->setAutoFillBackground(false);
@@ -372,10 +389,12 @@ QWidget *QuestionScreen::buildCalculatorPanel()
     header->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(14, 8, 8, 8);
-    row->addWidget(new QLabel(QStringLiteral("±  Calculator")), 1);
+    row->addWidget(ui::materialIconLabel(QStringLiteral("calculate"), Qt::white, 20));
+    row->addWidget(new QLabel(QStringLiteral("Calculator")), 1);
     auto *close = new QToolButton;
     close->setObjectName(QStringLiteral("calculatorClose"));
-    close->setText(QStringLiteral("✕"));
+    close->setIcon(ui::materialIcon(QStringLiteral("close"), Qt::white, 18));
+    close->setToolTip(QStringLiteral("Close"));
     connect(close, &QToolButton::clicked, this, [this] {
         m_showCalculator = false;
         m_calculatorDisplay.clear();
@@ -713,9 +732,9 @@ void QuestionScreen::redraw()
     const bool hasQuestion = currentQuestion().has_value();
     const int total = totalQuestionCount();
 
-    m_answeredChip->setText(QStringLiteral("✎ %1/%2").arg(answeredCount()).arg(total));
+    m_answeredChip->setText(QStringLiteral("%1/%2").arg(answeredCount()).arg(total));
     if (m_timeChip) {
-        m_timeChip->setText(QStringLiteral("◷ ") + formatDuration(m_remainingSeconds));
+        m_timeChip->setText(formatDuration(m_remainingSeconds));
         // A zero duration has nothing to divide: the bar shows empty.
         m_timeBar->setValue(m_args.durationSeconds > 0 ? m_remainingSeconds * 1000 / m_args.durationSeconds : 0);
     }

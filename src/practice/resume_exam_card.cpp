@@ -3,6 +3,7 @@
 #include "platform/logging.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
+#include "ui/material_icons.h"
 #include "questions/display_labels.h"
 #include "practice/question_screen.h"
 #include "practice/session_resumption.h"
@@ -42,27 +43,25 @@ private:
     std::function<void()> m_onTap;
 };
 
+// A tile's row: its Material icon, the title over the line, and the trailing
+// icon (none when empty).
 QWidget *tileContent(Tile *tile, const QString &icon, const QString &iconColour, QWidget *titleRow,
                      const QString &line, const QString &trailing)
 {
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(12, 10, 12, 10);
-    auto *glyph = new QLabel(icon);
-    glyph->setFixedWidth(28);
-    glyph->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; background: transparent; border: none;").arg(iconColour));
-    row->addWidget(glyph);
+    row->addWidget(ui::materialIconLabel(icon, QColor(iconColour), 24));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(titleRow);
     auto *sub = new QLabel(line);
+    sub->setTextFormat(Qt::PlainText);
     sub->setObjectName(tile->objectName() + QStringLiteral("Line"));
     sub->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px; background: transparent; border: none;"));
     texts->addWidget(sub);
     row->addLayout(texts, 1);
     if (!trailing.isEmpty()) {
-        auto *arrow = new QLabel(trailing);
-        arrow->setStyleSheet(QStringLiteral("color: #757575; font-size: 18px; background: transparent; border: none;"));
-        row->addWidget(arrow);
+        row->addWidget(ui::materialIconLabel(trailing, QColor(0x75, 0x75, 0x75), 20));
     }
     return tile;
 }
@@ -84,9 +83,7 @@ ResumeExamCard::ResumeExamCard(QWidget *parent) : QFrame(parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     auto *header = new QHBoxLayout;
-    auto *bolt = new QLabel(QStringLiteral("⚡"));
-    bolt->setStyleSheet(QStringLiteral("color: #FB8C00; font-size: 18px;"));
-    header->addWidget(bolt);
+    header->addWidget(ui::materialIconLabel(QStringLiteral("bolt"), QColor(0xFB, 0x8C, 0x00), 22));
     auto *title = new QLabel(QStringLiteral("Quick Actions"));
     title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px; color: #311B92;"));
     header->addWidget(title, 1);
@@ -168,7 +165,7 @@ QWidget *ResumeExamCard::buildResumeExamTile()
         tile->setObjectName(QStringLiteral("resumeTile"));
         tile->setStyleSheet(QStringLiteral("QFrame#resumeTile { background: #FAFAFA; border: 1px solid #EEEEEE; "
                                            "border-radius: 10px; }"));
-        return tileContent(tile, QStringLiteral("⊘"), QStringLiteral("#9E9E9E"), tileTitle(QStringLiteral("No Exam in Progress")),
+        return tileContent(tile, QStringLiteral("play_disabled"), QStringLiteral("#9E9E9E"), tileTitle(QStringLiteral("No Exam in Progress")),
                            QStringLiteral("Start a new exam mode practice"), QString());
     }
     const AbandonedSession &s = *m_abandonedSession;
@@ -194,7 +191,8 @@ QWidget *ResumeExamCard::buildResumeExamTile()
                                         "font-size: 10px; font-weight: 700;"));
     tr->addWidget(badge);
     tr->addStretch(1);
-    return tileContent(tile, QStringLiteral("▶"), QStringLiteral("#EF6C00"), titleRow, line, QStringLiteral("→"));
+    return tileContent(tile, QStringLiteral("play_circle"), QStringLiteral("#EF6C00"), titleRow, line,
+                       QStringLiteral("arrow_forward"));
 }
 
 QWidget *ResumeExamCard::buildResultsLinkTile()
@@ -206,8 +204,8 @@ QWidget *ResumeExamCard::buildResultsLinkTile()
     tile->setObjectName(QStringLiteral("resultsTile"));
     tile->setStyleSheet(QStringLiteral("QFrame#resultsTile { background: white; border: 1px solid #EEEEEE; "
                                        "border-radius: 10px; }"));
-    return tileContent(tile, QStringLiteral("▥"), QStringLiteral("#512DA8"), tileTitle(QStringLiteral("Results")),
-                       QStringLiteral("See your progress"), QStringLiteral("›"));
+    return tileContent(tile, QStringLiteral("bar_chart"), QStringLiteral("#512DA8"), tileTitle(QStringLiteral("Results")),
+                       QStringLiteral("See your progress"), QStringLiteral("chevron_right"));
 }
 
 void ResumeExamCard::redraw()

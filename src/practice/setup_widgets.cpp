@@ -1,6 +1,7 @@
 #include "practice/setup_widgets.h"
 
 #include "ui/app_theme.h"
+#include "ui/material_icons.h"
 
 #include <QVariantAnimation>
 
@@ -17,14 +18,26 @@ SectionLabel::SectionLabel(const QString &text, bool required, QWidget *parent) 
 SubjectChip::SubjectChip(const QString &name, QWidget *parent) : QPushButton(parent), m_name(name)
 {
     setCursor(Qt::PointingHandCursor);
+    setText(m_name);
+    setIconSize(QSize(16, 16));
+    // Reserve the room of the selected look (check mark, bolder text), so
+    // that ticking a chip does not move the chips or the fields after it.
+    m_selected = true;
+    setIcon(ui::materialIcon(QStringLiteral("check"), Qt::white, 16));
+    paintLook(ui::colors::kPrimary);
+    const QSize selectedSize = sizeHint();
+    m_selected = false;
+    setIcon(QIcon());
+    m_background = QColor();
     setSelected(false);
+    setMinimumSize(selectedSize.expandedTo(sizeHint()));
 }
 
 void SubjectChip::setSelected(bool selected)
 {
     const bool changed = selected != m_selected;
     m_selected = selected;
-    setText(selected ? QStringLiteral("✔ ") + m_name : m_name);
+    setIcon(selected ? ui::materialIcon(QStringLiteral("check"), Qt::white, 16) : QIcon());
     const QColor target = selected ? ui::colors::kPrimary : QColor(0xEE, 0xEE, 0xEE);
     if (!changed || !m_background.isValid()) {
         if (!m_fading)

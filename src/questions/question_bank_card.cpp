@@ -1,7 +1,8 @@
 #include "questions/question_bank_card.h"
 
 #include "questions/display_labels.h"
-#include "questions/question_icons.h"
+#include "ui/material_icons.h"
+#include "ui/plain_text.h"
 #include "questions/question_bank_detail.h"
 #include "questions/question_images.h"
 #include "questions/question_network_image.h"
@@ -36,6 +37,7 @@ QColor difficultyColor(const QString &difficulty)
 QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 700; letter-spacing: 1px;")
                              .arg(kTextGrey.name()));
     return label;
@@ -75,7 +77,8 @@ class ElidedLabel : public QLabel {
 public:
     ElidedLabel(QString text, int maxWidth, QWidget *parent) : QLabel(parent), m_full(std::move(text))
     {
-        setToolTip(m_full);
+        setTextFormat(Qt::PlainText);
+        setToolTip(ui::plainToolTip(m_full));
         setMaximumWidth(maxWidth);
         setText(m_full);
     }
@@ -118,7 +121,7 @@ private:
 QLabel *iconLabel(const QString &name, const QColor &colour, int size, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(iconPixmap(name, colour, size, parent ? parent->devicePixelRatioF() : 1.0));
+    label->setPixmap(ui::materialPixmap(name, colour, size, parent ? parent->devicePixelRatioF() : 1.0));
     label->setFixedSize(size, size);
     return label;
 }
@@ -133,8 +136,9 @@ QWidget *yearPill(const QString &year, QWidget *parent)
     auto *layout = new QHBoxLayout(pill);
     layout->setContentsMargins(7, 2, 8, 2);
     layout->setSpacing(4);
-    layout->addWidget(iconLabel(QStringLiteral("calendar"), bank::kAmber, 12, pill));
+    layout->addWidget(iconLabel(QStringLiteral("calendar_today"), bank::kAmber, 12, pill));
     auto *text = new QLabel(year, pill);
+    text->setTextFormat(Qt::PlainText);
     text->setObjectName(QStringLiteral("yearPillText"));
     layout->addWidget(text);
     return pill;
@@ -149,6 +153,7 @@ QWidget *contextLine(const QuestionBankRow &row, QWidget *parent)
     layout->setSpacing(8);
 
     auto *category = new QLabel(row.exam_category.value_or(QStringLiteral("General")).toUpper(), line);
+    category->setTextFormat(Qt::PlainText);
     category->setObjectName(QStringLiteral("contextCategory"));
     category->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 700;").arg(ui::colors::kPrimary.name()));
     layout->addWidget(category);
@@ -160,6 +165,7 @@ QWidget *contextLine(const QuestionBankRow &row, QWidget *parent)
 
     if (row.class_level) {
         auto *level = new QLabel(row.class_level->toUpper(), line);
+        level->setTextFormat(Qt::PlainText);
         level->setObjectName(QStringLiteral("contextClassLevel"));
         level->setStyleSheet(QStringLiteral("color: %1; font-size: 11px; font-weight: 600;").arg(bank::kTextGrey.name()));
         layout->addWidget(level);
@@ -180,6 +186,7 @@ QWidget *contextLine(const QuestionBankRow &row, QWidget *parent)
 QLabel *difficultyLabel(const QString &difficulty, QWidget *parent)
 {
     auto *label = new QLabel(difficulty.toUpper(), parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(QStringLiteral("difficulty"));
     const QColor colour = bank::difficultyColor(difficulty);
     QColor tint = colour;
@@ -295,7 +302,7 @@ void BankImageBox::paintEvent(QPaintEvent *event)
     } else if (m_shown == Shown::BrokenFile) {
         constexpr int kSize = 32;
         painter.drawPixmap(QPointF(area.center().x() - kSize / 2.0, area.center().y() - kSize / 2.0),
-                           iconPixmap(QStringLiteral("broken_image"), bank::kTextGrey, kSize, devicePixelRatioF()));
+                           ui::materialPixmap(QStringLiteral("broken_image"), bank::kTextGrey, kSize, devicePixelRatioF()));
     }
 }
 
@@ -421,7 +428,7 @@ QuestionBankCard::QuestionBankCard(QuestionBankScreenState &state, const Questio
                                                  " border-radius: 8px; padding: 7px 10px; font-weight: 600; }"
                                                  "QPushButton:hover { background: %2; }")
                                       .arg(ui::colors::kPrimary.name(), ui::colors::kPurple50.name()));
-    auto *fullView = new QPushButton(icon(QStringLiteral("open_in_full"), Qt::white, 16), QStringLiteral("Full View"), this);
+    auto *fullView = new QPushButton(ui::materialIcon(QStringLiteral("open_in_full"), Qt::white, 16), QStringLiteral("Full View"), this);
     fullView->setObjectName(QStringLiteral("fullViewButton"));
     fullView->setCursor(Qt::PointingHandCursor);
     fullView->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none; border-radius: 8px;"
@@ -448,7 +455,7 @@ void QuestionBankCard::refreshReveal()
 {
     const bool shown = revealed();
     m_revealButton->setText(shown ? QStringLiteral("Hide Answer") : QStringLiteral("Show Answer"));
-    m_revealButton->setIcon(icon(shown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
+    m_revealButton->setIcon(ui::materialIcon(shown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
                                  ui::colors::kPrimary, 16));
     for (BankOptionRow *option : m_options)
         option->setMarked(shown && option->letter() == m_row.correct_option);

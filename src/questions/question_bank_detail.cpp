@@ -1,7 +1,7 @@
 #include "questions/question_bank_detail.h"
 
 #include "questions/display_labels.h"
-#include "questions/question_icons.h"
+#include "ui/material_icons.h"
 #include "questions/question_bank_card.h"
 #include "questions/question_text.h"
 #include "ui/app_theme.h"
@@ -36,6 +36,7 @@ QWidget *header(const QuestionBankRow &row, QDialog *dialog, QWidget *parent)
     if (!row.exam_year.isNull())
         title += QStringLiteral(" · ") + row.exam_year.toString();
     auto *titleLabel = new QLabel(title, band);
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setObjectName(QStringLiteral("detailTitle"));
     titleLabel->setStyleSheet(QStringLiteral("font-size: 16px; font-weight: 700;"));
     lines->addWidget(titleLabel);
@@ -43,6 +44,7 @@ QWidget *header(const QuestionBankRow &row, QDialog *dialog, QWidget *parent)
     const QString subtitle =
         row.subject_name.value_or(QString()) + QStringLiteral(" · ") + row.class_level.value_or(QString());
     auto *subtitleLabel = new QLabel(subtitle, band);
+    subtitleLabel->setTextFormat(Qt::PlainText);
     subtitleLabel->setObjectName(QStringLiteral("detailSubtitle"));
     subtitleLabel->setStyleSheet(QStringLiteral("font-size: 13px; color: rgba(255, 255, 255, 210);"));
     lines->addWidget(subtitleLabel);
@@ -50,7 +52,7 @@ QWidget *header(const QuestionBankRow &row, QDialog *dialog, QWidget *parent)
 
     auto *close = new QToolButton(band);
     close->setObjectName(QStringLiteral("detailCloseIcon"));
-    close->setIcon(icon(QStringLiteral("close"), Qt::white, 22));
+    close->setIcon(ui::materialIcon(QStringLiteral("close"), Qt::white, 22));
     close->setIconSize(QSize(22, 22));
     close->setToolTip(QStringLiteral("Close"));
     close->setAutoRaise(true);

@@ -2,7 +2,7 @@
 
 #include "platform/logging.h"
 #include "questions/display_labels.h"
-#include "questions/question_icons.h"
+#include "ui/material_icons.h"
 #include "questions/progress_ring.h"
 #include "questions/question_bank_card.h"
 #include "questions/question_bank_grid.h"
@@ -37,6 +37,7 @@ constexpr int kSnackMs = 4000;
 QLabel *textLabel(const QString &text, const QString &name, const QString &style, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     label->setStyleSheet(style);
     return label;
@@ -55,7 +56,6 @@ std::optional<QString> textData(const QComboBox *combo)
 QuestionBankScreen::QuestionBankScreen(QWidget *parent) : QWidget(parent), m_state(new QuestionBankScreenState(this))
 {
     setObjectName(QStringLiteral("questionBankScreen"));
-    registerIcons();
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(0xFA, 0xFA, 0xFC));
@@ -104,7 +104,7 @@ QWidget *QuestionBankScreen::buildAppBar()
     auto *back = new QToolButton(bar);
     back->setObjectName(QStringLiteral("backButton"));
     back->setToolTip(QStringLiteral("Back"));
-    back->setIcon(icon(QStringLiteral("arrow_back"), bank::kTextDark));
+    back->setIcon(ui::materialIcon(QStringLiteral("arrow_back"), bank::kTextDark));
     back->setIconSize(QSize(24, 24));
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, this, [this] {
@@ -121,7 +121,7 @@ QWidget *QuestionBankScreen::buildAppBar()
     auto *clear = new QToolButton(bar);
     clear->setObjectName(QStringLiteral("clearFiltersAction"));
     clear->setToolTip(QStringLiteral("Clear filters"));
-    clear->setIcon(icon(QStringLiteral("refresh"), bank::kTextDark));
+    clear->setIcon(ui::materialIcon(QStringLiteral("refresh"), bank::kTextDark));
     clear->setIconSize(QSize(24, 24));
     clear->setCursor(Qt::PointingHandCursor);
     connect(clear, &QToolButton::clicked, this, &QuestionBankScreen::clearQuestionBankFilters);
@@ -158,8 +158,8 @@ QWidget *QuestionBankScreen::buildContent()
     m_searchBox = new QLineEdit(header);
     m_searchBox->setObjectName(QStringLiteral("bankSearchBox"));
     m_searchBox->setPlaceholderText(QStringLiteral("Search questions..."));
-    m_searchBox->addAction(icon(QStringLiteral("search"), bank::kTextGrey, 18), QLineEdit::LeadingPosition);
-    m_searchClear = m_searchBox->addAction(icon(QStringLiteral("close"), bank::kTextGrey, 16), QLineEdit::TrailingPosition);
+    m_searchBox->addAction(ui::materialIcon(QStringLiteral("search"), bank::kTextGrey, 18), QLineEdit::LeadingPosition);
+    m_searchClear = m_searchBox->addAction(ui::materialIcon(QStringLiteral("close"), bank::kTextGrey, 16), QLineEdit::TrailingPosition);
     m_searchClear->setObjectName(QStringLiteral("searchClearButton"));
     m_searchBox->setStyleSheet(QStringLiteral("QLineEdit { font-size: 14px; padding: 8px; border-radius: 8px; }"));
     connect(m_searchBox, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -224,7 +224,7 @@ QWidget *QuestionBankScreen::buildFilterBlock(QWidget *parent)
     captionLayout->setContentsMargins(0, 0, 0, 0);
     captionLayout->setSpacing(6);
     auto *tune = new QLabel(caption);
-    tune->setPixmap(iconPixmap(QStringLiteral("tune"), ui::colors::kPrimary, 16, devicePixelRatioF()));
+    tune->setPixmap(ui::materialPixmap(QStringLiteral("tune"), ui::colors::kPrimary, 16, devicePixelRatioF()));
     captionLayout->addWidget(tune);
     captionLayout->addWidget(textLabel(QStringLiteral("FILTERS"), QStringLiteral("filtersCaption"),
                                        QStringLiteral("color: %1; font-size: 12px; font-weight: 700; letter-spacing: 1px;")
@@ -250,7 +250,7 @@ QWidget *QuestionBankScreen::buildFilterBlock(QWidget *parent)
     m_categoryField = buildFilterField(m_categoryCombo, QStringLiteral("category"), QStringLiteral("Exam Category"), block);
     m_subjectField = buildFilterField(m_subjectCombo, QStringLiteral("book"), QStringLiteral("Subject"), block);
     m_levelField = buildFilterField(m_levelCombo, QStringLiteral("school"), QStringLiteral("Class Level"), block);
-    m_yearField = buildFilterField(m_yearCombo, QStringLiteral("calendar"), QStringLiteral("Exam Year"), block);
+    m_yearField = buildFilterField(m_yearCombo, QStringLiteral("calendar_today"), QStringLiteral("Exam Year"), block);
 
     m_fieldsHost = new QWidget(block);
     m_fieldsGrid = new QGridLayout(m_fieldsHost);
@@ -273,7 +273,7 @@ QWidget *QuestionBankScreen::buildFilterBlock(QWidget *parent)
                                            ui::colors::kPurple100.name()));
     connect(m_searchButton, &QPushButton::clicked, this, [this] { searchQuestionBank(); });
     buttons->addWidget(m_searchButton, 1);
-    auto *reset = new QPushButton(icon(QStringLiteral("refresh"), ui::colors::kPrimary, 18), QStringLiteral("Reset"), block);
+    auto *reset = new QPushButton(ui::materialIcon(QStringLiteral("refresh"), ui::colors::kPrimary, 18), QStringLiteral("Reset"), block);
     reset->setObjectName(QStringLiteral("resetButton"));
     reset->setCursor(Qt::PointingHandCursor);
     reset->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
@@ -299,7 +299,7 @@ QWidget *QuestionBankScreen::buildFilterField(QComboBox *field, const QString &i
     auto *captionRow = new QHBoxLayout;
     captionRow->setSpacing(5);
     auto *iconLabel = new QLabel(box);
-    iconLabel->setPixmap(iconPixmap(iconName, bank::kTextGrey, 14, devicePixelRatioF()));
+    iconLabel->setPixmap(ui::materialPixmap(iconName, bank::kTextGrey, 14, devicePixelRatioF()));
     captionRow->addWidget(iconLabel);
     captionRow->addWidget(textLabel(caption.toUpper(), QString(),
                                     QStringLiteral("color: %1; font-size: 11px; font-weight: 700; letter-spacing: 0.5px;")
@@ -310,8 +310,9 @@ QWidget *QuestionBankScreen::buildFilterField(QComboBox *field, const QString &i
     field->setParent(box);
     field->setStyleSheet(QStringLiteral("QComboBox { font-size: 14px; padding: 7px 10px; border-radius: 8px; }"
                                         "QComboBox::drop-down { border: none; width: 28px; }"
-                                        "QComboBox::down-arrow { image: url(:/questions/icons/expand_more.svg);"
-                                        " width: 18px; height: 18px; }"));
+                                        "QComboBox::down-arrow { image: url(%1);"
+                                        " width: 18px; height: 18px; }")
+                            .arg(ui::materialIconPath(QStringLiteral("expand_more"))));
     layout->addWidget(field);
     return box;
 }
@@ -325,7 +326,7 @@ QWidget *QuestionBankScreen::buildEmptyState(QWidget *parent)
     auto *layout = new QVBoxLayout(empty);
     layout->addStretch(1);
     auto *picture = new QLabel(empty);
-    picture->setPixmap(iconPixmap(QStringLiteral("quiz"), QColor(0xD6, 0xD6, 0xD6), 72, devicePixelRatioF()));
+    picture->setPixmap(ui::materialPixmap(QStringLiteral("quiz"), QColor(0xD6, 0xD6, 0xD6), 72, devicePixelRatioF()));
     layout->addWidget(picture, 0, Qt::AlignHCenter);
     layout->addSpacing(8);
     layout->addWidget(textLabel(QStringLiteral("No questions yet"), QStringLiteral("emptyTitle"),
@@ -536,7 +537,7 @@ void QuestionBankScreen::updateSearchButton()
 {
     if (!m_state->searching) {
         m_searchButton->setText(QStringLiteral("Search"));
-        m_searchButton->setIcon(icon(QStringLiteral("search"), Qt::white, 18));
+        m_searchButton->setIcon(ui::materialIcon(QStringLiteral("search"), Qt::white, 18));
         return;
     }
     m_searchButton->setText(QStringLiteral("Searching..."));

@@ -2,7 +2,7 @@
 
 #include "platform/logging.h"
 #include "questions/image_backend.h"
-#include "questions/question_icons.h"
+#include "ui/material_icons.h"
 #include "questions/progress_ring.h"
 #include "questions/question_images.h"
 
@@ -217,7 +217,7 @@ void QuestionNetworkImage::paintEvent(QPaintEvent *)
         break;
     }
     case Shown::Placeholder: {
-        const QPixmap pixmap = iconPixmap(QStringLiteral("picture_as_pdf"), colour, m_size, devicePixelRatioF());
+        const QPixmap pixmap = ui::materialPixmap(QStringLiteral("picture_as_pdf"), colour, m_size, devicePixelRatioF());
         painter.drawPixmap(QPointF(area.center().x() - m_size / 2.0, area.center().y() - m_size / 2.0), pixmap);
         break;
     }

@@ -209,7 +209,7 @@ QWidget *buildAnswerCard(const ReviewAnswer &answer, int number, const ReviewIma
     top->addWidget(q);
     const QVariant year = answer.value(QStringLiteral("exam_year"));
     if (!year.isNull()) {
-        auto *yearPill = pill(year.toString(), QColor(0xFFFEF3C7), QColor(0xFFB45309), QStringLiteral("calendar"), 11);
+        auto *yearPill = pill(year.toString(), QColor(0xFFFEF3C7), QColor(0xFFB45309), QStringLiteral("calendar_today"), 11);
         yearPill->setObjectName(QStringLiteral("yearPill"));
         top->addWidget(yearPill);
     }
@@ -220,7 +220,7 @@ QWidget *buildAnswerCard(const ReviewAnswer &answer, int number, const ReviewIma
     const bool right = answer.value(QStringLiteral("is_correct")).toLongLong() == 1
         && !answer.value(QStringLiteral("is_correct")).isNull();
     const QColor verdictColor = right ? reviewColors::kRight : reviewColors::kWrong;
-    top->addWidget(iconLabel(right ? QStringLiteral("check_circle_outline") : QStringLiteral("cancel_outline"), verdictColor, 18));
+    top->addWidget(iconLabel(right ? QStringLiteral("check_circle_outline") : QStringLiteral("outlined/cancel"), verdictColor, 18));
     auto *verdict = textLabel(right ? QStringLiteral("Correct") : QStringLiteral("Incorrect"), 13, 700, verdictColor);
     verdict->setObjectName(QStringLiteral("verdict"));
     top->addWidget(verdict);

@@ -6,6 +6,7 @@
 #include "results/chart_view.h"
 #include "results/results_widgets.h"
 #include "ui/app_theme.h"
+#include "ui/material_icons.h"
 #include "ui/busy_indicator.h"
 #include "ui/navigator.h"
 
@@ -152,8 +153,8 @@ QWidget *AnswerReviewScreen::buildEmptyView()
     col->addWidget(bar);
     col->addStretch();
     const QString icon = m_filter == QStringLiteral("correct") ? QStringLiteral("check_circle_outline")
-        : m_filter == QStringLiteral("wrong")                  ? QStringLiteral("cancel_outline")
-                                                               : QStringLiteral("assignment");
+        : m_filter == QStringLiteral("wrong")                  ? QStringLiteral("outlined/cancel")
+                                                               : QStringLiteral("outlined/assignment");
     col->addWidget(iconLabel(icon, ui::colors::kGrey400, 72), 0, Qt::AlignHCenter);
     col->addWidget(textLabel(QStringLiteral("No answers found"), 20, 700, kInk), 0, Qt::AlignHCenter);
     auto *sentence = textLabel(QStringLiteral("This session has no ") + m_filter.value_or(QStringLiteral("answers"))
@@ -161,7 +162,7 @@ QWidget *AnswerReviewScreen::buildEmptyView()
                                14, 400, kMuted);
     sentence->setObjectName(QStringLiteral("emptySentence"));
     col->addWidget(sentence, 0, Qt::AlignHCenter);
-    auto *goBack = new QPushButton(QIcon(resultsIcon(QStringLiteral("arrow_back"), ui::colors::kDeepPurple, 18)),
+    auto *goBack = new QPushButton(ui::materialIcon(QStringLiteral("arrow_back"), ui::colors::kDeepPurple, 18),
                                    QStringLiteral("Go Back"));
     goBack->setObjectName(QStringLiteral("goBackButton"));
     goBack->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #673AB7; border: 1px solid #673AB7; "
@@ -223,7 +224,7 @@ QWidget *AnswerReviewScreen::buildHeader()
     top->addWidget(back);
     top->addStretch();
     if (!m_filter) {
-        auto *filterButton = iconButton(QStringLiteral("filter"), Qt::white, QStringLiteral("Filter"));
+        auto *filterButton = iconButton(QStringLiteral("filter_list"), Qt::white, QStringLiteral("Filter"));
         filterButton->setObjectName(QStringLiteral("filterButton"));
         auto *menu = new QMenu(filterButton);
         menu->setObjectName(QStringLiteral("filterMenu"));
@@ -242,7 +243,7 @@ QWidget *AnswerReviewScreen::buildHeader()
     auto *badge = new QLabel;
     badge->setFixedSize(64, 64);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(resultsIcon(QStringLiteral("assignment_done"), Qt::white, 32));
+    badge->setPixmap(ui::materialPixmap(QStringLiteral("assignment_turned_in"), Qt::white, 32, 2.0));
     badge->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.2); border-radius: 32px;"));
     col->addWidget(badge, 0, Qt::AlignHCenter);
     col->addWidget(textLabel(QStringLiteral("Practice Review"), 24, 800, Qt::white), 0, Qt::AlignHCenter);
@@ -395,7 +396,7 @@ QWidget *AnswerReviewScreen::buildSubjectSummary(const ReviewSubjectGroup &group
                 cards->addWidget(answerCard);
             }
         }
-        arrow->setPixmap(resultsIcon(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), kMuted, 20));
+        arrow->setPixmap(ui::materialPixmap(open ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), kMuted, 20, 2.0));
         body->setVisible(open);
     });
     return frame;

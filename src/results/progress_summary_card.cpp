@@ -3,6 +3,7 @@
 #include "results/results_format.h"
 #include "results/results_widgets.h"
 #include "ui/app_theme.h"
+#include "ui/material_icons.h"
 #include "ui/busy_indicator.h"
 #include "ui/elided_label.h"
 
@@ -141,7 +142,7 @@ QWidget *ProgressSummaryCard::buildFigures()
     auto *icon = new QLabel;
     icon->setFixedSize(40, 40);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(resultsIcon(QStringLiteral("analytics"), kDeepPurple, 22));
+    icon->setPixmap(ui::materialPixmap(QStringLiteral("analytics"), kDeepPurple, 22, 2.0));
     icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(tint(kDeepPurple, 0.1))));
     head->addWidget(icon);
     head->addWidget(textLabel(QStringLiteral("Your Progress"), 18, 700, kInk), 1);
@@ -178,7 +179,7 @@ QWidget *ProgressSummaryCard::buildFigures()
     divider->setStyleSheet(QStringLiteral("background: #EEEEEE;"));
     col->addWidget(divider);
     auto *highlights = new QHBoxLayout;
-    highlights->addWidget(highlight("bestSubject", QStringLiteral("trophy"), ui::colors::kGreen, QStringLiteral("Best Subject"),
+    highlights->addWidget(highlight("bestSubject", QStringLiteral("emoji_events"), ui::colors::kGreen, QStringLiteral("Best Subject"),
                                     s.bestSubject), 1, Qt::AlignTop);
     auto *line = new QFrame;
     line->setFixedSize(1, 40);

@@ -4,11 +4,13 @@
 #include "questions/question_text.h"
 #include "results/results_widgets.h"
 #include "ui/app_theme.h"
+#include "ui/material_icons.h"
 #include "ui/flow_layout.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -21,32 +23,61 @@ const QColor kGreen{0xFF43A047};  // green 600
 const QColor kRed{0xFFE53935};    // red 600
 using ui::colors::kGrey500;
 
-// Closes on a press outside its own window, like a tap on the dimmed
-// background of a mobile dialog.
-class DetailDialog : public QDialog {
+// The dimmed layer over the window under the dialog; a press on it closes the
+// dialog, like a tap beside a mobile dialog. (A modal dialog would never see
+// that press: Qt drops the presses on the windows it blocks.) It also keeps
+// the window under it from being used while the dialog is open.
+class Barrier : public QWidget {
 public:
-    using QDialog::QDialog;
+    Barrier(QWidget *window, QDialog *dialog) : QWidget(window), m_dialog(dialog)
+    {
+        setObjectName(QStringLiteral("questionDetailBarrier"));
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0.32);"));
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        show();
+        raise();
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonPress) {
-            auto *widget = qobject_cast<QWidget *>(watched);
-            if (widget && widget->window() != this && isVisible())
-                QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
-        }
-        return QDialog::eventFilter(watched, event);
+        if (watched == parent() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
     }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        if (m_dialog)
+            m_dialog->reject();
+    }
+
+private:
+    QPointer<QDialog> m_dialog;
+};
+
+class DetailDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+    ~DetailDialog() override { delete m_barrier; }
+
+protected:
     void showEvent(QShowEvent *event) override
     {
-        qApp->installEventFilter(this);
+        if (QWidget *under = parentWidget() ? parentWidget()->window() : nullptr; under && !m_barrier)
+            m_barrier = new Barrier(under, this);
         QDialog::showEvent(event);
     }
     void hideEvent(QHideEvent *event) override
     {
-        qApp->removeEventFilter(this);
+        delete m_barrier;
         QDialog::hideEvent(event);
     }
+
+private:
+    QPointer<Barrier> m_barrier;
 };
 
 questions::QuestionText *questionText(const QString &text, const QColor &color, QFont::Weight weight = QFont::Normal)
@@ -85,7 +116,7 @@ QWidget *optionRow(const HistoryAnswer &answer, const QString &letter, bool isCo
     badge->setFixedSize(28, 28);
     badge->setAlignment(Qt::AlignCenter);
     if (correct || wrongPick) {
-        badge->setPixmap(resultsIcon(QStringLiteral("check"), Qt::white, 16));
+        badge->setPixmap(ui::materialPixmap(QStringLiteral("check"), Qt::white, 16, 2.0));
         badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 14px;").arg(color.name()));
     } else {
         badge->setText(letter);
@@ -114,7 +145,9 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
 {
     auto *dialog = new DetailDialog(parent);
     dialog->setObjectName(QStringLiteral("questionDetailDialog"));
-    dialog->setModal(true);
+    // Not modal: the barrier over the window beneath keeps it out of use,
+    // and lets a press beside the dialog reach it.
+    dialog->setModal(false);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(subjectName + QStringLiteral(" - Question ") + QString::number(index + 1));
     QWidget *window = parent ? parent->window() : nullptr;
@@ -140,7 +173,7 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
     auto *badge = new QLabel;
     badge->setFixedSize(40, 40);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(resultsIcon(isCorrect ? QStringLiteral("check") : QStringLiteral("close"), Qt::white, 26));
+    badge->setPixmap(ui::materialPixmap(isCorrect ? QStringLiteral("check") : QStringLiteral("close"), Qt::white, 26, 2.0));
     badge->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.25); border-radius: 20px;"));
     hr->addWidget(badge);
     auto *titles = new QVBoxLayout;
@@ -215,7 +248,7 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
         box->setStyleSheet(QStringLiteral("QFrame#detailExplanation { background: #FFF8E1; border-radius: 10px; }"));
         auto *e = new QVBoxLayout(box);
         auto *eh = new QHBoxLayout;
-        eh->addWidget(iconLabel(QStringLiteral("lightbulb"), QColor(0xFFF59E0B), 18));
+        eh->addWidget(iconLabel(QStringLiteral("outlined/lightbulb"), QColor(0xFFF59E0B), 18));
         eh->addWidget(textLabel(QStringLiteral("Explanation"), 14, 700, kInk), 1);
         e->addLayout(eh);
         e->addWidget(questionText(explanation.toString(), kInk));
@@ -228,7 +261,7 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
     auto *footer = new QWidget;
     auto *f = new QHBoxLayout(footer);
     f->setContentsMargins(16, 8, 16, 16);
-    auto *closeButton = new QPushButton(QIcon(resultsIcon(QStringLiteral("close"), ui::colors::kDeepPurple, 18)), QStringLiteral("Close"));
+    auto *closeButton = new QPushButton(ui::materialIcon(QStringLiteral("close"), ui::colors::kDeepPurple, 18), QStringLiteral("Close"));
     closeButton->setObjectName(QStringLiteral("detailCloseButton"));
     closeButton->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #673AB7; border: 1px solid #673AB7; "
                                               "border-radius: 8px; padding: 10px; }"));
@@ -246,7 +279,8 @@ void showQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer, int 
                               bool isCorrect, const QString &correctOption, const QString &selectedOption)
 {
     QDialog *dialog = buildQuestionDetailDialog(parent, answer, index, subjectName, isCorrect, correctOption, selectedOption);
-    dialog->open();
+    // show(), not open(): open() makes the dialog window-modal again.
+    dialog->show();
 }
 
 } // namespace tavimo::results

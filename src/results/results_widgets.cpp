@@ -1,9 +1,8 @@
 #include "results/results_widgets.h"
 
-#include "questions/question_icons.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
-#include "ui/svg_icons.h"
+#include "ui/material_icons.h"
 
 #include <QBoxLayout>
 #include <QHash>
@@ -11,32 +10,12 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-static void initResultsIcons()
-{
-    // Resources of a static library must be registered by hand.
-    Q_INIT_RESOURCE(results_icons);
-}
-
 namespace tavimo::results {
-
-QPixmap resultsIcon(const QString &name, const QColor &color, int size)
-{
-    static bool initialised = false;
-    if (!initialised) {
-        initResultsIcons();
-        initialised = true;
-    }
-    // The results' own icons are drawn fully opaque; the practice screens'
-    // icons serve the rest.
-    const QPixmap own = ui::svgIconPixmap(QStringLiteral(":/results/icons/%1.svg").arg(name),
-                                          QColor::fromRgb(color.rgb()), size, 2.0);
-    return own.isNull() ? questions::iconPixmap(name, color, size, 2.0) : own;
-}
 
 QLabel *iconLabel(const QString &name, const QColor &color, int size, QWidget *parent)
 {
     auto *label = new QLabel(parent);
-    label->setPixmap(resultsIcon(name, color, size));
+    label->setPixmap(ui::materialPixmap(name, color, size, 2.0));
     label->setFixedSize(size, size);
     return label;
 }
@@ -140,7 +119,7 @@ QFrame *card(QWidget *parent)
 QToolButton *iconButton(const QString &name, const QColor &color, const QString &tooltip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setIcon(QIcon(resultsIcon(name, color, 24)));
+    button->setIcon(ui::materialIcon(name, color, 24));
     button->setIconSize(QSize(24, 24));
     button->setToolTip(tooltip);
     button->setAutoRaise(true);
@@ -183,7 +162,7 @@ QPixmap badgePixmap(const QColor &color, int diameter, const QString &iconName, 
         p.drawEllipse(QRectF(0, 0, diameter, diameter));
         if (!iconName.isEmpty()) {
             const int s = diameter * 11 / 20;
-            p.drawPixmap(QRectF((diameter - s) / 2.0, (diameter - s) / 2.0, s, s), resultsIcon(iconName, color, s),
+            p.drawPixmap(QRectF((diameter - s) / 2.0, (diameter - s) / 2.0, s, s), ui::materialPixmap(iconName, color, s, 2.0),
                          QRectF());
         } else {
             QFont f = p.font();

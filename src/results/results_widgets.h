@@ -16,7 +16,7 @@ class BusyIndicator;
 namespace tavimo::results {
 
 // Small building blocks shared by the results screens.
-QPixmap resultsIcon(const QString &name, const QColor &color, int size);
+// A Material icon (by its name in the icon set) in `color`.
 QLabel *iconLabel(const QString &name, const QColor &color, int size, QWidget *parent = nullptr);
 QLabel *textLabel(const QString &text, int pixelSize, int weight, const QColor &color, QWidget *parent = nullptr);
 // A large figure (named `name`) over its small caption, both centred.

@@ -8,6 +8,7 @@
 #include "results/results_history_screen.h"
 #include "results/results_widgets.h"
 #include "ui/app_theme.h"
+#include "ui/material_icons.h"
 #include "ui/busy_indicator.h"
 #include "ui/flow_layout.h"
 
@@ -354,7 +355,7 @@ QWidget *SessionCard::buildHistoryQuestionRow(int index, const HistoryAnswer &an
     auto *eye = new QLabel;
     eye->setFixedSize(30, 30);
     eye->setAlignment(Qt::AlignCenter);
-    eye->setPixmap(resultsIcon(QStringLiteral("visibility"), kMuted, 16));
+    eye->setPixmap(ui::materialPixmap(QStringLiteral("visibility"), kMuted, 16, 2.0));
     eye->setStyleSheet(QStringLiteral("background: #F5F5F5; border-radius: 15px;"));
     h->addWidget(eye);
     return row;

@@ -4,6 +4,7 @@
 #include "results/results_widgets.h"
 #include "results/session_result.h"
 #include "ui/app_theme.h"
+#include "ui/material_icons.h"
 #include "ui/busy_indicator.h"
 #include "ui/navigator.h"
 
@@ -126,7 +127,7 @@ QWidget *SessionResultScreen::buildNotFoundView()
     col->addWidget(textLabel(QStringLiteral("No results found"), 20, 700, kInk), 0, Qt::AlignHCenter);
     col->addWidget(textLabel(QStringLiteral("Session may have expired"), 14, 400, ui::colors::kGrey600), 0,
                    Qt::AlignHCenter);
-    auto *back = new QPushButton(QIcon(resultsIcon(QStringLiteral("arrow_back"), Qt::white, 18)),
+    auto *back = new QPushButton(ui::materialIcon(QStringLiteral("arrow_back"), Qt::white, 18),
                                  QStringLiteral("Go Back"));
     back->setObjectName(QStringLiteral("goBackButton"));
     back->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; padding: 10px 20px; "
@@ -211,7 +212,7 @@ QWidget *SessionResultScreen::buildResultView()
     auto *body = new QVBoxLayout;
     body->setContentsMargins(20, 0, 20, 0);
     body->setSpacing(16);
-    auto *review = new QPushButton(QIcon(resultsIcon(QStringLiteral("rate_review"), kDeepPurple, 20)),
+    auto *review = new QPushButton(ui::materialIcon(QStringLiteral("rate_review"), kDeepPurple, 20),
                                    QStringLiteral("Review Questions"));
     review->setObjectName(QStringLiteral("reviewQuestionsButton"));
     review->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 2px solid %1; "

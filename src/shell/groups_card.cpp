@@ -1,6 +1,7 @@
 #include "shell/groups_card.h"
 
-#include "ui/icons.h"
+#include "ui/material_icons.h"
+#include "ui/plain_text.h"
 #include "shell/shell_style.h"
 
 #include <QEvent>
@@ -27,6 +28,7 @@ QString firstCharacter(const QString &word)
 QLabel *text(const QString &value, const QString &style)
 {
     auto *label = new QLabel(value);
+    label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(style);
     return label;
 }
@@ -69,7 +71,7 @@ GroupsCard::GroupsCard(QWidget *parent) : QFrame(parent)
     auto *icon = new QLabel;
     icon->setFixedSize(32, 32);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setPixmap(ui::iconPixmap(ui::Icon::Group, ui::colors::kBlue, 18));
+    icon->setPixmap(ui::materialPixmap(QStringLiteral("group"), ui::colors::kBlue, 18));
     icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(shade::kBlueLight.name()));
     heading->addWidget(icon);
     heading->addWidget(text(QStringLiteral("Study Groups"),
@@ -94,7 +96,7 @@ GroupsCard::GroupsCard(QWidget *parent) : QFrame(parent)
     auto *avatar = new QLabel;
     avatar->setFixedSize(40, 40);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setPixmap(ui::iconPixmap(ui::Icon::SupportAgent, Qt::white, 22));
+    avatar->setPixmap(ui::materialPixmap(QStringLiteral("support_agent"), Qt::white, 22));
     avatar->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.22); border-radius: 20px;"));
     supportRow->addWidget(avatar);
     auto *names = new QVBoxLayout;
@@ -151,7 +153,7 @@ void GroupsCard::setGroups(const QList<GroupMap> &groups, const JoinedMarks &joi
         auto *column = new QVBoxLayout(empty);
         column->setContentsMargins(0, 12, 0, 12);
         auto *icon = new QLabel;
-        icon->setPixmap(ui::iconPixmap(ui::Icon::GroupOff, ui::colors::kGrey400, 48));
+        icon->setPixmap(ui::materialPixmap(QStringLiteral("group_off"), ui::colors::kGrey400, 48));
         column->addWidget(icon, 0, Qt::AlignCenter);
         column->addWidget(text(QStringLiteral("No groups available"),
                                QStringLiteral("font-size: 13px; color: %1;").arg(ui::colors::kGrey600.name())),
@@ -193,13 +195,13 @@ QWidget *GroupsCard::buildGroupCard(const GroupMap &group, bool joined)
     title->setObjectName(QStringLiteral("groupName"));
     title->setMinimumWidth(40);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    title->setToolTip(name);
+    title->setToolTip(ui::plainToolTip(name));
     title->setProperty("fullText", name);
     names->addWidget(title);
     auto *membersRow = new QHBoxLayout;
     membersRow->setSpacing(4);
     auto *people = new QLabel;
-    people->setPixmap(ui::iconPixmap(ui::Icon::People, ui::colors::kGrey600, 12));
+    people->setPixmap(ui::materialPixmap(QStringLiteral("people"), ui::colors::kGrey600, 12));
     people->setStyleSheet(QStringLiteral("background: transparent;"));
     membersRow->addWidget(people);
     auto *count = text(memberCountText(members), QStringLiteral("background: transparent; font-size: 11px; color: %1;")

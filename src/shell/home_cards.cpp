@@ -3,7 +3,7 @@
 #include "community/blog_list_screen.h"
 #include "community/blog_post_screen.h"
 #include "community/latest_posts_section.h"
-#include "ui/icons.h"
+#include "ui/material_icons.h"
 #include "shell/shell_navigation.h"
 #include "shell/shell_style.h"
 #include "ui/flow_layout.h"
@@ -21,18 +21,19 @@ namespace {
 QLabel *text(const QString &value, const QString &style, bool wrap = true)
 {
     auto *label = new QLabel(value);
+    label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
     label->setStyleSheet(style);
     return label;
 }
 
-QLabel *iconTile(ui::Icon icon, int box, int iconSize, const QString &background, const QColor &color,
+QLabel *iconTile(const QString &icon, int box, int iconSize, const QString &background, const QColor &color,
                  int radius)
 {
     auto *tile = new QLabel;
     tile->setFixedSize(box, box);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setPixmap(ui::iconPixmap(icon, color, iconSize));
+    tile->setPixmap(ui::materialPixmap(icon, color, iconSize));
     tile->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;").arg(background).arg(radius));
     return tile;
 }
@@ -54,7 +55,7 @@ CheckBulletRow::CheckBulletRow(const QString &label, QWidget *parent) : QWidget(
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     auto *check = new QLabel;
-    check->setPixmap(ui::iconPixmap(ui::Icon::Check, ui::colors::kGreen, 16));
+    check->setPixmap(ui::materialPixmap(QStringLiteral("check"), ui::colors::kGreen, 16));
     row->addWidget(check);
     row->addWidget(text(label, QStringLiteral("font-size: 13px; color: %1;").arg(ui::colors::kGrey600.name()), false));
 }
@@ -71,7 +72,7 @@ CbtSimulatorCard::CbtSimulatorCard(QWidget *parent) : QFrame(parent)
 
     auto *title = new QHBoxLayout;
     title->setSpacing(12);
-    title->addWidget(iconTile(ui::Icon::Computer, 40, 22, shade::kDeepPurpleLight.name(), ui::colors::kDeepPurple, 10));
+    title->addWidget(iconTile(QStringLiteral("computer"), 40, 22, shade::kDeepPurpleLight.name(), ui::colors::kDeepPurple, 10));
     title->addWidget(text(QStringLiteral("CBT Simulator"),
                           QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(ui::colors::kGrey900.name())),
                      1);
@@ -92,7 +93,7 @@ CbtSimulatorCard::CbtSimulatorCard(QWidget *parent) : QFrame(parent)
 
     auto *start = new QPushButton(QStringLiteral("Start Practice"));
     start->setObjectName(QStringLiteral("startPracticeButton"));
-    start->setIcon(ui::makeIcon(ui::Icon::ArrowForward, Qt::white, 18));
+    start->setIcon(ui::materialIcon(QStringLiteral("arrow_forward"), Qt::white, 18));
     start->setCursor(Qt::PointingHandCursor);
     start->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 10px; padding: 12px; "
                                         "font-size: 14px; font-weight: 600; } QPushButton:hover { background: %2; }")
@@ -121,7 +122,7 @@ StudyTipCard::StudyTipCard(HomeData data, QWidget *parent) : QFrame(parent), m_d
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(20, 20, 20, 20);
     row->setSpacing(16);
-    auto *bulb = iconTile(ui::Icon::Lightbulb, 48, 26, QStringLiteral("rgba(255,255,255,0.18)"), Qt::white, 24);
+    auto *bulb = iconTile(QStringLiteral("lightbulb"), 48, 26, QStringLiteral("rgba(255,255,255,0.18)"), Qt::white, 24);
     row->addWidget(bulb, 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
@@ -152,7 +153,7 @@ QWidget *buildNewsPanel()
     auto *header = new QHBoxLayout;
     header->setContentsMargins(16, 16, 16, 14);
     header->setSpacing(10);
-    header->addWidget(iconTile(ui::Icon::Newspaper, 32, 18, shade::kDeepPurpleLight.name(), ui::colors::kDeepPurple, 8));
+    header->addWidget(iconTile(QStringLiteral("newspaper"), 32, 18, shade::kDeepPurpleLight.name(), ui::colors::kDeepPurple, 8));
     header->addWidget(text(QStringLiteral("Latest Updates"),
                            QStringLiteral("font-size: 14px; font-weight: 600; color: %1;").arg(ui::colors::kGrey900.name())),
                       1);
@@ -190,7 +191,7 @@ QWidget *buildNewsPanel()
     footer->setContentsMargins(12, 12, 12, 12);
     auto *viewAll = new QPushButton(QStringLiteral("View All News"));
     viewAll->setObjectName(QStringLiteral("viewAllNewsButton"));
-    viewAll->setIcon(ui::makeIcon(ui::Icon::ArrowForward, ui::colors::kDeepPurple, 16));
+    viewAll->setIcon(ui::materialIcon(QStringLiteral("arrow_forward"), ui::colors::kDeepPurple, 16));
     viewAll->setCursor(Qt::PointingHandCursor);
     viewAll->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; "
                                           "border-radius: 8px; padding: 9px; font-weight: 600; } "

@@ -9,7 +9,7 @@
 #include "shell/history_notice_banner.h"
 #include "shell/home_cards.h"
 #include "shell/navigation_header.h"
-#include "ui/icons.h"
+#include "ui/material_icons.h"
 #include "shell/shell_navigation.h"
 #include "shell/shell_style.h"
 #include "shell/side_menu.h"
@@ -122,6 +122,7 @@ QWidget *HomeScreen::buildWelcomeHeader()
     texts->setSpacing(2);
     m_welcome = new QLabel;
     m_welcome->setObjectName(QStringLiteral("welcomeText"));
+    m_welcome->setTextFormat(Qt::PlainText);
     m_welcome->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; color: %1;").arg(ui::colors::kGrey900.name()));
     texts->addWidget(m_welcome);
     auto *sub = new QLabel(QStringLiteral("Here is your study dashboard for today"));
@@ -193,12 +194,16 @@ void HomeScreen::redraw()
     } else {
         m_spinner->stop();
         m_refreshButton->setText(QStringLiteral("Refresh"));
-        m_refreshButton->setIcon(ui::makeIcon(ui::Icon::Refresh, ui::colors::kDeepPurple, 16));
+        m_refreshButton->setIcon(ui::materialIcon(QStringLiteral("refresh"), ui::colors::kDeepPurple, 16));
         m_refreshButton->setIconSize(QSize(16, 16));
         m_refreshButton->setEnabled(true);
     }
     m_groupsCard->setGroups(m_groups, m_joinedGroups, m_loadingGroups);
 }
+
+namespace {
+const Failure kUserUnreadable{QString::fromUtf8("your account could not be read on this device")};
+} // namespace
 
 bool HomeScreen::stillShown(const QPointer<HomeScreen> &screen)
 {
@@ -211,49 +216,49 @@ bool HomeScreen::stillShown(const QPointer<HomeScreen> &screen)
 
 QCoro::Task<void> HomeScreen::loadHomeData()
 {
-    QCoro::Task<bool> user = loadHomeUser();
-    QCoro::Task<bool> groups = loadHomeGroups();
+    QCoro::Task<Status> user = loadHomeUser();
+    QCoro::Task<Status> groups = loadHomeGroups();
     co_await user;
     co_await groups;
 }
 
-QCoro::Task<bool> HomeScreen::loadHomeUser()
+QCoro::Task<Status> HomeScreen::loadHomeUser()
 {
     QPointer<HomeScreen> self(this);
     const Result<db::Rows> rows = co_await db::AppDatabase::rawQuery(QString::fromUtf8("SELECT * FROM users LIMIT 1"));
     if (!rows.ok()) {
         logLine(QString::fromUtf8("Error loading user: ") + rows.error());
-        co_return false;
+        co_return kUserUnreadable;
     }
     if (rows->isEmpty() || !stillShown(self))
-        co_return true;
+        co_return success();
     const QVariant name = rows->first().value(QString::fromUtf8("username"));
     if (!name.isNull() && name.typeId() != QMetaType::QString) {
         logLine(QString::fromUtf8("Error loading user: username is not text"));
-        co_return false;
+        co_return kUserUnreadable;
     }
     m_username = name.isNull() ? QString::fromUtf8("User") : name.toString();
     m_homeData->insert(QString::fromUtf8("username"), m_username);
     redraw();
-    co_return true;
+    co_return success();
 }
 
-QCoro::Task<bool> HomeScreen::loadHomeGroups()
+QCoro::Task<Status> HomeScreen::loadHomeGroups()
 {
     QPointer<HomeScreen> self(this);
     if (!stillShown(self))
-        co_return false;
+        co_return success();
     m_loadingGroups = true;
     redraw();
 
     // A failed call reads as an empty list, as the service gives it; the
     // failure itself only decides what Refresh reports.
-    const std::optional<QList<GroupMap>> groups = co_await community::ChatService::tryFetchAvailableGroups();
-    const std::optional<QList<community::ConversationMap>> conversations =
+    const Result<QList<GroupMap>> groups = co_await community::ChatService::tryFetchAvailableGroups();
+    const Result<QList<community::ConversationMap>> conversations =
         co_await community::ChatService::tryFetchConversations();
-    const QList<GroupMap> groupItems = groups.value_or(QList<GroupMap>());
+    const QList<GroupMap> groupItems = groups ? *groups : QList<GroupMap>();
     const QList<community::ConversationMap> conversationItems =
-        conversations.value_or(QList<community::ConversationMap>());
+        conversations ? *conversations : QList<community::ConversationMap>();
 
     QSet<qint64> joinedIds;
     bool support = false;
@@ -276,7 +281,7 @@ QCoro::Task<bool> HomeScreen::loadHomeGroups()
             m_loadingGroups = false;
             redraw();
         }
-        co_return false;
+        co_return Failure{QString::fromUtf8("the server's list of conversations could not be read")};
     }
 
     JoinedMarks marks;
@@ -294,7 +299,11 @@ QCoro::Task<bool> HomeScreen::loadHomeGroups()
         m_loadingGroups = false;
         redraw();
     }
-    co_return groups.has_value() && conversations.has_value();
+    if (!groups)
+        co_return groups.failure();
+    if (!conversations)
+        co_return conversations.failure();
+    co_return success();
 }
 
 QCoro::Task<void> HomeScreen::refreshHome()
@@ -305,19 +314,23 @@ QCoro::Task<void> HomeScreen::refreshHome()
     m_refreshing = true;
     redraw();
 
-    QCoro::Task<bool> user = loadHomeUser();
-    QCoro::Task<bool> groups = loadHomeGroups();
-    const bool userOk = co_await user;
-    const bool groupsOk = co_await groups;
+    QCoro::Task<Status> user = loadHomeUser();
+    QCoro::Task<Status> groups = loadHomeGroups();
+    const Status userLoad = co_await user;
+    const Status groupsLoad = co_await groups;
     if (!stillShown(self))
         co_return;
     m_refreshing = false;
     redraw();
-    // Only a refresh whose loads all succeeded is reported as done.
-    if (userOk && groupsOk)
+    // Only a refresh whose loads all succeeded is reported as done; a failed
+    // one says what failed, since blaming the connection misleads an offline
+    // account whose connection is fine.
+    if (userLoad && groupsLoad)
         ui::showSnackBar(this, QString::fromUtf8("Home refreshed"), 2000, ui::SnackBarHost::kSuccessColor);
     else
-        ui::showSnackBar(this, QString::fromUtf8("Could not refresh home. Check your connection and try again."),
+        ui::showSnackBar(this,
+                         QString::fromUtf8("Could not refresh home: ") + (userLoad ? groupsLoad : userLoad).error()
+                             + QLatin1Char('.'),
                          ui::SnackBarHost::kDefaultMs, ui::SnackBarHost::kFailureColor);
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/groups_card.h"
 #include "shell/home_data.h"
+#include "platform/result.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -23,9 +24,10 @@ public:
     explicit HomeScreen(QWidget *parent = nullptr);
 
     QCoro::Task<void> loadHomeData();
-    // Each answers whether it succeeded; failures are logged here.
-    QCoro::Task<bool> loadHomeUser();
-    QCoro::Task<bool> loadHomeGroups();
+    // Each answers whether it succeeded, or what failed in words a learner
+    // can read; the details of a failure are logged here.
+    QCoro::Task<Status> loadHomeUser();
+    QCoro::Task<Status> loadHomeGroups();
     QCoro::Task<void> refreshHome();
     QCoro::Task<void> joinGroupFromHome(qint64 groupId);
     void openSupportChat();

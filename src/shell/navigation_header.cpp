@@ -3,7 +3,7 @@
 #include "shell/home_preferences.h"
 #include "shell/shell_navigation.h"
 #include "shell/shell_style.h"
-#include "ui/icons.h"
+#include "ui/material_icons.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QEvent>
@@ -25,7 +25,7 @@ QPixmap assetLogo()
     if (!logo.isNull())
         return logo.scaledToHeight(28, Qt::SmoothTransformation);
     // Drawn stand-in when the image is not among the assets.
-    return ui::iconPixmap(ui::Icon::School, ui::colors::kDeepPurple, 28);
+    return ui::materialPixmap(QStringLiteral("school"), ui::colors::kDeepPurple, 28);
 }
 
 QString badgeText(int count)
@@ -35,7 +35,7 @@ QString badgeText(int count)
 
 } // namespace
 
-QWidget *buildBadgedIconButton(int count, ui::Icon icon, std::function<void()> action)
+QWidget *buildBadgedIconButton(int count, const QString &icon, std::function<void()> action)
 {
     auto *box = new QWidget;
     box->setMinimumSize(36, 36);
@@ -43,7 +43,7 @@ QWidget *buildBadgedIconButton(int count, ui::Icon icon, std::function<void()> a
     layout->setContentsMargins(0, 0, 0, 0);
     auto *button = new QToolButton;
     button->setObjectName(QStringLiteral("iconButton"));
-    button->setIcon(ui::makeIcon(icon, ui::colors::kDeepPurple, 20));
+    button->setIcon(ui::materialIcon(icon, ui::colors::kDeepPurple, 20));
     button->setIconSize(QSize(20, 20));
     button->setMinimumSize(36, 36);
     button->setCursor(Qt::PointingHandCursor);
@@ -132,10 +132,11 @@ NavigationHeader::NavigationHeader(HomeData data, QWidget *parent) : QFrame(pare
     chipRow->setContentsMargins(12, 6, 14, 6);
     chipRow->setSpacing(6);
     auto *wave = new QLabel;
-    wave->setPixmap(ui::iconPixmap(ui::Icon::WavingHand, ui::colors::kDeepPurple, 16));
+    wave->setPixmap(ui::materialPixmap(QStringLiteral("waving_hand"), ui::colors::kDeepPurple, 16));
     chipRow->addWidget(wave);
     m_chipName = new QLabel;
     m_chipName->setObjectName(QStringLiteral("headerGreetingName"));
+    m_chipName->setTextFormat(Qt::PlainText);
     m_chipName->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(ui::colors::kDeepPurple.name()));
     chipRow->addWidget(m_chipName);
     actions->addWidget(m_chip);
@@ -145,10 +146,10 @@ NavigationHeader::NavigationHeader(HomeData data, QWidget *parent) : QFrame(pare
     // The notifications button is rebuilt with its badge; the other two never carry one.
     m_notifications = new QWidget;
     actions->addWidget(m_notifications);
-    QWidget *chats = buildBadgedIconButton(0, ui::Icon::ChatBubble, [this] { pushRoute(this, QStringLiteral("/chat")); });
+    QWidget *chats = buildBadgedIconButton(0, QStringLiteral("chat_bubble"), [this] { pushRoute(this, QStringLiteral("/chat")); });
     chats->setObjectName(QStringLiteral("headerChatsButton"));
     actions->addWidget(chats);
-    QWidget *account = buildBadgedIconButton(0, ui::Icon::Person, [this] { pushRoute(this, QStringLiteral("/account")); });
+    QWidget *account = buildBadgedIconButton(0, QStringLiteral("person"), [this] { pushRoute(this, QStringLiteral("/account")); });
     account->setObjectName(QStringLiteral("headerAccountButton"));
     actions->addWidget(account);
     scroll->setWidget(m_actions);
@@ -191,7 +192,7 @@ void NavigationHeader::redraw()
     auto *actions = static_cast<QHBoxLayout *>(m_actions->layout());
     const int at = actions->indexOf(m_notifications);
     QWidget *notifications =
-        buildBadgedIconButton(m_notificationCount, ui::Icon::Bell, [this] { pushRoute(this, QStringLiteral("/notifications")); });
+        buildBadgedIconButton(m_notificationCount, QStringLiteral("notifications"), [this] { pushRoute(this, QStringLiteral("/notifications")); });
     notifications->setObjectName(QStringLiteral("headerNotificationsButton"));
     actions->insertWidget(at, notifications);
     actions->removeWidget(m_notifications);

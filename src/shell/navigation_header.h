@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/home_data.h"
-#include "ui/icons.h"
+#include "ui/material_icons.h"
 
 #include <QFrame>
 
@@ -15,7 +15,7 @@ namespace tavimo::shell {
 
 // An icon button with a red count badge over its top-right corner; a count
 // of 0 or less shows no badge, 100 and more show "99+".
-QWidget *buildBadgedIconButton(int count, ui::Icon icon, std::function<void()> action);
+QWidget *buildBadgedIconButton(int count, const QString &icon, std::function<void()> action);
 
 // The dashboard's top bar: the logo, which opens a fresh dashboard, and the
 // greeting chip with the notifications, chats and account buttons.

@@ -43,7 +43,7 @@ QWidget *divider()
 // Screens of the menu; an empty builder means the page is not part of the
 // application yet, and the route of the same screen, if any, stands in.
 struct Entry {
-    ui::Icon icon;
+    const char *icon; // a Material icon name
     const char *label;
     const char *objectName;
     const char *route; // the named route that builds the same screen, or ""
@@ -52,13 +52,13 @@ struct Entry {
 
 } // namespace
 
-QPushButton *buildSidebarItem(ui::Icon icon, const QString &label, std::function<void()> onTap, bool selected)
+QPushButton *buildSidebarItem(const QString &icon, const QString &label, std::function<void()> onTap, bool selected)
 {
     auto *item = new QPushButton(label);
     item->setCheckable(false);
     item->setCursor(Qt::PointingHandCursor);
     item->setIconSize(QSize(20, 20));
-    item->setIcon(ui::makeIcon(icon, selected ? ui::colors::kDeepPurple : ui::colors::kGrey700, 20));
+    item->setIcon(ui::materialIcon(icon, selected ? ui::colors::kDeepPurple : ui::colors::kGrey700, 20));
     item->setProperty("selected", selected);
     item->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 10px 12px; margin: 2px 12px; "
                                        "border-radius: 10px; font-size: 14px; background: %1; color: %2; font-weight: %3; } "
@@ -101,7 +101,7 @@ QWidget *buildSidebar()
         const QString label = QString::fromUtf8(entry.label);
         const QString route = QString::fromUtf8(entry.route);
         PageBuilder build = entry.build;
-        QPushButton *item = buildSidebarItem(entry.icon, label, [anchor, label, route, build] {
+        QPushButton *item = buildSidebarItem(QString::fromUtf8(entry.icon), label, [anchor, label, route, build] {
             if (anchor)
                 pushPageOrRoute(anchor, label, build, route);
         });
@@ -110,28 +110,27 @@ QWidget *buildSidebar()
     };
 
     // Home is where the menu stands, so it is always the selected entry.
-    QPushButton *home = buildSidebarItem(ui::Icon::House, QStringLiteral("Home"), {}, true);
+    QPushButton *home = buildSidebarItem(QStringLiteral("outlined/home"), QStringLiteral("Home"), {}, true);
     home->setObjectName(QStringLiteral("sidebarHome"));
     list->addWidget(home);
-    add({ui::Icon::Article, "News", "sidebarNews", "", [] { return new community::BlogScreen; }});
-    add({ui::Icon::Computer, "CBT Simulator", "sidebarCbtSimulator", "/practice-setup",
+    add({"article", "News", "sidebarNews", "", [] { return new community::BlogScreen; }});
+    add({"computer", "CBT Simulator", "sidebarCbtSimulator", "/practice-setup",
          [] { return new practice::PracticeSetupScreen; }});
-    add({ui::Icon::Book, "Past Questions", "sidebarPastQuestions", "", [] { return new questions::QuestionBankScreen; }});
-    add({ui::Icon::AssignmentCheck, "CBT Practice Results", "sidebarResults", "/results",
+    add({"book", "Past Questions", "sidebarPastQuestions", "", [] { return new questions::QuestionBankScreen; }});
+    add({"assignment_turned_in", "CBT Practice Results", "sidebarResults", "/results",
          [] { return new results::ResultsHistoryScreen; }});
-    add({ui::Icon::Group, "Study Groups", "sidebarStudyGroups", "", [] { return new community::DiscoverGroups; }});
+    add({"group", "Study Groups", "sidebarStudyGroups", "", [] { return new community::DiscoverGroups; }});
     list->addWidget(divider());
     list->addWidget(sectionTitle(QStringLiteral("ACCOUNT")));
     list->addSpacing(8);
-    add({ui::Icon::Download, "Study Materials", "sidebarStudyMaterials", "",
-         [] { return new questions::StudyMaterialsScreen; }});
-    add({ui::Icon::Person, "Account", "sidebarAccount", "/account", {}});
+    add({"download", "Study Materials", "sidebarStudyMaterials", "", [] { return new questions::StudyMaterialsScreen; }});
+    add({"person", "Account", "sidebarAccount", "/account", {}});
     list->addWidget(divider());
     list->addWidget(sectionTitle(QStringLiteral("SUPPORT")));
     list->addSpacing(8);
-    add({ui::Icon::HelpCircle, "FAQ", "sidebarFaq", "/faq", {}});
-    add({ui::Icon::Headset, "Support", "sidebarSupport", "/contact-support", {}});
-    add({ui::Icon::InfoCircle, "How It Works", "sidebarHowItWorks", "/how-it-works", {}});
+    add({"help_outline", "FAQ", "sidebarFaq", "/faq", {}});
+    add({"headset_mic", "Support", "sidebarSupport", "/contact-support", {}});
+    add({"outlined/info", "How It Works", "sidebarHowItWorks", "/how-it-works", {}});
     list->addStretch();
 
     scroll->setWidget(content);

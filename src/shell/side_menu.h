@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/icons.h"
+#include "ui/material_icons.h"
 
 #include <QPushButton>
 
@@ -9,7 +9,7 @@
 namespace tavimo::shell {
 
 // One row of the side menu: icon, label, and a light purple box when selected.
-QPushButton *buildSidebarItem(ui::Icon icon, const QString &label, std::function<void()> onTap, bool selected = false);
+QPushButton *buildSidebarItem(const QString &icon, const QString &label, std::function<void()> onTap, bool selected = false);
 
 // The dashboard's left column, 260 wide: the fixed title "MENU" over the
 // entries of all screens, which scroll when the window is too low.

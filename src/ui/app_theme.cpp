@@ -32,13 +32,25 @@ QLineEdit, QComboBox, QSpinBox {
   border: 1px solid %5; border-radius: 4px; padding: 6px; background: white;
 }
 QLineEdit:focus, QComboBox:focus, QSpinBox:focus { border: 2px solid %2; }
-QCheckBox::indicator:checked, QRadioButton::indicator:checked { background: %2; }
+QCheckBox::indicator:checked { background: %2; }
+QRadioButton::indicator {
+  width: 14px; height: 14px; border-radius: 9px; border: 2px solid %7; background: white;
+}
+QRadioButton::indicator:checked {
+  border: 2px solid %2;
+  background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+                              stop: 0 %2, stop: 0.55 %2, stop: 0.65 white, stop: 1 white);
+}
+QComboBox QAbstractItemView {
+  background: white; color: %8; outline: none;
+  selection-background-color: %4; selection-color: %2;
+}
 QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }
 QProgressBar { border: none; background: %4; height: 6px; }
 QProgressBar::chunk { background: %2; }
 )")
                                    .arg(kBackground.name(), kPrimary.name(), kPurple500.name(), kPurple50.name(), kGrey400.name(),
-                                        kGrey100.name());
+                                        kGrey100.name(), kGrey600.name(), kInk.name());
     return {p, styleSheet};
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QLabel>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -74,6 +75,15 @@ QIcon materialIcon(const QString &name, const QColor &color, int size)
             icon.addPixmap(pixmap);
     }
     return icon;
+}
+
+QLabel *materialIconLabel(const QString &name, const QColor &color, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(materialPixmap(name, color, size, 2.0));
+    label->setFixedSize(size, size);
+    label->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+    return label;
 }
 
 } // namespace tavimo::ui

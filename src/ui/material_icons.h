@@ -5,6 +5,9 @@
 #include <QPixmap>
 #include <QString>
 
+class QLabel;
+class QWidget;
+
 namespace tavimo::ui {
 
 // A Material Design icon by its name as the icon set writes it
@@ -18,6 +21,10 @@ QPixmap materialPixmap(const QString &name, const QColor &color, int size, qreal
 // The same as an icon for buttons and actions, sharp on normal and double
 // density screens.
 QIcon materialIcon(const QString &name, const QColor &color, int size = 24);
+
+// A label showing only the icon, as large as the icon, on a transparent
+// background.
+QLabel *materialIconLabel(const QString &name, const QColor &color, int size, QWidget *parent = nullptr);
 
 // The resource path of an icon, for style sheets ("image: url(…)"); they draw
 // it in the file's own black.

@@ -4,7 +4,7 @@
 #include "platform/logging.h"
 #include "platform/url_launcher.h"
 #include "ui/app_theme.h"
-#include "ui/icons.h"
+#include "ui/material_icons.h"
 #include "ui/snack_bar.h"
 
 #include <QHBoxLayout>
@@ -40,10 +40,10 @@ QLabel *label(const QString &text, const QString &style, QWidget *parent = nullp
     return l;
 }
 
-QLabel *iconLabel(Icon icon, const QColor &color, int size)
+QLabel *iconLabel(const QString &icon, const QColor &color, int size)
 {
     auto *l = new QLabel;
-    l->setPixmap(iconPixmap(icon, color, size));
+    l->setPixmap(materialPixmap(icon, color, size, l->devicePixelRatioF()));
     l->setFixedSize(size, size);
     return l;
 }
@@ -69,7 +69,7 @@ QPushButton *learnMoreButton(QWidget *host)
 {
     auto *button = new QPushButton(QStringLiteral("Learn More"));
     button->setObjectName(QStringLiteral("promoLearnMore"));
-    button->setIcon(makeIcon(Icon::ArrowForward, Qt::white));
+    button->setIcon(materialIcon(QStringLiteral("arrow_forward"), Qt::white, 16));
     button->setLayoutDirection(Qt::RightToLeft);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 8px; padding: 10px; "
@@ -101,7 +101,7 @@ QWidget *productCard(QWidget *host)
     recommended->setStyleSheet(QStringLiteral("color: white; font-size: 12px; font-weight: 600;"));
     recommended->setWordWrap(true);
     stripRow->addWidget(recommended, 1);
-    stripRow->addWidget(iconLabel(Icon::OpenInNew, Qt::white, 14));
+    stripRow->addWidget(iconLabel(QStringLiteral("open_in_new"), Qt::white, 14));
     outer->addWidget(strip);
 
     auto *body = new QVBoxLayout;
@@ -116,7 +116,7 @@ QWidget *productCard(QWidget *host)
     tile->setAlignment(Qt::AlignCenter);
     tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(colors::kPurple700.name()));
     const QPixmap logo(QStringLiteral(":/assets/images/quillora.png"));
-    tile->setPixmap(logo.isNull() ? iconPixmap(Icon::School, Qt::white, 26)
+    tile->setPixmap(logo.isNull() ? materialPixmap(QStringLiteral("school"), Qt::white, 26, tile->devicePixelRatioF())
                                   : logo.scaled(36, 36, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logoRow->addWidget(tile, 0, Qt::AlignTop);
     logoRow->addWidget(label(QStringLiteral("Quillora School Management System"),
@@ -133,7 +133,7 @@ QWidget *productCard(QWidget *host)
 
     auto *contact = new QHBoxLayout;
     contact->addStretch();
-    contact->addWidget(iconLabel(Icon::Phone, colors::kPurple700, 14));
+    contact->addWidget(iconLabel(QStringLiteral("phone"), colors::kPurple700, 14));
     QLabel *phone = label(QString::fromUtf8(settings::kSupportPhone), QStringLiteral("font-size: 11px; color: %1;").arg(kSlate.name()));
     phone->setWordWrap(false);
     contact->addWidget(phone);
@@ -142,7 +142,7 @@ QWidget *productCard(QWidget *host)
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey300.name()));
     divider->setFixedHeight(14);
     contact->addWidget(divider);
-    contact->addWidget(iconLabel(Icon::Globe, colors::kPurple700, 14));
+    contact->addWidget(iconLabel(QStringLiteral("language"), colors::kPurple700, 14));
     QLabel *web = label(QString::fromUtf8(settings::kPromoWebAddress), QStringLiteral("font-size: 11px; color: %1;").arg(kSlate.name()));
     web->setWordWrap(false);
     contact->addWidget(web);
@@ -163,7 +163,7 @@ QWidget *reasonsCard()
     layout->setContentsMargins(16, 14, 16, 14);
     layout->setSpacing(10);
     auto *title = new QHBoxLayout;
-    title->addWidget(iconLabel(Icon::TrendingUp, colors::kPurple700, 18));
+    title->addWidget(iconLabel(QStringLiteral("trending_up"), colors::kPurple700, 18));
     title->addWidget(label(QStringLiteral("Why schools choose Quillora"),
                            QStringLiteral("font-size: 14px; font-weight: bold; color: %1;").arg(colors::kPurple900.name())),
                      1);
@@ -176,7 +176,7 @@ QWidget *reasonsCard()
     rating->setStyleSheet(QStringLiteral("QFrame#promoRating { background: #FFF8E1; border-radius: 8px; }"));
     auto *row = new QHBoxLayout(rating);
     row->setContentsMargins(10, 8, 10, 8);
-    row->addWidget(iconLabel(Icon::Star, kAmber, 18));
+    row->addWidget(iconLabel(QStringLiteral("star"), kAmber, 18));
     row->addWidget(label(QStringLiteral("4.9"), QStringLiteral("font-size: 14px; font-weight: bold; color: %1;").arg(colors::kGrey900.name())));
     row->addWidget(label(QStringLiteral("from 200+ schools"), QStringLiteral("font-size: 12px; color: %1;").arg(kSlate.name())), 1);
     layout->addWidget(rating);
@@ -195,7 +195,7 @@ QWidget *demoCard(QWidget *host)
                             QStringLiteral("font-size: 12px; color: %1;").arg(kSlate.name())));
     auto *button = new QPushButton(QStringLiteral("Request a demo"));
     button->setObjectName(QStringLiteral("promoRequestDemo"));
-    button->setIcon(makeIcon(Icon::ChatBubble, colors::kPurple700));
+    button->setIcon(materialIcon(QStringLiteral("outlined/chat_bubble_outline"), colors::kPurple700, 16));
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; "
                                          "border-radius: 8px; padding: 9px; font-weight: bold; } "

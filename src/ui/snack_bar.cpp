@@ -10,6 +10,8 @@ SnackBarHost::SnackBarHost(QWidget *window) : QFrame(window), m_label(new QLabel
 {
     setObjectName(QStringLiteral("snackBar"));
     m_label->setObjectName(QStringLiteral("snackBarText"));
+    // Messages often carry outside text (a server's error, a name).
+    m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);

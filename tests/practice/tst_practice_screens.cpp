@@ -186,12 +186,25 @@ private slots:
 
         const qint64 maths = scalar("SELECT id FROM subjects WHERE name = 'Screen Maths'").toLongLong();
         const qint64 english = scalar("SELECT id FROM subjects WHERE name = 'Screen English'").toLongLong();
-        click(find(setup, QStringLiteral("subjectChip_%1").arg(english)));
+        // Ticking subjects and choosing an external examination move none of
+        // the controls after them.
+        auto placeOf = [setup](const QString &name) { return find(setup, name)->mapTo(setup, QPoint()); };
+        auto settle = [] { QTest::qWait(50); };
+        const QString englishChip = QStringLiteral("subjectChip_%1").arg(english);
+        settle();
+        const QPoint englishAt = placeOf(englishChip);
+        const QPoint perSubjectAt = placeOf(QStringLiteral("questionsPerSubjectEdit"));
+        const QPoint startAt = placeOf(QStringLiteral("startPracticeButton"));
+        click(find(setup, englishChip));
         click(find(setup, QStringLiteral("subjectChip_%1").arg(maths)));
+        settle();
+        QCOMPARE(placeOf(englishChip), englishAt);
+        QCOMPARE(placeOf(QStringLiteral("questionsPerSubjectEdit")), perSubjectAt);
         QCOMPARE(find<QLabel>(setup, "selectedCount")->text(), QStringLiteral("2 selected"));
         QCOMPARE(setup->selectedSubjectIds(), QList<qint64>({english, maths}));
         auto *mathsChip = find<QPushButton>(setup, QStringLiteral("subjectChip_%1").arg(maths));
-        QCOMPARE(mathsChip->text(), QStringLiteral("✔ Screen Maths"));
+        QCOMPARE(mathsChip->text(), QStringLiteral("Screen Maths"));
+        QVERIFY(!mathsChip->icon().isNull());
         QTRY_VERIFY(mathsChip->styleSheet().contains(QStringLiteral("background: #512da8")));
 
         auto *classes = find<QComboBox>(setup, "classLevelCombo");
@@ -205,6 +218,9 @@ private slots:
         QCOMPARE(years->itemText(0), QStringLiteral("Any year (mixed)"));
         QVERIFY(years->findText(QStringLiteral("2021")) > 0);
         QVERIFY(years->findText(QStringLiteral("2021")) < years->findText(QStringLiteral("2018")));
+        settle();
+        QCOMPARE(placeOf(QStringLiteral("questionsPerSubjectEdit")), perSubjectAt);
+        QCOMPARE(placeOf(QStringLiteral("startPracticeButton")), startAt);
         const int jss2 = classes->findData(QStringLiteral("jss2"));
         classes->setCurrentIndex(jss2);
         emit classes->activated(jss2);
@@ -224,7 +240,7 @@ private slots:
         QTRY_VERIFY((screen = qobject_cast<QuestionScreen *>(nav()->top())));
         QCOMPARE(nav()->depth(), 2); // the setup screen was replaced
         QCOMPARE(screen->args().questionsBySubject.keys(), QStringList({"Screen English", "Screen Maths"}));
-        QCOMPARE(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("◷ 0h 30m 0s"));
+        QCOMPARE(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("0h 30m 0s"));
         auto *submit = find<QPushButton>(screen, "submitButton");
         QVERIFY(!submit->isEnabled());
         QCOMPARE(submit->text(), QStringLiteral("0/4"));
@@ -311,8 +327,8 @@ private slots:
         QuestionScreen *screen = openQuestionScreen(sessionArgs(QStringLiteral("exam"), 2));
         auto *bar = find<QProgressBar>(screen, "timeProgress");
         QCOMPARE(bar->value(), 1000);
-        QTRY_COMPARE_WITH_TIMEOUT(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("◷ 0h 0m 1s"), 1600);
-        QTRY_COMPARE_WITH_TIMEOUT(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("◷ 0h 0m 0s"), 1600);
+        QTRY_COMPARE_WITH_TIMEOUT(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("0h 0m 1s"), 1600);
+        QTRY_COMPARE_WITH_TIMEOUT(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("0h 0m 0s"), 1600);
         QCOMPARE(bar->value(), 0);
         QCOMPARE(nav()->top(), screen); // zero shows for one tick
         // Time running out submits on its own; SUBMIT still waits for every answer.
@@ -330,7 +346,7 @@ private slots:
         QVERIFY(!screen->findChild<QWidget *>("submitButton"));
         QCOMPARE(find<QLabel>(screen, "modeBadge")->text(), QStringLiteral("STUDY MODE"));
         click(find(screen, "optionTile_C")); // correct is B
-        QTRY_COMPARE(find<QLabel>(screen, "statusChip")->text(), QStringLiteral("✖ Wrong"));
+        QTRY_COMPARE(find<QLabel>(screen, "statusChip")->text(), QStringLiteral("Wrong"));
         QCOMPARE(find<QLabel>(screen, "feedbackVerdict")->text(), QStringLiteral("Incorrect"));
         QVERIFY(screen->findChild<QWidget *>("feedbackCorrectAnswer"));
         QVERIFY(screen->findChild<QWidget *>("feedbackExplanation"));
@@ -342,7 +358,7 @@ private slots:
 
         click(find(screen, "nextButton"));
         click(find(screen, "optionTile_B"));
-        QTRY_COMPARE(find<QLabel>(screen, "statusChip")->text(), QStringLiteral("✔ Correct"));
+        QTRY_COMPARE(find<QLabel>(screen, "statusChip")->text(), QStringLiteral("Correct"));
         QCOMPARE(find<QLabel>(screen, "feedbackVerdict")->text(), QStringLiteral("Correct!"));
         QVERIFY(!screen->findChild<QWidget *>("feedbackCorrectAnswer"));
         QVERIFY(find<QPushButton>(screen, "gridCell_1")->styleSheet().contains("#E53935")); // wrong: red

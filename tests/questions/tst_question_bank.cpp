@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
+#include <QTextDocument>
 #include <QtTest>
 
 using namespace tavimo;
@@ -394,6 +396,65 @@ private slots:
         auto *scroll = find<QScrollArea>(screen, "bankScroll");
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         QTRY_VERIFY(screen->grid()->card(expected - 1) != nullptr);
+    }
+
+    void outsideTextIsShownAsItIs_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("picture tag") << R"(<img src="file:///etc/hostname">)";
+        QTest::newRow("bold") << "<b>x</b>";
+        QTest::newRow("entity") << "&amp;";
+    }
+    void outsideTextIsShownAsItIs()
+    {
+        QFETCH(QString, value);
+        QVERIFY(exec("INSERT INTO subjects (uuid, name) VALUES ('hostile', ?)", {value}).ok());
+        QVERIFY(exec("INSERT INTO likely_questions (uuid, subject_id, class_level, exam_category, question_text, "
+                     "option_a, option_b, option_c, option_d, correct_option) VALUES ('hostile-q', "
+                     "(SELECT id FROM subjects WHERE uuid = 'hostile'), ?, ?, 'ZQX zqxhostile', 'a', 'b', 'c', 'd', 'A')",
+                     {value, value})
+                    .ok());
+        const auto removeRows = qScopeGuard([] {
+            (void)exec("DELETE FROM likely_questions WHERE uuid = 'hostile-q'");
+            (void)exec("DELETE FROM subjects WHERE uuid = 'hostile'");
+        });
+        // Qt draws a label's text as HTML when it looks like markup, unless
+        // the label says it is plain.
+        auto shownTexts = [](QWidget *parent) {
+            QStringList shown;
+            for (const QLabel *label : parent->findChildren<QLabel *>()) {
+                if (label->textFormat() == Qt::PlainText || !Qt::mightBeRichText(label->text())) {
+                    shown << label->text();
+                } else {
+                    QTextDocument document;
+                    document.setHtml(label->text());
+                    shown << document.toPlainText();
+                }
+            }
+            return shown;
+        };
+        // The text itself, or its start cut with an ellipsis where narrow.
+        auto showsLiterally = [](const QStringList &shown, const QString &text) {
+            for (QString line : shown) {
+                line.replace(QLatin1Char('\n'), QLatin1Char(' ')); // a two-line label breaks at a space
+                if (line == text || (line.endsWith(QChar(0x2026)) && line.size() > 1 && text.startsWith(line.chopped(1))))
+                    return true;
+            }
+            return false;
+        };
+        openScreen();
+        find<QLineEdit>(screen, "bankSearchBox")->setText("zqxhostile");
+        clickSearch();
+        QTRY_COMPARE(cards().size(), 1);
+        const QStringList onCard = shownTexts(cards().first());
+        QVERIFY2(showsLiterally(onCard, value), qPrintable(onCard.join(" | ")));
+        QVERIFY2(onCard.contains(value.toUpper()), qPrintable(onCard.join(" | ")));
+        QTest::mouseClick(find<QPushButton>(cards().first(), "fullViewButton"), Qt::LeftButton);
+        auto *dialog = root->findChild<QuestionBankDetailDialog *>();
+        QVERIFY(dialog);
+        const QStringList onDialog = shownTexts(dialog);
+        QVERIFY2(showsLiterally(onDialog, value.toUpper()), qPrintable(onDialog.join(" | ")));
+        QVERIFY2(onDialog.contains(value + QString::fromUtf8(" · ") + value), qPrintable(onDialog.join(" | ")));
     }
 
     void clickOutsideClosesTheDetail()

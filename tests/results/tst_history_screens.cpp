@@ -151,6 +151,21 @@ private slots:
         dialog->findChild<QWidget *>("detailCloseButton")->metaObject()->invokeMethod(
             dialog->findChild<QWidget *>("detailCloseButton"), "click");
         QTRY_VERIFY(!screen->findChild<QDialog *>("questionDetailDialog"));
+
+        // A press inside the dialog keeps it; a press beside it closes it.
+        click(cardAt(screen, 0)->findChildren<QWidget *>("questionRow").at(3));
+        QTRY_VERIFY((dialog = screen->findChild<QDialog *>("questionDetailDialog")) && dialog->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, QPoint(8, 8));
+        QTest::qWait(50);
+        QVERIFY(dialog->isVisible());
+        QWidget *window = screen->window();
+        const QPoint beside = window->mapFromGlobal(dialog->frameGeometry().topLeft() - QPoint(12, 12));
+        QVERIFY(window->rect().contains(beside));
+        // Through the window system, as a real press: Qt then routes it,
+        // and drops it on a window a modal dialog blocks.
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, beside);
+        QTRY_VERIFY(!screen->findChild<QDialog *>("questionDetailDialog"));
     }
 
     void unknownSubjectComesFirstInItsSession()

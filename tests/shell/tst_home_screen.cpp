@@ -4,6 +4,7 @@
 #include "community/chat_list_screen.h"
 #include "community/latest_posts_section.h"
 #include "shell/home_screen.h"
+#include "shell/navigation_header.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
 
@@ -36,6 +38,21 @@ QJsonArray fiveGroups()
     for (int id = 1; id <= 5; ++id)
         groups.append(QJsonObject{{"id", id}, {"name", QStringLiteral("Group %1").arg(id)}, {"participants_count", id}});
     return groups;
+}
+
+// What a label or tooltip puts on screen: Qt draws text that looks like
+// markup as HTML unless told it is plain.
+QString shownText(const QString &text, Qt::TextFormat format)
+{
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(text)))
+        return text;
+    QTextDocument document;
+    document.setHtml(text);
+    return document.toPlainText();
+}
+QString shownText(const QLabel *label)
+{
+    return shownText(label->text(), label->textFormat());
 }
 
 // The backend, database, token and window of one dashboard test.
@@ -216,31 +233,40 @@ private slots:
     void refreshReportsSuccessOnlyWhenEveryLoadSucceeded_data()
     {
         QTest::addColumn<QString>("failing");
+        QTest::addColumn<bool>("signedIn");
         QTest::addColumn<QString>("snack");
-        QTest::newRow("all loads succeed") << "" << "Home refreshed";
-        QTest::newRow("conversations fail") << kConversations << "Could not refresh home. Check your connection and try again.";
-        QTest::newRow("groups fail") << kGroups << "Could not refresh home. Check your connection and try again.";
+        const QString serverError = "Could not refresh home: the server answered with an error (500).";
+        QTest::newRow("all loads succeed") << "" << true << "Home refreshed";
+        QTest::newRow("conversations fail") << kConversations << true << serverError;
+        QTest::newRow("groups fail") << kGroups << true << serverError;
+        QTest::newRow("offline account")
+            << "" << false << "Could not refresh home: this device is not signed in to the server (offline account).";
     }
     void refreshReportsSuccessOnlyWhenEveryLoadSucceeded()
     {
         QFETCH(QString, failing);
+        QFETCH(bool, signedIn);
         QFETCH(QString, snack);
         HomeScreen *home = w->open();
         QTRY_VERIFY(!home->loadingGroups());
+        if (!signedIn)
+            w->world.env.keys->entries.remove(QStringLiteral("access"));
         if (!failing.isEmpty())
             w->world.backend.on("GET", failing, FakeBackend::json(500, QJsonObject{{"success", false}}));
         auto *refresh = home->findChild<QPushButton *>("refreshButton");
         refresh->click();
-        QVERIFY(home->refreshing());
-        QCOMPARE(refresh->text(), QString("Refreshing..."));
-        QVERIFY(!refresh->isEnabled());
-        home->refreshHome(); // a second press while refreshing is ignored
+        if (signedIn) { // without a token the loads end at once
+            QVERIFY(home->refreshing());
+            QCOMPARE(refresh->text(), QString("Refreshing..."));
+            QVERIFY(!refresh->isEnabled());
+            home->refreshHome(); // a second press while refreshing is ignored
+        }
         QTRY_VERIFY(!home->refreshing());
         QCOMPARE(refresh->text(), QString("Refresh"));
         QCOMPARE(w->snacks->currentText(), snack);
         QCOMPARE(w->snacks->pendingCount(), 0);
-        QCOMPARE(w->snackIsGreen(), failing.isEmpty());
-        QCOMPARE(w->world.backend.count("GET", kGroups), 2);
+        QCOMPARE(w->snackIsGreen(), snack == "Home refreshed");
+        QCOMPARE(w->world.backend.count("GET", kGroups), signedIn ? 2 : 1);
     }
 
     void malformedConversationKeepsPreviousGroups()
@@ -271,6 +297,44 @@ private slots:
         QTRY_VERIFY(!w->home()->loadingGroups());
         QTest::qWait(400);
         QCOMPARE(w->snacks->currentText(), QString());
+    }
+
+    void outsideTextIsShownAsItIs_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("picture tag") << R"(<img src="file:///etc/hostname">)";
+        QTest::newRow("bold") << "<b>x</b>";
+        QTest::newRow("entity") << "&amp;";
+        QTest::newRow("heading") << "<h1>Big</h1>";
+    }
+    void outsideTextIsShownAsItIs()
+    {
+        QFETCH(QString, value);
+        QVERIFY(w->world.run(QStringLiteral("INSERT INTO users (username, device_id) VALUES ('%1', 'DEV-1')")
+                                 .arg(QString(value).replace("'", "''"))));
+        w->world.backend.on("GET", kGroups,
+                            FakeBackend::json(200, ok(QJsonArray{QJsonObject{{"id", 1}, {"name", value}}})));
+        w->world.backend.on("GET", "/v1/blog/posts",
+                            FakeBackend::json(200, QJsonObject{{"data", QJsonArray{QJsonObject{
+                                                                  {"id", 1}, {"title", "Timetable"}, {"excerpt", "News"},
+                                                                  {"category", value},
+                                                                  {"published_at", w->world.env.clock->time.toString(Qt::ISODate)}}}}}));
+        account::openPreferences()->setValue(QStringLiteral("access"), QString()); // shows the header chip
+        HomeScreen *home = w->open();
+        QTRY_COMPARE(shownText(home->findChild<QLabel *>("welcomeText")), "Welcome back, " + value);
+        // The header read the map before the name came; it shows it once it reloads.
+        home->findChild<NavigationHeader *>()->loadHeaderState();
+        QCOMPARE(shownText(home->findChild<QLabel *>("headerGreetingName")), value);
+        QTRY_VERIFY(!home->loadingGroups());
+        auto *group = home->findChild<QLabel *>("groupName");
+        QVERIFY(group);
+        QTRY_VERIFY(!group->text().isEmpty());
+        const QString name = shownText(group); // cut with an ellipsis when narrow
+        QVERIFY2(name == value || (name.endsWith(QChar(0x2026)) && value.startsWith(name.chopped(1))), qPrintable(name));
+        QCOMPARE(shownText(group->toolTip(), Qt::AutoText), value);
+        QLabel *category = nullptr;
+        QTRY_VERIFY((category = home->findChild<QLabel *>("latestPostCategory")));
+        QCOMPARE(shownText(category), value);
     }
 
     void storedAccessPreferenceShowsTheGreetingChip()

@@ -71,7 +71,7 @@ constexpr SeedQuestion kItems[] = {
      "After the, the adjective poor names a group of people, so it acts as a noun."},
     {"What is the plural of \"crisis\"?",
      "crisises", "crisiss", "crises", "crisies", "C",
-     "Nouns ending in -is, such as crisis, form the plural by changing -is to -es."},
+     "Many nouns from Greek ending in -is, like crisis, change -is to -es."},
     {"Which of these words is stressed on the first syllable?",
      "hotel", "police", "again", "mother", "D",
      "Mother is stressed on its first syllable, as in MO-ther."},

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace tavimo::ui {
+
+// A tooltip that shows `text` as it is, tags and entities included: Qt reads
+// any tooltip that looks like markup as HTML, so outside text (a group's
+// name, a question's subject) is escaped and marked as rich text.
+inline QString plainToolTip(const QString &text)
+{
+    return text.isEmpty() ? QString() : QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
+}
+
+} // namespace tavimo::ui
