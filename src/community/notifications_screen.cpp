@@ -2,6 +2,7 @@
 
 #include "account/connectivity.h"
 #include "account/json_fields.h"
+#include "community/blog_widgets.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/material_icons.h"
@@ -65,12 +66,8 @@ QLabel *plainLabel(const QString &text, const QString &style, const QString &obj
 
 QToolButton *actionButton(const QString &name, const QString &icon, const QString &tooltip)
 {
-    auto *button = new QToolButton;
+    QToolButton *button = appBarButton(icon, Qt::white, tooltip);
     button->setObjectName(name);
-    button->setToolTip(tooltip);
-    button->setIcon(ui::materialIcon(icon, Qt::white));
-    button->setIconSize(QSize(24, 24));
-    button->setCursor(Qt::PointingHandCursor);
     return button;
 }
 
@@ -134,29 +131,10 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
 
 QWidget *NotificationsScreen::buildAppBar()
 {
-    auto *bar = new QFrame;
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("#appBar { background: %1; }"
-                                      "#appBar QToolButton { border: none; border-radius: 18px; padding: 6px; }"
-                                      "#appBar QToolButton:hover { background: %2; }")
-                           .arg(ui::colors::kPrimary.name(), ui::rgba(Qt::white, 0.15)));
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(8, 0, 8, 0);
-    layout->setSpacing(4);
-    QToolButton *back = actionButton(QStringLiteral("appBarBack"), QStringLiteral("arrow_back"), QStringLiteral("Back"));
-    connect(back, &QToolButton::clicked, this, [this] {
-        if (ui::Navigator *navigator = ui::Navigator::of(this))
-            navigator->pop();
-    });
-    layout->addWidget(back);
-    layout->addSpacing(4);
-    layout->addWidget(plainLabel(QStringLiteral("Notifications"), QStringLiteral("font-size: 20px; font-weight: 600; color: white;"),
-                                 QStringLiteral("appBarTitle")),
-                      1);
+    QFrame *bar = community::buildAppBar(this, QStringLiteral("Notifications"), ui::colors::kPrimary, Qt::white);
     m_actions = new QHBoxLayout;
     m_actions->setSpacing(4);
-    layout->addLayout(m_actions);
+    static_cast<QHBoxLayout *>(bar->layout())->addLayout(m_actions);
     return bar;
 }
 

@@ -50,32 +50,6 @@ QCoro::Task<void> openSupportLink(QWidget *host, QUrl url, QString what)
         ui::showSnackBar(guard, QStringLiteral("Could not open ") + what + QStringLiteral(" on this computer"));
 }
 
-QWidget *buildAppBar(QWidget *page)
-{
-    auto *bar = new QFrame;
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("#appBar { background: %1; }"
-                                      "#appBar QToolButton { border: none; border-radius: 18px; padding: 6px; }"
-                                      "#appBar QToolButton:hover { background: %2; }")
-                           .arg(ui::colors::kPrimary.name(), ui::rgba(Qt::white, 0.15)));
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(8, 0, 12, 0);
-    layout->setSpacing(8);
-    auto *back = new QToolButton;
-    back->setObjectName(QStringLiteral("appBarBack"));
-    back->setToolTip(QStringLiteral("Back"));
-    back->setIcon(ui::materialIcon(QStringLiteral("arrow_back"), Qt::white));
-    back->setIconSize(QSize(24, 24));
-    back->setCursor(Qt::PointingHandCursor);
-    QObject::connect(back, &QToolButton::clicked, page, [page] { closeScreen(page); });
-    layout->addWidget(back);
-    layout->addWidget(wrapped(QStringLiteral("Contact Support"),
-                              QStringLiteral("font-size: 20px; font-weight: 600; color: white;"), QStringLiteral("appBarTitle")),
-                      1);
-    return bar;
-}
-
 QWidget *buildHeaderBand()
 {
     auto *band = new QFrame;
@@ -175,7 +149,7 @@ ContactSupportScreen::ContactSupportScreen(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(buildAppBar(this));
+    layout->addWidget(community::buildAppBar(this, QStringLiteral("Contact Support"), ui::colors::kPrimary, Qt::white));
 
     auto *column = new HelpPageColumn(900, 24, 20);
     column->fullWidth()->addWidget(buildHeaderBand());

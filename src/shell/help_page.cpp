@@ -14,39 +14,9 @@
 
 namespace tavimo::shell {
 
-void closeScreen(const QWidget *page)
+QFrame *buildHelpAppBar(QWidget *page, const QString &title)
 {
-    if (ui::Navigator *navigator = ui::Navigator::of(page))
-        navigator->pop();
-}
-
-QWidget *buildHelpAppBar(QWidget *page, const QString &title)
-{
-    auto *bar = new QFrame;
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("#appBar { background: white; border-bottom: 1px solid %1; }"
-                                      "#appBar QToolButton { border: none; border-radius: 18px; padding: 6px; }"
-                                      "#appBar QToolButton:hover { background: %2; }")
-                           .arg(ui::colors::kGrey300.name(), ui::colors::kPurple50.name()));
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(8, 0, 12, 0);
-    layout->setSpacing(8);
-
-    auto *back = new QToolButton;
-    back->setObjectName(QStringLiteral("appBarBack"));
-    back->setToolTip(QStringLiteral("Back"));
-    back->setIcon(ui::materialIcon(QStringLiteral("arrow_back"), ui::colors::kGrey900));
-    back->setIconSize(QSize(24, 24));
-    back->setCursor(Qt::PointingHandCursor);
-    QObject::connect(back, &QToolButton::clicked, page, [page] { closeScreen(page); });
-    layout->addWidget(back);
-
-    auto *label = new QLabel(title);
-    label->setObjectName(QStringLiteral("appBarTitle"));
-    label->setStyleSheet(QStringLiteral("font-size: 20px; font-weight: 600; color: %1;").arg(ui::colors::kGrey900.name()));
-    layout->addWidget(label, 1);
-    return bar;
+    return community::buildAppBar(page, title, Qt::white, ui::colors::kGrey900);
 }
 
 QPushButton *buildHelpBackButton(QWidget *page)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "community/blog_widgets.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QString>
@@ -12,12 +14,11 @@ namespace tavimo::shell {
 
 // The pieces the static help pages share.
 
-// Pops the page that shows `page`.
-void closeScreen(const QWidget *page);
+using community::closeScreen;
 
 // A white app bar with a thin grey line under it, a back arrow ("Back") that
 // closes `page`, and the title.
-QWidget *buildHelpAppBar(QWidget *page, const QString &title);
+QFrame *buildHelpAppBar(QWidget *page, const QString &title);
 
 // The full-width outlined "Back" button at the end of a page.
 QPushButton *buildHelpBackButton(QWidget *page);

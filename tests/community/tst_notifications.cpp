@@ -58,7 +58,7 @@ struct Screen {
     {
         QStringList names;
         for (const QToolButton *b : screen->findChild<QWidget *>("appBar")->findChildren<QToolButton *>())
-            if (b->objectName() != "appBarBack")
+            if (b->objectName() != "backButton")
                 names << b->objectName();
         return names;
     }

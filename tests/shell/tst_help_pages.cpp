@@ -116,7 +116,12 @@ private slots:
         QFETCH(QString, route);
         QFETCH(QString, control);
         Window w(route);
-        QAbstractButton *button = w.page()->findChild<QAbstractButton *>(control);
+        // The app bar's arrow, or the Back button at the end of the page.
+        QWidget *holder = control == "appBarBack" ? w.page()->findChild<QWidget *>("appBar") : w.page();
+        QAbstractButton *button = nullptr;
+        for (QAbstractButton *candidate : holder->findChildren<QAbstractButton *>("backButton"))
+            if (control == "appBarBack" || !candidate->parentWidget()->objectName().startsWith("appBar"))
+                button = candidate;
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(w.page()->objectName(), QStringLiteral("below"));
