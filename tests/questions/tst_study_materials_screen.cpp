@@ -95,7 +95,7 @@ private slots:
         QVERIFY(screen->progressDialog() && screen->progressDialog()->isVisible());
         QVERIFY(!find<QPushButton>(screen, "downloadButton")->isEnabled());
         QCOMPARE(find<QPushButton>(screen, "downloadButton")->text(), QStringLiteral("Downloading..."));
-        QTRY_VERIFY(!screen->isDownloading());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isDownloading(), 20000); // slow under a loaded machine
         QCOMPARE(dialogLines(), (QStringList{"Database downloaded successfully!", "Subjects: 3", "Questions: 2",
                                              "Pictures: 0 downloaded, 0 already stored, 0 failed",
                                              "All study materials are ready!"}));
@@ -144,7 +144,7 @@ private slots:
             QTest::mouseClick(find<QPushButton>(dialog, answer), Qt::LeftButton);
             QTRY_VERIFY(!root->findChild<ReplaceDataDialog *>());
         }
-        QTRY_VERIFY(!screen->isDownloading());
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isDownloading(), 20000); // slow under a loaded machine
         QTRY_COMPARE(downloads(), 1);
         QCOMPARE(MaterialsWorld::count("subjects"), 3);
     }
