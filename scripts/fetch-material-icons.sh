@@ -3,6 +3,7 @@
 # pinned hashes before anything is extracted, and keeps the SVG folders and
 # the licence. `npm pack` downloads the tarball without running scripts.
 set -euo pipefail
+source "$(dirname "$0")/pinned-npm-package.sh"
 
 PKG='@material-design-icons/svg'
 VER='0.14.15'
@@ -19,16 +20,7 @@ mkdir -p "$(dirname "$DEST")"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 
-( cd "$WORK" && npm pack "${PKG}@${VER}" --ignore-scripts --silent --cache "$WORK/npm-cache" >/dev/null )
-[[ -f "$WORK/$TGZ" ]] || { echo "error: npm pack did not produce $TGZ" >&2; exit 1; }
-
-got_sha256="$(sha256sum "$WORK/$TGZ" | cut -d' ' -f1)"
-got_integrity="sha512-$(openssl dgst -sha512 -binary "$WORK/$TGZ" | base64 -w0)"
-if [[ "$got_sha256" != "$SHA256" || "$got_integrity" != "$INTEGRITY" ]]; then
-  echo "error: the icon package ${PKG}@${VER} does not match its pinned hashes;" >&2
-  echo "       refusing to build with it (sha256 $got_sha256)." >&2
-  exit 1
-fi
+pinned_npm_pack "$PKG" "$VER" "$TGZ" "$SHA256" "$INTEGRITY" "$WORK"
 
 tar -xzf "$WORK/$TGZ" -C "$WORK" package/filled package/outlined package/round package/LICENSE
 rm -rf "$DEST" && mkdir -p "$DEST"
