@@ -1,5 +1,7 @@
 #include "questions/display_labels.h"
 
+#include "questions/question_text_markup.h"
+
 #include <QHash>
 #include <QRegularExpression>
 
@@ -79,13 +81,7 @@ QStringList cleanInstructionHtml(const std::optional<QString> &instruction)
         text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
         text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
     }
-    QStringList paragraphs;
-    for (const QString &chunk : text.split(QStringLiteral("\n\n"))) {
-        const QString trimmed = chunk.trimmed();
-        if (!trimmed.isEmpty())
-            paragraphs << trimmed;
-    }
-    return paragraphs;
+    return passageParagraphs(text);
 }
 
 } // namespace tavimo::questions

@@ -16,7 +16,8 @@ QString shortClassLevelLabel(const std::optional<QString> &value);
 
 // Whether an instruction is a reading passage rather than a one-line hint.
 bool isPassageInstruction(const std::optional<QString> &instruction);
-// The paragraphs of an instruction, tags stripped when it is HTML.
+// The paragraphs of an instruction, tags stripped when it is HTML, cut as
+// any shown passage is (passageParagraphs).
 QStringList cleanInstructionHtml(const std::optional<QString> &instruction);
 
 } // namespace tavimo::questions

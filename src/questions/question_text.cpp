@@ -35,18 +35,6 @@ QWidget *buildMathText(const QString &text, const QuestionTextStyle &style, QWid
     return new TexFlow(segments, style, parent);
 }
 
-// A stored string longer than anyone reads on one screen is cut, so that a
-// damaged or hostile one cannot hold up the window while it is laid out.
-QString shownPart(const QString &text)
-{
-    if (text.size() <= QuestionText::kMaxShownLength)
-        return text;
-    qsizetype end = QuestionText::kMaxShownLength;
-    if (text.at(end - 1).isHighSurrogate())
-        --end;
-    return text.left(end) + QString::fromUtf8("…");
-}
-
 } // namespace
 
 QuestionText::QuestionText(const QString &text, const QuestionTextStyle &style, QWidget *parent)

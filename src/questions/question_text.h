@@ -1,5 +1,7 @@
 #pragma once
 
+#include "questions/question_text_markup.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -32,7 +34,7 @@ class QuestionText : public QWidget {
     Q_OBJECT
 public:
     // Characters of the stored string shown at most; a longer one ends in "…".
-    static constexpr qsizetype kMaxShownLength = 20000;
+    static constexpr qsizetype kMaxShownLength = questions::kMaxShownLength;
 
     explicit QuestionText(const QString &text, const QuestionTextStyle &style = {},
                           QWidget *parent = nullptr);

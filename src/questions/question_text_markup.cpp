@@ -179,4 +179,40 @@ QString stripTexDelimiters(const QString &text)
     return t;
 }
 
+QString shownPart(QStringView text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text.toString();
+    qsizetype end = qMax<qsizetype>(0, limit);
+    if (end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.first(end).toString() + QString::fromUtf8("…");
+}
+
+QStringList passageParagraphs(const QString &text)
+{
+    static const QString ellipsis = QString::fromUtf8("…");
+    QStringList paragraphs;
+    qsizetype left = kMaxShownLength;
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        qsizetype end = text.indexOf(QStringLiteral("\n\n"), from);
+        if (end < 0)
+            end = text.size();
+        const QStringView piece = QStringView(text).sliced(from, end - from).trimmed();
+        from = end + 2;
+        if (piece.isEmpty())
+            continue;
+        if (paragraphs.size() == kMaxShownParagraphs || left == 0) {
+            paragraphs.last() += ellipsis;
+            break;
+        }
+        paragraphs << shownPart(piece, left);
+        if (piece.size() > left)
+            break;
+        left -= piece.size();
+    }
+    return paragraphs;
+}
+
 } // namespace tavimo::questions

@@ -13,6 +13,19 @@
 
 namespace tavimo::questions {
 
+namespace {
+
+// A drawn formula wider than `width` is scaled down to it: the flow holds no
+// widgets that could scroll it, and it must neither widen the page nor be cut.
+QSize fittedFormulaSize(const QSize &formula, int width)
+{
+    if (width <= 0 || formula.width() <= width)
+        return formula;
+    return {width, qMax(1, qRound(qreal(formula.height()) * width / formula.width()))};
+}
+
+} // namespace
+
 // One segment of the flow: a layout item without a widget, drawn by the flow.
 class FlowPiece final : public QLayoutItem {
 public:
@@ -54,7 +67,10 @@ public:
     void paint(QPainter &painter) const
     {
         if (state == TexView::State::Drawn) {
-            painter.drawPixmap(m_rect.topLeft(), picture);
+            const QSize size = fittedFormulaSize(pictureSize(), m_rect.width());
+            if (size != pictureSize())
+                painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(QRect(m_rect.topLeft(), size), picture);
             return;
         }
         m_shown->paint(painter, m_rect.topLeft(), m_rect.width());
@@ -76,16 +92,18 @@ public:
     }
     QSize minimumSize() const override
     {
-        return state == TexView::State::Drawn ? pictureSize() : m_shown->minimumSize();
+        if (state != TexView::State::Drawn)
+            return m_shown->minimumSize();
+        return fittedFormulaSize(pictureSize(), kMinFormulaWidth);
     }
     QSize maximumSize() const override { return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}; }
     Qt::Orientations expandingDirections() const override { return {}; }
     bool isEmpty() const override { return false; }
-    bool hasHeightForWidth() const override { return state != TexView::State::Drawn; }
+    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
     {
         if (state == TexView::State::Drawn)
-            return pictureSize().height();
+            return fittedFormulaSize(pictureSize(), width).height();
         return m_shown->heightForWidth(width) + (m_note ? m_note->heightForWidth(width) : 0);
     }
     void setGeometry(const QRect &rect) override { m_rect = rect; }

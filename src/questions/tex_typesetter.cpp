@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 
+#include <algorithm>
 #include <memory>
 
 namespace tavimo::questions {
@@ -115,7 +116,12 @@ TexTypesetter::TexTypesetter() : m_formulas(32 * 1024) // kilobytes of pictures
                     formula.picture = QPixmap::fromImage(image);
                 }
                 m_pending.remove(key);
-                store(key, formula);
+                if (gaveUp) {
+                    noteGiveUp(key);
+                } else {
+                    m_gaveUp.remove(key);
+                    store(key, formula);
+                }
                 m_arrived = std::pair(key, formula);
                 emit typeset(key);
                 m_arrived.reset();
@@ -166,6 +172,8 @@ std::optional<TypesetFormula> TexTypesetter::cached(const QString &tex, const Te
         return *formula;
     if (m_arrived && m_arrived->first == key)
         return m_arrived->second;
+    if (waitsAfterGiveUp(key))
+        return tooSlowFormula();
     return std::nullopt;
 }
 
@@ -193,6 +201,8 @@ std::optional<TypesetFormula> TexTypesetter::request(const QString &tex, const T
     const QString key = cacheKey(tex, style, dpr);
     if (const TypesetFormula *formula = m_formulas.object(key))
         return *formula;
+    if (waitsAfterGiveUp(key))
+        return tooSlowFormula();
     if (!m_worker || m_pending.contains(key))
         return std::nullopt;
     m_pending.insert(key);
@@ -203,6 +213,33 @@ std::optional<TypesetFormula> TexTypesetter::request(const QString &tex, const T
         },
         Qt::QueuedConnection);
     return std::nullopt;
+}
+
+TypesetFormula TexTypesetter::tooSlowFormula()
+{
+    TypesetFormula formula;
+    formula.kind = TypesetFormula::Kind::PlainText;
+    formula.message = tooSlowMessage();
+    return formula;
+}
+
+void TexTypesetter::noteGiveUp(const QString &key)
+{
+    // Distinct formulas give up at most once per time budget, so this stays
+    // small; a flood of them only lets some be tried again sooner.
+    if (m_gaveUp.size() >= 4096)
+        m_gaveUp.clear();
+    GiveUp &giveUp = m_gaveUp[key];
+    ++giveUp.times;
+    // One minute after the second give-up in a row, doubling up to 16.
+    const std::chrono::minutes pause{giveUp.times < 2 ? 0 : 1 << std::min(giveUp.times - 2, 4)};
+    giveUp.retryAt = std::chrono::steady_clock::now() + pause;
+}
+
+bool TexTypesetter::waitsAfterGiveUp(const QString &key) const
+{
+    const auto giveUp = m_gaveUp.constFind(key);
+    return giveUp != m_gaveUp.cend() && std::chrono::steady_clock::now() < giveUp->retryAt;
 }
 
 void TexTypesetter::store(const QString &key, const TypesetFormula &formula)

@@ -3,6 +3,7 @@
 #include "questions/tex_engine.h"
 
 #include <QCache>
+#include <QHash>
 #include <QObject>
 #include <QPixmap>
 #include <QSet>
@@ -69,6 +70,9 @@ private:
     TexTypesetter();
     void stop();
     void store(const QString &key, const TypesetFormula &formula);
+    void noteGiveUp(const QString &key);
+    bool waitsAfterGiveUp(const QString &key) const;
+    static TypesetFormula tooSlowFormula();
 
     QThread m_thread;
     TexWorker *m_worker = nullptr;
@@ -77,6 +81,17 @@ private:
     // the views waiting for it read it while typeset() is emitted.
     std::optional<std::pair<QString, TypesetFormula>> m_arrived;
     QSet<QString> m_pending;
+    // Formulas whose last conversions were given up, and when they may be
+    // tried again. A give-up is not kept with the formulas: a brief slowdown
+    // of a busy machine must not leave a sound formula as text for the rest
+    // of the run. The next showing tries once more at once; one that gives
+    // up again waits a while, so a formula built to exhaust the machine does
+    // not hold the worker at every redraw.
+    struct GiveUp {
+        int times = 0;
+        std::chrono::steady_clock::time_point retryAt;
+    };
+    QHash<QString, GiveUp> m_gaveUp;
     bool m_warmedUp = false;
     std::chrono::milliseconds m_timeBudget = TexEngine::kDefaultTimeBudget;
 };

@@ -5,6 +5,8 @@
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tavimo::questions {
@@ -22,6 +24,46 @@ public:
         const int width = fontMetrics().horizontalAdvance(text()) + 1;
         return {width, heightForWidth(width)};
     }
+};
+
+// A drawn formula in a line of its own: as wide as the formula where there is
+// room, and scrolled sideways within that line where the page is narrower, so
+// that a very wide formula neither widens the page nor is cut off.
+class FormulaLine : public QScrollArea {
+public:
+    FormulaLine(QLabel *picture, QWidget *parent) : QScrollArea(parent), m_picture(picture)
+    {
+        setObjectName(QStringLiteral("mathLine"));
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(false);
+        viewport()->setAutoFillBackground(false);
+        setWidget(picture);
+        picture->setAutoFillBackground(false);
+        picture->adjustSize();
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    QSize sizeHint() const override { return {pictureSize().width(), heightForWidth(pictureSize().width())}; }
+    QSize minimumSizeHint() const override
+    {
+        const int width = qMin(pictureSize().width(), kMinFormulaWidth);
+        return {width, heightForWidth(width)};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QSize picture = pictureSize();
+        return picture.height() + (width < picture.width() ? horizontalScrollBar()->sizeHint().height() : 0);
+    }
+
+private:
+    QSize pictureSize() const { return m_picture->sizeHint(); }
+
+    QLabel *m_picture;
 };
 
 } // namespace
@@ -93,7 +135,7 @@ void TexView::present(const TypesetFormula &formula)
         picture->setObjectName(QStringLiteral("mathPicture"));
         picture->setPixmap(formula.picture);
         picture->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        replaceContent(picture);
+        replaceContent(new FormulaLine(picture, this));
         break;
     }
     case TypesetFormula::Kind::ParseError: {

@@ -10,6 +10,9 @@ class QVBoxLayout;
 
 namespace tavimo::questions {
 
+// The least width a formula wider than the page asks for.
+inline constexpr int kMinFormulaWidth = 48;
+
 // The styles of what a formula shows when it is not drawn: the plain text
 // (the text's own style with the default weight and no line limit), the
 // parser's message, and the note under a formula shown as text.
@@ -17,7 +20,8 @@ QuestionTextStyle formulaFallbackStyle(const QuestionTextStyle &textStyle);
 QuestionTextStyle formulaErrorStyle(const QuestionTextStyle &textStyle);
 QuestionTextStyle formulaNoteStyle(const QuestionTextStyle &textStyle);
 
-// One TeX expression typeset in display style. Until the formula arrives it
+// One TeX expression typeset in display style, in a line of its own that
+// scrolls sideways when the formula is wider than the page. Until it arrives it
 // shows `plainText`, which also stays when the typesetter cannot be loaded;
 // an expression the parser rejects shows the parser's message as selectable
 // text instead, and one too long or too slow to typeset shows `plainText`

@@ -1,6 +1,7 @@
 #include "results/answer_review.h"
 
 #include "database/app_database.h"
+#include "questions/question_text_markup.h"
 #include "results/results_format.h"
 
 #include <QRegularExpression>
@@ -196,12 +197,7 @@ QStringList reviewPassageParts(const QVariant &instruction)
         return {};
     if (text.contains(QStringLiteral("<p>")) || text.contains(QStringLiteral("<br>")))
         text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
-    QStringList parts;
-    for (const QString &part : text.split(QStringLiteral("\n\n"))) {
-        if (!part.trimmed().isEmpty())
-            parts << part.trimmed();
-    }
-    return parts;
+    return questions::passageParagraphs(text);
 }
 
 } // namespace tavimo::results

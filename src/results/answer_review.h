@@ -67,7 +67,7 @@ QList<ReviewSubjectGroup> reviewSubjectGroups(const QList<ReviewAnswer> &answers
 QColor reviewGroupColor(int percentage);
 
 // The paragraphs of a passage: tags stripped only when "<p>" or "<br>" occur,
-// nothing decoded, split at blank lines.
+// nothing decoded, split at blank lines and cut as any shown passage is.
 QStringList reviewPassageParts(const QVariant &instruction);
 
 namespace reviewColors {

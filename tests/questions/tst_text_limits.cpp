@@ -122,6 +122,41 @@ private slots:
         }
     }
 
+    void aFormulaThatTimedOutOnceIsTypesetOnItsNextShowing()
+    {
+        const QString text = u"$"_qs + repeated(u"\\sqrt{a_{k}}+"_qs, 40) + u"b$"_qs;
+        {
+            // A busy machine, briefly: the conversion runs out of time.
+            TexTypesetter::instance().setTimeBudget(1ms);
+            const auto restoreBudget = qScopeGuard([] { TexTypesetter::instance().setTimeBudget(TexEngine::kDefaultTimeBudget); });
+            QuestionText slow(text);
+            auto *math = slow.findChild<TexView *>();
+            QTRY_COMPARE_WITH_TIMEOUT(math->state(), TexView::State::PlainText, kSettleTimeoutMs);
+            QCOMPARE(math->message(), TexTypesetter::tooSlowMessage());
+        }
+        QuestionText again(text);
+        QTRY_COMPARE_WITH_TIMEOUT(again.findChild<TexView *>()->state(), TexView::State::Drawn, kSettleTimeoutMs);
+    }
+
+    void aFormulaThatTimesOutAgainWaitsBeforeItsNextTry()
+    {
+        const QString text = u"$"_qs + repeated(u"\\sqrt{b_{k}}+"_qs, 40) + u"c$"_qs;
+        {
+            TexTypesetter::instance().setTimeBudget(1ms);
+            const auto restoreBudget = qScopeGuard([] { TexTypesetter::instance().setTimeBudget(TexEngine::kDefaultTimeBudget); });
+            for (int showing = 1; showing <= 2; ++showing) {
+                QuestionText slow(text);
+                QTRY_COMPARE_WITH_TIMEOUT(slow.findChild<TexView *>()->state(), TexView::State::PlainText,
+                                          kSettleTimeoutMs);
+            }
+        }
+        // Shown once more at once, it stays text with its note and is not queued.
+        QuestionText again(text);
+        QCOMPARE(again.findChild<TexView *>()->state(), TexView::State::PlainText);
+        QCOMPARE(again.findChild<TexView *>()->message(), TexTypesetter::tooSlowMessage());
+        QCOMPARE(TexTypesetter::instance().pendingCount(), 0);
+    }
+
     void aFormulaAfterATimeOutIsTypesetAgain()
     {
         // The engine is loaded afresh after an interrupted conversion.

@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(box.shown(), ReviewImageBox::Shown::BrokenFile);
     }
 
-    // Last: it adds a session to the shared fixture.
+    // Late, as it adds a session to the shared fixture.
     void manySubjectsListTheFirstAndCountTheRest()
     {
         QVERIFY(test::awaitResult(db::AppDatabase::rawExecute(
@@ -298,6 +298,40 @@ private slots:
         card = qobject_cast<SessionCard *>(history->list()->itemWidget(last));
         QCOMPARE(card->findChildren<QWidget *>("performanceRow").size(), 4);
         QCOMPARE(text(card, "moreSubjects"), QStringLiteral("+ 3 more subjects"));
+    }
+
+    // Late, as it adds a question and a session to the shared fixture.
+    void aFormulaWiderThanThePageKeepsTheReviewsWidth()
+    {
+        QVERIFY(test::awaitResult(db::AppDatabase::rawExecute(
+                                      "INSERT INTO likely_questions (uuid, subject_id, class_level, exam_category, "
+                                      "question_text, option_a, option_b, option_c, option_d, correct_option) "
+                                      "SELECT 'wide', id, 'ss3', 'waec', ?, 'a', 'b', 'c', 'd', 'A' FROM subjects "
+                                      "WHERE name = 'Physics'",
+                                      QVariantList{QStringLiteral("$$\\rule{200em}{1em}$$")}))
+                    .ok());
+        QVERIFY(test::awaitResult(db::AppDatabase::rawExecute(
+                                      "INSERT INTO practice_sessions (user_id, status) VALUES (1, 'completed')"))
+                    .ok());
+        QVERIFY(test::awaitResult(db::AppDatabase::rawExecute(
+                                      "INSERT INTO practice_answers (session_id, question_id, selected_option, is_correct) "
+                                      "SELECT MAX(s.id), MAX(q.id), 'A', 1 FROM practice_sessions s, likely_questions q"))
+                    .ok());
+        const auto id = test::awaitResult(db::AppDatabase::rawQuery("SELECT MAX(id) AS id FROM practice_sessions"));
+        auto *review = show(new AnswerReviewScreen(id->first().value("id").toLongLong(), std::nullopt), 1000);
+        auto *header = review->findChild<QPushButton *>("subjectSectionHeader");
+        QVERIFY(header);
+        header->click();
+        QTRY_VERIFY_WITH_TIMEOUT(review->findChild<QLabel *>("mathPicture"), 30000);
+        QVERIFY(review->findChild<QLabel *>("mathPicture")->pixmap().width() >= 2000);
+        QCoreApplication::processEvents();
+
+        // The summary of the section stays whole on the page.
+        auto *percentage = header->findChild<QLabel *>("sectionPercentage");
+        const QRect shown(percentage->mapTo(review, QPoint(0, 0)), percentage->size());
+        QVERIFY2(review->rect().contains(shown), qPrintable(QStringLiteral("percentage at %1..%2 of %3")
+                                                                 .arg(shown.left()).arg(shown.right()).arg(review->width())));
+        shoot(review, "review_wide_formula");
     }
 };
 
