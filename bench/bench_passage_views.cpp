@@ -1,7 +1,9 @@
 // Reading passages built to exhaust the window: the question bank's Full View
 // of a question whose passage holds 20,000 or 100,000 short paragraphs, or a
 // few very long ones (of words, or of one word each), measured from opening to the first painted frame, with
-// the memory it takes. Goal: every case within 100 ms and a few megabytes.
+// the memory it takes. Goal: within 100 ms and a few megabytes for passages
+// of words. A paragraph that is one word of 20,000 letters costs more: its
+// text is broken anywhere, once for every width the dialog tries.
 
 #include "questions/question_bank_detail.h"
 #include "questions/question_bank_state.h"
