@@ -2,6 +2,7 @@
 
 #include "ui/app_theme.h"
 #include "ui/material_icons.h"
+#include "ui/plain_text.h"
 
 #include <QVariantAnimation>
 
@@ -18,12 +19,12 @@ SectionLabel::SectionLabel(const QString &text, bool required, QWidget *parent) 
 SubjectChip::SubjectChip(const QString &name, QWidget *parent) : QPushButton(parent), m_name(name)
 {
     setCursor(Qt::PointingHandCursor);
-    setText(m_name);
+    setText(ui::plainButtonText(m_name));
     setIconSize(QSize(16, 16));
     // Reserve the room of the selected look (check mark, bolder text), so
     // that ticking a chip does not move the chips or the fields after it.
     m_selected = true;
-    setIcon(ui::materialIcon(QStringLiteral("check"), Qt::white, 16));
+    setIcon(ui::materialIcon(QStringLiteral("check_circle"), Qt::white, 16));
     paintLook(ui::colors::kPrimary);
     const QSize selectedSize = sizeHint();
     m_selected = false;
@@ -37,7 +38,7 @@ void SubjectChip::setSelected(bool selected)
 {
     const bool changed = selected != m_selected;
     m_selected = selected;
-    setIcon(selected ? ui::materialIcon(QStringLiteral("check"), Qt::white, 16) : QIcon());
+    setIcon(selected ? ui::materialIcon(QStringLiteral("check_circle"), Qt::white, 16) : QIcon());
     const QColor target = selected ? ui::colors::kPrimary : QColor(0xEE, 0xEE, 0xEE);
     if (!changed || !m_background.isValid()) {
         if (!m_fading)

@@ -470,6 +470,36 @@ private slots:
         QTRY_VERIFY(!dialog);
     }
 
+    void fullViewDimsThePageInsideItsWindow()
+    {
+        openScreen(1200, 800);
+        find<QLineEdit>(screen, "bankSearchBox")->setText("heart");
+        clickSearch();
+        QTRY_VERIFY(!cards().isEmpty());
+        const QImage before = root->grab().toImage();
+        QTest::mouseClick(find<QPushButton>(cards().first(), "fullViewButton"), Qt::LeftButton);
+        auto *view = root->findChild<QuestionBankDetailDialog *>();
+        QVERIFY(view);
+        QTRY_VERIFY(view->isVisible());
+        // Drawn by the window itself, so it looks the same with or without a
+        // compositor: outside the panel the page shows through, darkened.
+        QVERIFY(!view->isWindow());
+        const QImage after = root->grab().toImage();
+        for (const QPoint at : {QPoint(10, 10), QPoint(60, 400), QPoint(1190, 790)}) {
+            QVERIFY(!view->panel()->geometry().contains(at));
+            const QColor page = before.pixelColor(at);
+            const QColor shown = after.pixelColor(at);
+            const double keep = 1.0 - 138.0 / 255.0;
+            QVERIFY2(qAbs(shown.red() - page.red() * keep) <= 2 && qAbs(shown.green() - page.green() * keep) <= 2
+                         && qAbs(shown.blue() - page.blue() * keep) <= 2,
+                     qPrintable(QStringLiteral("%1 over %2").arg(shown.name(), page.name())));
+        }
+        // Escape closes it.
+        QPointer<QuestionBankDetailDialog> guard(view);
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTRY_VERIFY(!guard);
+    }
+
     void typedTextSearchesAndClearEmptiesThePage()
     {
         openScreen(1000, 800);
