@@ -31,7 +31,10 @@ SubjectChip::SubjectChip(const QString &name, QWidget *parent) : QPushButton(par
     setIcon(QIcon());
     m_background = QColor();
     setSelected(false);
-    setMinimumSize(selectedSize.expandedTo(sizeHint()));
+    setMinimumWidth(selectedSize.expandedTo(sizeHint()).width());
+    // A rounded end needs a radius of at most half the height; a larger one
+    // makes the style draw square corners instead.
+    setFixedHeight(34);
 }
 
 void SubjectChip::setSelected(bool selected)
@@ -64,10 +67,11 @@ void SubjectChip::paintLook(const QColor &background)
 {
     m_background = background;
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; "
-                                 "padding: 6px 14px; font-weight: %4; }")
+                                 "padding: 0 14px; font-weight: %4; }"
+                                 "QPushButton:hover { border-color: %5; }")
                       .arg(background.name(), m_selected ? QStringLiteral("white") : QStringLiteral("#424242"),
                            m_selected ? background.name() : QStringLiteral("#E0E0E0"),
-                           m_selected ? QStringLiteral("600") : QStringLiteral("400")));
+                           m_selected ? QStringLiteral("600") : QStringLiteral("400"), ui::colors::kPrimary.name()));
     updateGeometry();
 }
 

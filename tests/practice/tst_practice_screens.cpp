@@ -200,6 +200,9 @@ private slots:
         auto placeOf = [setup](const QString &name) { return find(setup, name)->mapTo(setup, QPoint()); };
         auto settle = [] { QTest::qWait(50); };
         const QString englishChip = QStringLiteral("subjectChip_%1").arg(english);
+        // A window made larger before the form is filled in (the panel
+        // column goes and the chips rewrap on fewer lines).
+        root->resize(1100, 800);
         settle();
         const QPoint englishAt = placeOf(englishChip);
         const QPoint perSubjectAt = placeOf(QStringLiteral("questionsPerSubjectEdit"));
@@ -230,6 +233,10 @@ private slots:
         settle();
         QCOMPARE(placeOf(QStringLiteral("questionsPerSubjectEdit")), perSubjectAt);
         QCOMPARE(placeOf(QStringLiteral("startPracticeButton")), startAt);
+        // Every box of the form has the one height.
+        const int boxHeight = find(setup, "classLevelCombo")->height();
+        for (const char *box : {"examYearCombo", "questionsPerSubjectEdit", "hoursCombo", "minutesCombo"})
+            QCOMPARE(find(setup, box)->height(), boxHeight);
         const int jss2 = classes->findData(QStringLiteral("jss2"));
         classes->setCurrentIndex(jss2);
         emit classes->activated(jss2);

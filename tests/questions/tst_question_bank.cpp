@@ -384,7 +384,7 @@ private slots:
         QCOMPARE(find<QLabel>(dialog, "detailTitle")->text(), QStringLiteral("JAMB · 2023"));
         QCOMPARE(find<QLabel>(dialog, "detailSubtitle")->text(), QStringLiteral("Mathematics · jamb"));
         QCOMPARE(dialog->panel()->size(), QSize(qRound(1440 * 0.6), qRound(900 * 0.85)));
-        shoot(dialog, "bank-detail");
+        shoot(root.get(), "bank-detail");
         QPointer<QuestionBankDetailDialog> guard(dialog);
         QTest::mouseClick(find<QPushButton>(dialog, "detailCloseButton"), Qt::LeftButton);
         QTRY_VERIFY(!guard);
@@ -599,7 +599,7 @@ private slots:
         auto *dialog = root->findChild<QuestionBankDetailDialog *>();
         QTRY_COMPARE(find<BankImageBox>(dialog, "explanationImageBox")->shown(), BankImageBox::Shown::BrokenFile);
         QVERIFY(dialog->findChild<QWidget *>("explanationSection"));
-        shoot(dialog, "bank-detail-pictures");
+        shoot(root.get(), "bank-detail-pictures");
         dialog->reject();
         QTRY_VERIFY(!root->findChild<QuestionBankDetailDialog *>());
 
