@@ -8,6 +8,7 @@
 #include "ui/busy_indicator.h"
 #include "ui/material_icons.h"
 #include "ui/navigator.h"
+#include "ui/plain_text.h"
 #include "ui/side_column_host.h"
 
 #include <QAction>
@@ -366,7 +367,7 @@ void BlogScreen::redrawChips()
     }
     for (const QString &category : std::as_const(m_categories)) {
         const bool selected = category == m_selectedCategory;
-        auto *chip = new QPushButton(category);
+        auto *chip = new QPushButton(ui::plainButtonText(category));
         chip->setObjectName(QStringLiteral("blogChip"));
         chip->setCheckable(true);
         chip->setChecked(selected);

@@ -46,6 +46,10 @@ const Choice kClassLevels[] = {
     {"jss3", "JSS 3"},
 };
 
+// Every box of the form (drop-downs, the questions field, the notes in
+// place of a list) has this one height, so that the rows line up.
+constexpr int kFieldHeight = 40;
+
 QFrame *card(const QString &name)
 {
     auto *frame = new QFrame;
@@ -61,8 +65,9 @@ QLabel *boxedNote(const QString &text, const QString &name)
     auto *note = new QLabel(text);
     note->setObjectName(name);
     note->setWordWrap(true);
+    note->setMinimumHeight(kFieldHeight);
     note->setStyleSheet(QStringLiteral("background: #FAFAFA; border: 1px solid #E0E0E0; border-radius: 8px; "
-                                       "padding: 12px; color: #616161;"));
+                                       "padding: 0 12px; color: #616161;"));
     return note;
 }
 
@@ -77,6 +82,21 @@ QWidget *labelled(QWidget *label, QWidget *field, QWidget *below = nullptr)
     if (below)
         column->addWidget(below);
     return box;
+}
+
+// The drop-downs and the text field in the form's own look rather than the
+// desktop's grey controls.
+QString fieldSheet()
+{
+    return QStringLiteral("QComboBox, QLineEdit { background: white; color: #212121; border: 1px solid #D6D6D6; "
+                          "border-radius: 8px; padding: 0 12px; font-size: 14px; }"
+                          "QComboBox:hover, QLineEdit:hover { border-color: #9E9E9E; }"
+                          "QComboBox:focus, QLineEdit:focus, QComboBox:on { border-color: %1; }"
+                          "QComboBox::drop-down { border: none; width: 32px; }"
+                          "QComboBox::down-arrow { image: url(%2); width: 20px; height: 20px; }"
+                          "QComboBox QAbstractItemView { background: white; color: #212121; border: 1px solid #E0E0E0; "
+                          "outline: none; selection-background-color: #EDE7F6; selection-color: %1; padding: 4px; }")
+        .arg(ui::colors::kPrimary.name(), ui::materialIconPath(QStringLiteral("expand_more")));
 }
 
 QLabel *smallGrey(const QString &text)
@@ -153,6 +173,7 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
     column->addWidget(header);
 
     auto *form = card(QStringLiteral("setupFormCard"));
+    form->setStyleSheet(form->styleSheet() + fieldSheet());
     auto *fields = new QVBoxLayout(form);
     fields->setContentsMargins(20, 20, 20, 20);
     fields->setSpacing(18);
@@ -204,6 +225,7 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
     QWidget *classBox = nullptr;
     m_classCombo = new QComboBox;
     m_classCombo->setObjectName(QStringLiteral("classLevelCombo"));
+    m_classCombo->setFixedHeight(kFieldHeight);
     m_classCombo->setPlaceholderText(QStringLiteral("Select class"));
     for (const Choice &c : kClassLevels)
         m_classCombo->addItem(QString::fromUtf8(c.label), QString::fromUtf8(c.value));
@@ -238,6 +260,7 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
     yearLoadingRow->addStretch(1);
     m_yearCombo = new QComboBox;
     m_yearCombo->setObjectName(QStringLiteral("examYearCombo"));
+    m_yearCombo->setFixedHeight(kFieldHeight);
     m_yearCombo->setPlaceholderText(QStringLiteral("Any year (mixed)"));
     connect(m_yearCombo, &QComboBox::activated, this, [this](int index) {
         const QVariant year = m_yearCombo->itemData(index);
@@ -262,6 +285,7 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
     // Questions per subject and time limit.
     m_questionsEdit = new QLineEdit(QString::number(m_questionsPerSubject));
     m_questionsEdit->setObjectName(QStringLiteral("questionsPerSubjectEdit"));
+    m_questionsEdit->setFixedHeight(kFieldHeight);
     connect(m_questionsEdit, &QLineEdit::textEdited, this, [this](const QString &text) {
         bool ok = false;
         const int n = text.toInt(&ok);
@@ -275,10 +299,12 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
     timeRow->setContentsMargins(0, 0, 0, 0);
     m_hoursCombo = new QComboBox;
     m_hoursCombo->setObjectName(QStringLiteral("hoursCombo"));
+    m_hoursCombo->setFixedHeight(kFieldHeight);
     for (int h : {0, 1, 2, 3})
         m_hoursCombo->addItem(QStringLiteral("%1 hrs").arg(h), h);
     m_minutesCombo = new QComboBox;
     m_minutesCombo->setObjectName(QStringLiteral("minutesCombo"));
+    m_minutesCombo->setFixedHeight(kFieldHeight);
     for (int m : {0, 15, 30, 45, 60})
         m_minutesCombo->addItem(QStringLiteral("%1 mins").arg(m), m);
     connect(m_hoursCombo, &QComboBox::activated, this, [this](int index) {
@@ -486,10 +512,6 @@ void PracticeSetupScreen::redraw()
         const qint64 id = chip->objectName().section(u'_', 1).toLongLong();
         chip->setSelected(m_selectedSubjectIds.contains(id));
     }
-    m_chips->layout()->invalidate();
-    m_subjectsArea->setFixedHeight(m_subjectsArea->currentWidget() == m_chips
-                                       ? m_chips->layout()->heightForWidth(qMax(200, m_subjectsArea->width()))
-                                       : m_subjectsArea->currentWidget()->sizeHint().height());
 
     const int classIndex = m_classLevel ? m_classCombo->findData(*m_classLevel) : -1;
     m_classCombo->setCurrentIndex(classIndex);
@@ -498,11 +520,6 @@ void PracticeSetupScreen::redraw()
 
     m_yearRow->setVisible(isExternalExamLevel(m_classLevel.value_or(QString())));
     m_yearArea->setCurrentIndex(m_loadingYears ? 0 : (m_examYears.isEmpty() ? 2 : 1));
-    // As high as its highest page, so that the end of a year load moves nothing.
-    int yearHeight = 0;
-    for (int i = 0; i < m_yearArea->count(); ++i)
-        yearHeight = qMax(yearHeight, m_yearArea->widget(i)->sizeHint().height());
-    m_yearArea->setFixedHeight(yearHeight);
     m_yearCombo->setCurrentIndex(m_examYears.isEmpty() ? -1
                                  : m_examYear        ? m_yearCombo->findData(*m_examYear)
                                                      : 0);
@@ -521,7 +538,6 @@ void PracticeSetupScreen::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     const int margin = window()->width() > 1400 ? 40 : 24;
     m_formColumn->layout()->setContentsMargins(margin, 24, margin, 24);
-    redraw();
 }
 
 } // namespace tavimo::practice

@@ -294,13 +294,13 @@ QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions acti
     auto *navCard = card(looks, QStringLiteral("navigationCard"));
     auto *nr = new QHBoxLayout(navCard);
     nr->setContentsMargins(16, 10, 16, 10);
-    auto *prev = new QPushButton(ui::materialIcon(QStringLiteral("chevron_left"), Qt::white, 18),
+    auto *prev = new QPushButton(ui::materialIcon(QStringLiteral("arrow_back"), Qt::white, 18),
                                  QStringLiteral("Prev"));
     prev->setObjectName(QStringLiteral("prevButton"));
     prev->setEnabled(in.index >= 1);
     connect(prev, &QPushButton::clicked, this, [f = actions.previous] { f(); });
     auto *next = new QPushButton(QStringLiteral("Next"));
-    next->setIcon(ui::materialIcon(QStringLiteral("chevron_right"), Qt::white, 18));
+    next->setIcon(ui::materialIcon(QStringLiteral("arrow_forward"), Qt::white, 18));
     next->setLayoutDirection(Qt::RightToLeft);
     next->setObjectName(QStringLiteral("nextButton"));
     next->setEnabled(in.index < in.subjectCount - 1);

@@ -13,6 +13,7 @@
 #include "ui/app_theme.h"
 #include "ui/material_icons.h"
 #include "ui/navigator.h"
+#include "ui/plain_text.h"
 #include "ui/route_args.h"
 #include "ui/snack_bar.h"
 
@@ -250,7 +251,7 @@ QWidget *QuestionScreen::buildAppBar()
     m_tabs->setDrawBase(false);
     for (const auto &[key, questions] : m_args.questionsBySubject.entries()) {
         const QVariant name = questions.isEmpty() ? QVariant() : questions.first().value(QStringLiteral("subject_name"));
-        m_tabs->addTab(name.isNull() ? key : name.toString());
+        m_tabs->addTab(ui::plainButtonText(name.isNull() ? key : name.toString()));
     }
     // Switching tabs settles at once here, so every change is a settled one.
     connect(m_tabs, &QTabBar::currentChanged, this, [this] { onSubjectTabChanged(); });

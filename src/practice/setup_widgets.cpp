@@ -2,6 +2,7 @@
 
 #include "ui/app_theme.h"
 #include "ui/material_icons.h"
+#include "ui/plain_text.h"
 
 #include <QVariantAnimation>
 
@@ -18,26 +19,29 @@ SectionLabel::SectionLabel(const QString &text, bool required, QWidget *parent) 
 SubjectChip::SubjectChip(const QString &name, QWidget *parent) : QPushButton(parent), m_name(name)
 {
     setCursor(Qt::PointingHandCursor);
-    setText(m_name);
+    setText(ui::plainButtonText(m_name));
     setIconSize(QSize(16, 16));
     // Reserve the room of the selected look (check mark, bolder text), so
     // that ticking a chip does not move the chips or the fields after it.
     m_selected = true;
-    setIcon(ui::materialIcon(QStringLiteral("check"), Qt::white, 16));
+    setIcon(ui::materialIcon(QStringLiteral("check_circle"), Qt::white, 16));
     paintLook(ui::colors::kPrimary);
     const QSize selectedSize = sizeHint();
     m_selected = false;
     setIcon(QIcon());
     m_background = QColor();
     setSelected(false);
-    setMinimumSize(selectedSize.expandedTo(sizeHint()));
+    setMinimumWidth(selectedSize.expandedTo(sizeHint()).width());
+    // A rounded end needs a radius of at most half the height; a larger one
+    // makes the style draw square corners instead.
+    setFixedHeight(34);
 }
 
 void SubjectChip::setSelected(bool selected)
 {
     const bool changed = selected != m_selected;
     m_selected = selected;
-    setIcon(selected ? ui::materialIcon(QStringLiteral("check"), Qt::white, 16) : QIcon());
+    setIcon(selected ? ui::materialIcon(QStringLiteral("check_circle"), Qt::white, 16) : QIcon());
     const QColor target = selected ? ui::colors::kPrimary : QColor(0xEE, 0xEE, 0xEE);
     if (!changed || !m_background.isValid()) {
         if (!m_fading)
@@ -63,10 +67,11 @@ void SubjectChip::paintLook(const QColor &background)
 {
     m_background = background;
     setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 16px; "
-                                 "padding: 6px 14px; font-weight: %4; }")
+                                 "padding: 0 14px; font-weight: %4; }"
+                                 "QPushButton:hover { border-color: %5; }")
                       .arg(background.name(), m_selected ? QStringLiteral("white") : QStringLiteral("#424242"),
                            m_selected ? background.name() : QStringLiteral("#E0E0E0"),
-                           m_selected ? QStringLiteral("600") : QStringLiteral("400")));
+                           m_selected ? QStringLiteral("600") : QStringLiteral("400"), ui::colors::kPrimary.name()));
     updateGeometry();
 }
 

@@ -6,7 +6,9 @@
 #include "questions/question_text.h"
 #include "ui/app_theme.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -19,7 +21,7 @@
 namespace tavimo::questions {
 namespace {
 
-QWidget *header(const QuestionBankRow &row, QDialog *dialog, QWidget *parent)
+QWidget *header(const QuestionBankRow &row, QuestionBankDetailDialog *dialog, QWidget *parent)
 {
     auto *band = new QFrame(parent);
     band->setObjectName(QStringLiteral("detailHeader"));
@@ -59,13 +61,13 @@ QWidget *header(const QuestionBankRow &row, QDialog *dialog, QWidget *parent)
     close->setCursor(Qt::PointingHandCursor);
     close->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 6px; border-radius: 16px; }"
                                         "QToolButton:hover { background: rgba(255, 255, 255, 40); }"));
-    QObject::connect(close, &QToolButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(close, &QToolButton::clicked, dialog, &QuestionBankDetailDialog::reject);
     layout->addWidget(close, 0, Qt::AlignTop);
     return band;
 }
 
-QWidget *body(QuestionBankScreenState &state, const QuestionBankRow &row, bool passage, QDialog *dialog,
-              QWidget *parent)
+QWidget *body(QuestionBankScreenState &state, const QuestionBankRow &row, bool passage,
+              QuestionBankDetailDialog *dialog, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
     scroll->setObjectName(QStringLiteral("detailBody"));
@@ -137,7 +139,7 @@ QWidget *body(QuestionBankScreenState &state, const QuestionBankRow &row, bool p
                                         " padding: 11px; font-weight: 600; font-size: 14px; }"
                                         "QPushButton:hover { background: %2; }")
                              .arg(ui::colors::kPrimary.name(), ui::colors::kPurple700.name()));
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(close, &QPushButton::clicked, dialog, &QuestionBankDetailDialog::reject);
     layout->addWidget(close);
     layout->addStretch(1);
     scroll->setWidget(content);
@@ -148,12 +150,12 @@ QWidget *body(QuestionBankScreenState &state, const QuestionBankRow &row, bool p
 
 QuestionBankDetailDialog::QuestionBankDetailDialog(QWidget *window, QuestionBankScreenState &state,
                                                    const QuestionBankRow &row, bool passage)
-    : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint), m_window(window), m_panel(new QFrame(this))
+    : QWidget(window), m_window(window), m_focusBefore(window ? window->focusWidget() : nullptr),
+      m_panel(new QFrame(this))
 {
     setObjectName(QStringLiteral("questionBankDetail"));
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowModality(Qt::WindowModal);
+    setFocusPolicy(Qt::StrongFocus);
 
     m_panel->setObjectName(QStringLiteral("detailPanel"));
     m_panel->setStyleSheet(QStringLiteral("#detailPanel { background: white; border-radius: 12px; }"));
@@ -164,40 +166,76 @@ QuestionBankDetailDialog::QuestionBankDetailDialog(QWidget *window, QuestionBank
     layout->addWidget(body(state, row, passage, this, m_panel), 1);
 
     // The state belongs to the screen; the view closes with it.
-    connect(&state, &QObject::destroyed, this, &QDialog::reject);
-    if (m_window)
+    connect(&state, &QObject::destroyed, this, &QuestionBankDetailDialog::reject);
+    if (m_window) {
         m_window->installEventFilter(this);
-    followWindow();
+        setGeometry(m_window->rect());
+    }
 }
 
-void QuestionBankDetailDialog::followWindow()
+void QuestionBankDetailDialog::reject()
 {
-    if (!m_window)
-        return;
-    setGeometry(QRect(m_window->mapToGlobal(QPoint(0, 0)), m_window->size()));
+    if (m_window)
+        m_window->removeEventFilter(this);
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || hasFocus();
+    hide();
+    if (hadFocus && m_focusBefore)
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
+    close();
 }
 
 bool QuestionBankDetailDialog::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        followWindow();
-    return QDialog::eventFilter(watched, event);
+    if (watched == m_window) {
+        if (event->type() == QEvent::Resize)
+            setGeometry(m_window->rect());
+        // A page the window shows later must not cover the view.
+        else if (event->type() == QEvent::ChildAdded)
+            raise();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool QuestionBankDetailDialog::focusNextPrevChild(bool next)
+{
+    // Tab goes round the view's own controls, never to the page under it.
+    QList<QWidget *> chain;
+    for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
+        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain << w;
+    }
+    if (chain.isEmpty())
+        return false;
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    const qsizetype n = chain.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    chain.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void QuestionBankDetailDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        reject();
+        return;
+    }
+    // Keys stop here, so that the page under the view gets none of them.
+    event->accept();
 }
 
 void QuestionBankDetailDialog::resizeEvent(QResizeEvent *event)
 {
     const QSize size(qRound(width() * 0.6), qRound(height() * 0.85));
     m_panel->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
-    QDialog::resizeEvent(event);
+    QWidget::resizeEvent(event);
 }
 
 void QuestionBankDetailDialog::mousePressEvent(QMouseEvent *event)
 {
-    if (!m_panel->geometry().contains(event->position().toPoint())) {
+    if (!m_panel->geometry().contains(event->position().toPoint()))
         reject();
-        return;
-    }
-    QDialog::mousePressEvent(event);
+    // Presses on the dimmed area go no further down.
+    event->accept();
 }
 
 void QuestionBankDetailDialog::paintEvent(QPaintEvent *)
@@ -210,8 +248,10 @@ void showQuestionBankDetail(QWidget *context, QuestionBankScreenState &state, co
 {
     if (!context || !context->window())
         return;
-    auto *dialog = new QuestionBankDetailDialog(context->window(), state, row, passage);
-    dialog->open();
+    auto *view = new QuestionBankDetailDialog(context->window(), state, row, passage);
+    view->show();
+    view->raise();
+    view->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace tavimo::questions

@@ -153,7 +153,7 @@ QWidget *ProgressSummaryCard::buildFigures()
         auto *empty = new QWidget;
         empty->setObjectName(QStringLiteral("summaryEmpty"));
         auto *e = new QVBoxLayout(empty);
-        e->addWidget(iconLabel(QStringLiteral("analytics"), ui::colors::kGrey400, 56), 0, Qt::AlignHCenter);
+        e->addWidget(iconLabel(QStringLiteral("outlined/analytics"), ui::colors::kGrey400, 56), 0, Qt::AlignHCenter);
         e->addWidget(textLabel(QStringLiteral("No practice sessions yet"), 15, 700, kInk), 0, Qt::AlignHCenter);
         auto *hint = textLabel(QStringLiteral("Complete a practice session to see your progress"), 13, 400, kMuted);
         hint->setAlignment(Qt::AlignCenter);

@@ -172,7 +172,7 @@ QWidget *ResultsHistoryScreen::buildEmptyState() const
     auto *view = new QWidget;
     auto *col = new QVBoxLayout(view);
     col->addStretch();
-    col->addWidget(iconLabel(QStringLiteral("assignment_turned_in"), ui::colors::kGrey400, 72), 0, Qt::AlignHCenter);
+    col->addWidget(iconLabel(QStringLiteral("outlined/assignment_turned_in"), ui::colors::kGrey400, 72), 0, Qt::AlignHCenter);
     col->addWidget(textLabel(QStringLiteral("No Results Available"), 18, 700, kInk), 0, Qt::AlignHCenter);
     col->addWidget(textLabel(QStringLiteral("Complete a practice test to see your results"), 14, 400, ui::colors::kGrey600),
                    0, Qt::AlignHCenter);

@@ -46,6 +46,9 @@ QLabel *textLabel(const QString &text, int pixelSize, int weight, const QColor &
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
+    // Inside a button a label would otherwise draw in the button's text
+    // colour, whatever its own palette says.
+    label->setForegroundRole(QPalette::WindowText);
     label->setProperty("textColor", color);
     return label;
 }

@@ -3,12 +3,20 @@
 #include "platform/logging.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QSvgRenderer>
 
 namespace tavimo::ui {
+
+QString materialIconPath(const QString &name)
+{
+    const QString style = name.contains(QLatin1Char('/')) ? QString() : QStringLiteral("filled/");
+    return QStringLiteral(":/material/") + style + name + QStringLiteral(".svg");
+}
 
 namespace {
 
@@ -25,15 +33,8 @@ size_t qHash(const PixmapKey &key, size_t seed = 0)
     return qHashMulti(seed, key.name, key.color, key.size, key.ratio);
 }
 
-} // namespace
-
-QString materialIconPath(const QString &name)
-{
-    const QString style = name.contains(QLatin1Char('/')) ? QString() : QStringLiteral("filled/");
-    return QStringLiteral(":/material/") + style + name + QStringLiteral(".svg");
-}
-
-QPixmap materialPixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
+// The icon drawn for exactly `devicePixelRatio`.
+QPixmap renderPixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
 {
     // Screens ask for the same few icons on every rebuild; rendering an SVG
     // each time would show up in list scrolling.
@@ -66,11 +67,28 @@ QPixmap materialPixmap(const QString &name, const QColor &color, int size, qreal
     return pixmap;
 }
 
+} // namespace
+
+QPixmap materialPixmap(const QString &name, const QColor &color, int size, qreal devicePixelRatio)
+{
+    // A label keeps the pixmap it was given; drawn for fewer pixels than the
+    // screen has, it goes soft on a double-density screen.
+    const qreal densest = qApp ? qApp->devicePixelRatio() : 1.0;
+    return renderPixmap(name, color, size, qMax(devicePixelRatio, densest));
+}
+
 QIcon materialIcon(const QString &name, const QColor &color, int size)
 {
+    // A pixmap per density, so that each screen gets its own without scaling.
     QIcon icon;
-    for (const qreal ratio : {1.0, 2.0}) {
-        const QPixmap pixmap = materialPixmap(name, color, size, ratio);
+    QList<qreal> ratios{1.0, 2.0};
+    if (qApp) {
+        for (const QScreen *screen : QGuiApplication::screens())
+            if (!ratios.contains(screen->devicePixelRatio()))
+                ratios << screen->devicePixelRatio();
+    }
+    for (const qreal ratio : std::as_const(ratios)) {
+        QPixmap pixmap = renderPixmap(name, color, size, ratio);
         if (!pixmap.isNull())
             icon.addPixmap(pixmap);
     }

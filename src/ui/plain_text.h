@@ -12,4 +12,12 @@ inline QString plainToolTip(const QString &text)
     return text.isEmpty() ? QString() : QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
 }
 
+// A button or tab text that shows `text` as it is: buttons read a single "&"
+// as the mark of a keyboard shortcut and hide it, so outside text ("Tips &
+// Tricks") has each "&" doubled.
+inline QString plainButtonText(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 } // namespace tavimo::ui

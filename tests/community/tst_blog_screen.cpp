@@ -5,6 +5,7 @@
 #include "community_test_case.h"
 #include "ui/elided_label.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,13 @@ using namespace tavimo::test;
 using namespace std::chrono_literals;
 
 namespace {
+
+// A button's text as the learner sees it (and a screen reader reads it),
+// with the "&" of a keyboard shortcut taken out.
+QString shownText(QAbstractButton *button)
+{
+    return QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name);
+}
 
 struct Blog {
     NavigatorWindow frame{new BlogScreen};
@@ -42,7 +50,7 @@ struct Blog {
         QStringList out;
         for (QPushButton *chip : screen()->findChildren<QPushButton *>("blogChip"))
             if (chip->isVisible())
-                out << chip->text();
+                out << shownText(chip);
         return out;
     }
     QString count() const { return find<QLabel>("blogCount")->text(); }
@@ -50,7 +58,7 @@ struct Blog {
     void clickChip(const QString &text) const
     {
         for (QPushButton *chip : screen()->findChildren<QPushButton *>("blogChip"))
-            if (chip->isVisible() && chip->text() == text)
+            if (chip->isVisible() && shownText(chip) == text)
                 return QTest::mouseClick(chip, Qt::LeftButton);
         QFAIL("no such chip");
     }
@@ -106,6 +114,16 @@ private slots:
         QCOMPARE(card->findChild<QLabel *>("blogCardReadingTime")->text(), QStringLiteral("7 min"));
         // An article without an excerpt leaves the line out.
         QVERIFY(!blog.screen()->findChildren<BlogPostCard *>().first()->findChild<QWidget *>("blogCardExcerpt"));
+    }
+
+    void categoryWithAnAmpersandIsShownAndSentAsItStands()
+    {
+        w->backend.on("GET", kBlogPosts, FakeBackend::json(200, blogPageJson(blogPostsJson(1, 1))));
+        w->backend.on("GET", kBlogCategories, FakeBackend::json(200, QJsonArray{"Tips & Tricks"}));
+        Blog blog;
+        QTRY_COMPARE(blog.chips(), (QStringList{"All", "Tips & Tricks"}));
+        blog.clickChip("Tips & Tricks");
+        QTRY_COMPARE(queries().last(), QStringLiteral("page=1&category=Tips+%26+Tricks"));
     }
 
     void loadMoreAppendsTheNextPageOnceUntilTheLast()

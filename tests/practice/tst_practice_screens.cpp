@@ -13,12 +13,14 @@
 #include "ui/route_args.h"
 #include "ui/snack_bar.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTabBar>
 #include <QToolButton>
 #include <QDir>
@@ -49,6 +51,13 @@ T *find(QWidget *root, const QString &name)
     if (!w)
         qWarning("no widget %s", qPrintable(name));
     return w;
+}
+
+// A button's or tab's text as the learner sees it (and a screen reader reads
+// it), with the "&" of a keyboard shortcut taken out.
+QString shownText(QAccessibleInterface *face)
+{
+    return face ? face->text(QAccessible::Name) : QStringLiteral("<none>");
 }
 
 void click(QWidget *w)
@@ -191,6 +200,9 @@ private slots:
         auto placeOf = [setup](const QString &name) { return find(setup, name)->mapTo(setup, QPoint()); };
         auto settle = [] { QTest::qWait(50); };
         const QString englishChip = QStringLiteral("subjectChip_%1").arg(english);
+        // A window made larger before the form is filled in (the panel
+        // column goes and the chips rewrap on fewer lines).
+        root->resize(1100, 800);
         settle();
         const QPoint englishAt = placeOf(englishChip);
         const QPoint perSubjectAt = placeOf(QStringLiteral("questionsPerSubjectEdit"));
@@ -221,6 +233,10 @@ private slots:
         settle();
         QCOMPARE(placeOf(QStringLiteral("questionsPerSubjectEdit")), perSubjectAt);
         QCOMPARE(placeOf(QStringLiteral("startPracticeButton")), startAt);
+        // Every box of the form has the one height.
+        const int boxHeight = find(setup, "classLevelCombo")->height();
+        for (const char *box : {"examYearCombo", "questionsPerSubjectEdit", "hoursCombo", "minutesCombo"})
+            QCOMPARE(find(setup, box)->height(), boxHeight);
         const int jss2 = classes->findData(QStringLiteral("jss2"));
         classes->setCurrentIndex(jss2);
         emit classes->activated(jss2);
@@ -261,6 +277,37 @@ private slots:
         QCOMPARE(row.value("status").toString(), QStringLiteral("completed"));
         QCOMPARE(row.value("score").toInt(), 4);
         QCOMPARE(scalar("SELECT count(*) FROM practice_answers WHERE session_id = ?", {session}).toInt(), 4);
+    }
+
+    void subjectNameWithAnAmpersandShowsAsItStands()
+    {
+        const qint64 subject = addSubject(QStringLiteral("Maths & Stats"), -3);
+        addQuestion(subject);
+        const auto removeRows = qScopeGuard([subject] {
+            exec(QStringLiteral("DELETE FROM likely_questions WHERE subject_id = ?"), {subject});
+            exec(QStringLiteral("DELETE FROM subjects WHERE id = ?"), {subject});
+        });
+        openRoot();
+        QVERIFY(nav()->pushNamed(QStringLiteral("/practice-setup")));
+        auto *setup = qobject_cast<PracticeSetupScreen *>(nav()->top());
+        QTRY_VERIFY(find(setup, "subjectChips")->isVisible());
+        auto *chip = find<QPushButton>(setup, QStringLiteral("subjectChip_%1").arg(subject));
+        QVERIFY(chip);
+        QCOMPARE(shownText(QAccessible::queryAccessibleInterface(chip)), QStringLiteral("Maths & Stats"));
+
+        // The question screen's subject tabs likewise.
+        PracticeSessionArgs args = sessionArgs(QStringLiteral("exam"), 600, 1);
+        QList<SessionQuestion> maths = args.questionsBySubject.value(QStringLiteral("Screen Maths"));
+        maths[0].set(QStringLiteral("subject_name"), QStringLiteral("Maths & Stats"));
+        QuestionsBySubject bySubject;
+        bySubject.insert(QStringLiteral("Maths & Stats"), maths);
+        args.questionsBySubject = bySubject;
+        QuestionScreen *screen = openQuestionScreen(args);
+        QStringList tabs;
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(find<QTabBar>(screen, "subjectTabs"));
+        for (int i = 0; i < bar->childCount(); ++i)
+            tabs << shownText(bar->child(i));
+        QVERIFY2(tabs.contains(QStringLiteral("Maths & Stats")), qPrintable(tabs.join(" | ")));
     }
 
     void startWithoutQuestionsSaysSoAndKeepsTheForm()

@@ -384,7 +384,7 @@ private slots:
         QCOMPARE(find<QLabel>(dialog, "detailTitle")->text(), QStringLiteral("JAMB · 2023"));
         QCOMPARE(find<QLabel>(dialog, "detailSubtitle")->text(), QStringLiteral("Mathematics · jamb"));
         QCOMPARE(dialog->panel()->size(), QSize(qRound(1440 * 0.6), qRound(900 * 0.85)));
-        shoot(dialog, "bank-detail");
+        shoot(root.get(), "bank-detail");
         QPointer<QuestionBankDetailDialog> guard(dialog);
         QTest::mouseClick(find<QPushButton>(dialog, "detailCloseButton"), Qt::LeftButton);
         QTRY_VERIFY(!guard);
@@ -468,6 +468,36 @@ private slots:
         QVERIFY(dialog);
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(!dialog);
+    }
+
+    void fullViewDimsThePageInsideItsWindow()
+    {
+        openScreen(1200, 800);
+        find<QLineEdit>(screen, "bankSearchBox")->setText("heart");
+        clickSearch();
+        QTRY_VERIFY(!cards().isEmpty());
+        const QImage before = root->grab().toImage();
+        QTest::mouseClick(find<QPushButton>(cards().first(), "fullViewButton"), Qt::LeftButton);
+        auto *view = root->findChild<QuestionBankDetailDialog *>();
+        QVERIFY(view);
+        QTRY_VERIFY(view->isVisible());
+        // Drawn by the window itself, so it looks the same with or without a
+        // compositor: outside the panel the page shows through, darkened.
+        QVERIFY(!view->isWindow());
+        const QImage after = root->grab().toImage();
+        for (const QPoint at : {QPoint(10, 10), QPoint(60, 400), QPoint(1190, 790)}) {
+            QVERIFY(!view->panel()->geometry().contains(at));
+            const QColor page = before.pixelColor(at);
+            const QColor shown = after.pixelColor(at);
+            const double keep = 1.0 - 138.0 / 255.0;
+            QVERIFY2(qAbs(shown.red() - page.red() * keep) <= 2 && qAbs(shown.green() - page.green() * keep) <= 2
+                         && qAbs(shown.blue() - page.blue() * keep) <= 2,
+                     qPrintable(QStringLiteral("%1 over %2").arg(shown.name(), page.name())));
+        }
+        // Escape closes it.
+        QPointer<QuestionBankDetailDialog> guard(view);
+        QTest::keyClick(view, Qt::Key_Escape);
+        QTRY_VERIFY(!guard);
     }
 
     void typedTextSearchesAndClearEmptiesThePage()
@@ -569,7 +599,7 @@ private slots:
         auto *dialog = root->findChild<QuestionBankDetailDialog *>();
         QTRY_COMPARE(find<BankImageBox>(dialog, "explanationImageBox")->shown(), BankImageBox::Shown::BrokenFile);
         QVERIFY(dialog->findChild<QWidget *>("explanationSection"));
-        shoot(dialog, "bank-detail-pictures");
+        shoot(root.get(), "bank-detail-pictures");
         dialog->reject();
         QTRY_VERIFY(!root->findChild<QuestionBankDetailDialog *>());
 

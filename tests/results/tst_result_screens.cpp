@@ -7,6 +7,7 @@
 #include "results/session_card.h"
 #include "results/answer_review_screen.h"
 #include "results/session_result_screen.h"
+#include "ui/app_theme.h"
 #include "ui/navigator.h"
 #include "ui/side_column_host.h"
 
@@ -202,6 +203,45 @@ private slots:
         QTRY_COMPARE(first->findChild<ReviewImageBox *>("questionImageBox")->shown(), ReviewImageBox::Shown::Network);
         QTRY_COMPARE(first->findChild<ReviewImageBox *>("explanationImageBox")->shown(), ReviewImageBox::Shown::Network);
         shoot(screen, "review_open_section");
+    }
+
+    void sectionHeaderDrawsItsFiguresInTheirColours_data()
+    {
+        QTest::addColumn<int>("session");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QColor>("percentageColour");
+        QTest::newRow("75% green") << 1 << "Mathematics" << QColor(0xFF059669);
+        QTest::newRow("50% amber") << 1 << "English Language" << QColor(0xFFD97706);
+        QTest::newRow("33% red") << 5 << "Mathematics" << QColor(0xFFDC2626);
+    }
+    void sectionHeaderDrawsItsFiguresInTheirColours()
+    {
+        QFETCH(int, session);
+        QFETCH(QString, subject);
+        QFETCH(QColor, percentageColour);
+        auto *screen = show(new AnswerReviewScreen(f.session[session], std::nullopt), 1100);
+        QPushButton *header = nullptr;
+        for (auto *candidate : screen->findChildren<QPushButton *>("subjectSectionHeader"))
+            if (candidate->parentWidget()->property("subject").toString() == subject)
+                header = candidate;
+        QVERIFY(header);
+        // What reaches the screen: the header as drawn, not the labels' palettes.
+        QWidget *section = header->parentWidget();
+        const QImage drawn = section->grab().toImage();
+        auto drawsIn = [&](const char *name, const QColor &colour) {
+            const QLabel *label = header->findChild<QLabel *>(name);
+            const QRect area(label->mapTo(section, QPoint(0, 0)), label->size());
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x) {
+                    const QColor c = drawn.pixelColor(x, y);
+                    if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 24)
+                        return true;
+                }
+            return false;
+        };
+        QVERIFY(drawsIn("sectionPercentage", percentageColour));
+        QVERIFY(drawsIn("sectionCounts", ui::colors::kGrey600));
+        QVERIFY(!drawsIn("sectionCounts", Qt::black));
     }
 
     void localPictureIsDecodedOnceAndGivesWayWhenItsFileGoes()

@@ -24,10 +24,22 @@ private slots:
         QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
     }
 
+    // Run once more on a double-density screen (see CMakeLists.txt).
+    void iconIsDrawnForTheScreensDensityByDefault()
+    {
+        const qreal density = qEnvironmentVariableIsSet("QT_SCALE_FACTOR") ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble() : 1.0;
+        QCOMPARE(qApp->devicePixelRatio(), density);
+        const QPixmap pixmap = materialPixmap(QStringLiteral("check_circle"), Qt::black, 24);
+        QCOMPARE(pixmap.devicePixelRatio(), density);
+        QCOMPARE(pixmap.size(), QSize(24, 24) * density);
+        const QPixmap fromIcon = materialIcon(QStringLiteral("check_circle"), Qt::black, 24).pixmap(QSize(24, 24), density);
+        QCOMPARE(fromIcon.size(), QSize(24, 24) * density);
+    }
+
     void otherStylesAreReachableByTheirFolder()
     {
-        const QImage filled = materialPixmap(QStringLiteral("help"), Qt::black, 24).toImage();
-        const QImage outlined = materialPixmap(QStringLiteral("outlined/help_outline"), Qt::black, 24).toImage();
+        const QImage filled = materialPixmap(QStringLiteral("help"), Qt::black, 24).toImage().scaled(24, 24);
+        const QImage outlined = materialPixmap(QStringLiteral("outlined/help_outline"), Qt::black, 24).toImage().scaled(24, 24);
         QVERIFY(!filled.isNull());
         QVERIFY(!outlined.isNull());
         // Filled is solid at the centre's left; the outline is hollow there.
