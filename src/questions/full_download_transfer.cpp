@@ -20,9 +20,13 @@ account::HttpResponse abortedResponse()
 }
 
 // Runs on the transfer's thread, from the request to the last byte.
-QCoro::Task<void> deliver(QNetworkAccessManager *manager, account::HttpRequest request, Answer answer)
+QCoro::Task<void> deliver(QNetworkAccessManager *manager, account::HttpRequest request, Answer answer,
+                          std::shared_ptr<std::atomic_bool> aborted)
 {
-    answer->addResult(co_await account::sendHttp(*manager, std::move(request)));
+    const account::HttpResponse response = co_await account::sendHttp(*manager, std::move(request));
+    // An answer cut off by the abort may carry a status of 200 and part of
+    // a body: it must never pass for a whole one.
+    answer->addResult(aborted->load() ? abortedResponse() : response);
     answer->finish();
 }
 
@@ -58,7 +62,7 @@ QCoro::Task<account::HttpResponse> FullDownloadTransfer::send(account::HttpReque
         }
         // One manager per transfer, made on the thread that uses it.
         auto *manager = new QNetworkAccessManager(home);
-        deliver(manager, std::move(request), answer);
+        deliver(manager, std::move(request), answer, aborted);
     };
     QMetaObject::invokeMethod(m_home, std::move(start), Qt::QueuedConnection);
     co_return co_await answered;
