@@ -34,6 +34,9 @@ const char *const kInsertQuestionSql =
 namespace {
 
 constexpr std::chrono::milliseconds kDownloadTimeout{120000};
+// The whole bank comes as one body; the usual cap of an answer is far too small.
+constexpr qint64 kMaxDownloadBytes = 256LL * 1024 * 1024;
+const QString kClosing = QStringLiteral("the download was stopped: the application is closing");
 
 // Where a running download stands, so that an application that closes can
 // end it without cutting the replacement or losing the time of a download
@@ -78,10 +81,6 @@ struct RunScope {
         run->moveTo(Stage::Ended);
     }
 };
-
-const QString kClosing = QStringLiteral("the download was stopped: the application is closing");
-// The whole bank comes as one body; the usual cap of an answer is far too small.
-constexpr qint64 kMaxDownloadBytes = 256LL * 1024 * 1024;
 
 bool isAbsent(const QJsonValue &value)
 {

@@ -187,7 +187,8 @@ private slots:
         QTest::newRow("during the transfer") << QByteArray("POST /v1/sync/download-full") << 2 << qint64(4)
                                              << QStringLiteral("2026-01-01T08:00:00.000");
         // The new bank is in and its pictures are being fetched: its time is
-        // written before the database closes.
+        // written before the database closes. A termination signal ends the
+        // application through this same close request.
         QTest::newRow("after the replacement") << QByteArray("GET /v1/images/slow.png") << 3 << qint64(0)
                                                << QStringLiteral("2026-03-05T09:07:00.000");
     }
