@@ -184,10 +184,32 @@ QString successMessage(const PictureCounts &pictures)
         .arg(pictures.failed + pictures.fetched);
 }
 
-QCoro::Task<qint64> countRows(const char *sql)
+struct BankCounts {
+    qint64 subjects = 0;
+    qint64 questions = 0;
+};
+
+// Counting a freshly filled bank of tens of megabytes reads much of it: on a
+// worker, like the replacement.
+QCoro::Task<BankCounts> countBank()
 {
-    const auto rows = co_await db::AppDatabase::rawQuery(QString::fromUtf8(sql));
-    co_return rows && !rows->isEmpty() ? rows->first().value(QStringLiteral("count")).toLongLong() : 0;
+    auto counts = std::make_shared<BankCounts>();
+    std::function<Status(db::Connection &)> work = [counts](db::Connection &connection) -> Status {
+        const std::pair<const char *, qint64 *> queries[] = {
+            {"SELECT COUNT(*) as count FROM subjects", &counts->subjects},
+            {"SELECT COUNT(*) as count FROM likely_questions", &counts->questions}};
+        for (const auto &[sql, target] : queries) {
+            const auto rows = connection.select(QString::fromUtf8(sql));
+            if (!rows)
+                return rows.failure();
+            *target = rows->isEmpty() ? 0 : rows->first().value(QStringLiteral("count")).toLongLong();
+        }
+        return success();
+    };
+    const Status counted = co_await db::runInTransactionOnWorker(std::move(work));
+    if (!counted)
+        logLine(QStringLiteral("Error counting the downloaded bank: ") + counted.error());
+    co_return *counts;
 }
 
 // Everything after a 200 answer that decoded as a success.
@@ -223,8 +245,9 @@ QCoro::Task<DownloadResult> storeDownload(FullDownloadBody body, std::shared_ptr
     run->moveTo(Stage::Finishing);
     co_await saveLastSyncTime();
     result.message = successMessage(result.pictures);
-    result.subjects = co_await countRows("SELECT COUNT(*) as count FROM subjects");
-    result.questions = co_await countRows("SELECT COUNT(*) as count FROM likely_questions");
+    const BankCounts counts = co_await countBank();
+    result.subjects = counts.subjects;
+    result.questions = counts.questions;
     result.serverStats = body.stats;
     result.lastUpdated = nowIsoLocal();
     // Freeing a decoded bank of tens of thousands of objects takes a good
