@@ -3,13 +3,15 @@
 // decode and store the answer, the time of a bare bulk insert of the same rows
 // through the same connection, the whole download, and the longest time the
 // window's thread was held up while each ran, beside a control (a worker that
-// only spins) and the transfer alone.
+// only spins) and the transfer alone, on the window's thread and on the
+// download's own.
 #include "account/device_identity.h"
 #include "account/api_config.h"
 #include "account/http_client.h"
 #include "database/app_database.h"
 #include "platform/image_files.h"
 #include "questions/full_download.h"
+#include "questions/full_download_transfer.h"
 #include "support/fake_backend.h"
 #include "support/test_env.h"
 
@@ -98,6 +100,8 @@ struct Figures {
     qint64 bareInsertMs = 0;
     qint64 transferMs = 0;
     qint64 transferStallMs = 0;
+    qint64 workerTransferMs = 0;
+    qint64 workerTransferStallMs = 0;
     qint64 downloadMs = 0;
     qint64 downloadStallMs = 0;
     bool ok = true;
@@ -162,7 +166,8 @@ QCoro::Task<Figures> measure(QByteArray body)
     f.bareInsertMs = clock.elapsed();
     f.ok = f.ok && bare.ok();
 
-    // The transfer alone through the one HTTP helper, for comparison.
+    // The transfer alone through the one HTTP helper, on the window's thread
+    // and on the transfer thread that the download uses.
     account::HttpRequest request;
     request.method = "POST";
     request.url = account::endpointUrl(account::apiBaseUrl(), QStringLiteral("/v1/sync/download-full"));
@@ -174,6 +179,14 @@ QCoro::Task<Figures> measure(QByteArray body)
     f.transferMs = clock.elapsed();
     f.transferStallMs = watch.stop();
     f.ok = f.ok && response.status == 200;
+
+    watch.start();
+    clock.restart();
+    FullDownloadTransfer transfer;
+    const account::HttpResponse onWorker = co_await transfer.send(request);
+    f.workerTransferMs = clock.elapsed();
+    f.workerTransferStallMs = watch.stop();
+    f.ok = f.ok && onWorker.status == 200 && onWorker.body.size() == response.body.size();
 
     watch.start();
     clock.restart();
@@ -213,6 +226,9 @@ int main(int argc, char **argv)
     server->start();
     ready.acquire();
     test::pointApiAt(folder.path(), baseUrl);
+    // A learner who may download has signed this device in, so its id exists
+    // already; making it would time a first write of the preference store.
+    (void)account::getDeviceId();
     if (!QCoro::waitFor(db::AppDatabase::getDatabase()).ok()) {
         std::fprintf(stderr, "the database did not open\n");
         return 1;
@@ -229,9 +245,13 @@ int main(int argc, char **argv)
                 f.decodeAndReplaceMs, f.decodeAndReplaceStallMs);
     std::printf("bare bulk insert, same rows: %5lld ms (ratio %.2f)\n", f.bareInsertMs,
                 f.bareInsertMs > 0 ? double(f.decodeAndReplaceMs) / double(f.bareInsertMs) : 0.0);
-    std::printf("transfer alone (sendHttp):     %5lld ms (window thread held at most %lld ms)\n", f.transferMs,
+    std::printf("transfer alone, window thread: %5lld ms (window thread held at most %lld ms)\n", f.transferMs,
                 f.transferStallMs);
+    std::printf("transfer alone, its own thread: %4lld ms (window thread held at most %lld ms)\n",
+                f.workerTransferMs, f.workerTransferStallMs);
     std::printf("whole download from 127.0.0.1: %5lld ms (window thread held at most %lld ms)\n", f.downloadMs,
+                f.downloadStallMs);
+    std::printf("longest hold of the window thread during the whole download: %lld ms (goal: at most 50 ms)\n",
                 f.downloadStallMs);
     std::printf("%s\n", f.ok ? "all steps succeeded" : "A STEP FAILED");
     QMetaObject::invokeMethod(serverLoop, [serverLoop] { serverLoop->quit(); });

@@ -79,6 +79,11 @@ bool carriesCredentials(const HttpRequest &request)
 
 QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
 {
+    co_return co_await sendHttp(networkManager(), std::move(request));
+}
+
+QCoro::Task<HttpResponse> sendHttp(QNetworkAccessManager &manager, HttpRequest request)
+{
     if (carriesCredentials(request) && !mayCarryCredentials(request.url)) {
         // The device id works as a password and the token as a key: on a
         // plain connection anyone on the way could read them.
@@ -99,8 +104,8 @@ QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
 
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        request.body ? networkManager().sendCustomRequest(networkRequest, request.method, *request.body)
-                     : networkManager().sendCustomRequest(networkRequest, request.method));
+        request.body ? manager.sendCustomRequest(networkRequest, request.method, *request.body)
+                     : manager.sendCustomRequest(networkRequest, request.method));
 
     // The reply's own transfer timeout only measures silence; a server that
     // trickles bytes would keep it alive forever. This timer bounds the total.

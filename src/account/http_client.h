@@ -69,6 +69,11 @@ bool carriesCredentials(const HttpRequest &request);
 // any byte of an answer (it cannot be turned off per request).
 QCoro::Task<HttpResponse> sendHttp(HttpRequest request);
 
+// The same call on `manager` instead of the process's own, with the same
+// rules; it runs on the thread `manager` lives on, so a caller may keep a
+// large transfer off the window's thread.
+QCoro::Task<HttpResponse> sendHttp(QNetworkAccessManager &manager, HttpRequest request);
+
 // Tests run the 10 s to 120 s deadlines in milliseconds: every deadline is
 // multiplied by this factor (1 restores real time).
 void setDeadlineScale(double scale);

@@ -4,6 +4,7 @@
 #include "app/app_routes.h"
 #include "database/app_database.h"
 #include "platform/logging.h"
+#include "questions/full_download.h"
 #include "ui/app_theme.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -12,6 +13,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QPointer>
 #include <QScreen>
 
 namespace tavimo::app {
@@ -115,11 +117,27 @@ void AppRoot::onWindowClose()
         return;
     m_closing = true;
     logLine(QStringLiteral("Window close requested - encrypting database before exit"));
+    // Out of sight at once, with the dialogs it owns, even while a running
+    // download still has to end.
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow())
+            child->hide();
+    }
+    hide();
+    closeWhenDownloadEnded();
+}
+
+QCoro::Task<void> AppRoot::closeWhenDownloadEnded()
+{
+    QPointer<AppRoot> self(this);
+    // A download of study materials is never cut inside its replacement, and
+    // a bank that has been replaced gets its time written first.
+    co_await questions::endFullDownloadForQuit();
     // A reply that arrives while the window goes away must not reopen the file.
     db::AppDatabase::setQuitting(true);
     db::AppDatabase::closeDatabase();
-    hide();
-    deleteLater();
+    if (self)
+        self->deleteLater();
 }
 
 } // namespace tavimo::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QMainWindow>
 
 namespace tavimo::ui {
@@ -40,6 +41,7 @@ protected:
 
 private:
     void onWindowClose();
+    QCoro::Task<void> closeWhenDownloadEnded();
 
     ui::Navigator *m_navigator;
     ui::SnackBarHost *m_snackBars;

@@ -9,13 +9,16 @@
 #include "platform/clock.h"
 #include "platform/image_files.h"
 #include "platform/logging.h"
+#include "questions/full_download_transfer.h"
 #include "questions/image_backend.h"
 
 #include <QCoroFuture>
+#include <QCoroSignal>
 #include <QJsonDocument>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
+#include <memory>
 
 namespace tavimo::questions {
 
@@ -33,6 +36,51 @@ namespace {
 constexpr std::chrono::milliseconds kDownloadTimeout{120000};
 // The whole bank comes as one body; the usual cap of an answer is far too small.
 constexpr qint64 kMaxDownloadBytes = 256LL * 1024 * 1024;
+const QString kClosing = QStringLiteral("the download was stopped: the application is closing");
+
+// Where a running download stands, so that an application that closes can
+// end it without cutting the replacement or losing the time of a download
+// whose bank is already in.
+enum class Stage { Starting, Transfer, Replacing, Pictures, Finishing, Ended };
+
+class DownloadRun : public QObject {
+    Q_OBJECT
+public:
+    Stage stage = Stage::Starting;
+    // The application is closing: start nothing more.
+    bool closing = false;
+    // The closing application wrote the time itself while the pictures were
+    // fetched: the download touches the store no more.
+    bool abandoned = false;
+    FullDownloadTransfer *transfer = nullptr;
+
+    void moveTo(Stage next)
+    {
+        stage = next;
+        emit moved();
+    }
+
+signals:
+    void moved();
+};
+
+std::shared_ptr<DownloadRun> &runningDownload()
+{
+    static std::shared_ptr<DownloadRun> running;
+    return running;
+}
+
+// Marks the download ended however its coroutine returns.
+struct RunScope {
+    std::shared_ptr<DownloadRun> run = std::make_shared<DownloadRun>();
+    RunScope() { runningDownload() = run; }
+    ~RunScope()
+    {
+        if (runningDownload() == run)
+            runningDownload().reset();
+        run->moveTo(Stage::Ended);
+    }
+};
 
 bool isAbsent(const QJsonValue &value)
 {
@@ -136,14 +184,36 @@ QString successMessage(const PictureCounts &pictures)
         .arg(pictures.failed + pictures.fetched);
 }
 
-QCoro::Task<qint64> countRows(const char *sql)
+struct BankCounts {
+    qint64 subjects = 0;
+    qint64 questions = 0;
+};
+
+// Counting a freshly filled bank of tens of megabytes reads much of it: on a
+// worker, like the replacement.
+QCoro::Task<BankCounts> countBank()
 {
-    const auto rows = co_await db::AppDatabase::rawQuery(QString::fromUtf8(sql));
-    co_return rows && !rows->isEmpty() ? rows->first().value(QStringLiteral("count")).toLongLong() : 0;
+    auto counts = std::make_shared<BankCounts>();
+    std::function<Status(db::Connection &)> work = [counts](db::Connection &connection) -> Status {
+        const std::pair<const char *, qint64 *> queries[] = {
+            {"SELECT COUNT(*) as count FROM subjects", &counts->subjects},
+            {"SELECT COUNT(*) as count FROM likely_questions", &counts->questions}};
+        for (const auto &[sql, target] : queries) {
+            const auto rows = connection.select(QString::fromUtf8(sql));
+            if (!rows)
+                return rows.failure();
+            *target = rows->isEmpty() ? 0 : rows->first().value(QStringLiteral("count")).toLongLong();
+        }
+        return success();
+    };
+    const Status counted = co_await db::runInTransactionOnWorker(std::move(work));
+    if (!counted)
+        logLine(QStringLiteral("Error counting the downloaded bank: ") + counted.error());
+    co_return *counts;
 }
 
 // Everything after a 200 answer that decoded as a success.
-QCoro::Task<DownloadResult> storeDownload(FullDownloadBody body)
+QCoro::Task<DownloadResult> storeDownload(FullDownloadBody body, std::shared_ptr<DownloadRun> run)
 {
     logLine(QStringLiteral("Server data: %1 subjects, %2 questions")
                 .arg(body.stats.value(QLatin1String("subjects")).toVariant().toString(),
@@ -154,16 +224,30 @@ QCoro::Task<DownloadResult> storeDownload(FullDownloadBody body)
         logLine(QStringLiteral("Error downloading database: ") + download_text::kNothingSent);
         co_return failed(download_text::kNothingSent, download_text::kNothingSent);
     }
+    if (run->closing)
+        co_return exceptionResult(kClosing);
+    run->moveTo(Stage::Replacing);
     if (!co_await replaceLocalContent(body.questions, body.subjects))
         co_return failed(QStringLiteral("Failed to save data to local database"),
                          QStringLiteral("Database transaction failed"));
     DownloadResult result;
-    result.pictures = co_await downloadQuestionImages(body.questions);
-    co_await saveLastSyncTime();
     result.success = true;
+    // A closing application gets the new bank's time written at once; the
+    // pictures are fetched by the next download.
+    if (!run->closing) {
+        run->moveTo(Stage::Pictures);
+        result.pictures = co_await downloadQuestionImages(body.questions);
+        if (run->abandoned) {
+            result.message = successMessage(result.pictures);
+            co_return result;
+        }
+    }
+    run->moveTo(Stage::Finishing);
+    co_await saveLastSyncTime();
     result.message = successMessage(result.pictures);
-    result.subjects = co_await countRows("SELECT COUNT(*) as count FROM subjects");
-    result.questions = co_await countRows("SELECT COUNT(*) as count FROM likely_questions");
+    const BankCounts counts = co_await countBank();
+    result.subjects = counts.subjects;
+    result.questions = counts.questions;
     result.serverStats = body.stats;
     result.lastUpdated = nowIsoLocal();
     // Freeing a decoded bank of tens of thousands of objects takes a good
@@ -210,6 +294,8 @@ QCoro::Task<Result<FullDownloadBody>> decodeFullDownload(QByteArray body)
 
 QCoro::Task<DownloadResult> downloadFullDatabase()
 {
+    const RunScope scope;
+    const std::shared_ptr<DownloadRun> run = scope.run;
     const QString baseUrl = account::apiBaseUrl();
     const auto token = co_await account::AuthService::getAccessToken();
     if (!token)
@@ -237,7 +323,15 @@ QCoro::Task<DownloadResult> downloadFullDatabase()
     logLine(QStringLiteral("Request headers:"));
     logLine(QStringLiteral("   X-Device-Id: ") + account::maskedDeviceId(*deviceId));
 
-    const account::HttpResponse response = co_await account::sendHttp(request);
+    if (run->closing)
+        co_return exceptionResult(kClosing);
+    FullDownloadTransfer transfer;
+    run->transfer = &transfer;
+    run->moveTo(Stage::Transfer);
+    const account::HttpResponse response = co_await transfer.send(std::move(request));
+    run->transfer = nullptr;
+    if (run->closing)
+        co_return exceptionResult(kClosing);
     if (!response.answered())
         co_return exceptionResult(response.error);
     logLine(QStringLiteral("Full download response status: %1").arg(response.status));
@@ -249,12 +343,14 @@ QCoro::Task<DownloadResult> downloadFullDatabase()
         auto decoded = co_await decodeFullDownload(response.body);
         if (!decoded)
             co_return exceptionResult(decoded.error());
+        if (run->closing)
+            co_return exceptionResult(kClosing);
         if (!decoded->success) {
             const QString error = decoded->serverError.isEmpty() ? QStringLiteral("Server returned error")
                                                                  : decoded->serverError;
             co_return failed(error, QStringLiteral("Server error"));
         }
-        co_return co_await storeDownload(std::move(decoded).value());
+        co_return co_await storeDownload(std::move(decoded).value(), run);
     }
     if (response.status == 403) {
         DownloadResult result = failed(QStringLiteral("Access denied"), refusalMessage(response.body));
@@ -324,16 +420,45 @@ QCoro::Task<bool> replaceLocalContent(QJsonArray questions, QJsonArray subjects)
 
 QCoro::Task<void> saveLastSyncTime()
 {
-    Status s = co_await db::AppDatabase::rawExecute(
-        QStringLiteral("CREATE TABLE IF NOT EXISTS metadata (key TEXT PRIMARY KEY, value TEXT)"));
-    if (s) {
-        QVariantList params;
-        params << QStringLiteral("last_full_sync") << nowIsoLocal();
-        s = co_await db::AppDatabase::rawExecute(
-            QStringLiteral("INSERT OR REPLACE INTO metadata (key, value) VALUES (?, ?)"), params);
-    }
+    const QString now = nowIsoLocal();
+    // The write waits for the disk: on a worker, so that the window goes on
+    // drawing meanwhile.
+    std::function<Status(db::Connection &)> work = [now](db::Connection &connection) -> Status {
+        if (Status s = connection.execute(
+                QStringLiteral("CREATE TABLE IF NOT EXISTS metadata (key TEXT PRIMARY KEY, value TEXT)"));
+            !s)
+            return s;
+        return connection.execute(QStringLiteral("INSERT OR REPLACE INTO metadata (key, value) VALUES (?, ?)"),
+                                  QVariantList{QStringLiteral("last_full_sync"), now});
+    };
+    const Status s = co_await db::runInTransactionOnWorker(std::move(work));
     if (!s)
         logLine(QStringLiteral("Error saving last sync time: ") + s.error());
 }
 
+QCoro::Task<void> endFullDownloadForQuit()
+{
+    const std::shared_ptr<DownloadRun> run = runningDownload();
+    if (!run)
+        co_return;
+    run->closing = true;
+    logLine(QStringLiteral("Ending the running download of study materials before exit"));
+    // A replacement is never cut, and a bank just replaced gets its time:
+    // both are waited for.
+    while (run->stage == Stage::Replacing || run->stage == Stage::Finishing)
+        co_await qCoro(run.get(), &DownloadRun::moved);
+    if (run->stage == Stage::Pictures) {
+        run->abandoned = true;
+        co_await saveLastSyncTime();
+        co_return;
+    }
+    if (run->stage == Stage::Ended)
+        co_return;
+    // Still before the replacement: nothing has changed, and nothing will.
+    if (run->transfer)
+        run->transfer->abort();
+}
+
 } // namespace tavimo::questions
+
+#include "full_download.moc"

@@ -65,6 +65,14 @@ QCoro::Task<bool> replaceLocalContent(QJsonArray questions, QJsonArray subjects)
 // Writes `last_full_sync`; a failure is logged and swallowed.
 QCoro::Task<void> saveLastSyncTime();
 
+// For an application that is closing: ends a running full download and
+// returns once the database may be closed. A transfer still under way is
+// aborted (nothing has changed yet); a replacement under way is waited for,
+// never cut; once the new bank is in, `last_full_sync` is written before this
+// returns, and the pictures not fetched yet are left to the next download.
+// Returns at once when no download runs.
+QCoro::Task<void> endFullDownloadForQuit();
+
 // The two insert statements, one row each (the benchmark uses them too).
 extern const char *const kInsertSubjectSql;
 extern const char *const kInsertQuestionSql;

@@ -3,6 +3,7 @@
 #include "ui/app_theme.h"
 #include "ui/material_icons.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,11 +11,41 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace tavimo::questions {
 namespace {
 
 using namespace ui::colors;
+
+// The user's input that a modal dialog keeps from the window behind it.
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
 
 QPushButton *button(const QString &text, const QString &name, const QColor &background, const QColor &foreground,
                     QWidget *parent)
@@ -92,7 +123,7 @@ DownloadProgressDialog::DownloadProgressDialog(QWidget *parent) : QDialog(parent
 {
     setObjectName(QStringLiteral("downloadProgressDialog"));
     setWindowTitle(QStringLiteral("Downloading Study Materials"));
-    setModal(true);
+    // Not a Qt modal dialog: see showEvent.
     setFixedWidth(460);
     setMaximumHeight(kMaxHeight);
     setStyleSheet(QStringLiteral("QDialog { background: white; }"));
@@ -196,6 +227,41 @@ void DownloadProgressDialog::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Escape && m_downloading)
         return;
     QDialog::keyPressEvent(event);
+}
+
+void DownloadProgressDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    qApp->installEventFilter(this);
+}
+
+void DownloadProgressDialog::hideEvent(QHideEvent *event)
+{
+    qApp->removeEventFilter(this);
+    QDialog::hideEvent(event);
+}
+
+bool DownloadProgressDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    QWidget *behind = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!behind || behind == this)
+        return false;
+    const bool toBehind = (watched->isWindowType() && watched == static_cast<QObject *>(behind->windowHandle()))
+        || (watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == behind);
+    if (!toBehind)
+        return false;
+    if (event->type() == QEvent::WindowActivate && watched == behind) {
+        // As with a modal dialog, going to the window brings the dialog back.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                raise();
+                activateWindow();
+            },
+            Qt::QueuedConnection);
+        return false;
+    }
+    return isUserInput(event->type());
 }
 
 void DownloadProgressDialog::reject()

@@ -25,7 +25,10 @@ public:
 
 // The progress of one download: a turning bar, a warning, and the lines of
 // the download's log. It cannot be dismissed while the download runs; once it
-// has ended, "CLOSE" appears.
+// has ended, "CLOSE" appears. While shown it holds the window behind it as a
+// modal dialog would, except for the window's close request: Qt drops that
+// for a window a modal dialog blocks, and closing the application during a
+// download must still work.
 class DownloadProgressDialog : public QDialog {
     Q_OBJECT
 public:
@@ -46,6 +49,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void reject() override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QVBoxLayout *m_lines;

@@ -319,7 +319,8 @@ void StudyMaterialsScreen::showDownloadDialog()
     m_dialog = new DownloadProgressDialog(window());
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_dialog->showState(m_downloadLog, m_isDownloading);
-    m_dialog->open();
+    m_dialog->show();
+    m_dialog->activateWindow();
 }
 
 void StudyMaterialsScreen::setDownloadState(const QStringList &lines, bool downloading)

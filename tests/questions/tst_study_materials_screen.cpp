@@ -4,8 +4,10 @@
 #include "questions/study_materials_screen.h"
 #include "ui/snack_bar.h"
 
+#include <QEventLoop>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace tavimo;
@@ -40,6 +42,8 @@ class TestStudyMaterialsScreen : public QObject {
     Q_OBJECT
     std::unique_ptr<TestEnv> shared;
     std::unique_ptr<MaterialsWorld> w;
+    // The database's key, kept to open the file again after the window closed it.
+    QHash<QString, QString> databaseKey;
     std::unique_ptr<app::AppRoot> root;
     StudyMaterialsScreen *screen = nullptr;
 
@@ -74,11 +78,13 @@ private slots:
     {
         shared = std::make_unique<TestEnv>();
         QVERIFY(await(db::AppDatabase::getDatabase()).ok());
+        databaseKey = shared->keys->entries;
     }
     void cleanupTestCase() { shared.reset(); }
     void init() { w = std::make_unique<MaterialsWorld>(*shared); }
     void cleanup()
     {
+        db::AppDatabase::setQuitting(false);
         root.reset();
         screen = nullptr;
         w.reset();
@@ -169,6 +175,79 @@ private slots:
         QVERIFY(close->isVisible());
         QTest::mouseClick(close, Qt::LeftButton);
         QTRY_VERIFY(!screen->progressDialog());
+    }
+
+    void closingTheWindowDuringADownloadEndsItCleanlyAndQuits_data()
+    {
+        QTest::addColumn<QByteArray>("waitFor");
+        QTest::addColumn<int>("subjects");
+        QTest::addColumn<qint64>("history");
+        QTest::addColumn<QString>("lastSync");
+        // Half the answer has arrived, the rest is held back: the old bank stays.
+        QTest::newRow("during the transfer") << QByteArray("POST /v1/sync/download-full") << 2 << qint64(4)
+                                             << QStringLiteral("2026-01-01T08:00:00.000");
+        // The new bank is in and its pictures are being fetched: its time is
+        // written before the database closes. A termination signal ends the
+        // application through this same close request.
+        QTest::newRow("after the replacement") << QByteArray("GET /v1/images/slow.png") << 3 << qint64(0)
+                                               << QStringLiteral("2026-03-05T09:07:00.000");
+    }
+    void closingTheWindowDuringADownloadEndsItCleanlyAndQuits()
+    {
+        QFETCH(QByteArray, waitFor);
+        QFETCH(int, subjects);
+        QFETCH(qint64, history);
+        QFETCH(QString, lastSync);
+        QJsonObject pictured = questionPayload(1, 1, QStringLiteral("a"));
+        pictured.insert(QStringLiteral("question_image"), QStringLiteral("media/slow.png"));
+        FakeBackend::Reply bank = FakeBackend::raw(
+            200, downloadBody({subjectPayload(1, QStringLiteral("Mathematics"), QStringLiteral("MTH")),
+                               subjectPayload(2, QStringLiteral("Physics"), QStringLiteral("PHY")),
+                               subjectPayload(3, QStringLiteral("Biology"), QStringLiteral("BIO"))},
+                              {pictured, questionPayload(2, 2, "b")}));
+        if (waitFor.startsWith("POST"))
+            bank.pauseHalfway = 30s;
+        w->backend.on("POST", QStringLiteral("/v1/sync/download-full"), bank);
+        w->backend.on("GET", QStringLiteral("/v1/images/slow.png"), FakeBackend::raw(200, pngBytes(), 30s));
+        const QList<QByteArray> request = waitFor.split(' ');
+        open();
+        QTRY_COMPARE(find<QLabel>(screen, "subjectCount")->text(), QStringLiteral("2"));
+        screen->startDownload();
+        QTRY_COMPARE_WITH_TIMEOUT(w->backend.count(request.at(0), QString::fromUtf8(request.at(1))), 1, 20000);
+        QVERIFY(screen->isDownloading());
+        QVERIFY(screen->progressDialog()->isVisible());
+
+        // The dialog holds the window behind it: a press there reaches nothing...
+        auto *back = find<QToolButton>(screen, "backButton");
+        const QPoint onBack = back->mapTo(root.get(), back->rect().center());
+        QTest::mousePress(root->windowHandle(), Qt::LeftButton, {}, onBack);
+        QVERIFY(!back->isDown());
+        QTest::mouseRelease(root->windowHandle(), Qt::LeftButton, {}, onBack);
+        // ...but no modal window blocks it, for Qt drops the close button's
+        // request to a blocked window.
+        QCOMPARE(QGuiApplication::modalWindow(), nullptr);
+
+        // The close request, and the application's loop that ends with the window.
+        QPointer<app::AppRoot> window = root.release();
+        QEventLoop application;
+        connect(window, &QObject::destroyed, &application, &QEventLoop::quit);
+        QTimer::singleShot(10000, &application, &QEventLoop::quit);
+        QElapsedTimer closing;
+        closing.start();
+        window->close();
+        QVERIFY(!window->isVisible());
+        if (window)
+            application.exec();
+        QVERIFY2(window.isNull(), "the application is still running 10 s after the close request");
+        QVERIFY(closing.elapsed() < 5000);
+        QVERIFY(!db::AppDatabase::isOpen());
+
+        db::AppDatabase::setQuitting(false);
+        w->env.keys->entries.insert(databaseKey);
+        QCOMPARE(MaterialsWorld::count("subjects"), subjects);
+        QCOMPARE(MaterialsWorld::count("likely_questions"), subjects == 3 ? 2 : 1);
+        QCOMPARE(MaterialsWorld::history(), history);
+        QCOMPARE(MaterialsWorld::lastSync(), lastSync);
     }
 
     void lineStyles_data()
