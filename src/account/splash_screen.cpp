@@ -86,23 +86,33 @@ QString notWritableHint(const QString &folder)
 }
 
 // What the hint says after a failed attempt: a cause the user can act on
-// where one is known, else the connection.
-QString failureHint(bool deviceIdFailed)
+// where one is known, else the connection. `writeFailure` is the store's
+// refusal of the trial write, when that is what failed.
+QString failureHint(bool deviceIdFailed, const std::optional<Failure> &writeFailure)
 {
-    if (const auto failure = db::AppDatabase::lastOpeningFailure()) {
-        if (failure->cause == FailureCause::KeyStoreLocked)
-            return QString::fromLatin1(SplashScreen::kKeyringLockedHint);
-        if (failure->cause == FailureCause::KeyStoreUnavailable)
-            return QString::fromLatin1(SplashScreen::kKeyringUnavailableHint);
-    }
+    std::optional<FailureCause> cause;
+    if (const auto failure = db::AppDatabase::lastOpeningFailure())
+        cause = failure->cause;
+    else if (writeFailure)
+        cause = writeFailure->cause;
+    if (cause == FailureCause::KeyStoreLocked)
+        return QString::fromLatin1(SplashScreen::kKeyringLockedHint);
+    if (cause == FailureCause::KeyStoreUnavailable)
+        return QString::fromLatin1(SplashScreen::kKeyringUnavailableHint);
     if (deviceIdFailed) {
         const QString preferences = QFileInfo(openPreferences()->fileName()).absolutePath();
         if (!isWritableFolder(preferences))
             return notWritableHint(preferences);
     }
-    const QString data = QFileInfo(db::AppDatabase::getDatabasePath()).absolutePath();
+    const QString file = db::AppDatabase::getDatabasePath();
+    const QString data = QFileInfo(file).absolutePath();
+    if (cause == FailureCause::DiskFull)
+        return QString::fromLatin1(SplashScreen::kDiskFullHint) + QDir::toNativeSeparators(data);
     if (!isWritableFolder(data))
         return notWritableHint(data);
+    // The folder takes new files, so the file itself refuses writes.
+    if (cause == FailureCause::DataNotWritable)
+        return notWritableHint(file);
     return QString::fromLatin1(SplashScreen::kConnectionHint);
 }
 } // namespace
@@ -217,6 +227,7 @@ QCoro::Task<void> SplashScreen::initializeAccount(QPointer<SplashScreen> self)
     if (!self)
         co_return;
     ++self->m_attempts;
+    self->m_writeFailure.reset();
     self->setStatus(QString::fromUtf8("Preparing your dashboard..."));
 
     const auto deviceId = getDeviceId();
@@ -240,6 +251,18 @@ QCoro::Task<void> SplashScreen::initializeAccount(QPointer<SplashScreen> self)
     const QString status = answer->status;
     if (status == outcome::kAccountReady || status == outcome::kExists || status == outcome::kSynced
         || status == outcome::kOfflineAccountCreated) {
+        // An existing account needs no write to be found, but every practice
+        // session ends in one: a store that refuses writes keeps the gate
+        // closed rather than lose the learner's first result.
+        const Status writable = co_await db::AppDatabase::checkWritable();
+        if (!self)
+            co_return;
+        if (!writable) {
+            logLine(QString::fromUtf8("Initialization error: ") + writable.error());
+            self->m_writeFailure = writable.failure();
+            co_await backOffAndRetry(self);
+            co_return;
+        }
         logLine(QString::fromUtf8("Account ready, navigating to home"));
         self->goHome();
         co_return;
@@ -256,7 +279,7 @@ QCoro::Task<void> SplashScreen::backOffAndRetry(QPointer<SplashScreen> self)
     co_await QCoro::sleepFor(scaled(retryWait(self->m_failures)));
     if (!self)
         co_return;
-    self->showHint(failureHint(self->m_deviceIdFailed));
+    self->showHint(failureHint(self->m_deviceIdFailed, self->m_writeFailure));
     self->setStatus(QString::fromUtf8("Still connecting..."));
     // The next attempt runs on its own; this one ends here.
     initializeAccount(self);

@@ -7,17 +7,19 @@
 #include <QWidget>
 
 #include <chrono>
+#include <optional>
 
 class QLabel;
 
 namespace tavimo::account {
 
 // The first screen: a logo page that runs the device account bootstrap until
-// the device has an account, then leaves the home dashboard as the only
-// screen. It has no buttons and no time limit; a failed attempt is retried
-// after a growing pause, without end. Its hint names the cause of the
-// failures where the user can act on it (a locked or missing keyring, a
-// folder that cannot be written), else the connection.
+// the device has an account and the store takes writes, then leaves the
+// home dashboard as the only screen. It has no buttons and no time limit; a
+// failed attempt is retried after a growing pause, without end. Its hint
+// names the cause of the failures where the user can act on it (a locked or
+// missing keyring, a folder or file that cannot be written, a full disk),
+// else the connection.
 class SplashScreen : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +35,7 @@ public:
     static constexpr const char *kKeyringLockedHint = "Your keyring is locked: unlock it to continue";
     static constexpr const char *kKeyringUnavailableHint = "No keyring service is available to keep your data safe";
     static constexpr const char *kFolderNotWritableHint = "The data folder is not writable: ";
+    static constexpr const char *kDiskFullHint = "The disk holding the data folder is full: ";
     static constexpr const char *kLogoResource = ":/assets/images/logo.png";
     static constexpr const char *kHomeRoute = "/home";
 
@@ -61,6 +64,8 @@ private:
     int m_attempts = 0;
     int m_failures = 0;
     bool m_deviceIdFailed = false;
+    // Why the store refused the latest attempt's trial write, if it did.
+    std::optional<Failure> m_writeFailure;
 };
 
 } // namespace tavimo::account

@@ -28,6 +28,7 @@ QCoro::Task<void> startAndShow()
     rootWindow() = root;
     QObject::connect(root, &QObject::destroyed, qApp, &QCoreApplication::quit);
     root->show();
+    co_await tavimo::app::runAfterFirstWindow();
 }
 
 void bringToFront()

@@ -73,4 +73,15 @@ QCoro::Task<void> runStartup()
         logLine(QString::fromUtf8("Error initializing ConnectivityService: ") + connectivity.error());
 }
 
+QCoro::Task<void> runAfterFirstWindow()
+{
+    const auto damaged = co_await db::AppDatabase::checkForDamage();
+    if (!damaged)
+        logLine(QString::fromUtf8("Database check could not run: ") + damaged.error());
+    else if (*damaged)
+        logLine(QString::fromUtf8("Damaged database set aside and its history recovered"));
+    else
+        logLine(QString::fromUtf8("Database check found no damage"));
+}
+
 } // namespace tavimo::app

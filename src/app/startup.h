@@ -12,4 +12,8 @@ bool mathRendererWarmedUp();
 // each failure becomes one log line and the next step runs.
 QCoro::Task<void> runStartup();
 
+// What waits until the first window is shown: the look at every page of the
+// database, which reads the whole file.
+QCoro::Task<void> runAfterFirstWindow();
+
 } // namespace tavimo::app

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
@@ -38,6 +39,13 @@ struct State {
     Failure lastOpeningError;
     bool lastOpeningFailed = false;
     bool quitting = false;
+    // Damage found in the open file (by the page check or by a statement):
+    // the next opening sets the file aside instead of using it.
+    std::optional<Failure> damage;
+    // Counts the files set aside, so that damage reported on a file that has
+    // since been replaced does not set the new one aside too.
+    int filesSetAside = 0;
+    bool reopenPending = false;
     OpeningSignal opening;
 };
 
@@ -55,6 +63,20 @@ bool isUnreadableFile(const Failure &error)
 {
     const int primary = error.code & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// A failure to write that the user can act on: a full disk, or a file or
+// folder that does not take writes. A lock held by someone else is neither.
+Failure withWriteCause(Failure error)
+{
+    if (error.cause != FailureCause::Unspecified)
+        return error;
+    const int primary = error.code & 0xff;
+    if (primary == SQLITE_FULL)
+        error.cause = FailureCause::DiskFull;
+    else if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM)
+        error.cause = FailureCause::DataNotWritable;
+    return error;
 }
 
 void setupCipherLibrary()
@@ -137,10 +159,12 @@ QCoro::Task<Status> applyDatabaseKey(Connection *connection, QString *usedKey = 
 
 // A file whose key is right may still hold damaged pages; the engine finds
 // them only when a statement reads one, and from then on every statement on
-// the connection fails. Checking every page at opening turns that into an
-// unreadable file, which is set aside while its readable rows are saved.
-// Any failure of the check counts, except the ones that say nothing about
-// the file (a lock, a read error of the disk, memory).
+// the connection fails. Checking every page turns that into an unreadable
+// file, which is set aside while its readable rows are saved. The check
+// reads the whole file, a quarter of a second for a large one, so it runs
+// on a worker once the window is shown, never on the way to it. Any failure
+// of the check counts, except the ones that say nothing about the file (a
+// lock, a read error of the disk, memory).
 Status checkPages(Connection *connection)
 {
     const auto checked = connection->select(QString::fromUtf8("PRAGMA quick_check"));
@@ -166,9 +190,6 @@ QCoro::Task<Result<std::unique_ptr<Connection>>> openExistingDatabase(QString pa
     const Status keyed = co_await applyDatabaseKey(connection.get(), usedKey);
     if (!keyed)
         co_return keyed.failure();
-    Connection *raw = connection.get();
-    if (const Status checked = co_await QtConcurrent::run([raw] { return checkPages(raw); }); !checked)
-        co_return checked.failure();
     co_return std::move(connection);
 }
 
@@ -216,10 +237,18 @@ void runSeedStep(Connection &connection)
 
 QCoro::Task<Result<std::unique_ptr<Connection>>> openOrCreate(QString path)
 {
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path)) {
+        state().damage.reset();
         co_return co_await createFreshDatabase(path);
+    }
     QString key;
     auto existing = co_await openExistingDatabase(path, &key);
+    if (existing && state().damage) {
+        // Damage found while the file was in use: it goes aside like a file
+        // that cannot be opened, and its readable rows are saved.
+        (void)(*existing)->close();
+        existing = Result<std::unique_ptr<Connection>>(*state().damage);
+    }
     if (existing) {
         logLine(QString::fromUtf8("Existing encrypted DB opened successfully"));
         co_return existing;
@@ -234,6 +263,8 @@ QCoro::Task<Result<std::unique_ptr<Connection>>> openOrCreate(QString path)
         logLine(QString::fromUtf8("Failed to move unreadable DB aside: ") + keptAt.error());
         co_return keptAt.failure();
     }
+    state().damage.reset();
+    ++state().filesSetAside;
     auto fresh = co_await createFreshDatabase(path);
     if (!fresh)
         co_return fresh;
@@ -316,6 +347,12 @@ QCoro::Task<Result<Connection *>> initDatabase()
     }
     s.isInitializing = true;
     auto opened = co_await openAndPrepare();
+    if (!opened && isUnreadableFile(opened.failure()) && !s.damage) {
+        // The key opened the file but the schema or users step met a
+        // damaged page: the file is set aside as any damaged one.
+        s.damage = opened.failure();
+        opened = co_await openAndPrepare();
+    }
     if (opened && s.quitting) {
         // The application began to quit while the file was being opened.
         (void)(*opened)->close();
@@ -324,7 +361,7 @@ QCoro::Task<Result<Connection *>> initDatabase()
     if (!opened) {
         logLine(QString::fromUtf8("Error initializing database: ") + opened.error());
         logLine(QString::fromUtf8("Stack trace: ") + kNoTrace);
-        s.lastOpeningError = opened.failure();
+        s.lastOpeningError = withWriteCause(opened.failure());
         s.lastOpeningFailed = true;
         s.isInitializing = false;
         emit s.opening.ended();
@@ -338,7 +375,96 @@ QCoro::Task<Result<Connection *>> initDatabase()
     co_return s.connection.get();
 }
 
+// Closes the file in which damage was found and opens it again, which sets
+// it aside, saves its readable rows into a fresh one and stores the notice.
+QCoro::Task<Status> reopenForDamage(Failure damage, int setAsideBefore)
+{
+    State &s = state();
+    co_await waitForWorkerTransaction();
+    Status done = success();
+    if (s.quitting) {
+        done = quittingFailure();
+    } else if (s.filesSetAside == setAsideBefore) {
+        logLine(QString::fromUtf8("Damaged database found while in use: ") + damage.message);
+        s.damage = damage;
+        // An opening that was already under way when the damage was found
+        // ends without looking at it: the second round sets the file aside.
+        for (int round = 0; round < 2 && s.damage; ++round) {
+            AppDatabase::closeDatabase();
+            const auto reopened = co_await AppDatabase::getDatabase();
+            done = reopened ? success() : Status(reopened.failure());
+        }
+    }
+    s.reopenPending = false;
+    co_return done;
+}
+
+// A statement that meets a damaged page has the file set aside soon after,
+// once its caller has let go of the connection.
+void noteFailure(const Failure &error)
+{
+    State &s = state();
+    if (!isUnreadableFile(error) || s.reopenPending || s.quitting)
+        return;
+    s.reopenPending = true;
+    const int setAsideBefore = s.filesSetAside;
+    QTimer::singleShot(0, [error, setAsideBefore] { reopenForDamage(error, setAsideBefore); });
+}
+
 } // namespace
+
+void AppDatabase::reportFailure(const Failure &error)
+{
+    noteFailure(error);
+}
+
+QCoro::Task<Result<bool>> AppDatabase::checkForDamage()
+{
+    const int setAsideBefore = state().filesSetAside;
+    auto found = std::make_shared<std::optional<Failure>>();
+    std::function<Status(Connection &)> work = [found](Connection &connection) -> Status {
+        // Damage is this check's finding, not its failure: it is handled
+        // below, once the worker has let go of the connection.
+        const Status checked = checkPages(&connection);
+        if (!checked && isUnreadableFile(checked.failure())) {
+            *found = checked.failure();
+            return success();
+        }
+        return checked;
+    };
+    const Status done = co_await runInTransactionOnWorker(std::move(work));
+    if (*found) {
+        if (const Status reopened = co_await reopenForDamage(**found, setAsideBefore); !reopened)
+            co_return reopened.failure();
+        co_return true;
+    }
+    if (!done)
+        co_return done.failure();
+    co_return false;
+}
+
+QCoro::Task<Status> AppDatabase::checkWritable()
+{
+    const auto db = co_await getDatabase();
+    if (!db)
+        co_return db.failure();
+    Connection &connection = **db;
+    // One row in a transaction that is rolled back: the engine must reach the
+    // file and make its journal beside it, so a read-only file, a folder that
+    // takes no new file and a full disk all refuse it, and nothing stays.
+    Status written = connection.execute(QString::fromUtf8("BEGIN TRANSACTION"));
+    if (written) {
+        written = connection.execute(QString::fromUtf8("INSERT OR REPLACE INTO metadata (key, value) VALUES (?, ?)"),
+                                     {QString::fromUtf8("write_check"), nowIsoLocal()});
+        (void)connection.execute(QString::fromUtf8("ROLLBACK"));
+    }
+    if (!written) {
+        Failure error = withWriteCause(written.failure());
+        error.message = QString::fromUtf8("the database cannot be written: ") + error.message;
+        co_return error;
+    }
+    co_return success();
+}
 
 QCoro::Task<Result<Connection *>> AppDatabase::getDatabase()
 {
@@ -422,6 +548,7 @@ QCoro::Task<Result<Rows>> AppDatabase::rawQuery(QString sql, QVariantList params
     if (!rows) {
         logLine(QString::fromUtf8("rawQuery error: ") + rows.error());
         logLine(QString::fromUtf8("SQL: ") + sql);
+        noteFailure(rows.failure());
     }
     co_return rows;
 }
@@ -432,8 +559,10 @@ QCoro::Task<Status> AppDatabase::rawExecute(QString sql, QVariantList params)
     if (!db)
         co_return db.failure();
     const Status done = (*db)->execute(sql, params);
-    if (!done)
+    if (!done) {
         logLine(QString::fromUtf8("rawExecute error: ") + done.error());
+        noteFailure(done.failure());
+    }
     co_return done;
 }
 
@@ -455,6 +584,7 @@ QCoro::Task<Result<qint64>> AppDatabase::insert(QString table, ColumnValues valu
     const Status done = (*db)->execute(sql, params);
     if (!done) {
         logLine(QString::fromUtf8("insert error: ") + done.error());
+        noteFailure(done.failure());
         co_return done.failure();
     }
     co_return (*db)->lastInsertRowId();
@@ -501,7 +631,10 @@ QCoro::Task<Status> AppDatabase::runInTransaction(std::function<Status(Connectio
     const auto db = co_await getDatabase();
     if (!db)
         co_return db.failure();
-    co_return inTransaction(**db, work);
+    const Status done = inTransaction(**db, work);
+    if (!done)
+        noteFailure(done.failure());
+    co_return done;
 }
 
 } // namespace tavimo::db

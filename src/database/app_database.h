@@ -40,6 +40,21 @@ public:
     // Keys session_id, question_id, selected_option, is_correct; a missing key binds NULL.
     static QCoro::Task<Result<qint64>> insertPracticeAnswer(QVariantMap answer);
 
+    // Reads every page of the open file on a worker thread. A damaged page
+    // has the file set aside, its readable rows saved into a fresh one and
+    // the notice stored; the answer is then true. Start-up runs it once the
+    // window is shown; a statement that meets a damaged page has the same
+    // done soon after (reportFailure).
+    static QCoro::Task<Result<bool>> checkForDamage();
+    // For code that runs statements on the connection itself: a failure that
+    // shows a damaged file has it set aside once the caller lets go.
+    static void reportFailure(const Failure &error);
+
+    // Whether the store takes a write, tried with a row that is rolled back.
+    // A refusal carries the cause the user can act on (a full disk, a file or
+    // folder that takes no writes).
+    static QCoro::Task<Status> checkWritable();
+
     // Runs `work` between BEGIN and COMMIT on the open connection, all in one
     // go with no event-loop turn in between, so no other caller's statement
     // can fall inside the transaction. A failed `work` rolls everything back.

@@ -83,12 +83,12 @@ QStringList columnsOf(const Result<Rows> &info)
     return names;
 }
 
-std::optional<qint64> highestId(DamagedReader &reader, const QString &table)
+std::optional<qint64> highestId(DamagedReader &reader, const QString &table, const QString &key)
 {
     const auto seq = reader.select(QString::fromUtf8("SELECT seq FROM sqlite_sequence WHERE name = ?"), {table});
     if (seq && !seq->isEmpty())
         return seq->first().values().value(0).toLongLong();
-    const auto max = reader.select(QString::fromUtf8("SELECT max(id) FROM %1").arg(table));
+    const auto max = reader.select(QString::fromUtf8("SELECT max(%1) FROM %2").arg(key, table));
     if (max && !max->isEmpty() && !max->first().values().value(0).isNull())
         return max->first().values().value(0).toLongLong();
     return std::nullopt;
@@ -98,27 +98,34 @@ int copyTable(DamagedReader &reader, Connection &target, const QString &table)
 {
     const QString infoSql = QString::fromUtf8("PRAGMA table_info(%1)").arg(table);
     const QStringList wanted = columnsOf(target.select(infoSql));
-    QStringList columns;
-    for (const QString &name : columnsOf(reader.select(infoSql))) {
-        if (wanted.contains(name))
+    // Rows are walked in the order of their id; a table without one (the
+    // key-value table) is walked by its row number, which it keeps as well.
+    const QString key = wanted.contains(QString::fromUtf8("id")) ? QString::fromUtf8("id") : QString::fromUtf8("rowid");
+    const QStringList found = columnsOf(reader.select(infoSql));
+    if (key == QLatin1String("id") && !found.contains(key))
+        return 0;
+    QStringList columns{key};
+    for (const QString &name : found) {
+        if (name != key && wanted.contains(name))
             columns << name;
     }
-    if (!columns.contains(QString::fromUtf8("id")))
-        return 0;
-    const std::optional<qint64> bound = highestId(reader, table);
+    const std::optional<qint64> bound = highestId(reader, table, key);
     const QString list = columns.join(QString::fromUtf8(", "));
-    const QString batchSql =
-        QString::fromUtf8("SELECT %1 FROM %2 WHERE id > ? ORDER BY id LIMIT %3").arg(list, table).arg(kBatch);
-    const QString oneSql = QString::fromUtf8("SELECT %1 FROM %2 WHERE id = ?").arg(list, table);
+    const QString batchSql = QString::fromUtf8("SELECT %1 FROM %2 WHERE %3 > ? ORDER BY %3 LIMIT %4")
+                                 .arg(list, table, key)
+                                 .arg(kBatch);
+    const QString oneSql = QString::fromUtf8("SELECT %1 FROM %2 WHERE %3 = ?").arg(list, table, key);
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i)
         marks << QString::fromUtf8("?");
     const QString insertSql = QString::fromUtf8("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
                                   .arg(table, list, marks.join(QString::fromUtf8(", ")));
+    // Only rows the new file took count: the references are enforced, so a
+    // row whose session, setup, subject or question was lost is refused.
     int copied = 0;
     auto keep = [&](const Rows &rows) {
         for (const Row &row : rows) {
-            if (target.execute(insertSql, row.values()))
+            if (target.execute(insertSql, row.values()) && target.changes() > 0)
                 ++copied;
         }
     };
@@ -165,7 +172,7 @@ int copyTable(DamagedReader &reader, Connection &target, const QString &table)
             keep(*batch);
             if (batch->size() < kBatch)
                 return copied;
-            after = batch->last().value(QString::fromUtf8("id")).toLongLong();
+            after = batch->last().values().value(0).toLongLong();
             continue;
         }
         const auto next = firstReadableAfter(after, bound ? *bound : after + kProbeWithoutBound);
@@ -197,6 +204,56 @@ const QStringList &recoverableTables()
     return tables;
 }
 
+namespace {
+
+// The question bank, in the order its references need.
+const QStringList &recoverableContentTables()
+{
+    static const QStringList tables = {
+        QString::fromUtf8("subjects"),
+        QString::fromUtf8("likely_questions"),
+        QString::fromUtf8("metadata"),
+    };
+    return tables;
+}
+
+// The history's answers and setup subjects name questions and subjects by
+// their ids, which are the downloaded bank's once a download has run: the
+// damaged file's own bank comes back in place of the seed, so that they name
+// the same questions as before. When not one of its questions can be read,
+// the seed stays and nothing of the history is attached to it.
+bool copyContent(DamagedReader &reader, Connection &target, RecoveredRows &result)
+{
+    if (!target.execute(QString::fromUtf8("SAVEPOINT content")))
+        return false;
+    // Nothing refers to the seed yet; its questions go with its subjects.
+    if (!target.execute(QString::fromUtf8("DELETE FROM subjects"))
+        || !target.execute(QString::fromUtf8("DELETE FROM likely_questions"))) {
+        (void)target.execute(QString::fromUtf8("ROLLBACK TO content; RELEASE content"));
+        return false;
+    }
+    for (const QString &table : recoverableContentTables())
+        result.copied.insert(table, copyTable(reader, target, table));
+    if (result.copied.value(QString::fromUtf8("likely_questions")) == 0) {
+        (void)target.execute(QString::fromUtf8("ROLLBACK TO content; RELEASE content"));
+        for (const QString &table : recoverableContentTables())
+            result.copied.insert(table, 0);
+        logLine(QString::fromUtf8("No questions could be recovered - the starter questions stay"));
+        return false;
+    }
+    (void)target.execute(QString::fromUtf8("RELEASE content"));
+    for (const QString &table : recoverableContentTables())
+        logLine(QString::fromUtf8("Recovered %1 rows of %2").arg(result.copied.value(table)).arg(table));
+    return true;
+}
+
+bool refersToContent(const QString &table)
+{
+    return table == QLatin1String("practice_setup_subjects") || table == QLatin1String("practice_answers");
+}
+
+} // namespace
+
 RecoveredRows recoverRows(const QString &damagedPath, const QString &passphrase, Connection &target)
 {
     RecoveredRows result;
@@ -213,9 +270,14 @@ RecoveredRows recoverRows(const QString &damagedPath, const QString &passphrase,
     }
     result.readable = true;
     DamagedReader reader(damagedPath, key);
+    // Set before the transaction, where the engine would ignore it: an answer
+    // is kept only with its session and question, a setup subject only with
+    // its setup and subject.
+    (void)target.execute(QString::fromUtf8("PRAGMA foreign_keys = ON"));
     (void)target.execute(QString::fromUtf8("BEGIN TRANSACTION"));
+    const bool ownContent = copyContent(reader, target, result);
     for (const QString &table : recoverableTables()) {
-        const int copied = copyTable(reader, target, table);
+        const int copied = ownContent || !refersToContent(table) ? copyTable(reader, target, table) : 0;
         result.copied.insert(table, copied);
         logLine(QString::fromUtf8("Recovered %1 rows of %2").arg(copied).arg(table));
     }

@@ -21,8 +21,12 @@ const QStringList &recoverableTables();
 // Copies every row of the recoverable tables that can still be read from the
 // damaged file at `damagedPath` (encrypted with `passphrase`) into `target`,
 // table by table and row by row, so that a damaged page loses only its own
-// rows. Synchronous and slow: run it off the GUI thread, on a connection that
-// nobody else uses meanwhile.
+// rows. The damaged file's question bank (subjects, questions, metadata)
+// replaces the seed of `target` when any of its questions can be read, so
+// that the history keeps its own questions; references are enforced, so a
+// row whose session, setup, subject or question was lost stays behind, and
+// `copied` counts only the rows kept. Synchronous and slow: run it off the
+// GUI thread, on a connection that nobody else uses meanwhile.
 RecoveredRows recoverRows(const QString &damagedPath, const QString &passphrase, Connection &target);
 
 } // namespace tavimo::db

@@ -63,6 +63,8 @@ QCoro::Task<Status> runInTransactionOnWorker(std::function<Status(Connection &)>
     const Status done = co_await running;
     s.running.reset();
     emit s.signal.ended();
+    if (!done)
+        AppDatabase::reportFailure(done.failure());
     co_return done;
 }
 

@@ -8,7 +8,7 @@ namespace tavimo {
 
 // A cause of failure that the user can do something about, where one is
 // known: the start-up gate names it instead of blaming the connection.
-enum class FailureCause { Unspecified, KeyStoreUnavailable, KeyStoreLocked };
+enum class FailureCause { Unspecified, KeyStoreUnavailable, KeyStoreLocked, DataNotWritable, DiskFull };
 
 // Why an operation failed. `message` is the text that goes into its log line;
 // `code` is the database engine's extended result code when the failure came

@@ -158,6 +158,8 @@ private slots:
         QTest::newRow("keyring unavailable") << "unavailable" << SplashScreen::kKeyringUnavailableHint;
         QTest::newRow("preference folder not writable") << "preferences" << SplashScreen::kFolderNotWritableHint;
         QTest::newRow("data folder not writable") << "data" << SplashScreen::kFolderNotWritableHint;
+        QTest::newRow("existing account, read-only database") << "read-only file" << SplashScreen::kFolderNotWritableHint;
+        QTest::newRow("existing account, data folder not writable") << "existing folder" << SplashScreen::kFolderNotWritableHint;
         QTest::newRow("nothing local at fault") << "connection" << SplashScreen::kConnectionHint;
     }
     void hintNamesTheCauseOfTheFailures()
@@ -173,16 +175,39 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         const QByteArray dataFolder = qgetenv("LOCALAPPDATA");
+        const QString folder = w->env.dbFolder();
+        const QString movedFolder = scratch.filePath("moved");
         const auto restore = qScopeGuard([&] {
             qputenv("LOCALAPPDATA", dataFolder);
             w->env.keys->locked = false;
             w->env.keys->failReads = false;
+            if (cause == "existing folder" && QFile::remove(folder))
+                QDir().rename(movedFolder, folder);
+            if (cause == "read-only file")
+                w->run("PRAGMA query_only = OFF");
         });
         const QString keyBefore = w->env.keys->entries.value(db::AppDatabase::kKeyEntry);
 
         if (cause == "connection") {
             // Everything local works; only saving the account is refused.
             QVERIFY(w->run("CREATE TEMP TRIGGER refuse BEFORE INSERT ON users BEGIN SELECT RAISE(ABORT, 'x'); END"));
+        } else if (cause == "read-only file" || cause == "existing folder") {
+            // The account is found without a write; only practising would write.
+            QVERIFY(await(AuthService::saveLocalAccount(loggedInRow(QStringLiteral("keeper")))));
+            if (cause == "read-only file") {
+                // Root writes to any file whatever its mode: the engine
+                // answers a connection that may only read as it answers a
+                // read-only file.
+                QVERIFY(w->run("PRAGMA query_only = ON"));
+                hint += QDir::toNativeSeparators(w->env.dbPath());
+            } else {
+                // The open file stays writable, but no journal can be made
+                // beside it: a file stands where the folder was.
+                QVERIFY(QDir().rename(folder, movedFolder));
+                QFile stand(folder);
+                QVERIFY(stand.open(QIODevice::WriteOnly));
+                hint += QDir::toNativeSeparators(folder);
+            }
         } else {
             db::AppDatabase::closeDatabase();
         }
@@ -202,6 +227,8 @@ private slots:
         QPointer<SplashScreen> gate = startGate();
         QTRY_VERIFY_WITH_TIMEOUT(gate && hintVisible(gate), 5000);
         QCOMPARE(gate->hintText(), hint);
+        QCOMPARE(nav->top(), static_cast<QWidget *>(gate.data()));
+        QVERIFY(!w->env.log.contains("Account ready, navigating to home"));
         nav->replaceAll(new QLabel("elsewhere"));
         // A keyring that fails is never taken for one without a key.
         QVERIFY(!w->env.log.contains("DB key generated and stored"));

@@ -55,11 +55,15 @@ struct History {
     qint64 firstSessionPage, lastSessionPage, firstAnswerPage, lastAnswerPage;
 };
 
-History writeHistory(int sessions, qint64 firstId = 1)
+// Answer i of the history names this question.
+using QuestionOf = std::function<qint64(int)>;
+
+History writeHistory(int sessions, qint64 firstId = 1, QuestionOf questionOf = [](int) { return 1; })
 {
     History pages{};
     if (!execute("INSERT INTO users (device_id, username) VALUES ('DEV-1', 'learner1')").ok()
-        || !execute("INSERT INTO practice_setups (class_level, num_questions) VALUES ('jss3', 1)").ok())
+        || !execute("INSERT INTO practice_setups (class_level, num_questions) VALUES ('jss3', 1)").ok()
+        || !execute("INSERT INTO practice_setup_subjects (setup_id, subject_id) SELECT 1, min(id) FROM subjects").ok())
         return pages;
     pages.firstSessionPage = pageCount() + 1;
     (void)QCoro::waitFor(AppDatabase::runInTransaction([sessions, firstId](Connection &c) -> Status {
@@ -73,10 +77,10 @@ History writeHistory(int sessions, qint64 firstId = 1)
     }));
     pages.lastSessionPage = pageCount();
     pages.firstAnswerPage = pages.lastSessionPage + 1;
-    (void)QCoro::waitFor(AppDatabase::runInTransaction([sessions, firstId](Connection &c) -> Status {
+    (void)QCoro::waitFor(AppDatabase::runInTransaction([sessions, firstId, questionOf](Connection &c) -> Status {
         for (int i = 0; i < sessions; ++i) {
             if (auto s = c.execute("INSERT INTO practice_answers (session_id, question_id, selected_option, is_correct) "
-                                   "VALUES (?, 1, 'A', 1)", {firstId + i});
+                                   "VALUES (?, ?, 'A', 1)", {firstId + i, questionOf(i)});
                 !s)
                 return s;
         }
@@ -95,6 +99,61 @@ void overwrite(const QString &path, qint64 offset, const QByteArray &bytes)
 }
 
 constexpr int kPage = 4096;
+
+QByteArray contents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The page holding the row that `update` changes in place: every page is
+// encrypted anew when written, so it is the one page besides the header's
+// that differs afterwards. -1 when that is not one page.
+qint64 pageHolding(const TestEnv &env, const QString &update)
+{
+    AppDatabase::closeDatabase();
+    const QByteArray before = contents(env.dbPath());
+    if (!execute(update).ok())
+        return -1;
+    AppDatabase::closeDatabase();
+    const QByteArray after = contents(env.dbPath());
+    QList<qint64> changed;
+    for (qint64 page = 2; page * kPage <= qMin(before.size(), after.size()); ++page) {
+        if (before.mid((page - 1) * kPage, kPage) != after.mid((page - 1) * kPage, kPage))
+            changed << page;
+    }
+    return changed.size() == 1 ? changed.first() : -1;
+}
+
+// A question bank as a full download leaves it: the seed is gone, and the
+// backend's subjects and questions carry ids of their own.
+constexpr int kBankQuestions = 1200;
+constexpr qint64 kFirstBankQuestion = 50001;
+
+bool writeDownloadedBank()
+{
+    return QCoro::waitFor(AppDatabase::runInTransaction([](Connection &c) -> Status {
+        if (auto s = c.execute("DELETE FROM likely_questions; DELETE FROM subjects;"); !s)
+            return s;
+        for (int i = 0; i < 4; ++i) {
+            if (auto s = c.execute("INSERT INTO subjects (id, uuid, name, code) VALUES (?, ?, ?, ?)",
+                                   {301 + i, QString("bank-%1").arg(i), QString("Bank subject %1").arg(i), QString("B%1").arg(i)});
+                !s)
+                return s;
+        }
+        for (int i = 0; i < kBankQuestions; ++i) {
+            const qint64 id = kFirstBankQuestion + i;
+            if (auto s = c.execute("INSERT INTO likely_questions (id, uuid, subject_id, class_level, exam_category, "
+                                   "question_text, option_a, option_b, option_c, option_d, correct_option) "
+                                   "VALUES (?, ?, ?, 'jamb', 'jamb', ?, 'one', 'two', 'three', 'four', 'A')",
+                                   {id, QString("q-%1").arg(id), 301 + i % 4,
+                                    QString("Bank question %1: ").arg(id) + QString(200, 'x')});
+                !s)
+                return s;
+        }
+        return c.execute("INSERT INTO metadata (key, value) VALUES ('last_full_sync', '2026-06-01T09:00:00.000')");
+    })).ok();
+}
 
 } // namespace
 
@@ -218,26 +277,33 @@ private slots:
     void damagedFilesAreKeptRecoveredAndNoticed_data()
     {
         QTest::addColumn<QString>("damage");
+        // What finds it: the opening, the page check once the window is
+        // shown, or a statement that reads the damaged page.
+        QTest::addColumn<QString>("foundBy");
         QTest::addColumn<int>("keptCopies");
         QTest::addColumn<int>("minSessions"); // recovered into the new file
         QTest::addColumn<int>("maxSessions");
         QTest::addColumn<int>("minAnswers");
         QTest::addColumn<int>("maxAnswers");
         QTest::addColumn<QString>("noticeEnd");
-        QTest::newRow("truncated") << "truncated" << 1 << 600 << 600 << 1 << 599 << " and your account details.";
-        QTest::newRow("garbage, with its companion files") << "garbage" << 1 << 0 << 0 << 0 << 0 << "";
+        QTest::newRow("truncated") << "truncated" << "opening" << 1 << 600 << 600 << 1 << 599 << " and your account details.";
+        QTest::newRow("garbage, with its companion files") << "garbage" << "opening" << 1 << 0 << 0 << 0 << 0 << "";
+        // The answers of the lost sessions stay behind with them.
         QTest::newRow("one damaged page in practice_sessions")
-            << "damaged page" << 1 << 300 << 599 << 600 << 600 << " and your account details.";
+            << "damaged page" << "check" << 1 << 300 << 599 << 300 << 599 << " and your account details.";
+        QTest::newRow("one damaged page in practice_sessions, met by a query")
+            << "damaged page" << "query" << 1 << 300 << 599 << 300 << 599 << " and your account details.";
         // The ids left by purged sessions lie far below the first readable one.
         QTest::newRow("first page of practice_sessions damaged, ids far from 1")
-            << "damaged first page" << 1 << 300 << 599 << 600 << 600 << " and your account details.";
-        QTest::newRow("key lost") << "key lost" << 1 << 0 << 0 << 0 << 0 << "";
-        QTest::newRow("second unreadable event") << "twice" << 2 << 0 << 0 << 0 << 0 << "";
+            << "damaged first page" << "check" << 1 << 300 << 599 << 300 << 599 << " and your account details.";
+        QTest::newRow("key lost") << "key lost" << "opening" << 1 << 0 << 0 << 0 << 0 << "";
+        QTest::newRow("second unreadable event") << "twice" << "opening" << 2 << 0 << 0 << 0 << 0 << "";
     }
 
     void damagedFilesAreKeptRecoveredAndNoticed()
     {
         QFETCH(QString, damage);
+        QFETCH(QString, foundBy);
         QFETCH(int, keptCopies);
         QFETCH(int, minSessions);
         QFETCH(int, maxSessions);
@@ -272,6 +338,18 @@ private slots:
             env.clock->time = env.clock->time.addSecs(60);
             env.log.clear();
             QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+            // The opening reads only what it needs, so that a large file
+            // opens as fast as a small one; damage elsewhere is found later.
+            QCOMPARE(asideFiles(env).filter(QRegularExpression("unreadable-[0-9]{8}-[0-9]{6}$")).size(),
+                     foundBy == "opening" ? round + 1 : 0);
+            if (foundBy == "query") {
+                QVERIFY(!query("SELECT sum(score) FROM practice_sessions").ok());
+                QTRY_COMPARE_WITH_TIMEOUT(env.log.count("Database ready for use"), 2, 20000);
+            } else {
+                const auto found = QCoro::waitFor(AppDatabase::checkForDamage());
+                QVERIFY(found.ok());
+                QCOMPARE(*found, foundBy == "check");
+            }
         }
         QVERIFY2(env.log.lines().filter(") - setting aside and recreating").size() == 1, qPrintable(env.log.lines().join('\n')));
 
@@ -298,8 +376,13 @@ private slots:
                  qPrintable(QString::number(sessions) + '\n' + env.log.lines().join('\n')));
         QVERIFY2(answers >= minAnswers && answers <= maxAnswers, qPrintable(QString::number(answers)));
         QCOMPARE(countOf("SELECT count(*) FROM users WHERE device_id = 'DEV-1'"), minSessions > 0 ? 1 : 0);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_setup_subjects"), minSessions > 0 ? 1 : 0);
         QCOMPARE(countOf("SELECT count(*) FROM likely_questions"), 361);
         QCOMPARE(countOf("PRAGMA foreign_keys"), 1);
+        // Nothing kept points at a row that was lost.
+        QVERIFY(query("PRAGMA foreign_key_check")->isEmpty());
+        if (damage.startsWith("damaged"))
+            QCOMPARE(answers, sessions);
 
         // The learner is told once, with the place of the newest copy.
         const auto notice = QCoro::waitFor(takeHistoryNotice());
@@ -314,6 +397,58 @@ private slots:
             QVERIFY(notice->endsWith(noticeEnd));
         }
         QVERIFY(!QCoro::waitFor(takeHistoryNotice()).has_value());
+    }
+
+    void damagedFileKeepsItsDownloadedBank_data()
+    {
+        QTest::addColumn<QString>("damaged"); // the row whose page is damaged
+        QTest::addColumn<bool>("questionsLost");
+        QTest::newRow("damaged page in the history") << "UPDATE practice_sessions SET score = 0 WHERE id = 300" << false;
+        QTest::newRow("damaged page in the questions")
+            << "UPDATE likely_questions SET correct_option = 'B' WHERE id = 50600" << true;
+    }
+
+    void damagedFileKeepsItsDownloadedBank()
+    {
+        QFETCH(QString, damaged);
+        QFETCH(bool, questionsLost);
+        TestEnv env;
+        QVERIFY(writeDownloadedBank());
+        // Every other question of the bank is answered once.
+        writeHistory(600, 1, [](int i) { return kFirstBankQuestion + (2 * i) % kBankQuestions; });
+        const qint64 page = pageHolding(env, damaged);
+        QVERIFY(page > 1);
+        overwrite(env.dbPath(), (page - 1) * kPage + 300, QByteArray(200, '\x33'));
+        QVERIFY(QCoro::waitFor(AppDatabase::checkForDamage()).value());
+        QCOMPARE(asideFiles(env).size(), 1);
+
+        // The bank is the file's own, not the seed, and the history keeps its questions.
+        const qint64 questions = countOf("SELECT count(*) FROM likely_questions");
+        QCOMPARE(countOf("SELECT count(*) FROM likely_questions WHERE question_text NOT LIKE 'Bank question %'"), 0);
+        QCOMPARE(countOf("SELECT count(*) FROM subjects WHERE name NOT LIKE 'Bank subject %'"), 0);
+        QCOMPARE(countOf("SELECT count(*) FROM subjects"), 4);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_setup_subjects WHERE subject_id = 301"), 1);
+        QCOMPARE(countOf("SELECT count(*) FROM metadata WHERE key = 'last_full_sync'"), 1);
+        const qint64 sessions = countOf("SELECT count(*) FROM practice_sessions");
+        const qint64 answers = countOf("SELECT count(*) FROM practice_answers");
+        QCOMPARE(countOf("SELECT count(*) FROM practice_answers a JOIN likely_questions q ON q.id = a.question_id "
+                         "WHERE q.question_text LIKE 'Bank question ' || q.id || ':%'"),
+                 answers);
+        QVERIFY(query("PRAGMA foreign_key_check")->isEmpty());
+        if (questionsLost) {
+            // The answers to the lost questions are not attached to others.
+            QVERIFY2(questions > kBankQuestions - 40 && questions < kBankQuestions, qPrintable(QString::number(questions)));
+            QCOMPARE(sessions, 600);
+            QVERIFY2(answers > 560 && answers < 600, qPrintable(QString::number(answers)));
+        } else {
+            QCOMPARE(questions, kBankQuestions);
+            QVERIFY(sessions > 500 && sessions < 600);
+            QCOMPARE(answers, sessions);
+        }
+        const auto notice = QCoro::waitFor(takeHistoryNotice());
+        QVERIFY(notice.has_value());
+        QVERIFY2(notice->contains(QString("Recovered from it: %1 practice sessions, %2 answers").arg(sessions).arg(answers)),
+                 qPrintable(*notice));
     }
 
     void callersDuringAnOpeningShareIt()
