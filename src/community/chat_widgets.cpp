@@ -22,10 +22,14 @@ QLabel *plainLabel(const QString &text, int pixelSize, int weight, const QColor 
 {
     auto *label = new QLabel(text);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; color: %3; background: transparent;")
-                             .arg(pixelSize)
-                             .arg(weight)
-                             .arg(ui::rgba(color, color.alphaF())));
+    // Font and palette rather than a style sheet: lists build many of these.
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
     return label;
 }
 
@@ -163,9 +167,9 @@ QWidget *spinnerView(const QString &objectName, int diameter)
     return view;
 }
 
-ui::ElidedLabel *elidedLine(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color)
+ui::ElidedLabel *elidedLine(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color, int maxLines)
 {
-    auto *label = new ui::ElidedLabel(text, 1);
+    auto *label = new ui::ElidedLabel(text, maxLines);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(weight);

@@ -12,4 +12,17 @@ inline QString plainToolTip(const QString &text)
     return text.isEmpty() ? QString() : QStringLiteral("<qt>") + text.toHtmlEscaped() + QStringLiteral("</qt>");
 }
 
+// At most `length` UTF-16 units of an outside text, a longer one cut and
+// ended in an ellipsis (never between the halves of a surrogate pair), so
+// that a huge text cannot hold up the window while it is laid out.
+inline QString cutToLength(const QString &text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    qsizetype end = length;
+    if (end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end) + QChar(0x2026);
+}
+
 } // namespace tavimo::ui
