@@ -5,6 +5,7 @@
 #include "ui/busy_indicator.h"
 #include "ui/elided_label.h"
 #include "ui/material_icons.h"
+#include "ui/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,17 +21,7 @@ namespace tavimo::community {
 
 QLabel *plainLabel(const QString &text, int pixelSize, int weight, const QColor &color)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    // Font and palette rather than a style sheet: lists build many of these.
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
+    return ui::plainTextLabel(text, pixelSize, weight, color);
 }
 
 QLabel *letterAvatar(const QString &letter, const QColor &color, int diameter)

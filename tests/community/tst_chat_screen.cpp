@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <limits>
+
 using namespace tavimo;
 using namespace tavimo::community;
 using namespace tavimo::test;
@@ -128,6 +130,19 @@ private slots:
         chat->findChild<QLineEdit *>("chatSearchField")->setText("chemistry");
         QTRY_VERIFY(chat->findChild<QWidget *>("noMatches"));
         QVERIFY(chat->findChild<QPushButton *>("discoverGroupsButton"));
+    }
+
+    void theUnreadTotalStopsAtTheLargestCount()
+    {
+        const qint64 most = std::numeric_limits<qint64>::max();
+        QJsonObject flooded = conversation(1, "Flooded", "", 0);
+        flooded.insert("unread_count", most);
+        w->backend.on("GET", kConversations, FakeBackend::json(200, ok(QJsonArray{flooded, conversation(2, "Quiet", "", 5)})));
+        ChatWindow win;
+        auto *chat = openChat(win);
+        QTRY_COMPARE(names(chat).size(), 2);
+        QCOMPARE(chat->totalUnreadCount(), most);
+        QCOMPARE(visibleTexts(chat, "totalUnreadCount"), QStringList{QString::number(most)});
     }
 
     void openingMarksOthersUnreadAndClearsOnlyItsCount()
