@@ -33,7 +33,7 @@ namespace {
 const QColor &kDeepPurple = ui::colors::kDeepPurple;
 // Tiles and bubbles are built a slice of this many milliseconds at a time,
 // so that a keystroke or a send never holds the window for a frame.
-constexpr int kBuildBudgetMs = 4;
+constexpr int kBuildBudgetMs = 2;
 
 QString textOf(const QJsonValue &value)
 {
