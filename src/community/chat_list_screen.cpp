@@ -10,6 +10,7 @@
 #include "platform/logging.h"
 #include "ui/app_theme.h"
 #include "ui/elided_label.h"
+#include "ui/lazy_column.h"
 #include "ui/material_icons.h"
 #include "ui/navigator.h"
 
@@ -24,10 +25,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace tavimo::community {
 namespace {
 
 const QColor &kDeepPurple = ui::colors::kDeepPurple;
+// Tiles and bubbles are built a slice of this many milliseconds at a time,
+// so that a keystroke or a send never holds the window for a frame.
+constexpr int kBuildBudgetMs = 2;
 
 QString textOf(const QJsonValue &value)
 {
@@ -54,6 +60,18 @@ QLabel *unreadPill(qint64 count, const QString &background, const QString &objec
                                        "font-size: 11px; font-weight: bold; }")
                             .arg(background));
     return pill;
+}
+
+// The chat's grey behind a lazily built list, without a style sheet that
+// every tile and bubble would then be styled through.
+void paintChatBackground(QScrollArea *scroll)
+{
+    for (QWidget *surface : {scroll->viewport(), scroll->widget()}) {
+        QPalette palette = surface->palette();
+        palette.setColor(QPalette::Window, kChatBackground);
+        surface->setPalette(palette);
+        surface->setAutoFillBackground(true);
+    }
 }
 
 } // namespace
@@ -95,9 +113,22 @@ ChatScreen::ChatScreen(QWidget *parent) : QWidget(parent)
                                                 "QLineEdit:focus { border-color: %2; }")
                                      .arg(ui::colors::kGrey300.name(), kDeepPurple.name()));
     listColumn->addWidget(m_searchField);
-    m_listHolder = new QVBoxLayout;
+    // The tiles of a list of any length are built as they come into view;
+    // the other states of the list replace one another in the holder.
+    m_listViews = new QStackedWidget;
+    auto *listState = new QWidget;
+    m_listHolder = new QVBoxLayout(listState);
     m_listHolder->setContentsMargins(0, 0, 0, 0);
-    listColumn->addLayout(m_listHolder, 1);
+    m_listViews->addWidget(listState);
+    QScrollArea *tileScroll = makeScrollingColumn(QStringLiteral("conversationList"), QMargins(), 0).scroll;
+    m_tiles = new ui::LazyColumn(tileScroll);
+    m_tiles->setObjectName(QStringLiteral("conversationListContent"));
+    m_tiles->setSideMargin(0);
+    paintChatBackground(tileScroll);
+    m_tiles->setSpacing(8);
+    m_tiles->setBuildBudget(kBuildBudgetMs);
+    m_listViews->addWidget(tileScroll);
+    listColumn->addWidget(m_listViews, 1);
     m_panes->addWidget(listPane);
 
     auto *conversationPane = new QWidget;
@@ -106,8 +137,28 @@ ChatScreen::ChatScreen(QWidget *parent) : QWidget(parent)
     conversationColumn->setSpacing(0);
     m_headerHolder = new QVBoxLayout;
     conversationColumn->addLayout(m_headerHolder);
-    m_messagesHolder = new QVBoxLayout;
-    conversationColumn->addLayout(m_messagesHolder, 1);
+    m_messageViews = new QStackedWidget;
+    auto *messagesState = new QWidget;
+    m_messagesHolder = new QVBoxLayout(messagesState);
+    m_messagesHolder->setContentsMargins(0, 0, 0, 0);
+    m_messageViews->addWidget(messagesState);
+    // A gutter above the first bubble; the bubbles scroll under it.
+    auto *messagesFrame = new QWidget;
+    messagesFrame->setObjectName(QStringLiteral("messageListFrame"));
+    messagesFrame->setAttribute(Qt::WA_StyledBackground);
+    messagesFrame->setStyleSheet(QStringLiteral("QWidget#messageListFrame { background: %1; }").arg(kChatBackground.name()));
+    auto *messagesFrameLayout = new QVBoxLayout(messagesFrame);
+    messagesFrameLayout->setContentsMargins(0, 12, 0, 0);
+    m_messagesScroll = makeScrollingColumn(QStringLiteral("messageList"), QMargins(), 0).scroll;
+    m_bubbles = new ui::LazyColumn(m_messagesScroll);
+    m_bubbles->setObjectName(QStringLiteral("messageListContent"));
+    m_bubbles->setSideMargin(16);
+    paintChatBackground(m_messagesScroll);
+    m_bubbles->setSpacing(10);
+    m_bubbles->setBuildBudget(kBuildBudgetMs);
+    messagesFrameLayout->addWidget(m_messagesScroll);
+    m_messageViews->addWidget(messagesFrame);
+    conversationColumn->addWidget(m_messageViews, 1);
     auto *inputRow = new QFrame;
     inputRow->setObjectName(QStringLiteral("messageInputRow"));
     inputRow->setStyleSheet(QStringLiteral("QFrame#messageInputRow { background: white; border-top: 1px solid %1; }")
@@ -146,9 +197,12 @@ ChatScreen::ChatScreen(QWidget *parent) : QWidget(parent)
 
 qint64 ChatScreen::totalUnreadCount() const
 {
+    // The backend's counts are added as far as a count can go, never over.
     qint64 total = 0;
-    for (const ConversationMap &conversation : m_conversations)
-        total += unreadOf(conversation);
+    for (const ConversationMap &conversation : m_conversations) {
+        if (qAddOverflow(total, unreadOf(conversation), &total))
+            total = unreadOf(conversation) > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    }
     return total;
 }
 
@@ -182,6 +236,11 @@ QCoro::Task<> ChatScreen::loadConversations()
     QList<ConversationMap> loaded = co_await ChatService::fetchConversations();
     if (!self)
         co_return;
+    m_searchTexts.clear();
+    m_searchTexts.reserve(loaded.size());
+    for (const ConversationMap &conversation : std::as_const(loaded))
+        m_searchTexts << std::pair{textOf(conversation.value(QStringLiteral("name"))).toLower(),
+                                   textOf(conversation.value(QStringLiteral("last_message"))).toLower()};
     m_conversations = loaded;
     m_filteredConversations = std::move(loaded);
     m_isLoadingConversations = false;
@@ -195,13 +254,14 @@ void ChatScreen::filterConversations()
         m_filteredConversations = m_conversations;
     } else {
         m_filteredConversations.clear();
-        for (const ConversationMap &conversation : std::as_const(m_conversations)) {
-            if (textOf(conversation.value(QStringLiteral("name"))).toLower().contains(query)
-                || textOf(conversation.value(QStringLiteral("last_message"))).toLower().contains(query))
-                m_filteredConversations << conversation;
+        // The lower-case texts are made once per load, not per keystroke.
+        for (qsizetype i = 0; i < m_conversations.size(); ++i) {
+            if (m_searchTexts.at(i).first.contains(query) || m_searchTexts.at(i).second.contains(query))
+                m_filteredConversations << m_conversations.at(i);
         }
     }
-    redraw();
+    // Only the list changes: the app bar's total counts hidden ones too.
+    redrawList();
 }
 
 QCoro::Task<> ChatScreen::retryConnection()
@@ -228,6 +288,10 @@ void ChatScreen::backToConversationList()
 {
     m_showConversationList = true;
     m_messages.clear();
+    // A load still on its way belongs to the conversation just left.
+    ++m_messagesLoad;
+    m_isLoadingMessages = false;
+    redrawMessages();
     redraw();
 }
 
@@ -257,12 +321,30 @@ void ChatScreen::redraw()
     redrawAppBar();
     m_panes->setCurrentIndex(m_showConversationList ? 0 : 1);
     if (m_showConversationList) {
-        replaceView(m_listHolder, buildConversationListView());
+        redrawList();
     } else {
         replaceView(m_headerHolder, buildConversationHeader());
-        replaceView(m_messagesHolder, buildMessagesView());
+        redrawMessages();
         m_sendButton->setEnabled(!m_isOffline);
     }
+}
+
+void ChatScreen::redrawList()
+{
+    if (QWidget *state = buildConversationListView()) {
+        m_tiles->reset(0, {}, {});
+        replaceView(m_listHolder, state);
+        m_listViews->setCurrentIndex(0);
+        return;
+    }
+    clearLayout(m_listHolder);
+    m_tiles->reset(
+        int(m_filteredConversations.size()),
+        [this](int index) {
+            return index < m_filteredConversations.size() ? buildConversationTile(m_filteredConversations.at(index)) : new QWidget;
+        },
+        [](int) { return 76; });
+    m_listViews->setCurrentIndex(1);
 }
 
 void ChatScreen::redrawAppBar()
@@ -304,13 +386,8 @@ QWidget *ChatScreen::buildConversationListView()
 {
     if (m_isLoadingConversations)
         return spinnerView(QStringLiteral("conversationsLoading"));
-    if (!m_filteredConversations.isEmpty()) {
-        const ScrollingColumn list = makeScrollingColumn(QStringLiteral("conversationList"), QMargins(0, 0, 0, 16), 8);
-        for (const ConversationMap &conversation : std::as_const(m_filteredConversations))
-            list.column->addWidget(buildConversationTile(conversation));
-        list.column->addStretch(1);
-        return list.scroll;
-    }
+    if (!m_filteredConversations.isEmpty())
+        return nullptr;
     if (m_isOffline) {
         QPushButton *retry = filledButton(QStringLiteral("Retry"), kDeepPurple, QStringLiteral("refresh"));
         retry->setObjectName(QStringLiteral("retryButton"));

@@ -3,6 +3,7 @@
 #include "community/chat_service.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -15,6 +16,10 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
+
+namespace tavimo::ui {
+class LazyColumn;
+}
 
 namespace tavimo::community {
 
@@ -49,15 +54,35 @@ public:
     QCoro::Task<> sendChatMessage();
 
 private:
+    // A message the learner sent from this screen, kept until the open
+    // conversation shows its last state, so that no load and no Back loses
+    // it: pending, then stored (the backend's copy) or failed.
+    struct Send {
+        qint64 conversationId;
+        QString key;
+        ChatMessageMap message;
+        bool finished = false;
+    };
+
     QCoro::Task<> loadCurrentChatUser();
     QCoro::Task<> checkChatConnection();
     void filterConversations();
     QCoro::Task<> loadMessages(qint64 conversationId);
     QCoro::Task<> markMessagesAsRead(QList<ChatMessageMap> loaded, qint64 conversationId);
     void setUnreadCount(qint64 conversationId, qint64 count);
+    // Whether `conversationId` is open with its messages on screen.
+    bool showsMessagesOf(qint64 conversationId) const;
+    void finishSend(const QString &key, const std::optional<ChatMessageMap> &stored);
+    void mergeSends(qint64 conversationId);
+    // Sorts the messages by instant; answers the first place that changed.
+    int sortMessages();
+    qint64 instantOf(const ChatMessageMap &message) const;
+    void readTimesAhead(quint64 load, int from);
 
     void redraw();
     void redrawAppBar();
+    void redrawList();
+    void redrawMessages();
     QWidget *buildConversationListView();
     QWidget *buildConversationTile(const ConversationMap &conversation);
     QWidget *buildConversationHeader();
@@ -72,23 +97,34 @@ private:
     QString m_currentUsername;
     QList<ConversationMap> m_conversations;
     QList<ConversationMap> m_filteredConversations;
+    // Name and last message of each conversation in lower case, for the search.
+    QList<std::pair<QString, QString>> m_searchTexts;
     QList<ChatMessageMap> m_messages;
-    bool m_isLoadingConversations = true;
     bool m_isLoadingMessages = false;
+    bool m_isLoadingConversations = true;
     bool m_isOffline = false;
     // Pending messages are told apart by a key of their own, never by an id
     // that a stored message could also carry.
     qint64 m_nextPendingKey = 1;
+    QList<Send> m_sends;
+    // Only the answer of the latest load of messages may show; opening
+    // another conversation or going back makes older answers stale.
+    quint64 m_messagesLoad = 0;
+    mutable QHash<QString, qint64> m_instants;
 
     QLabel *m_title;
     QToolButton *m_back;
     QWidget *m_actions;
     QStackedWidget *m_panes;
     QLineEdit *m_searchField;
+    QStackedWidget *m_listViews;
     QVBoxLayout *m_listHolder;
+    ui::LazyColumn *m_tiles;
     QVBoxLayout *m_headerHolder;
+    QStackedWidget *m_messageViews;
     QVBoxLayout *m_messagesHolder;
-    QPointer<QScrollArea> m_messagesScroll;
+    QScrollArea *m_messagesScroll;
+    ui::LazyColumn *m_bubbles;
     QLineEdit *m_messageInput;
     QToolButton *m_sendButton;
 };

@@ -5,6 +5,7 @@
 #include "ui/busy_indicator.h"
 #include "ui/elided_label.h"
 #include "ui/material_icons.h"
+#include "ui/plain_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,13 +21,7 @@ namespace tavimo::community {
 
 QLabel *plainLabel(const QString &text, int pixelSize, int weight, const QColor &color)
 {
-    auto *label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: %2; color: %3; background: transparent;")
-                             .arg(pixelSize)
-                             .arg(weight)
-                             .arg(ui::rgba(color, color.alphaF())));
-    return label;
+    return ui::plainTextLabel(text, pixelSize, weight, color);
 }
 
 QLabel *letterAvatar(const QString &letter, const QColor &color, int diameter)
@@ -163,9 +158,9 @@ QWidget *spinnerView(const QString &objectName, int diameter)
     return view;
 }
 
-ui::ElidedLabel *elidedLine(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color)
+ui::ElidedLabel *elidedLine(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color, int maxLines)
 {
-    auto *label = new ui::ElidedLabel(text, 1);
+    auto *label = new ui::ElidedLabel(text, maxLines);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(weight);

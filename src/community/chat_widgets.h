@@ -71,8 +71,9 @@ protected:
 // A centred spinning indicator.
 QWidget *spinnerView(const QString &objectName, int diameter = 36);
 
-// One line of text from outside the program, cut with an ellipsis.
-ui::ElidedLabel *elidedLine(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color);
+// Text from outside the program on at most `maxLines` lines (one unless
+// told), wrapped anywhere it must and cut with an ellipsis.
+ui::ElidedLabel *elidedLine(const QString &text, int pixelSize, QFont::Weight weight, const QColor &color, int maxLines = 1);
 
 // A vertical list that scrolls, on the chat's background.
 struct ScrollingColumn {

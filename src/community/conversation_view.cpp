@@ -13,7 +13,9 @@
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/elided_label.h"
+#include "ui/lazy_column.h"
 #include "ui/material_icons.h"
+#include "ui/plain_text.h"
 #include "ui/snack_bar.h"
 
 #include <QHBoxLayout>
@@ -23,10 +25,13 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 namespace tavimo::community {
 namespace {
@@ -37,6 +42,15 @@ const QString kSenderId = QStringLiteral("sender_id");
 const QString kPendingKey = QStringLiteral("pendingKey");
 const QString kIsSending = QStringLiteral("isSending");
 const QString kIsFailed = QStringLiteral("isFailed");
+
+// A text longer than anyone reads in a bubble is cut, so that a huge one
+// cannot hold up the window while it is laid out.
+constexpr qsizetype kShownMessageLength = 10000;
+constexpr qsizetype kMeasuredLength = 600;
+
+// The height a bubble is taken to have until it is built: a line or two.
+// Reading each text's length to guess better would cost a copy of it.
+constexpr int kBubbleEstimate = 72;
 
 bool isNameless(const ChatMessageMap &message)
 {
@@ -111,19 +125,32 @@ QCoro::Task<> ChatScreen::selectConversation(qint64 conversationId)
 {
     m_selectedConversationId = conversationId;
     m_showConversationList = false;
+    m_messages.clear();
+    // A conversation opens at its top.
+    m_messagesScroll->verticalScrollBar()->setValue(0);
     redraw();
     co_await loadMessages(conversationId);
+}
+
+bool ChatScreen::showsMessagesOf(qint64 conversationId) const
+{
+    return !m_showConversationList && !m_isLoadingMessages && m_selectedConversationId == conversationId;
 }
 
 QCoro::Task<> ChatScreen::loadMessages(qint64 conversationId)
 {
     QPointer<ChatScreen> self(this);
+    const quint64 load = ++m_messagesLoad;
+    // An answer that is no longer the latest load of the open conversation
+    // changes nothing on screen.
+    const auto stale = [&] { return !self || load != m_messagesLoad; };
     m_isLoadingMessages = true;
     redraw();
     const QList<ChatMessageMap> fetched = co_await ChatService::fetchMessages(conversationId);
-    if (!self)
+    if (stale())
         co_return;
     QList<ChatMessageMap> copies;
+    copies.reserve(fetched.size());
     QString failure;
     for (ChatMessageMap copy : fetched) {
         const Result<std::optional<QString>> name = senderNameOf(copy, m_currentUserId, m_currentUsername);
@@ -131,19 +158,27 @@ QCoro::Task<> ChatScreen::loadMessages(qint64 conversationId)
             failure = name.error();
             break;
         }
-        copy.insert(kSenderName, name->has_value() ? QJsonValue(**name) : QJsonValue(QJsonValue::Null));
+        // A name already in place is not written again: each write copies
+        // the whole message.
+        const QJsonValue senderName = name->has_value() ? QJsonValue(**name) : QJsonValue(QJsonValue::Null);
+        if (copy.value(kSenderName) != senderName)
+            copy.insert(kSenderName, senderName);
         copies << copy;
     }
     if (!failure.isEmpty()) {
         logLine(QStringLiteral("Error loading messages: ") + failure);
         m_isLoadingMessages = false;
+        // The messages keep what they had; the sends of the load's time
+        // come back in their latest state.
+        m_messages.removeIf([](const ChatMessageMap &m) { return m.contains(kPendingKey); });
+        mergeSends(conversationId);
         redraw();
         ui::showSnackBar(this, QStringLiteral("Failed to load messages. Please check your internet connection."),
                          ui::SnackBarHost::kDefaultMs, ui::SnackBarHost::kFailureColor);
         co_return;
     }
     const Status resolved = co_await resolveNamesLocally(copies);
-    if (!self)
+    if (stale())
         co_return;
     if (!resolved) {
         logLine(QStringLiteral("Error resolving sender names locally: ") + resolved.error());
@@ -154,8 +189,36 @@ QCoro::Task<> ChatScreen::loadMessages(qint64 conversationId)
     }
     m_messages = copies;
     m_isLoadingMessages = false;
+    mergeSends(conversationId);
     redraw();
+    readTimesAhead(load, 0);
     markMessagesAsRead(copies, conversationId);
+}
+
+void ChatScreen::mergeSends(qint64 conversationId)
+{
+    // What the learner sent here stays, whatever the load brought: still
+    // pending, failed, or stored and not yet in the answer.
+    QSet<qint64> loadedIds;
+    for (const ChatMessageMap &message : std::as_const(m_messages)) {
+        if (const std::optional<qint64> id = integerId(message.value(QStringLiteral("id"))))
+            loadedIds.insert(*id);
+    }
+    bool stored = false;
+    for (const Send &send : std::as_const(m_sends)) {
+        if (send.conversationId != conversationId)
+            continue;
+        const std::optional<qint64> id = integerId(send.message.value(QStringLiteral("id")));
+        const bool isStored = send.finished && send.message.value(kIsFailed) != QJsonValue(true);
+        if (isStored && id && loadedIds.contains(*id))
+            continue;
+        m_messages << send.message;
+        stored = stored || isStored;
+    }
+    // Shown now: only the pending ones still wait for their answer.
+    m_sends.removeIf([conversationId](const Send &send) { return send.conversationId == conversationId && send.finished; });
+    if (stored)
+        sortMessages();
 }
 
 QCoro::Task<> ChatScreen::markMessagesAsRead(QList<ChatMessageMap> loaded, qint64 conversationId)
@@ -180,7 +243,11 @@ QCoro::Task<> ChatScreen::markMessagesAsRead(QList<ChatMessageMap> loaded, qint6
             break;
         }
     }
-    redraw();
+    // Counts show only on the list side and in its app bar; the bubbles of
+    // an open conversation stay as they are.
+    redrawAppBar();
+    if (m_showConversationList)
+        redrawList();
 }
 
 QCoro::Task<> ChatScreen::sendChatMessage()
@@ -197,51 +264,126 @@ QCoro::Task<> ChatScreen::sendChatMessage()
         co_return;
     }
     const QString text = m_messageInput->text();
-    if (text.isEmpty() || !m_selectedConversationId)
+    if (text.isEmpty() || !m_selectedConversationId || m_showConversationList)
         co_return;
     m_messageInput->clear();
     const qint64 conversationId = *m_selectedConversationId;
     const QString key = QString::number(m_nextPendingKey++);
-    m_messages << ChatMessageMap{{kPendingKey, key},
+    const ChatMessageMap pending{{kPendingKey, key},
                                  {kSenderId, m_currentUserId},
                                  {kSenderName, m_currentUsername},
                                  {QStringLiteral("message"), text},
                                  {QStringLiteral("type"), QStringLiteral("text")},
                                  {QStringLiteral("created_at"), nowIsoLocal()},
                                  {kIsSending, true}};
-    redraw();
+    m_sends << Send{conversationId, key, pending};
+    m_messages << pending;
+    if (m_messages.size() == 1 || m_isLoadingMessages) {
+        redrawMessages();
+    } else {
+        m_bubbles->setCount(int(m_messages.size()));
+    }
 
     const std::optional<ChatMessageMap> stored = co_await ChatService::sendMessage(conversationId, text);
     if (!self)
         co_return;
-    const auto pending = std::find_if(m_messages.begin(), m_messages.end(),
-                                      [&key](const ChatMessageMap &m) { return m.value(kPendingKey) == QJsonValue(key); });
-    if (!stored) {
-        if (pending != m_messages.end()) {
-            pending->insert(kIsFailed, true);
-            pending->insert(kIsSending, false);
-            redraw();
-        }
+    finishSend(key, stored);
+    if (!stored)
         ui::showSnackBar(this, QStringLiteral("Failed to send message. Please try again."), ui::SnackBarHost::kDefaultMs,
                          ui::SnackBarHost::kFailureColor);
-        co_return;
+}
+
+void ChatScreen::finishSend(const QString &key, const std::optional<ChatMessageMap> &stored)
+{
+    const auto send = std::find_if(m_sends.begin(), m_sends.end(), [&key](const Send &s) { return s.key == key; });
+    if (send == m_sends.end())
+        return;
+    if (stored) {
+        send->message = *stored;
+        send->message.insert(kSenderName, m_currentUsername);
+    } else {
+        send->message.insert(kIsFailed, true);
+        send->message.insert(kIsSending, false);
     }
-    // Once the learner has left the conversation its pending bubble is gone;
-    // the stored message then shows when the conversation is opened again,
-    // never in another one.
-    if (pending == m_messages.end())
-        co_return;
+    send->finished = true;
+    // Not on screen now (another conversation, the list, a load on its
+    // way): the state waits for the next time its conversation shows.
+    if (!showsMessagesOf(send->conversationId))
+        return;
+    const ChatMessageMap outcome = send->message;
+    m_sends.erase(send);
+    // From the end, where a pending message usually stands.
+    const auto found = std::find_if(m_messages.rbegin(), m_messages.rend(),
+                                    [&key](const ChatMessageMap &m) { return m.value(kPendingKey) == QJsonValue(key); });
+    if (found == m_messages.rend())
+        return;
+    const auto pending = std::prev(found.base());
+    const int index = int(pending - m_messages.begin());
+    if (!stored) {
+        *pending = outcome;
+        m_bubbles->rebuildItem(index);
+        return;
+    }
     m_messages.erase(pending);
-    ChatMessageMap copy = *stored;
-    copy.insert(kSenderName, m_currentUsername);
-    m_messages << copy;
+    m_messages << outcome;
+    const int last = int(m_messages.size()) - 1;
+    // Usually only the end changed: the stored message where its pending
+    // one stood. Anything else is laid out anew.
+    if (sortMessages() >= last && index == last) {
+        m_bubbles->rebuildItem(last);
+    } else {
+        redrawMessages();
+    }
+}
+
+qint64 ChatScreen::instantOf(const ChatMessageMap &message) const
+{
+    const QJsonValue time = message.value(QStringLiteral("created_at"));
+    const QString text = time.isString() ? time.toString() : QString();
+    const auto cached = m_instants.constFind(text);
+    if (cached != m_instants.constEnd())
+        return *cached;
+    // Unreadable times go first.
+    const qint64 instant = messageInstantMs(time).value_or(std::numeric_limits<qint64>::min());
+    m_instants.insert(text, instant);
+    return instant;
+}
+
+int ChatScreen::sortMessages()
+{
     // By instant, not by text: the backend writes times with a zone, a
-    // pending message in local time without one. Unreadable times go first.
-    std::stable_sort(m_messages.begin(), m_messages.end(), [](const ChatMessageMap &a, const ChatMessageMap &b) {
-        return messageInstantMs(a.value(QStringLiteral("created_at"))).value_or(std::numeric_limits<qint64>::min())
-            < messageInstantMs(b.value(QStringLiteral("created_at"))).value_or(std::numeric_limits<qint64>::min());
-    });
-    redraw();
+    // pending message in local time without one. Each time text is read once.
+    QList<std::pair<qint64, int>> order;
+    order.reserve(m_messages.size());
+    for (int i = 0; i < m_messages.size(); ++i)
+        order << std::pair{instantOf(m_messages.at(i)), i};
+    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    int firstMoved = 0;
+    while (firstMoved < order.size() && order.at(firstMoved).second == firstMoved)
+        ++firstMoved;
+    if (firstMoved == order.size())
+        return firstMoved;
+    QList<ChatMessageMap> sorted;
+    sorted.reserve(m_messages.size());
+    for (const auto &[instant, index] : std::as_const(order))
+        sorted << m_messages.at(index);
+    m_messages = std::move(sorted);
+    return firstMoved;
+}
+
+void ChatScreen::readTimesAhead(quint64 load, int from)
+{
+    // The instants a send sorts by, read a slice at a time while the
+    // window is idle, so that the first stored message sorts at once.
+    const int end = int(qMin<qsizetype>(from + 500, m_messages.size()));
+    for (int i = from; i < end; ++i)
+        instantOf(m_messages.at(i));
+    if (end < m_messages.size()) {
+        QTimer::singleShot(0, this, [this, load, end] {
+            if (load == m_messagesLoad)
+                readTimesAhead(load, end);
+        });
+    }
 }
 
 QWidget *ChatScreen::buildConversationHeader()
@@ -280,29 +422,35 @@ QWidget *ChatScreen::buildConversationHeader()
     return header;
 }
 
+void ChatScreen::redrawMessages()
+{
+    if (QWidget *state = buildMessagesView()) {
+        m_bubbles->reset(0, {}, {});
+        replaceView(m_messagesHolder, state);
+        m_messageViews->setCurrentIndex(0);
+        return;
+    }
+    clearLayout(m_messagesHolder);
+    // Only the bubbles in view are built; a redraw keeps the place the
+    // learner scrolled to.
+    const bool isGroup = openConversation().value(QStringLiteral("is_group")) == QJsonValue(true);
+    m_bubbles->reset(
+        int(m_messages.size()),
+        [this, isGroup](int index) {
+            return index < m_messages.size() ? buildMessageBubble(m_messages.at(index), isGroup) : new QWidget;
+        },
+        [](int) { return kBubbleEstimate; });
+    m_messageViews->setCurrentIndex(1);
+}
+
 QWidget *ChatScreen::buildMessagesView()
 {
-    if (m_isLoadingMessages) {
-        m_messagesScroll = nullptr;
+    if (m_isLoadingMessages)
         return spinnerView(QStringLiteral("messagesLoading"));
-    }
-    if (m_messages.isEmpty()) {
-        m_messagesScroll = nullptr;
+    if (m_messages.isEmpty())
         return messageView(QStringLiteral("noMessages"), QStringLiteral("chat_bubble_outline"), ui::colors::kGrey400,
                            QStringLiteral("No messages yet"), QStringLiteral("Start the conversation"));
-    }
-    // A redraw keeps the place the learner scrolled to.
-    const int scrolled = m_messagesScroll ? m_messagesScroll->verticalScrollBar()->value() : 0;
-    const bool isGroup = openConversation().value(QStringLiteral("is_group")) == QJsonValue(true);
-    const ScrollingColumn list = makeScrollingColumn(QStringLiteral("messageList"), QMargins(16, 16, 16, 16), 10);
-    for (const ChatMessageMap &message : std::as_const(m_messages))
-        list.column->addWidget(buildMessageBubble(message, isGroup));
-    list.column->addStretch(1);
-    QScrollArea *scroll = list.scroll;
-    m_messagesScroll = scroll;
-    // Applied once the new list has its height.
-    QMetaObject::invokeMethod(scroll, [scroll, scrolled] { scroll->verticalScrollBar()->setValue(scrolled); }, Qt::QueuedConnection);
-    return scroll;
+    return nullptr;
 }
 
 QWidget *ChatScreen::buildMessageBubble(const ChatMessageMap &message, bool isGroup)
@@ -341,15 +489,18 @@ QWidget *ChatScreen::buildMessageBubble(const ChatMessageMap &message, bool isGr
     auto *inside = new QVBoxLayout(bubble);
     inside->setContentsMargins(14, 10, 14, 8);
     inside->setSpacing(4);
-    QLabel *body = plainLabel(textOrNone(message.value(QStringLiteral("message"))).value_or(QString()), 14, 400,
-                              own ? QColor(Qt::white) : ui::colors::kGrey900);
+    QLabel *body = plainLabel(ui::cutToLength(textOrNone(message.value(QStringLiteral("message"))).value_or(QString()),
+                                              kShownMessageLength),
+                              14, 400, own ? QColor(Qt::white) : ui::colors::kGrey900);
     body->setObjectName(QStringLiteral("messageText"));
     body->setWordWrap(true);
     // A wrapping label asks for little width; a short message keeps its own
     // line and a long one fills the bubble's width before it wraps.
     QFont bodyFont = body->font();
     bodyFont.setPixelSize(14);
-    const QRect natural = QFontMetrics(bodyFont).boundingRect(QRect(0, 0, kBubbleTextWidth, 100000), Qt::TextWordWrap, body->text());
+    // A text of many lines fills the width anyway: only its start is measured.
+    const QRect natural =
+        QFontMetrics(bodyFont).boundingRect(QRect(0, 0, kBubbleTextWidth, 100000), Qt::TextWordWrap, body->text().left(kMeasuredLength));
     body->setMinimumWidth(qMin(natural.width() + 2, kBubbleTextWidth));
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
     inside->addWidget(body);

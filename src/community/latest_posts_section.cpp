@@ -49,7 +49,11 @@ LatestPostCard::LatestPostCard(const BlogPost &post, QWidget *parent) : QAbstrac
 {
     setObjectName(QStringLiteral("latestPostCard"));
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // As tall as its lines need at the width it gets: a height fixed at the
+    // size hint's narrower guess would cut the second line of a title.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);

@@ -22,7 +22,12 @@ backend::Exchange markCall(QString path, QString requestLine, QString errorLine)
 
 bool isUnread(const NotificationMap &notification)
 {
-    return notification.value(QStringLiteral("isRead")) != QJsonValue(true);
+    return notification.value(QStringLiteral("isRead")) == QJsonValue(false);
+}
+
+bool isRead(const NotificationMap &notification)
+{
+    return notification.value(QStringLiteral("isRead")) == QJsonValue(true);
 }
 
 QCoro::Task<QList<NotificationMap>> NotificationService::fetchNotifications()

@@ -24,8 +24,11 @@ public:
     static QCoro::Task<bool> markAllNotificationsAsRead();
 };
 
-// Whether the learner has still to read it. Only an explicit true counts as
-// read, so that the count, the dot and the banner always agree.
+// Whether it counts as unread (banner, dot, "Mark all as read"): only an
+// explicit false does. One without the flag is neither read nor unread.
 bool isUnread(const NotificationMap &notification);
+
+// Whether it has been read: only an explicit true. Anything else shows bold.
+bool isRead(const NotificationMap &notification);
 
 } // namespace tavimo::community

@@ -3,10 +3,13 @@
 #include "account/connectivity.h"
 #include "account/json_fields.h"
 #include "community/blog_widgets.h"
+#include "community/chat_widgets.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
+#include "ui/elided_label.h"
 #include "ui/material_icons.h"
 #include "ui/navigator.h"
+#include "ui/plain_text.h"
 #include "ui/row_button.h"
 
 #include <QHBoxLayout>
@@ -63,6 +66,25 @@ QLabel *plainLabel(const QString &text, const QString &style, const QString &obj
     label->setObjectName(objectName);
     return label;
 }
+
+// Outside texts are cut to a length a card can show, and a card shows at
+// most a few lines of each.
+constexpr int kTitleCut = 300;
+constexpr int kTitleLines = 3;
+constexpr int kMessageCut = 2000;
+constexpr int kMessageLines = 12;
+
+// A title asks for the width of its text on one line, so that the unread
+// dot follows a short title and a long one wraps at the card's edge.
+class CardTitle : public ui::ElidedLabel {
+public:
+    using ElidedLabel::ElidedLabel;
+    QSize sizeHint() const override
+    {
+        const int width = QFontMetrics(font()).horizontalAdvance(text()) + 1;
+        return {width, heightForWidth(width)};
+    }
+};
 
 QToolButton *actionButton(const QString &name, const QString &icon, const QString &tooltip)
 {
@@ -177,15 +199,19 @@ QWidget *NotificationsScreen::buildMessageView(const QString &name, const QStrin
 
 QWidget *NotificationsScreen::buildNotificationCard(const NotificationMap &notification)
 {
-    const bool unread = isUnread(notification);
+    const bool read = isRead(notification);
     const TypeLook look = typeLook(notification.value(QStringLiteral("type")));
     auto *card = new ui::RowButton;
     card->setObjectName(QStringLiteral("notificationCard"));
-    card->setProperty("unread", unread);
+    // As tall as its texts need at the card's width, never cut to a guess.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    card->setSizePolicy(policy);
+    card->setProperty("unread", !read);
     card->setStyleSheet(QStringLiteral("QPushButton { background: white; border: %1px solid %2; border-radius: 12px; }"
                                        "QPushButton:pressed { background: %3; }")
-                            .arg(unread ? 2 : 1)
-                            .arg(unread ? kDeepPurple.name() : ui::colors::kGrey300.name(), kDeepPurpleLight.name()));
+                            .arg(read ? 1 : 2)
+                            .arg(!read ? kDeepPurple.name() : ui::colors::kGrey300.name(), kDeepPurpleLight.name()));
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(16, 14, 16, 14);
     row->setSpacing(14);
@@ -202,24 +228,34 @@ QWidget *NotificationsScreen::buildNotificationCard(const NotificationMap &notif
     texts->setSpacing(4);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    QLabel *title = plainLabel(textOr(notification.value(QStringLiteral("title")), QStringLiteral("Notification")),
-                               QStringLiteral("font-size: 15px; font-weight: %1; color: %2;")
-                                   .arg(unread ? QStringLiteral("bold") : QStringLiteral("500"),
-                                        unread ? ui::colors::kGrey900.name() : ui::colors::kGrey600.name()),
-                               QStringLiteral("notificationTitle"));
+    auto *title = new CardTitle(ui::cutToLength(textOr(notification.value(QStringLiteral("title")), QStringLiteral("Notification")),
+                                        kTitleCut),
+                                kTitleLines);
+    title->setObjectName(QStringLiteral("notificationTitle"));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(15);
+    titleFont.setWeight(read ? QFont::Medium : QFont::Bold);
+    title->setFont(titleFont);
+    title->setTextColor(read ? ui::colors::kGrey600 : ui::colors::kGrey900);
     titleRow->addWidget(title);
-    if (unread) {
+    if (isUnread(notification)) {
         auto *dot = new QLabel;
         dot->setObjectName(QStringLiteral("unreadDot"));
         dot->setFixedSize(8, 8);
         dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(kDeepPurple.name()));
-        titleRow->addWidget(dot, 0, Qt::AlignVCenter);
+        // Beside the title's first line, however many lines it wraps to.
+        auto *dotColumn = new QVBoxLayout;
+        dotColumn->setContentsMargins(0, (QFontMetrics(titleFont).lineSpacing() - 8) / 2, 0, 0);
+        dotColumn->addWidget(dot);
+        dotColumn->addStretch(1);
+        titleRow->addLayout(dotColumn);
     }
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    texts->addWidget(plainLabel(textOr(notification.value(QStringLiteral("message")), QString()),
-                                QStringLiteral("font-size: 14px; color: %1;").arg(ui::colors::kGrey600.name()),
-                                QStringLiteral("notificationMessage")));
+    ui::ElidedLabel *message = elidedLine(ui::cutToLength(textOr(notification.value(QStringLiteral("message")), QString()), kMessageCut),
+                                          14, QFont::Normal, ui::colors::kGrey600, kMessageLines);
+    message->setObjectName(QStringLiteral("notificationMessage"));
+    texts->addWidget(message);
     auto *timeRow = new QHBoxLayout;
     timeRow->setSpacing(4);
     auto *clock = new QLabel;
@@ -227,9 +263,9 @@ QWidget *NotificationsScreen::buildNotificationCard(const NotificationMap &notif
     timeRow->addWidget(clock);
     const QString time = textOr(notification.value(QStringLiteral("created_at")),
                                 textOr(notification.value(QStringLiteral("time")), QStringLiteral("Just now")));
-    timeRow->addWidget(plainLabel(time, QStringLiteral("font-size: 12px; color: %1;").arg(ui::colors::kGrey500.name()),
-                                  QStringLiteral("notificationTime")),
-                       1);
+    ui::ElidedLabel *timeText = elidedLine(ui::cutToLength(time, kTitleCut), 12, QFont::Normal, ui::colors::kGrey500);
+    timeText->setObjectName(QStringLiteral("notificationTime"));
+    timeRow->addWidget(timeText, 1);
     texts->addLayout(timeRow);
     row->addLayout(texts, 1);
     for (QWidget *child : card->findChildren<QWidget *>())
@@ -251,10 +287,8 @@ void NotificationsScreen::redraw()
 {
     // App-bar actions follow the state: a spinner while loading, else the
     // actions that make sense for what is shown.
-    while (QLayoutItem *item = m_actions->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    // The buttons go later: the click that led here may come from one.
+    clearLayout(m_actions);
     const bool usable = !m_state.isOffline && !m_state.hasError;
     if (m_state.isLoading) {
         auto *spinner = new ui::BusyIndicator(nullptr, 20, 2, Qt::white);
@@ -297,10 +331,7 @@ void NotificationsScreen::redraw()
 
 void NotificationsScreen::fillList()
 {
-    while (QLayoutItem *item = m_list->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    clearLayout(m_list);
     if (const int unread = m_state.unreadCount(); unread > 0) {
         auto *banner = new QFrame;
         banner->setObjectName(QStringLiteral("unreadBanner"));

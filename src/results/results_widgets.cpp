@@ -3,6 +3,7 @@
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/material_icons.h"
+#include "ui/plain_text.h"
 
 #include <QBoxLayout>
 #include <QHash>
@@ -34,21 +35,7 @@ QColor tint(const QColor &color, double alpha)
 
 QLabel *textLabel(const QString &text, int pixelSize, int weight, const QColor &color, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    // Font and palette rather than a style sheet: the history builds these
-    // labels by the dozen while it scrolls, and a sheet on each costs a style
-    // object and a polish of its own.
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(QFont::Weight(weight));
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    // Inside a button a label would otherwise draw in the button's text
-    // colour, whatever its own palette says.
-    label->setForegroundRole(QPalette::WindowText);
+    QLabel *label = ui::plainTextLabel(text, pixelSize, weight, color, parent);
     label->setProperty("textColor", color);
     return label;
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
 #include <QString>
 
 namespace tavimo::ui {
@@ -18,6 +22,40 @@ inline QString plainToolTip(const QString &text)
 inline QString plainButtonText(QString text)
 {
     return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// At most `length` UTF-16 units of an outside text, a longer one cut and
+// ended in an ellipsis (never between the halves of a surrogate pair), so
+// that a huge text cannot hold up the window while it is laid out.
+inline QString cutToLength(const QString &text, qsizetype length)
+{
+    if (text.size() <= length)
+        return text;
+    qsizetype end = length;
+    if (end > 0 && text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end) + QChar(0x2026);
+}
+
+// A label that shows outside text as text, in a pixel size, weight and
+// colour given through font and palette rather than a style sheet: lists
+// build such labels by the dozen, and a sheet on each costs a style object
+// and a polish of its own.
+inline QLabel *plainTextLabel(const QString &text, int pixelSize, int weight, const QColor &color, QWidget *parent = nullptr)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    // Inside a button a label would otherwise draw in the button's text
+    // colour, whatever its own palette says.
+    label->setForegroundRole(QPalette::WindowText);
+    return label;
 }
 
 } // namespace tavimo::ui

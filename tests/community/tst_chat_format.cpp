@@ -5,12 +5,23 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include <time.h>
+
 using namespace tavimo;
 using namespace tavimo::community;
 
 class TestChatFormat : public QObject {
     Q_OBJECT
 
+    // Every row runs in a zone well away from UTC (+05:30), so that a UTC
+    // text read in local time would show; set before the clock is made.
+    struct AwayFromUtc {
+        AwayFromUtc()
+        {
+            qputenv("TZ", "Asia/Kolkata");
+            tzset();
+        }
+    } awayFromUtc;
     // Now is 2026-06-15 10:00 local time.
     test::TestEnv env;
 

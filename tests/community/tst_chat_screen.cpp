@@ -12,6 +12,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <limits>
+
 using namespace tavimo;
 using namespace tavimo::community;
 using namespace tavimo::test;
@@ -130,6 +132,19 @@ private slots:
         QVERIFY(chat->findChild<QPushButton *>("discoverGroupsButton"));
     }
 
+    void theUnreadTotalStopsAtTheLargestCount()
+    {
+        const qint64 most = std::numeric_limits<qint64>::max();
+        QJsonObject flooded = conversation(1, "Flooded", "", 0);
+        flooded.insert("unread_count", most);
+        w->backend.on("GET", kConversations, FakeBackend::json(200, ok(QJsonArray{flooded, conversation(2, "Quiet", "", 5)})));
+        ChatWindow win;
+        auto *chat = openChat(win);
+        QTRY_COMPARE(names(chat).size(), 2);
+        QCOMPARE(chat->totalUnreadCount(), most);
+        QCOMPARE(visibleTexts(chat, "totalUnreadCount"), QStringList{QString::number(most)});
+    }
+
     void openingMarksOthersUnreadAndClearsOnlyItsCount()
     {
         signIn();
@@ -220,6 +235,105 @@ private slots:
         chat->findChild<QToolButton *>("backButton")->click();
         chat->findChildren<QAbstractButton *>("conversationTile").first()->click();
         QTRY_COMPARE(visibleTexts(chat, "messageText"), (QStringList{"early", "later"}));
+    }
+
+    void lateAnswersAndSendsKeepToTheirConversation_data()
+    {
+        QTest::addColumn<QString>("race");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<QString>("mark");
+        QTest::newRow("late answer of another conversation") << "late" << QStringList{"physics", "hi"} << "failedMark";
+        QTest::newRow("send during the load, stored") << "stored" << QStringList{"early", "hello"} << "sentMark";
+        QTest::newRow("send during the load, stored and in the answer")
+            << "stored, in the answer" << QStringList{"early", "hello"} << "sentMark";
+        QTest::newRow("send during the load, failed") << "failed" << QStringList{"early", "hello"} << "failedMark";
+        QTest::newRow("Back and reopen during the send") << "reopen" << QStringList{"early", "hello"} << "sentMark";
+    }
+    void lateAnswersAndSendsKeepToTheirConversation()
+    {
+        QFETCH(QString, race);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, mark);
+        signIn();
+        serveConversations();
+        // Named senders: an answer shows without a wait for local names.
+        auto named = [](int id, const QString &text, const QString &at) {
+            QJsonObject m = message(id, 9, text, at);
+            m.insert("sender_name", "Ada");
+            return m;
+        };
+        const QJsonObject hello{{"id", 23}, {"sender_id", 5}, {"message", "hello"}, {"type", "text"}, {"created_at", "2026-06-15T09:00:00Z"}};
+        QJsonArray first{named(21, race == "late" ? "maths" : "early", "2026-06-15T08:00:00Z")};
+        if (race == "stored, in the answer")
+            first << hello;
+        FakeBackend::Reply paused = FakeBackend::json(200, ok(first));
+        paused.held = race != "reopen";
+        w->backend.once("GET", kMessages, paused);
+        w->backend.on("GET", kMessages, FakeBackend::json(200, ok(QJsonArray{named(21, "early", "2026-06-15T08:00:00Z")})));
+        w->backend.on("GET", "/v1/conversations/2/messages",
+                      FakeBackend::json(200, ok(QJsonArray{named(31, "physics", "2026-06-15T08:00:00Z")})));
+        FakeBackend::Reply sent = race == "failed" ? FakeBackend::json(500, QJsonObject{{"success", false}})
+                                                   : FakeBackend::json(201, ok(hello));
+        sent.held = race == "reopen";
+        w->backend.on("POST", kMessages, sent);
+
+        ChatWindow win;
+        auto *chat = openChat(win);
+        QTRY_COMPARE(names(chat).size(), 3);
+        QTRY_COMPARE(chat->currentUserId(), 5);
+        auto tile = [&](const QString &name) -> QAbstractButton * {
+            for (QAbstractButton *tile : chat->findChildren<QAbstractButton *>("conversationTile"))
+                if (isShownIn(tile, chat) && tile->property("conversationName") == name)
+                    return tile;
+            return nullptr;
+        };
+        // Tiles are built as the list comes into view, a few at a time.
+        auto open = [&](const QString &name) {
+            QTRY_VERIFY(tile(name));
+            tile(name)->click();
+        };
+        auto back = [&] { chat->findChild<QToolButton *>("backButton")->click(); };
+        const auto answers = [&] { return w->env.log.lines().filter("Response status: ").size(); };
+
+        open("Mathematics");
+        if (race == "late") {
+            QTRY_COMPARE(w->backend.heldCount("GET", kMessages), 1);
+            back();
+            open("Physics Club");
+            QTRY_COMPARE(visibleTexts(chat, "messageText"), QStringList{"physics"});
+            const int before = answers();
+            w->backend.release("GET", kMessages);
+            QTRY_COMPARE(answers(), before + 1);
+            QCoreApplication::processEvents();
+            QCOMPARE(visibleTexts(chat, "messageText"), QStringList{"physics"});
+            // What the learner types goes to the conversation on screen
+            // (which does not take it here).
+            typeAndSend(chat, "hi");
+            QTRY_COMPARE(w->backend.count("POST", "/v1/conversations/2/messages"), 1);
+            QCOMPARE(w->backend.count("POST", kMessages), 0);
+        } else if (race == "reopen") {
+            QTRY_COMPARE(visibleTexts(chat, "messageText"), QStringList{"early"});
+            typeAndSend(chat, "hello");
+            QTRY_COMPARE(w->backend.heldCount("POST", kMessages), 1);
+            back();
+            open("Mathematics");
+            QTRY_COMPARE(visibleTexts(chat, "messageText"), texts);
+            QVERIFY(chat->findChild<QWidget *>("sendingMark"));
+            w->backend.release("POST", kMessages);
+        } else {
+            QTRY_COMPARE(w->backend.heldCount("GET", kMessages), 1);
+            const int before = answers();
+            typeAndSend(chat, "hello");
+            QTRY_COMPARE(answers(), before + 1); // the send's answer came first
+            w->backend.release("GET", kMessages);
+        }
+        QTRY_COMPARE(visibleTexts(chat, "messageText"), texts);
+        if (!mark.isEmpty())
+            QTRY_VERIFY(chat->findChild<QWidget *>(mark));
+        QVERIFY(!chat->findChild<QWidget *>("sendingMark"));
+        if (race == "failed")
+            QCOMPARE(win.snacks->currentText(), QString("Failed to send message. Please try again."));
+        QCOMPARE(visibleTexts(chat, "conversationHeaderName"), QStringList{race == "late" ? "Physics Club" : "Mathematics"});
     }
 
     void sendingOfflineKeepsTheText()

@@ -1,5 +1,6 @@
 #include "community/notifications_screen.h"
 #include "community_test_case.h"
+#include "ui/elided_label.h"
 #include "ui/navigator.h"
 
 #include <QJsonArray>
@@ -7,6 +8,8 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -142,17 +145,62 @@ private slots:
         }
     }
 
-    void aMissingReadFlagCountsAsUnreadEverywhere()
+    void aMissingReadFlagIsNeitherReadNorUnread()
     {
         w->backend.on("GET", kList, FakeBackend::json(200, ok(QJsonArray{note(1, QJsonValue::Undefined), note(2, true)})));
         Screen s;
         QTRY_VERIFY(s.settled());
-        QCOMPARE(s.screen->state().unreadCount(), 1);
-        QCOMPARE(s.screen->findChild<QLabel *>("unreadBannerText")->text(), QStringLiteral("You have 1 unread notification"));
-        QCOMPARE(s.cards()[0]->findChildren<QLabel *>("unreadDot").size(), 1);
-        QCOMPARE(s.cards()[1]->findChildren<QLabel *>("unreadDot").size(), 0);
-        QVERIFY(s.actions().contains("markAllRead"));
+        QCOMPARE(s.screen->state().unreadCount(), 0);
+        QVERIFY(!s.screen->findChild<QWidget *>("unreadBanner"));
+        QCOMPARE(s.actions(), (QStringList{"clearAll", "refresh"}));
+        const auto title = [&](int card) { return s.cards()[card]->findChild<ui::ElidedLabel *>("notificationTitle"); };
+        QVERIFY(title(0)->font().bold());
+        QVERIFY(!title(1)->font().bold());
+        QCOMPARE(s.cards()[0]->findChildren<QLabel *>("unreadDot").size(), 0);
+        QCOMPARE(unreadBannerText(1), QStringLiteral("You have 1 unread notification"));
         QCOMPARE(unreadBannerText(2), QStringLiteral("You have 2 unread notifications"));
+    }
+
+    void cardTextsStayWithinTheCard_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("titleLines");
+        QTest::newRow("a short read title on one line") << "New questions available" << "Body" << QStringList{"New questions available"};
+        QTest::newRow("a 100 KB title") << QString(100'000, 'W') << "Body" << QStringList();
+        QTest::newRow("a 100 KB message") << "Title" << QString(100'000, 'm') << QStringList{"Title"};
+    }
+    void cardTextsStayWithinTheCard()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, message);
+        QFETCH(QStringList, titleLines);
+        QJsonObject big = note(1, true, QString(), title);
+        big.insert("message", message);
+        w->backend.on("GET", kList, FakeBackend::json(200, ok(QJsonArray{big, note(2, false, QString(), "Second")})));
+        Screen s(1000);
+        QTRY_VERIFY(s.settled());
+        QTest::qWait(20);
+        auto *scroll = s.screen->findChild<QScrollArea *>("notificationScroll");
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        const auto lines = [&](int card, const char *name) {
+            return s.cards()[card]->findChild<ui::ElidedLabel *>(name)->visibleLines();
+        };
+        // The other card shows whole.
+        QCOMPARE(lines(1, "notificationTitle"), QStringList{"Second"});
+        QCOMPARE(lines(1, "notificationMessage"), QStringList{"Body"});
+        QVERIFY(s.cards()[1]->height() < 200);
+        // The long texts wrap within the card, a few lines ending in "…".
+        for (const char *name : {"notificationTitle", "notificationMessage"}) {
+            auto *label = s.cards()[0]->findChild<ui::ElidedLabel *>(name);
+            QVERIFY(label->geometry().right() < s.cards()[0]->width());
+            const QStringList shown = label->visibleLines();
+            QVERIFY(!shown.isEmpty() && shown.size() <= 12);
+            if ((QByteArray(name) == "notificationTitle" ? title : message).size() > 1000)
+                QVERIFY(shown.last().endsWith(QChar(0x2026)));
+        }
+        if (!titleLines.isEmpty())
+            QCOMPARE(lines(0, "notificationTitle"), titleLines);
     }
 
     void eachStateHasItsView_data()
@@ -206,14 +254,14 @@ private slots:
         QTRY_VERIFY(s.settled());
         QStringList times, icons, titles;
         for (QPushButton *card : s.cards()) {
-            times << card->findChild<QLabel *>("notificationTime")->text();
+            times << card->findChild<ui::ElidedLabel *>("notificationTime")->text();
             icons << card->findChild<QLabel *>("notificationIcon")->property("icon").toString();
-            titles << card->findChild<QLabel *>("notificationTitle")->text();
+            titles << card->findChild<ui::ElidedLabel *>("notificationTitle")->text();
         }
         QCOMPARE(times, (QStringList{"2024-05-01T10:00:00Z", "2 hours ago", "Just now", "Just now"}));
         QCOMPARE(icons, (QStringList{"emoji_events", "notifications", "notifications", "notifications"}));
         QCOMPARE(titles, (QStringList{"Title", "Title", "Notification", "<img src=x>"}));
-        QCOMPARE(s.cards()[3]->findChild<QLabel *>("notificationTitle")->textFormat(), Qt::PlainText);
+        QCOMPARE(s.cards()[3]->findChild<ui::ElidedLabel *>("notificationTitle")->visibleLines(), QStringList{"<img src=x>"});
         QCOMPARE(s.screen->findChild<QWidget *>("notificationList")->layout()->contentsMargins().left(), 16);
     }
 

@@ -117,6 +117,20 @@ QList<FakeBackend::Request> FakeBackend::requestsTo(const QByteArray &method, co
     return found;
 }
 
+bool FakeBackend::release(const QByteArray &method, const QString &route)
+{
+    auto held = m_held.find(key(method, route));
+    if (held == m_held.end() || held->isEmpty())
+        return false;
+    held->dequeue()();
+    return true;
+}
+
+int FakeBackend::heldCount(const QByteArray &method, const QString &route) const
+{
+    return int(m_held.value(key(method, route)).size());
+}
+
 int FakeBackend::count(const QByteArray &method, const QString &route) const
 {
     return int(requestsTo(method, route).size());
@@ -194,7 +208,9 @@ void FakeBackend::answer(QTcpSocket *socket, const Request &request)
             target->disconnectFromHost();
         });
     };
-    if (reply.delay.count() > 0)
+    if (reply.held)
+        m_held[k].enqueue(send);
+    else if (reply.delay.count() > 0)
         QTimer::singleShot(reply.delay, socket, send);
     else
         send();

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -37,6 +38,9 @@ public:
         std::chrono::milliseconds pauseHalfway{0};
         // Send no Content-Length: the closing connection ends the body.
         bool unannouncedLength = false;
+        // Keep the answer back until release() lets it go, so that a test
+        // decides when it arrives.
+        bool held = false;
     };
 
     struct Request {
@@ -69,6 +73,10 @@ public:
     // ...after these, given once each in order.
     void once(const QByteArray &method, const QString &route, Reply reply);
 
+    // Sends the oldest answer held back for the route; false when none waits.
+    bool release(const QByteArray &method, const QString &route);
+    int heldCount(const QByteArray &method, const QString &route) const;
+
     const QList<Request> &requests() const { return m_requests; }
     QList<Request> requestsTo(const QByteArray &method, const QString &route) const;
     int count(const QByteArray &method, const QString &route) const;
@@ -88,6 +96,7 @@ private:
     QHash<QString, QQueue<Reply>> m_once;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QHash<QString, QQueue<std::function<void()>>> m_held;
 };
 
 } // namespace tavimo::test

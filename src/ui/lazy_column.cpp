@@ -1,12 +1,13 @@
-#include "results/lazy_column.h"
+#include "ui/lazy_column.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
 
-namespace tavimo::results {
+namespace tavimo::ui {
 
 namespace {
 // Items this far outside the visible part are kept built, so a slow scroll
@@ -25,13 +26,28 @@ LazyColumn::LazyColumn(QScrollArea *area) : m_area(area)
 
 void LazyColumn::reset(int count, Builder builder, Estimate estimate)
 {
-    for (QWidget *w : std::as_const(m_built))
+    for (QWidget *w : std::as_const(m_built)) {
+        w->hide();
         w->deleteLater();
+    }
     m_built.clear();
     m_count = count;
     m_builder = std::move(builder);
     m_estimate = std::move(estimate);
     m_heights = QList<int>(count, -1);
+    relayout();
+}
+
+void LazyColumn::setCount(int count)
+{
+    for (int i = count; i < m_count; ++i) {
+        if (QWidget *old = m_built.take(i)) {
+            old->hide();
+            old->deleteLater();
+        }
+    }
+    m_heights.resize(count, -1);
+    m_count = count;
     relayout();
 }
 
@@ -49,6 +65,14 @@ void LazyColumn::setSideMargin(int margin)
     if (m_sideMargin == margin)
         return;
     m_sideMargin = margin;
+    relayout();
+}
+
+void LazyColumn::setSpacing(int spacing)
+{
+    if (m_spacing == spacing)
+        return;
+    m_spacing = spacing;
     relayout();
 }
 
@@ -103,6 +127,9 @@ void LazyColumn::relayout()
     if (m_inLayout)
         return;
     m_inLayout = true;
+    QElapsedTimer spent;
+    spent.start();
+    bool deferred = false;
     const int viewportWidth = m_area->viewport()->width();
     // Building items changes their heights and so what is visible: settle
     // in a few rounds.
@@ -115,7 +142,9 @@ void LazyColumn::relayout()
             const int h = m_heights[i] < 0 ? m_estimate(i) : m_heights[i];
             const bool near = y + h >= top && y <= bottom;
             QWidget *item = m_built.value(i);
-            if (near && !item) {
+            if (near && !item && m_buildBudgetMs > 0 && spent.elapsed() >= m_buildBudgetMs) {
+                deferred = true;
+            } else if (near && !item) {
                 item = m_builder(i);
                 item->setParent(this);
                 item->installEventFilter(this);
@@ -147,6 +176,8 @@ void LazyColumn::relayout()
             break;
     }
     m_inLayout = false;
+    if (deferred)
+        scheduleLayout();
 }
 
-} // namespace tavimo::results
+} // namespace tavimo::ui

@@ -7,7 +7,7 @@
 
 class QScrollArea;
 
-namespace tavimo::results {
+namespace tavimo::ui {
 
 // A vertical list inside a scroll area that builds only the items near the
 // visible part and drops the others, so a history of thousands of sessions
@@ -22,9 +22,17 @@ public:
     explicit LazyColumn(QScrollArea *area);
 
     void reset(int count, Builder builder, Estimate estimate);
+    // Grows or shrinks the list under the same builder, keeping the items
+    // already built below `count`: adding at the end costs no rebuilding.
+    void setCount(int count);
     // Builds an item again from its data, when it is built at all.
     void rebuildItem(int index);
     void setSideMargin(int margin);
+    void setSpacing(int spacing);
+    // Building stops after this many milliseconds of one layout and goes on
+    // at the next turn of the event loop, so that a long list never holds
+    // the window for long; 0 builds everything near the view at once.
+    void setBuildBudget(int milliseconds) { m_buildBudgetMs = milliseconds; }
     // The first `count` items take the whole width, without side margins.
     void setFullWidthItems(int count) { m_fullWidthItems = count; }
     // The first `count` items, once built, are hidden rather than dropped when
@@ -50,9 +58,10 @@ private:
     QScrollArea *m_area;
     int m_count = 0;
     int m_sideMargin = 24;
-    const int m_spacing = 16;
+    int m_spacing = 16;
     int m_fullWidthItems = 0;
     int m_keptItems = 0;
+    int m_buildBudgetMs = 0;
     Builder m_builder;
     Estimate m_estimate;
     QList<int> m_heights; // measured, or -1 while never built
@@ -61,4 +70,4 @@ private:
     bool m_inLayout = false;
 };
 
-} // namespace tavimo::results
+} // namespace tavimo::ui
