@@ -91,8 +91,16 @@ struct AccountPageWorld {
         button->click();
     }
     bool pageShown() const { return shown("accountPage"); }
-    bool snackIsRed() const { return snacks->styleSheet().contains(QStringLiteral("#f44336")); }
-    bool snackIsGreen() const { return snacks->styleSheet().contains(QStringLiteral("#4caf50")); }
+    // The page's status snack bars: the icon before the text, corners of 10.
+    bool snackShows(const char *color, const char *icon) const
+    {
+        const auto *mark = snacks->findChild<QLabel *>(QStringLiteral("snackBarIcon"));
+        return snacks->styleSheet().contains(QString::fromLatin1(color))
+            && snacks->styleSheet().contains(QStringLiteral("border-radius: 10px")) && mark && mark->isVisible()
+            && mark->property("materialIcon").toString() == QLatin1String(icon) && !mark->pixmap().isNull();
+    }
+    bool snackIsRed() const { return snackShows("#f44336", "error"); }
+    bool snackIsGreen() const { return snackShows("#4caf50", "check_circle"); }
     void type(const char *field, const QString &text) const
     {
         auto *edit = find<QLineEdit>(field);
