@@ -367,6 +367,10 @@ void AccountScreen::redraw()
     if (!m_isEditing)
         rebuildProfileRows();
     showProfileMode();
+    // A disabled button gives its focus away down the page, and the scroll
+    // area would follow it; the form's Cancel, right below, takes it.
+    if (m_isSaving && m_saveButton->hasFocus())
+        m_editForm->findChild<QPushButton *>(QStringLiteral("cancelEditButton"))->setFocus(Qt::OtherFocusReason);
     m_saveButton->setEnabled(!m_isSaving);
     m_saveButton->setText(m_isSaving ? QString() : QStringLiteral("Save Changes"));
     m_saveButton->setIcon(m_isSaving ? QIcon() : ui::materialIcon(QStringLiteral("save"), Qt::white, 20));
