@@ -21,7 +21,13 @@ QCoro::Task<LaunchAnswer> SystemUrlLauncher::canLaunch(QUrl url)
 
 QCoro::Task<LaunchAnswer> SystemUrlLauncher::launch(QUrl url)
 {
-    co_return LaunchAnswer{QDesktopServices::openUrl(url), {}};
+    // The desktop says no, without a reason, when it has no program for the
+    // link (no browser, no mail program); that is a failure the caller must
+    // hear of, or a tap would do nothing visible.
+    if (QDesktopServices::openUrl(url))
+        co_return LaunchAnswer{true, {}};
+    co_return LaunchAnswer{false, QStringLiteral("no program on this computer opens ") + url.scheme()
+                                      + QStringLiteral(" links")};
 }
 
 UrlLauncher &urlLauncher()

@@ -23,7 +23,8 @@ public:
 };
 
 // The desktop's handlers. The desktop cannot be asked whether a handler
-// exists, so "can" means a well-formed link of a scheme the desktop serves.
+// exists, so "can" means a well-formed link of a scheme the desktop serves,
+// and a launch the desktop refuses answers with an error.
 class SystemUrlLauncher final : public UrlLauncher {
 public:
     QCoro::Task<LaunchAnswer> canLaunch(QUrl url) override;

@@ -76,7 +76,6 @@ ReplaceDataDialog::ReplaceDataDialog(const QString &current, QWidget *parent) : 
 {
     setObjectName(QStringLiteral("replaceDataDialog"));
     setWindowTitle(QStringLiteral("Replace Existing Data?"));
-    setModal(true);
     setMinimumWidth(420);
     setStyleSheet(QStringLiteral("QDialog { background: white; }"));
     auto *layout = new QVBoxLayout(this);

@@ -15,7 +15,7 @@ namespace tavimo::questions {
 QLabel *plainLabel(const QString &text, const QString &name, const QString &style, QWidget *parent);
 
 // Asks before a download replaces a filled store. Accepted by "DOWNLOAD";
-// "CANCEL", Escape and closing the window all count as no.
+// "CANCEL", Escape, a click beside it and closing the window all count as no.
 class ReplaceDataDialog : public QDialog {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include "questions/study_materials_dialogs.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
+#include "ui/dismissible_dialog.h"
 #include "ui/material_icons.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -306,7 +307,8 @@ QCoro::Task<void> StudyMaterialsScreen::confirmAndDownload()
             if (answer == QDialog::Accepted)
                 startDownload();
         });
-        dialog->open();
+        // A click beside it closes it without an answer, which counts as no.
+        ui::showDismissible(dialog);
         co_return;
     }
     co_await startDownload();

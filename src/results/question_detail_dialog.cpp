@@ -4,13 +4,12 @@
 #include "questions/question_text.h"
 #include "results/results_widgets.h"
 #include "ui/app_theme.h"
+#include "ui/dismissible_dialog.h"
 #include "ui/material_icons.h"
 #include "ui/flow_layout.h"
 
 #include <QApplication>
 #include <QDialog>
-#include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -22,63 +21,6 @@ using ui::colors::kInk;
 const QColor kGreen{0xFF43A047};  // green 600
 const QColor kRed{0xFFE53935};    // red 600
 using ui::colors::kGrey500;
-
-// The dimmed layer over the window under the dialog; a press on it closes the
-// dialog, like a tap beside a mobile dialog. (A modal dialog would never see
-// that press: Qt drops the presses on the windows it blocks.) It also keeps
-// the window under it from being used while the dialog is open.
-class Barrier : public QWidget {
-public:
-    Barrier(QWidget *window, QDialog *dialog) : QWidget(window), m_dialog(dialog)
-    {
-        setObjectName(QStringLiteral("questionDetailBarrier"));
-        setAttribute(Qt::WA_StyledBackground);
-        setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0.32);"));
-        setGeometry(window->rect());
-        window->installEventFilter(this);
-        show();
-        raise();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == parent() && event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return QWidget::eventFilter(watched, event);
-    }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        event->accept();
-        if (m_dialog)
-            m_dialog->reject();
-    }
-
-private:
-    QPointer<QDialog> m_dialog;
-};
-
-class DetailDialog : public QDialog {
-public:
-    using QDialog::QDialog;
-    ~DetailDialog() override { delete m_barrier; }
-
-protected:
-    void showEvent(QShowEvent *event) override
-    {
-        if (QWidget *under = parentWidget() ? parentWidget()->window() : nullptr; under && !m_barrier)
-            m_barrier = new Barrier(under, this);
-        QDialog::showEvent(event);
-    }
-    void hideEvent(QHideEvent *event) override
-    {
-        delete m_barrier;
-        QDialog::hideEvent(event);
-    }
-
-private:
-    QPointer<Barrier> m_barrier;
-};
 
 questions::QuestionText *questionText(const QString &text, const QColor &color, QFont::Weight weight = QFont::Normal)
 {
@@ -143,11 +85,8 @@ QWidget *optionRow(const HistoryAnswer &answer, const QString &letter, bool isCo
 QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer, int index, const QString &subjectName,
                                    bool isCorrect, const QString &correctOption, const QString &selectedOption)
 {
-    auto *dialog = new DetailDialog(parent);
+    auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("questionDetailDialog"));
-    // Not modal: the barrier over the window beneath keeps it out of use,
-    // and lets a press beside the dialog reach it.
-    dialog->setModal(false);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(subjectName + QStringLiteral(" - Question ") + QString::number(index + 1));
     QWidget *window = parent ? parent->window() : nullptr;
@@ -279,8 +218,7 @@ void showQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer, int 
                               bool isCorrect, const QString &correctOption, const QString &selectedOption)
 {
     QDialog *dialog = buildQuestionDetailDialog(parent, answer, index, subjectName, isCorrect, correctOption, selectedOption);
-    // show(), not open(): open() makes the dialog window-modal again.
-    dialog->show();
+    ui::showDismissible(dialog);
 }
 
 } // namespace tavimo::results

@@ -12,10 +12,12 @@
 #include "shell/data_removal.h"
 #include "shell/help_page.h"
 #include "ui/busy_indicator.h"
+#include "ui/dismissible_dialog.h"
 #include "ui/material_icons.h"
 #include "ui/side_column_host.h"
 #include "ui/snack_bar.h"
 
+#include <QApplication>
 #include <QCoroSignal>
 #include <QDialog>
 #include <QGridLayout>
@@ -358,16 +360,17 @@ void AccountScreen::redraw()
         return;
     }
     m_views->setCurrentWidget(m_page);
-    m_editAction->setVisible(!m_isEditing);
-    m_editButton->setVisible(!m_isEditing);
     m_avatar->setText(avatarLetter(*m_profile));
     const QColor dot = m_isSynced ? colors::kGreen : colors::kOrange;
     m_badgeDot->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;").arg(cssColor(dot)));
     m_badgeText->setText(m_isSynced ? QStringLiteral("Synced") : QStringLiteral("Offline Account"));
-    m_profileRows->setVisible(!m_isEditing);
-    m_editForm->setVisible(m_isEditing);
     if (!m_isEditing)
         rebuildProfileRows();
+    showProfileMode();
+    // A disabled button gives its focus away down the page, and the scroll
+    // area would follow it; the form's Cancel, right below, takes it.
+    if (m_isSaving && m_saveButton->hasFocus())
+        m_editForm->findChild<QPushButton *>(QStringLiteral("cancelEditButton"))->setFocus(Qt::OtherFocusReason);
     m_saveButton->setEnabled(!m_isSaving);
     m_saveButton->setText(m_isSaving ? QString() : QStringLiteral("Save Changes"));
     m_saveButton->setIcon(m_isSaving ? QIcon() : ui::materialIcon(QStringLiteral("save"), Qt::white, 20));
@@ -440,6 +443,25 @@ void AccountScreen::setEditing(bool editing)
     redraw();
 }
 
+void AccountScreen::showProfileMode()
+{
+    QWidget *shown = m_isEditing ? m_editForm : m_profileRows;
+    QWidget *hidden = m_isEditing ? m_profileRows : m_editForm;
+    const bool switching = shown->isHidden();
+    shown->setVisible(true);
+    m_editButton->setVisible(!m_isEditing);
+    // Hiding the control that holds the focus (the Edit button, Save
+    // Changes) hands the focus on down the page, and the scroll area jumps
+    // to wherever it lands. Giving it first to what takes the section's
+    // place keeps the page where the learner is looking.
+    QWidget *focused = QApplication::focusWidget();
+    const bool focusLeaves = focused && (focused == m_editButton || focused == m_editAction || hidden->isAncestorOf(focused));
+    if (switching && focusLeaves)
+        (m_isEditing ? static_cast<QWidget *>(m_fullNameController) : m_editButton)->setFocus(Qt::OtherFocusReason);
+    m_editAction->setVisible(!m_isEditing);
+    hidden->setVisible(false);
+}
+
 void AccountScreen::cancelEdit()
 {
     m_usernameController->setText(field(m_profile, "username").value_or(QString()));
@@ -498,7 +520,7 @@ QCoro::Task<> AccountScreen::requestDataRemoval()
 {
     QPointer<AccountScreen> self(this);
     QPointer<QDialog> dialog = buildDataRemovalDialog(this);
-    dialog->open();
+    ui::showDismissible(dialog);
     // Without a time limit; an empty answer means the dialog went away with the screen.
     const std::chrono::milliseconds noLimit(-1);
     const auto answer = co_await qCoro(dialog.data(), &QDialog::finished, noLimit);
@@ -528,7 +550,7 @@ QCoro::Task<> AccountScreen::requestDataRemoval()
 
 void AccountScreen::showAboutAppDialog()
 {
-    buildAboutAppDialog(this)->open();
+    ui::showDismissible(buildAboutAppDialog(this));
 }
 
 void AccountScreen::showRateAppMessage()
@@ -539,7 +561,8 @@ void AccountScreen::showRateAppMessage()
 void AccountScreen::showStatusSnackBar(const QString &message, bool isError)
 {
     ui::showSnackBar(this, message, ui::SnackBarHost::kDefaultMs,
-                     isError ? ui::SnackBarHost::kFailureColor : ui::SnackBarHost::kSuccessColor);
+                     isError ? ui::SnackBarHost::kFailureColor : ui::SnackBarHost::kSuccessColor,
+                     isError ? QStringLiteral("error") : QStringLiteral("check_circle"), 10);
 }
 
 } // namespace tavimo::shell

@@ -47,6 +47,7 @@ private:
     QCoro::Task<> loadAccountStatistics();
     void applyUserToForm(const db::Row &row);
     void setEditing(bool editing);
+    void showProfileMode();
     void redraw();
     void updateMargins();
 

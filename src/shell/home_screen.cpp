@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -92,10 +93,12 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent)
     m_scroll->setObjectName(QStringLiteral("dashboardScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    // Below the width its cards need, the dashboard scrolls sideways rather
-    // than cutting off its right-hand column.
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The dashboard never scrolls sideways: its scroll area asks for the
+    // width its cards need, and the window keeps at least that much.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(buildDashboardContent());
+    m_scroll->widget()->installEventFilter(this);
+    fitDashboardWidth();
     middle->addWidget(m_scroll, 1);
     row->addLayout(middle, 1);
 
@@ -108,6 +111,21 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent)
 
     redraw();
     loadHomeData();
+}
+
+bool HomeScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest)
+        fitDashboardWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void HomeScreen::fitDashboardWidth()
+{
+    const int width = m_scroll->widget()->minimumSizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width()
+        + 2 * m_scroll->frameWidth();
+    if (width != m_scroll->minimumWidth())
+        m_scroll->setMinimumWidth(width);
 }
 
 QWidget *HomeScreen::buildWelcomeHeader()
@@ -123,6 +141,9 @@ QWidget *HomeScreen::buildWelcomeHeader()
     m_welcome = new QLabel;
     m_welcome->setObjectName(QStringLiteral("welcomeText"));
     m_welcome->setTextFormat(Qt::PlainText);
+    // A long name wraps rather than widening the window or running under
+    // the Refresh button.
+    m_welcome->setWordWrap(true);
     m_welcome->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; color: %1;").arg(ui::colors::kGrey900.name()));
     texts->addWidget(m_welcome);
     auto *sub = new QLabel(QStringLiteral("Here is your study dashboard for today"));

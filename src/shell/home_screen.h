@@ -40,7 +40,11 @@ public:
     bool loadingGroups() const { return m_loadingGroups; }
     bool refreshing() const { return m_refreshing; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void fitDashboardWidth();
     QWidget *buildWelcomeHeader();
     QWidget *buildDashboardContent();
     void redraw();

@@ -126,7 +126,7 @@ NavigationHeader::NavigationHeader(HomeData data, QWidget *parent) : QFrame(pare
 
     m_chip = new QFrame;
     m_chip->setObjectName(QStringLiteral("headerGreetingChip"));
-    m_chip->setStyleSheet(QStringLiteral("QFrame#headerGreetingChip { background: %1; border-radius: 16px; }")
+    m_chip->setStyleSheet(QStringLiteral("QFrame#headerGreetingChip { background: %1; border-radius: 20px; }")
                               .arg(shade::kDeepPurpleLight.name()));
     auto *chipRow = new QHBoxLayout(m_chip);
     chipRow->setContentsMargins(12, 6, 14, 6);

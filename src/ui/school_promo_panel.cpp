@@ -105,7 +105,9 @@ QWidget *productCard(QWidget *host)
     outer->addWidget(strip);
 
     auto *body = new QVBoxLayout;
-    body->setContentsMargins(16, 14, 16, 14);
+    // Narrow enough sides that the card, with the column's own margins and
+    // its scroll bar, fits the 320-wide side column without being cut.
+    body->setContentsMargins(12, 14, 12, 14);
     body->setSpacing(10);
     outer->addLayout(body);
 
@@ -234,7 +236,7 @@ SchoolPromoPanel::SchoolPromoPanel(QWidget *host, QWidget *parent) : QScrollArea
     content->setObjectName(QStringLiteral("schoolPromoContent"));
     content->setStyleSheet(QStringLiteral("QWidget#schoolPromoContent { background: transparent; }"));
     auto *layout = new QVBoxLayout(content);
-    layout->setContentsMargins(12, 16, 12, 16);
+    layout->setContentsMargins(8, 16, 8, 16);
     layout->setSpacing(16);
     layout->addWidget(productCard(host));
     layout->addWidget(reasonsCard());

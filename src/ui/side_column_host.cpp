@@ -9,6 +9,13 @@
 
 namespace tavimo::ui {
 
+namespace {
+// One look for the column on every page that has it: the light grey ground
+// and the thin line along its left edge that the study-groups page names.
+const QColor kColumnGround{0xF5, 0xF6, 0xF8};
+const QColor kColumnLine{0xE5, 0xE7, 0xEB};
+} // namespace
+
 SideColumnHost::SideColumnHost(QWidget *content, int minWindowWidth, int columnWidth, QWidget *parent)
     : QWidget(parent), m_minWindowWidth(minWindowWidth), m_columnWidth(columnWidth)
 {
@@ -61,7 +68,7 @@ void SideColumnHost::updateColumn()
         m_column->setFixedWidth(m_columnWidth);
         m_column->setAttribute(Qt::WA_StyledBackground);
         m_column->setStyleSheet(QStringLiteral("QWidget#promoColumn { background: %1; border-left: 1px solid %2; }")
-                                    .arg(colors::kGrey100.name(), colors::kGrey300.name()));
+                                    .arg(kColumnGround.name(), kColumnLine.name()));
         auto *layout = new QVBoxLayout(m_column);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new SchoolPromoPanel(this));

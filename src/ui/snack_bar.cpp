@@ -1,21 +1,32 @@
 #include "ui/snack_bar.h"
 
+#include "ui/material_icons.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
 namespace tavimo::ui {
 
-SnackBarHost::SnackBarHost(QWidget *window) : QFrame(window), m_label(new QLabel(this))
+namespace {
+constexpr int kIconSize = 20;
+}
+
+SnackBarHost::SnackBarHost(QWidget *window) : QFrame(window), m_icon(new QLabel(this)), m_label(new QLabel(this))
 {
     setObjectName(QStringLiteral("snackBar"));
+    m_icon->setObjectName(QStringLiteral("snackBarIcon"));
+    m_icon->setFixedSize(kIconSize, kIconSize);
     m_label->setObjectName(QStringLiteral("snackBarText"));
     // Messages often carry outside text (a server's error, a name).
     m_label->setTextFormat(Qt::PlainText);
     m_label->setWordWrap(true);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
-    layout->addWidget(m_label);
+    layout->setSpacing(12);
+    layout->addWidget(m_icon, 0, Qt::AlignVCenter);
+    layout->addWidget(m_label, 1);
+    m_icon->hide();
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_showing = false;
@@ -26,9 +37,10 @@ SnackBarHost::SnackBarHost(QWidget *window) : QFrame(window), m_label(new QLabel
     window->installEventFilter(this);
 }
 
-void SnackBarHost::show(const QString &text, int durationMs, const QColor &background)
+void SnackBarHost::show(const QString &text, int durationMs, const QColor &background, const QString &icon,
+                        int cornerRadius)
 {
-    m_queue.enqueue({text, durationMs, background});
+    m_queue.enqueue({text, durationMs, background, icon, cornerRadius});
     if (!m_showing)
         showNext();
 }
@@ -45,9 +57,14 @@ void SnackBarHost::showNext()
     const Message message = m_queue.dequeue();
     m_showing = true;
     m_label->setText(message.text);
-    setStyleSheet(QStringLiteral("#snackBar { background: %1; border-radius: 6px; }"
+    m_icon->setVisible(!message.icon.isEmpty());
+    m_icon->setProperty("materialIcon", message.icon);
+    if (!message.icon.isEmpty())
+        m_icon->setPixmap(materialPixmap(message.icon, Qt::white, kIconSize, devicePixelRatioF()));
+    setStyleSheet(QStringLiteral("#snackBar { background: %1; border-radius: %2px; }"
                                  "#snackBarText { color: white; font-size: 14px; }")
-                      .arg(message.background.name()));
+                      .arg(message.background.name())
+                      .arg(message.cornerRadius));
     place();
     QFrame::show();
     raise();
@@ -78,10 +95,11 @@ SnackBarHost *SnackBarHost::of(const QWidget *widget)
     return window ? window->findChild<SnackBarHost *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-void showSnackBar(const QWidget *context, const QString &text, int durationMs, const QColor &background)
+void showSnackBar(const QWidget *context, const QString &text, int durationMs, const QColor &background,
+                  const QString &icon, int cornerRadius)
 {
     if (SnackBarHost *host = SnackBarHost::of(context))
-        host->show(text, durationMs, background);
+        host->show(text, durationMs, background, icon, cornerRadius);
 }
 
 } // namespace tavimo::ui

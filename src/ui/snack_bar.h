@@ -21,10 +21,14 @@ public:
     // The application's success and failure backgrounds.
     static inline const QColor &kSuccessColor = colors::kGreen;
     static inline const QColor &kFailureColor = colors::kRed;
+    static constexpr int kDefaultRadius = 6;
 
     explicit SnackBarHost(QWidget *window);
 
-    void show(const QString &text, int durationMs = kDefaultMs, const QColor &background = kDefaultColor);
+    // `icon`, a Material icon's name, stands in white before the text when
+    // given.
+    void show(const QString &text, int durationMs = kDefaultMs, const QColor &background = kDefaultColor,
+              const QString &icon = {}, int cornerRadius = kDefaultRadius);
     // The message on screen now, or an empty text.
     QString currentText() const;
     int pendingCount() const { return int(m_queue.size()); }
@@ -40,10 +44,13 @@ private:
         QString text;
         int durationMs;
         QColor background;
+        QString icon;
+        int cornerRadius;
     };
     void showNext();
     void place();
 
+    QLabel *m_icon;
     QLabel *m_label;
     QTimer m_timer;
     QQueue<Message> m_queue;
@@ -53,6 +60,7 @@ private:
 // Shows a snack bar in the window of `context`; does nothing when the screen
 // is gone or has no window, so a late answer cannot crash anything.
 void showSnackBar(const QWidget *context, const QString &text, int durationMs = SnackBarHost::kDefaultMs,
-                  const QColor &background = SnackBarHost::kDefaultColor);
+                  const QColor &background = SnackBarHost::kDefaultColor, const QString &icon = {},
+                  int cornerRadius = SnackBarHost::kDefaultRadius);
 
 } // namespace tavimo::ui

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 using namespace tavimo;
@@ -91,8 +93,16 @@ struct AccountPageWorld {
         button->click();
     }
     bool pageShown() const { return shown("accountPage"); }
-    bool snackIsRed() const { return snacks->styleSheet().contains(QStringLiteral("#f44336")); }
-    bool snackIsGreen() const { return snacks->styleSheet().contains(QStringLiteral("#4caf50")); }
+    // The page's status snack bars: the icon before the text, corners of 10.
+    bool snackShows(const char *color, const char *icon) const
+    {
+        const auto *mark = snacks->findChild<QLabel *>(QStringLiteral("snackBarIcon"));
+        return snacks->styleSheet().contains(QString::fromLatin1(color))
+            && snacks->styleSheet().contains(QStringLiteral("border-radius: 10px")) && mark && mark->isVisible()
+            && mark->property("materialIcon").toString() == QLatin1String(icon) && !mark->pixmap().isNull();
+    }
+    bool snackIsRed() const { return snackShows("#f44336", "error"); }
+    bool snackIsGreen() const { return snackShows("#4caf50", "check_circle"); }
     void type(const char *field, const QString &text) const
     {
         auto *edit = find<QLineEdit>(field);
@@ -444,6 +454,32 @@ private slots:
             QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
         about->findChild<QPushButton *>("aboutClose")->click();
         QTRY_VERIFY(!page->findChild<QDialog *>("aboutAppDialog") || !about->isVisible());
+    }
+
+    void editingAndSavingKeepThePageStill()
+    {
+        w->addSyncedRow();
+        w->world.backend.on("PUT", kPut, FakeBackend::raw(200, R"({"user":{"id":5,"name":"Ada Lovelace"}})"));
+        w->open();
+        QTRY_VERIFY(w->pageShown());
+        w->window.resize(1000, 420);
+        auto *scroll = w->find<QScrollArea>("accountPage");
+        QTRY_VERIFY(scroll->verticalScrollBar()->maximum() > 200);
+        scroll->verticalScrollBar()->setValue(150);
+        const int before = scroll->verticalScrollBar()->value();
+        // Real presses, which give the pressed button the focus.
+        QTest::mouseClick(w->find<QPushButton>("profileEditButton"), Qt::LeftButton);
+        QTRY_VERIFY(w->shown("profileEditForm"));
+        QTest::qWait(50);
+        QCOMPARE(scroll->verticalScrollBar()->value(), before);
+        scroll->ensureWidgetVisible(w->find("saveProfileButton"));
+        const int atSave = scroll->verticalScrollBar()->value();
+        QTest::mouseClick(w->find<QPushButton>("saveProfileButton"), Qt::LeftButton);
+        QTRY_VERIFY(!w->shown("profileEditForm"));
+        QTest::qWait(50);
+        QVERIFY2(scroll->verticalScrollBar()->value() <= atSave, "the page jumped down after the save");
+        const QRect rows(w->find("profileRows")->mapTo(scroll->viewport(), QPoint()), w->find("profileRows")->size());
+        QVERIFY(scroll->viewport()->rect().intersects(rows));
     }
 
     void figureTexts()
