@@ -87,14 +87,15 @@ QString notWritableHint(const QString &folder)
 
 // What the hint says after a failed attempt: a cause the user can act on
 // where one is known, else the connection.
-QString failureHint(bool deviceIdFailed)
+QString failureHint(bool deviceIdFailed, FailureCause deviceIdCause)
 {
-    if (const auto failure = db::AppDatabase::lastOpeningFailure()) {
-        if (failure->cause == FailureCause::KeyStoreLocked)
-            return QString::fromLatin1(SplashScreen::kKeyringLockedHint);
-        if (failure->cause == FailureCause::KeyStoreUnavailable)
-            return QString::fromLatin1(SplashScreen::kKeyringUnavailableHint);
-    }
+    FailureCause cause = deviceIdCause;
+    if (const auto failure = db::AppDatabase::lastOpeningFailure(); failure && cause == FailureCause::Unspecified)
+        cause = failure->cause;
+    if (cause == FailureCause::KeyStoreLocked)
+        return QString::fromLatin1(SplashScreen::kKeyringLockedHint);
+    if (cause == FailureCause::KeyStoreUnavailable)
+        return QString::fromLatin1(SplashScreen::kKeyringUnavailableHint);
     if (deviceIdFailed) {
         const QString preferences = QFileInfo(openPreferences()->fileName()).absolutePath();
         if (!isWritableFolder(preferences))
@@ -219,8 +220,9 @@ QCoro::Task<void> SplashScreen::initializeAccount(QPointer<SplashScreen> self)
     ++self->m_attempts;
     self->setStatus(QString::fromUtf8("Preparing your dashboard..."));
 
-    const auto deviceId = getDeviceId();
+    const auto deviceId = co_await getDeviceId();
     self->m_deviceIdFailed = !deviceId;
+    self->m_deviceIdCause = deviceId ? FailureCause::Unspecified : deviceId.failure().cause;
     if (!deviceId) {
         logLine(QString::fromUtf8("Initialization error: ") + deviceId.error());
         co_await backOffAndRetry(self);
@@ -256,7 +258,7 @@ QCoro::Task<void> SplashScreen::backOffAndRetry(QPointer<SplashScreen> self)
     co_await QCoro::sleepFor(scaled(retryWait(self->m_failures)));
     if (!self)
         co_return;
-    self->showHint(failureHint(self->m_deviceIdFailed));
+    self->showHint(failureHint(self->m_deviceIdFailed, self->m_deviceIdCause));
     self->setStatus(QString::fromUtf8("Still connecting..."));
     // The next attempt runs on its own; this one ends here.
     initializeAccount(self);

@@ -61,6 +61,7 @@ private:
     int m_attempts = 0;
     int m_failures = 0;
     bool m_deviceIdFailed = false;
+    FailureCause m_deviceIdCause = FailureCause::Unspecified;
 };
 
 } // namespace tavimo::account
