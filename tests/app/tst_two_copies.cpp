@@ -78,6 +78,9 @@ class TestTwoCopies : public QObject {
 
         QVERIFY2(waitFor([&] { return first.read().contains("ConnectivityService initialized successfully"); }),
                  qPrintable(first.output));
+        // The start-up gate has asked for the device id by then.
+        QVERIFY2(waitFor([&] { return first.read().contains("Creating/syncing account for device: "); }),
+                 qPrintable(first.output));
         QVERIFY(first.output.contains("Another copy was started - bringing the window to the front"));
         QVERIFY(first.output.contains("Database ready for use"));
         QVERIFY(!first.output.contains("setting aside"));
