@@ -53,8 +53,8 @@ public:
                 return;
             if (length.toLongLong() > m_limit)
                 stop(Stop::TooLarge);
-            else if (length.toLongLong() > 0)
-                m_body.reserve(length.toLongLong());
+            else if (length.toLongLong() >= 0)
+                m_expected = length.toLongLong();
         });
         connect(reply, &QNetworkReply::readyRead, this, &ReplyGuard::takeIn);
     }
@@ -78,6 +78,7 @@ public:
     QByteArray takeBody()
     {
         takeIn();
+        m_body.squeeze(); // the room reserved for a longer body goes back
         return std::exchange(m_body, QByteArray());
     }
 
@@ -102,15 +103,26 @@ private:
 
     void takeIn()
     {
-        if (stopped != Stop::None)
+        const qint64 incoming = m_reply->bytesAvailable();
+        if (stopped != Stop::None || incoming <= 0)
             return;
-        m_body += m_reply->readAll();
-        if (m_body.size() > m_limit)
+        const qint64 size = m_body.size() + incoming;
+        if (size > m_limit) {
             stop(Stop::TooLarge);
+            return;
+        }
+        // Room for the whole body at once: growing a large buffer step by
+        // step would copy it, and hold it twice for a moment, each time.
+        // Pages reserved but never written take no memory.
+        if (m_body.capacity() < size)
+            m_body.reserve(std::max(size, m_expected >= 0 ? m_expected : std::min(m_limit, kLargestReserve)));
+        m_body += m_reply->read(incoming);
     }
 
+    static constexpr qint64 kLargestReserve = 512LL * 1024 * 1024;
     QNetworkReply *m_reply;
     qint64 m_limit;
+    qint64 m_expected = -1; // the announced length, when there is one
     QByteArray m_body;
 };
 
