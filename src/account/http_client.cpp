@@ -3,6 +3,7 @@
 #include "platform/logging.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QCoroNetworkReply>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -10,7 +11,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <memory>
 
 namespace tavimo::account {
@@ -20,6 +23,120 @@ double deadlineScale = 1.0;
 struct DeleteLater {
     void operator()(QObject *object) const { object->deleteLater(); }
 };
+
+int defaultPort(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("https"))
+        return 443;
+    if (scheme == QLatin1String("http"))
+        return 80;
+    return -1;
+}
+
+// Watches one reply on the reply's own thread, as its child: takes the body
+// in as it arrives, stops the transfer past the cap, and ends it when asked
+// to (the deadline of startTransfer).
+class ReplyGuard final : public QObject {
+public:
+    enum class Stop { None, TooLarge, Deadline };
+
+    ReplyGuard(QNetworkReply *reply, qint64 limit) : QObject(reply), m_reply(reply), m_limit(limit)
+    {
+        setObjectName(QString::fromLatin1(kName));
+        // Qt's network thread stops reading once this much waits unread, so
+        // it never runs far ahead of this thread, where the body is counted.
+        reply->setReadBufferSize(kReadBufferBytes);
+        connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+            if (!length.isValid())
+                return;
+            if (length.toLongLong() > m_limit)
+                stop(Stop::TooLarge);
+            else if (length.toLongLong() >= 0)
+                m_expected = length.toLongLong();
+        });
+        connect(reply, &QNetworkReply::readyRead, this, &ReplyGuard::takeIn);
+    }
+
+    static ReplyGuard *of(QNetworkReply *reply)
+    {
+        return static_cast<ReplyGuard *>(
+            reply->findChild<QObject *>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly));
+    }
+
+    void stop(Stop why)
+    {
+        if (stopped != Stop::None || m_reply->isFinished())
+            return;
+        stopped = why;
+        m_body.clear();
+        m_body.squeeze();
+        m_reply->abort();
+    }
+
+    QByteArray takeBody()
+    {
+        takeIn();
+        m_body.squeeze(); // the room reserved for a longer body goes back
+        return std::exchange(m_body, QByteArray());
+    }
+
+    QString stopReason() const
+    {
+        switch (stopped) {
+        case Stop::TooLarge:
+            return QString::fromUtf8("the answer is larger than %1 bytes").arg(m_limit);
+        case Stop::Deadline:
+            return QString::fromUtf8("the deadline passed");
+        case Stop::None:
+            break;
+        }
+        return {};
+    }
+
+    Stop stopped = Stop::None;
+
+private:
+    static constexpr const char *kName = "transferGuard";
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
+
+    void takeIn()
+    {
+        const qint64 incoming = m_reply->bytesAvailable();
+        if (stopped != Stop::None || incoming <= 0)
+            return;
+        const qint64 size = m_body.size() + incoming;
+        if (size > m_limit) {
+            stop(Stop::TooLarge);
+            return;
+        }
+        // Room for the whole body at once: growing a large buffer step by
+        // step would copy it, and hold it twice for a moment, each time.
+        // Pages reserved but never written take no memory.
+        if (m_body.capacity() < size)
+            m_body.reserve(std::max(size, m_expected >= 0 ? m_expected : std::min(m_limit, kLargestReserve)));
+        m_body += m_reply->read(incoming);
+    }
+
+    static constexpr qint64 kLargestReserve = 512LL * 1024 * 1024;
+    QNetworkReply *m_reply;
+    qint64 m_limit;
+    qint64 m_expected = -1; // the announced length, when there is one
+    QByteArray m_body;
+};
+
+QString originText(const QUrl &url)
+{
+    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+
+HttpResponse failedResponse(const QString &error)
+{
+    HttpResponse response;
+    response.error = error;
+    return response;
+}
 } // namespace
 
 QUrl endpointUrl(const QString &baseUrl, const QString &path, const QUrlQuery &query)
@@ -67,7 +184,7 @@ bool mayCarryCredentials(const QUrl &url)
 
 bool carriesCredentials(const HttpRequest &request)
 {
-    if (request.bodyCarriesCredentials)
+    if (request.bodyCarriesCredentials || request.urlCarriesCredentials)
         return true;
     for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it) {
         if (it.key().compare(QLatin1String("Authorization"), Qt::CaseInsensitive) == 0
@@ -77,89 +194,168 @@ bool carriesCredentials(const HttpRequest &request)
     return false;
 }
 
-QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
+bool sameOrigin(const QUrl &a, const QUrl &b)
 {
-    co_return co_await sendHttp(networkManager(), std::move(request));
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+           && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort(a)) == b.port(defaultPort(b));
 }
 
-QCoro::Task<HttpResponse> sendHttp(QNetworkAccessManager &manager, HttpRequest request)
+std::optional<HttpResponse> refusedForCredentials(const HttpRequest &request)
 {
-    if (carriesCredentials(request) && !mayCarryCredentials(request.url)) {
-        // The device id works as a password and the token as a key: on a
-        // plain connection anyone on the way could read them.
-        HttpResponse refused;
-        refused.error = QString::fromUtf8("refused to send credentials over an unencrypted connection to %1; "
-                                          "the backend address must use https")
-                            .arg(request.url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveUserInfo)
-                                     .toString());
-        logLine(QString::fromUtf8("HTTP request refused: ") + refused.error);
-        co_return refused;
-    }
+    if (!carriesCredentials(request) || mayCarryCredentials(request.url))
+        return std::nullopt;
+    // The device id works as a password and the token as a key: on a
+    // plain connection anyone on the way could read them.
+    HttpResponse refused;
+    refused.error = QString::fromUtf8("refused to send credentials over an unencrypted connection to %1; "
+                                      "the backend address must use https")
+                        .arg(request.url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveUserInfo)
+                                 .toString());
+    logLine(QString::fromUtf8("HTTP request refused: ") + refused.error);
+    return refused;
+}
 
+QNetworkRequest networkRequestFor(const HttpRequest &request)
+{
     QNetworkRequest networkRequest(request.url);
     for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
         networkRequest.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
-    // A redirect keeps every header, the bearer token included: follow it only
-    // within the backend's own origin.
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // Qt would hand every header, the bearer token included, on to wherever
+    // a redirect points: each hop is looked at by redirectStep instead.
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    return networkRequest;
+}
 
-    std::unique_ptr<QNetworkReply, DeleteLater> reply(
-        request.body ? manager.sendCustomRequest(networkRequest, request.method, *request.body)
-                     : manager.sendCustomRequest(networkRequest, request.method));
+void guardReply(QNetworkReply *reply, const HttpRequest &request)
+{
+    new ReplyGuard(reply, request.maxBodyBytes);
+}
 
+QString guardStopReason(QNetworkReply *reply)
+{
+    const ReplyGuard *guard = ReplyGuard::of(reply);
+    return guard ? guard->stopReason() : QString();
+}
+
+QByteArray guardedBody(QNetworkReply *reply)
+{
+    ReplyGuard *guard = ReplyGuard::of(reply);
+    return guard ? guard->takeBody() : reply->readAll();
+}
+
+RedirectStep redirectStep(QNetworkReply *reply, const HttpRequest &request, int redirects)
+{
+    RedirectStep step;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (status < 300 || status > 399 || !location.isValid())
+        return step;
+    const QUrl target = reply->url().resolved(location.toUrl());
+    const QString scheme = target.scheme().toLower();
+    const bool web = (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !target.host().isEmpty();
+    if (redirects >= kMaxRedirects) {
+        step.kind = RedirectStep::Kind::Refused;
+        step.error = QString::fromUtf8("more than %1 redirects").arg(kMaxRedirects);
+        return step;
+    }
+    // A credential stays within the origin it was meant for.
+    if (!web || (carriesCredentials(request) && !sameOrigin(target, request.url))) {
+        step.kind = RedirectStep::Kind::Refused;
+        step.error = QString::fromUtf8("refused to follow a redirect to %1").arg(originText(target));
+        return step;
+    }
+    step.kind = RedirectStep::Kind::Follow;
+    step.next = request;
+    step.next.url = target;
+    const bool readOnly = request.method == "GET" || request.method == "HEAD";
+    if (status == 303 || ((status == 301 || status == 302) && !readOnly)) {
+        step.next.method = "GET";
+        step.next.body.reset();
+        step.next.headers.remove(QStringLiteral("Content-Type"));
+    }
+    return step;
+}
+
+QNetworkReply *startTransfer(QNetworkAccessManager &manager, const HttpRequest &request,
+                             std::chrono::milliseconds deadline)
+{
+    const QNetworkRequest networkRequest = networkRequestFor(request);
+    QNetworkReply *reply = request.body ? manager.sendCustomRequest(networkRequest, request.method, *request.body)
+                                        : manager.sendCustomRequest(networkRequest, request.method);
+    guardReply(reply, request);
     // The reply's own transfer timeout only measures silence; a server that
     // trickles bytes would keep it alive forever. This timer bounds the total.
-    const auto deadline = effectiveDeadline(request.timeout);
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QNetworkReply *raw = reply.get();
-    QObject::connect(&timer, &QTimer::timeout, raw, [raw, &timedOut] {
-        timedOut = true;
-        raw->abort();
-    });
-    timer.start(deadline);
+    ReplyGuard *guard = ReplyGuard::of(reply);
+    auto *timer = new QTimer(guard);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, guard, [guard] { guard->stop(ReplyGuard::Stop::Deadline); });
+    QObject::connect(reply, &QNetworkReply::finished, timer, &QTimer::stop);
+    timer->start(std::max(deadline, std::chrono::milliseconds(1)));
+    return reply;
+}
 
-    // Qt keeps the whole body in memory: a body larger than the cap is
-    // stopped as soon as its announced length or the bytes received pass it.
-    bool tooLarge = false;
-    const qint64 limit = request.maxBodyBytes;
-    const auto checkSize = [raw, &tooLarge, limit](qint64 received, qint64 total) {
-        if (tooLarge || (received <= limit && total <= limit))
-            return;
-        tooLarge = true;
-        raw->abort();
-    };
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, checkSize] {
-        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid())
-            checkSize(0, length.toLongLong());
-    });
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, checkSize);
-    co_await qCoro(raw).waitForFinished();
-    timer.stop();
-
+HttpResponse finishTransfer(QNetworkReply *reply, const HttpRequest &request)
+{
     HttpResponse response;
-    if (tooLarge) {
+    const ReplyGuard *guard = ReplyGuard::of(reply);
+    const ReplyGuard::Stop stop = guard ? guard->stopped : ReplyGuard::Stop::None;
+    if (stop == ReplyGuard::Stop::TooLarge) {
         response.tooLarge = true;
-        response.error = QString::fromUtf8("the answer is larger than %1 bytes").arg(limit);
-        co_return response;
+        response.error = QString::fromUtf8("the answer is larger than %1 bytes").arg(request.maxBodyBytes);
+        return response;
     }
-    if (timedOut) {
+    if (stop == ReplyGuard::Stop::Deadline) {
         response.timedOut = true;
         response.error = QString::fromUtf8("request timed out after %1 ms").arg(request.timeout.count());
-        co_return response;
+        return response;
     }
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        response.error = raw->errorString();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A connection that broke (or was aborted) after the headers leaves a
+    // status but only part of the body: that is a failure, not an answer.
+    // Errors Qt derives from the HTTP status itself stay answers.
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool transportFailed = (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+                                 || (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure);
+    if (!status.isValid() || transportFailed) {
+        response.error = reply->errorString();
         if (response.error.isEmpty())
             response.error = QString::fromUtf8("no answer from the server");
-        co_return response;
+        return response;
     }
     response.status = status.toInt();
-    response.body = raw->readAll();
-    co_return response;
+    response.body = guardedBody(reply);
+    return response;
+}
+
+QCoro::Task<HttpResponse> sendHttpOn(QNetworkAccessManager &manager, HttpRequest request)
+{
+    if (auto refused = refusedForCredentials(request))
+        co_return *refused;
+    const auto deadline = effectiveDeadline(request.timeout);
+    QElapsedTimer clock;
+    clock.start();
+    HttpRequest hop = request;
+    for (int redirects = 0;; ++redirects) {
+        const auto left = deadline - std::chrono::milliseconds(clock.elapsed());
+        if (left.count() <= 0) {
+            HttpResponse late = failedResponse(QString::fromUtf8("request timed out after %1 ms").arg(request.timeout.count()));
+            late.timedOut = true;
+            co_return late;
+        }
+        std::unique_ptr<QNetworkReply, DeleteLater> reply(startTransfer(manager, hop, left));
+        co_await qCoro(reply.get()).waitForFinished();
+        RedirectStep step = redirectStep(reply.get(), hop, redirects);
+        if (step.kind == RedirectStep::Kind::Answer || ReplyGuard::of(reply.get())->stopped != ReplyGuard::Stop::None)
+            co_return finishTransfer(reply.get(), request);
+        if (step.kind == RedirectStep::Kind::Refused)
+            co_return failedResponse(step.error);
+        hop = std::move(step.next);
+    }
+}
+
+QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
+{
+    co_return co_await sendHttpOn(networkManager(), std::move(request));
 }
 
 } // namespace tavimo::account

@@ -189,7 +189,7 @@ QCoro::Task<Result<ServiceResult>> AuthService::updateProfile(QString username, 
                     failed.error = text("Update failed. Please try again.");
                     co_return failed;
                 }
-                const auto ownDeviceId = getDeviceId();
+                const auto ownDeviceId = co_await getDeviceId();
                 if (error.isEmpty() && !ownDeviceId)
                     error = ownDeviceId.error();
                 if (error.isEmpty()) {

@@ -88,12 +88,12 @@ QString notWritableHint(const QString &folder)
 // What the hint says after a failed attempt: a cause the user can act on
 // where one is known, else the connection. `writeFailure` is the store's
 // refusal of the trial write, when that is what failed.
-QString failureHint(bool deviceIdFailed, const std::optional<Failure> &writeFailure)
+QString failureHint(bool deviceIdFailed, FailureCause deviceIdCause, const std::optional<Failure> &writeFailure)
 {
-    std::optional<FailureCause> cause;
-    if (const auto failure = db::AppDatabase::lastOpeningFailure())
+    FailureCause cause = deviceIdCause;
+    if (const auto failure = db::AppDatabase::lastOpeningFailure(); failure && cause == FailureCause::Unspecified)
         cause = failure->cause;
-    else if (writeFailure)
+    else if (writeFailure && cause == FailureCause::Unspecified)
         cause = writeFailure->cause;
     if (cause == FailureCause::KeyStoreLocked)
         return QString::fromLatin1(SplashScreen::kKeyringLockedHint);
@@ -230,8 +230,9 @@ QCoro::Task<void> SplashScreen::initializeAccount(QPointer<SplashScreen> self)
     self->m_writeFailure.reset();
     self->setStatus(QString::fromUtf8("Preparing your dashboard..."));
 
-    const auto deviceId = getDeviceId();
+    const auto deviceId = co_await getDeviceId();
     self->m_deviceIdFailed = !deviceId;
+    self->m_deviceIdCause = deviceId ? FailureCause::Unspecified : deviceId.failure().cause;
     if (!deviceId) {
         logLine(QString::fromUtf8("Initialization error: ") + deviceId.error());
         co_await backOffAndRetry(self);
@@ -279,7 +280,7 @@ QCoro::Task<void> SplashScreen::backOffAndRetry(QPointer<SplashScreen> self)
     co_await QCoro::sleepFor(scaled(retryWait(self->m_failures)));
     if (!self)
         co_return;
-    self->showHint(failureHint(self->m_deviceIdFailed, self->m_writeFailure));
+    self->showHint(failureHint(self->m_deviceIdFailed, self->m_deviceIdCause, self->m_writeFailure));
     self->setStatus(QString::fromUtf8("Still connecting..."));
     // The next attempt runs on its own; this one ends here.
     initializeAccount(self);

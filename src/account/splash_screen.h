@@ -66,6 +66,7 @@ private:
     bool m_deviceIdFailed = false;
     // Why the store refused the latest attempt's trial write, if it did.
     std::optional<Failure> m_writeFailure;
+    FailureCause m_deviceIdCause = FailureCause::Unspecified;
 };
 
 } // namespace tavimo::account

@@ -63,12 +63,14 @@ QString imageFileName(const QString &value)
     const qsizetype query = name.indexOf(QLatin1Char('?'));
     if (query >= 0)
         name.truncate(query);
-    const qsizetype slash = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
     if (slash >= 0)
         name = name.mid(slash + 1);
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return {};
-    if (name.contains(QLatin1Char(':')) || hasControlCharacter(name))
+    // A backslash would be a folder separator on one system and part of the
+    // name on another: "..\x.png" must neither climb nor pass for "x.png".
+    if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':')) || hasControlCharacter(name))
         return {};
     return name;
 }

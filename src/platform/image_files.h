@@ -17,12 +17,12 @@ void setDocumentsFolder(const QString &folder);
 // folder).
 QString questionImagesFolder();
 
-// The file name under which a stored picture value is kept offline: the last
-// segment of its path ("/" and "\" both separate), without a query part. A
-// value whose last segment is empty, "." or "..", or holds ":" or a control
-// character, names no file: the answer is then "". Every reader and writer of
-// picture files goes through this one function, so a stored value can never
-// reach outside the pictures folder.
+// The file name under which a stored picture value is kept offline: the part
+// after its last "/", without a query part. A value whose last segment is
+// empty, "." or "..", or holds "\", ":" or a control character, names no
+// file: the answer is then "". Every reader and writer of picture files goes
+// through this one function, so a stored value can never reach outside the
+// pictures folder.
 QString imageFileName(const QString &value);
 
 // The path of the picture file for a stored value inside questionImagesFolder,

@@ -304,7 +304,7 @@ QCoro::Task<DownloadResult> downloadFullDatabase()
         co_return failed(QStringLiteral("Not authenticated"), QStringLiteral("Please login again"));
 
     logLine(QStringLiteral("Downloading full database from server..."));
-    const auto deviceId = account::getDeviceId();
+    const auto deviceId = co_await account::getDeviceId();
     if (!deviceId)
         co_return exceptionResult(deviceId.error());
 

@@ -23,7 +23,7 @@ account::HttpResponse abortedResponse()
 QCoro::Task<void> deliver(QNetworkAccessManager *manager, account::HttpRequest request, Answer answer,
                           std::shared_ptr<std::atomic_bool> aborted)
 {
-    const account::HttpResponse response = co_await account::sendHttp(*manager, std::move(request));
+    const account::HttpResponse response = co_await account::sendHttpOn(*manager, std::move(request));
     // An answer cut off by the abort may carry a status of 200 and part of
     // a body: it must never pass for a whole one.
     answer->addResult(aborted->load() ? abortedResponse() : response);

@@ -11,15 +11,6 @@ ImageBackend &installed()
     return backend;
 }
 
-int defaultPort(const QString &scheme)
-{
-    if (scheme == QLatin1String("https"))
-        return 443;
-    if (scheme == QLatin1String("http"))
-        return 80;
-    return -1;
-}
-
 } // namespace
 
 const ImageBackend &imageBackend()
@@ -38,15 +29,7 @@ bool mayCarryToken(const QString &url, const QString &apiBaseUrl)
     const QUrl base(apiBaseUrl, QUrl::StrictMode);
     if (!target.isValid() || !base.isValid() || target.host().isEmpty() || base.host().isEmpty())
         return false;
-    const QString scheme = target.scheme().toLower();
-    if (scheme != base.scheme().toLower())
-        return false;
-    if (target.host().compare(base.host(), Qt::CaseInsensitive) != 0)
-        return false;
-    const int port = defaultPort(scheme);
-    if (target.port(port) != base.port(port))
-        return false;
-    return account::mayCarryCredentials(target);
+    return account::sameOrigin(target, base) && account::mayCarryCredentials(target);
 }
 
 QString urlWithToken(const QString &url, const QString &token)

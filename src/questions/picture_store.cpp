@@ -120,7 +120,7 @@ QCoro::Task<Credentials> readCredentials()
     const auto token = co_await account::AuthService::getAccessToken();
     if (token && token->has_value())
         credentials.token = **token;
-    const auto deviceId = account::getDeviceId();
+    const auto deviceId = co_await account::getDeviceId();
     if (deviceId)
         credentials.deviceId = *deviceId;
     co_return credentials;

@@ -1,7 +1,9 @@
 #include "questions/question_network_image.h"
 
+#include "account/http_client.h"
 #include "platform/logging.h"
 #include "questions/image_backend.h"
+#include "questions/picture_store.h"
 #include "ui/material_icons.h"
 #include "questions/progress_ring.h"
 #include "questions/question_images.h"
@@ -122,16 +124,25 @@ void QuestionNetworkImage::startDownload()
         refresh();
         return;
     }
-    QNetworkRequest request{url};
-    request.setRawHeader("Accept", "image/*");
-    // A redirect may carry the query, token and all, to another host: a
-    // request with the token follows redirects only within its own origin.
-    if (!m_token.isEmpty())
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    // The shared transfer rules: the picture's size is capped, and a redirect
+    // of a URL carrying the token stays within its origin.
+    m_transfer = account::HttpRequest();
+    m_transfer.url = url;
+    m_transfer.headers = {{QStringLiteral("Accept"), QStringLiteral("image/*")}};
+    m_transfer.maxBodyBytes = kMaxPictureBytes;
+    m_transfer.urlCarriesCredentials = !m_token.isEmpty();
+    m_redirects = 0;
+    sendTransfer();
+}
+
+void QuestionNetworkImage::sendTransfer()
+{
+    QNetworkRequest request = account::networkRequestFor(m_transfer);
     request.setTransferTimeout(kStallTimeoutMs);
     m_received = 0;
     m_total = -1;
     QNetworkReply *reply = network().get(request);
+    account::guardReply(reply, m_transfer);
     m_reply = reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64 total) {
         if (reply != m_reply)
@@ -150,14 +161,23 @@ QCoro::Task<void> QuestionNetworkImage::finishDownload(QNetworkReply *reply)
     if (reply != m_reply)
         co_return;
     m_reply = nullptr;
-    QString error;
-    if (reply->error() != QNetworkReply::NoError) {
+    QString error = account::guardStopReason(reply);
+    const account::RedirectStep step = account::redirectStep(reply, m_transfer, m_redirects);
+    if (error.isEmpty() && step.kind == account::RedirectStep::Kind::Follow) {
+        ++m_redirects;
+        m_transfer = step.next;
+        sendTransfer();
+        co_return;
+    }
+    if (error.isEmpty() && step.kind == account::RedirectStep::Kind::Refused)
+        error = step.error;
+    if (error.isEmpty() && reply->error() != QNetworkReply::NoError)
         error = reply->errorString();
-    } else {
+    if (error.isEmpty()) {
         // Decoded on a worker; a newer request made meanwhile wins.
         const quint64 generation = m_generation;
         QPointer<QuestionNetworkImage> self(this);
-        const QImage picture = co_await decodePicture(reply->readAll());
+        const QImage picture = co_await decodePicture(account::guardedBody(reply));
         if (!self || generation != m_generation)
             co_return;
         m_picture = picture;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "account/http_client.h"
+
 #include <QCoroTask>
 #include <QImage>
 #include <QPointer>
@@ -50,6 +52,7 @@ protected:
 private:
     QCoro::Task<void> resolveImageUrl();
     void startDownload();
+    void sendTransfer();
     QCoro::Task<void> finishDownload(QNetworkReply *reply);
     void dropDownload();
     void refresh();
@@ -62,6 +65,8 @@ private:
     QString m_token;
     quint64 m_generation = 0;
 
+    account::HttpRequest m_transfer;
+    int m_redirects = 0;
     QPointer<QNetworkReply> m_reply;
     qint64 m_received = 0;
     qint64 m_total = -1;

@@ -113,36 +113,93 @@ private slots:
             QVERIFY2(known.contains(kind), qPrintable(kind));
     }
 
-    void deviceIdIsMadeOnceAndKept()
+    void deviceIdIsMadeOnceAndKeptInTheKeyStore()
     {
-        const auto first = getDeviceId();
+        const auto first = await(getDeviceId());
         QVERIFY(first.ok());
         QCOMPARE(first->size(), 40);
         QVERIFY(QRegularExpression(QStringLiteral("^DEV-[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
                     .match(*first)
                     .hasMatch());
-        QCOMPARE(*getDeviceId(), *first);
-        QSettings stored(w->prefsDir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
-        QCOMPARE(stored.value("device_id").toString(), *first);
+        QCOMPARE(*await(getDeviceId()), *first);
+        QCOMPARE(w->env.keys->entries.value(QStringLiteral("device_id")), *first);
+        // It signs the device in: never in the clear in the preference file.
+        QVERIFY(!QSettings(w->prefsDir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat)
+                     .contains("device_id"));
+    }
+
+    void deviceIdInThePreferenceFileMovesToTheKeyStoreOnce()
+    {
+        const QString preferencesPath = w->prefsDir.filePath(QStringLiteral("preferences.ini"));
+        {
+            QSettings stored(preferencesPath, QSettings::IniFormat);
+            stored.setValue("device_id", kLoggedInDevice);
+            stored.setValue("other", "kept");
+        }
+        QVERIFY(await(AuthService::saveLocalAccount(loggedInRow(QStringLiteral("ada"))))); // the account it signed in
+        w->net->kinds = {"none"};
+
+        const auto moved = await(getDeviceId());
+        QVERIFY(moved.ok());
+        QCOMPARE(*moved, kLoggedInDevice);
+        QCOMPARE(w->env.keys->entries.value(QStringLiteral("device_id")), kLoggedInDevice);
+        QSettings after(preferencesPath, QSettings::IniFormat);
+        QVERIFY(!after.contains("device_id"));
+        QCOMPARE(after.value("other").toString(), QStringLiteral("kept"));
+        QCOMPARE(*await(getDeviceId()), kLoggedInDevice);
+        QCOMPARE(w->env.log.count(QStringLiteral("Device id moved from the preference store to the key store")), 1);
+
+        // The start goes on with the same account, not a second one.
+        const auto ensured = await(w->auth().ensureDeviceAccount(*moved));
+        QVERIFY(ensured.ok());
+        QCOMPARE(ensured->status, QStringLiteral("exists"));
+        const db::Rows rows = w->users();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().value("device_id").toString(), kLoggedInDevice);
+        QCOMPARE(rows.first().value("username").toString(), QStringLiteral("ada"));
     }
 
     void storedDeviceIdIsAnsweredUnchanged()
     {
+        w->env.keys->entries.insert(QStringLiteral("device_id"), QStringLiteral("legacy id 7"));
+        QCOMPARE(*await(getDeviceId()), QStringLiteral("legacy id 7"));
         {
             QSettings stored(w->prefsDir.filePath(QStringLiteral("preferences.ini")), QSettings::IniFormat);
-            stored.setValue("device_id", "legacy id 7");
+            stored.setValue("device_id", "legacy id 8");
         }
-        QCOMPARE(*getDeviceId(), QStringLiteral("legacy id 7"));
+        w->env.keys->entries.clear();
+        QCOMPARE(*await(getDeviceId()), QStringLiteral("legacy id 8"));
     }
 
-    void unwritablePreferenceStoreFailsTheDeviceId()
+    void deviceIdFailsRatherThanMakingASecondOne_data()
     {
-        const QString blocker = w->prefsDir.filePath(QStringLiteral("not-a-folder"));
-        QFile file(blocker);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        setPreferencesFile(blocker + QStringLiteral("/preferences.ini"));
-        QVERIFY(!getDeviceId().ok());
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("cause");
+        QTest::newRow("key store locked") << "locked" << int(FailureCause::KeyStoreLocked);
+        QTest::newRow("key store unavailable") << "unavailable" << int(FailureCause::KeyStoreUnavailable);
+        QTest::newRow("key store refuses the move") << "write" << int(FailureCause::KeyStoreUnavailable);
+        QTest::newRow("preference file unreadable") << "preferences" << int(FailureCause::Unspecified);
+    }
+    void deviceIdFailsRatherThanMakingASecondOne()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, cause);
+        const QString preferencesPath = w->prefsDir.filePath(QStringLiteral("preferences.ini"));
+        QSettings(preferencesPath, QSettings::IniFormat).setValue("device_id", kLoggedInDevice);
+        w->env.keys->locked = fault == QLatin1String("locked");
+        w->env.keys->failReads = fault == QLatin1String("unavailable");
+        w->env.keys->failWrites = fault == QLatin1String("write");
+        if (fault == QLatin1String("preferences")) {
+            // A folder where the file should be cannot be read, not even by root.
+            const QString folder = w->prefsDir.filePath(QStringLiteral("folder.ini"));
+            QVERIFY(QDir().mkpath(folder));
+            setPreferencesFile(folder);
+        }
+        const auto deviceId = await(getDeviceId());
+        QVERIFY(!deviceId.ok());
+        QCOMPARE(int(deviceId.failure().cause), cause);
+        QVERIFY(!w->env.keys->entries.contains(QStringLiteral("device_id")));
+        QCOMPARE(QSettings(preferencesPath, QSettings::IniFormat).value("device_id").toString(), kLoggedInDevice);
     }
 
     void maskedDeviceIdShowsOnlyTheLastFour()
@@ -208,20 +265,50 @@ private slots:
         QVERIFY2(elapsed.elapsed() >= 140, qPrintable(QString::number(elapsed.elapsed())));
     }
 
-    void redirectsNeverCarryTheTokenToAnotherOrigin()
+    void redirectsStayWithinTheOriginOnlyWithCredentials_data()
     {
+        QTest::addColumn<QString>("location"); // {backend} and {elsewhere} stand for the two servers
+        QTest::addColumn<bool>("credentials");
+        QTest::addColumn<int>("status");       // 0: the call fails
+        QTest::addColumn<int>("elsewhereAsked");
+        QTest::newRow("token, another origin") << "{elsewhere}/collect" << true << 0 << 0;
+        QTest::newRow("token, same origin") << "{backend}/collect" << true << 200 << 0;
+        QTest::newRow("no credentials, another origin") << "{elsewhere}/collect" << false << 200 << 1;
+        QTest::newRow("no credentials, relative") << "/api/collect" << false << 200 << 0;
+        QTest::newRow("no credentials, a file") << "file:///etc/hostname" << false << 0 << 0;
+        QTest::newRow("no credentials, endless") << "{elsewhere}/loop" << false << 0 << kMaxRedirects;
+    }
+    void redirectsStayWithinTheOriginOnlyWithCredentials()
+    {
+        QFETCH(QString, location);
+        QFETCH(bool, credentials);
+        QFETCH(int, status);
+        QFETCH(int, elsewhereAsked);
         FakeBackend elsewhere;
+        const auto movedTo = [](const QString &target) {
+            FakeBackend::Reply moved = FakeBackend::raw(302, "");
+            moved.headers = {{"Location", target.toUtf8()}};
+            return moved;
+        };
         elsewhere.on("GET", "/collect", FakeBackend::raw(200, "{}"));
-        FakeBackend::Reply moved = FakeBackend::raw(302, "");
-        moved.headers = {{"Location", (elsewhere.baseUrl() + QStringLiteral("/collect")).toUtf8()}};
-        w->backend.on("GET", "/moved", moved);
+        elsewhere.on("GET", "/loop", movedTo(elsewhere.baseUrl() + QStringLiteral("/loop")));
+        w->backend.on("GET", "/collect", FakeBackend::raw(200, "{}"));
+        location.replace(QStringLiteral("{backend}"), w->backend.baseUrl())
+            .replace(QStringLiteral("{elsewhere}"), elsewhere.baseUrl());
+        w->backend.on("GET", "/moved", movedTo(location));
         HttpRequest request;
         request.url = endpointUrl(w->backend.baseUrl(), QStringLiteral("/moved"));
-        request.headers = jsonHeaders(QStringLiteral("secret-token"));
+        if (credentials)
+            request.headers = jsonHeaders(QStringLiteral("secret-token"));
+
         const HttpResponse response = await(sendHttp(request));
+
+        QCOMPARE(response.status, status);
+        QCOMPARE(response.answered(), status != 0);
         QCOMPARE(w->backend.count("GET", "/moved"), 1);
-        QVERIFY(elsewhere.requests().isEmpty());
-        QVERIFY(response.status != 200);
+        QCOMPARE(int(elsewhere.requests().size()), elsewhereAsked);
+        for (const FakeBackend::Request &seen : elsewhere.requests())
+            QVERIFY(seen.header("authorization").isEmpty());
     }
 
     void refusedConnectionIsAnErrorWithoutStatus()
@@ -282,6 +369,26 @@ private slots:
         QCOMPARE(response.status, 0);
         QVERIFY(response.body.isEmpty());
         QCOMPARE(response.error, QStringLiteral("the answer is larger than 4194304 bytes"));
+    }
+
+    void anAnswerWithoutLengthIsNotReadFarPastTheCap()
+    {
+        FakeBackend::Reply endless = FakeBackend::raw(200, {});
+        endless.streamBytes = 256LL * 1024 * 1024;
+        w->backend.on("GET", "/endless", endless);
+        HttpRequest request;
+        request.url = endpointUrl(w->backend.baseUrl(), QStringLiteral("/endless"));
+        request.timeout = 60s;
+
+        const HttpResponse response = await(sendHttp(request));
+        w->backend.finishStreams();
+
+        QVERIFY(response.tooLarge);
+        QVERIFY(response.body.isEmpty());
+        // Past the cap, only what the sockets of the two ends hold went out
+        // (the system grows a loopback socket's buffers to tens of MB).
+        const qint64 sent = w->backend.streamedBytes();
+        QVERIFY2(sent < request.maxBodyBytes + 48 * 1024 * 1024, qPrintable(QString::number(sent)));
     }
 
     void credentialsTravelOnlyOverHttpsOrToThisMachine_data()

@@ -86,9 +86,7 @@ private slots:
         QVERIFY(w->env.log.contains("Account ready, navigating to home"));
 
         // The device id was made by the gate and sent to the backend.
-        const QString deviceId = QSettings(w->prefsDir.filePath("preferences.ini"), QSettings::IniFormat)
-                                     .value("device_id")
-                                     .toString();
+        const QString deviceId = w->env.keys->entries.value("device_id");
         QCOMPARE(deviceId.size(), 40);
         QCOMPARE(w->backend.requests().first().json().value("device_id").toString(), deviceId);
     }
@@ -156,7 +154,6 @@ private slots:
         QTest::addColumn<QString>("hint"); // a folder's path follows where the hint names one
         QTest::newRow("keyring locked") << "locked" << SplashScreen::kKeyringLockedHint;
         QTest::newRow("keyring unavailable") << "unavailable" << SplashScreen::kKeyringUnavailableHint;
-        QTest::newRow("preference folder not writable") << "preferences" << SplashScreen::kFolderNotWritableHint;
         QTest::newRow("data folder not writable") << "data" << SplashScreen::kFolderNotWritableHint;
         QTest::newRow("existing account, read-only database") << "read-only file" << SplashScreen::kFolderNotWritableHint;
         QTest::newRow("existing account, data folder not writable") << "existing folder" << SplashScreen::kFolderNotWritableHint;
@@ -215,10 +212,6 @@ private slots:
             w->env.keys->locked = true;
         if (cause == "unavailable")
             w->env.keys->failReads = true;
-        if (cause == "preferences") {
-            setPreferencesFile(blocker + "/settings/preferences.ini");
-            hint += QDir::toNativeSeparators(blocker + "/settings");
-        }
         if (cause == "data") {
             qputenv("LOCALAPPDATA", blocker.toUtf8());
             hint += QDir::toNativeSeparators(blocker + "/tavimo");

@@ -78,6 +78,9 @@ class TestTwoCopies : public QObject {
 
         QVERIFY2(waitFor([&] { return first.read().contains("ConnectivityService initialized successfully"); }),
                  qPrintable(first.output));
+        // The start-up gate has asked for the device id by then.
+        QVERIFY2(waitFor([&] { return first.read().contains("Creating/syncing account for device: "); }),
+                 qPrintable(first.output));
         QVERIFY(first.output.contains("Another copy was started - bringing the window to the front"));
         QVERIFY(first.output.contains("Database ready for use"));
         QVERIFY(!first.output.contains("setting aside"));
@@ -92,9 +95,12 @@ class TestTwoCopies : public QObject {
                  qPrintable(first.output));
     }
 
-    QString storedKey() const
+    static QString stored(const QString &entry) { return QCoro::waitFor(keyStore().read(entry)).value; }
+    QString storedKey() const { return stored(QString::fromLatin1(db::AppDatabase::kKeyEntry)); }
+    QString storedDeviceId() const { return stored(QStringLiteral("device_id")); }
+    bool deviceIdInPreferences() const
     {
-        return QCoro::waitFor(keyStore().read(QString::fromLatin1(db::AppDatabase::kKeyEntry))).value;
+        return QSettings(dir.filePath("config/tavimo/tavimo.conf"), QSettings::IniFormat).contains("device_id");
     }
 
 private slots:
@@ -108,8 +114,9 @@ private slots:
             return;
         const QString key = storedKey();
         QCOMPARE(key.size(), 44);
-        const QString deviceId = QSettings(dir.filePath("config/tavimo/tavimo.conf"), QSettings::IniFormat)
-                                     .value("device_id").toString();
+        const QString deviceId = storedDeviceId();
+        QCOMPARE(deviceId.size(), 40);
+        QVERIFY(!deviceIdInPreferences());
 
         // The learner practises in between.
         qputenv("LOCALAPPDATA", dir.filePath("local").toUtf8());
@@ -126,8 +133,8 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(storedKey(), key);
-        QCOMPARE(QSettings(dir.filePath("config/tavimo/tavimo.conf"), QSettings::IniFormat).value("device_id").toString(),
-                 deviceId);
+        QCOMPARE(storedDeviceId(), deviceId);
+        QVERIFY(!deviceIdInPreferences());
         log.clear();
         QCOMPARE(countOf("SELECT count(*) FROM practice_sessions WHERE status = 'completed'"), 1);
         QVERIFY(log.contains("Existing encrypted DB opened successfully"));

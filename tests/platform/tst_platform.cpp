@@ -1,5 +1,6 @@
 #include "platform/clock.h"
 #include "platform/env_settings.h"
+#include "platform/logging.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -10,6 +11,17 @@ class TestPlatform : public QObject {
     Q_OBJECT
 
 private slots:
+    void logLinesShowControlCharactersOfOutsideText()
+    {
+        QStringList lines;
+        setLogSink([&lines](const QString &line) { lines << line; });
+        logLine(QStringLiteral("Image download skipped: unusable file name in q") + QChar(0) + QStringLiteral("1.png\x1b[2J"));
+        logLine(QStringLiteral("body:\n\t{}"));
+        setLogSink({});
+        QCOMPARE(lines, QStringList({QStringLiteral("Image download skipped: unusable file name in q\\x001.png\\x1b[2J"),
+                                     QStringLiteral("body:\n\t{}")}));
+    }
+
     void storedTimesParse_data()
     {
         QTest::addColumn<QString>("text");

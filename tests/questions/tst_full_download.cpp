@@ -161,39 +161,66 @@ private slots:
 
     void pictures_data()
     {
-        QTest::addColumn<QString>("value");
-        QTest::addColumn<QString>("route");  // where the picture is asked for, "" when nowhere
-        QTest::addColumn<QString>("stored"); // the file it is kept in, "" when none
+        QTest::addColumn<QString>("value");     // {storage} stands for another server
+        QTest::addColumn<QStringList>("routes"); // asked for on the backend, in order
+        QTest::addColumn<QString>("stored");     // the file it is kept in, "" when none
         QTest::addColumn<int>("fetched");
         QTest::addColumn<int>("failed");
         QTest::addColumn<int>("existing");
-        QTest::newRow("plain name") << "p.png" << "/v1/images/p.png" << "p.png" << 1 << 0 << 0;
-        QTest::newRow("nested path") << "questions/2021/p.png" << "/v1/images/p.png" << "p.png" << 1 << 0 << 0;
-        QTest::newRow("query string") << "media/p.png?v=2" << "/v1/images/p.png" << "p.png" << 1 << 0 << 0;
-        QTest::newRow("dot dot") << "media/.." << "" << "" << 0 << 1 << 0;
-        QTest::newRow("trailing slash") << "media/" << "" << "" << 0 << 1 << 0;
-        QTest::newRow("backslash") << "..\\..\\p.png" << "/v1/images/p.png" << "p.png" << 1 << 0 << 0;
-        QTest::newRow("control character") << QStringLiteral("p\x01.png") << "" << "" << 0 << 1 << 0;
-        QTest::newRow("html body") << "html.png" << "/v1/images/html.png" << "" << 0 << 1 << 0;
-        QTest::newRow("stalled transfer") << "slow.png" << "/v1/images/slow.png" << "" << 0 << 1 << 0;
-        QTest::newRow("already present") << "old.png" << "" << "old.png" << 0 << 0 << 1;
-        QTest::newRow("missing") << "gone.png" << "/v1/images/gone.png" << "" << 0 << 1 << 0;
+        const QStringList none;
+        QTest::newRow("plain name") << "p.png" << QStringList{"/v1/images/p.png"} << "p.png" << 1 << 0 << 0;
+        QTest::newRow("nested path") << "questions/2021/p.png" << QStringList{"/v1/images/p.png"} << "p.png" << 1 << 0 << 0;
+        QTest::newRow("query string") << "media/p.png?v=2" << QStringList{"/v1/images/p.png"} << "p.png" << 1 << 0 << 0;
+        QTest::newRow("dot dot") << "media/.." << none << "" << 0 << 1 << 0;
+        QTest::newRow("trailing slash") << "media/" << none << "" << 0 << 1 << 0;
+        QTest::newRow("backslash") << "..\\..\\p.png" << none << "" << 0 << 1 << 0;
+        QTest::newRow("control character") << QStringLiteral("p\x01.png") << none << "" << 0 << 1 << 0;
+        QTest::newRow("html body") << "html.png" << QStringList{"/v1/images/html.png"} << "" << 0 << 1 << 0;
+        QTest::newRow("stalled transfer") << "slow.png" << QStringList{"/v1/images/slow.png"} << "" << 0 << 1 << 0;
+        QTest::newRow("unsized answer past the cap") << "huge.png" << QStringList{"/v1/images/huge.png"} << "" << 0 << 1 << 0;
+        QTest::newRow("already present") << "old.png" << none << "old.png" << 0 << 0 << 1;
+        QTest::newRow("missing") << "gone.png" << QStringList{"/v1/images/gone.png"} << "" << 0 << 1 << 0;
+        QTest::newRow("redirect within the backend")
+            << "moved.png" << QStringList{"/v1/images/moved.png", "/v1/images/p.png"} << "moved.png" << 1 << 0 << 0;
+        QTest::newRow("redirect from the backend elsewhere")
+            << "away.png" << QStringList{"/v1/images/away.png"} << "" << 0 << 1 << 0;
+        QTest::newRow("storage host behind a redirect") << "{storage}/hop.png" << none << "hop.png" << 1 << 0 << 0;
+        QTest::newRow("redirect to a file") << "{storage}/file.png" << none << "" << 0 << 1 << 0;
+        QTest::newRow("endless redirects") << "{storage}/loop.png" << none << "" << 0 << 1 << 0;
     }
     void pictures()
     {
         QFETCH(QString, value);
-        QFETCH(QString, route);
+        QFETCH(QStringList, routes);
         QFETCH(QString, stored);
         QFETCH(int, fetched);
         QFETCH(int, failed);
         QFETCH(int, existing);
+        const auto movedTo = [](const QString &target) {
+            FakeBackend::Reply moved = FakeBackend::raw(302, "");
+            moved.headers = {{"Location", target.toUtf8()}};
+            return moved;
+        };
+        FakeBackend storage{QString()};
+        // The same machine under another name: another origin.
+        const QString storageByName = QStringLiteral("http://localhost:%1").arg(storage.port());
+        storage.on("GET", QStringLiteral("/hop.png"), movedTo(storageByName + QStringLiteral("/p.png")));
+        storage.on("GET", QStringLiteral("/p.png"), pictureReply());
+        storage.on("GET", QStringLiteral("/file.png"), movedTo(QStringLiteral("file:///etc/hostname")));
+        storage.on("GET", QStringLiteral("/loop.png"), movedTo(storage.baseUrl() + QStringLiteral("/loop.png")));
         w->backend.on("GET", QStringLiteral("/v1/images/p.png"), pictureReply());
         w->backend.on("GET", QStringLiteral("/v1/images/html.png"),
                       pictureReply("<html><body>Not found</body></html>", "text/html"));
         FakeBackend::Reply slow = pictureReply(pngBytes(64));
         slow.pauseHalfway = 3s;
         w->backend.on("GET", QStringLiteral("/v1/images/slow.png"), slow);
+        FakeBackend::Reply huge = pictureReply({});
+        huge.streamBytes = 4 * kMaxPictureBytes;
+        w->backend.on("GET", QStringLiteral("/v1/images/huge.png"), huge);
         w->backend.on("GET", QStringLiteral("/v1/images/gone.png"), FakeBackend::raw(404, "{}"));
+        w->backend.on("GET", QStringLiteral("/v1/images/moved.png"),
+                      movedTo(w->backend.baseUrl() + QStringLiteral("/v1/images/p.png")));
+        w->backend.on("GET", QStringLiteral("/v1/images/away.png"), movedTo(storage.baseUrl() + QStringLiteral("/p.png")));
         QDir().mkpath(w->picturesFolder());
         QFile old(QDir(w->picturesFolder()).filePath(QStringLiteral("old.png")));
         QVERIFY(old.open(QIODevice::WriteOnly));
@@ -201,7 +228,8 @@ private slots:
         old.close();
         account::setDeadlineScale(0.02); // 30 s of silence become 600 ms
 
-        const PictureCounts counts = fetchOne(value);
+        const PictureCounts counts = fetchOne(value.replace(QStringLiteral("{storage}"), storage.baseUrl()));
+        w->backend.finishStreams();
 
         QCOMPARE(counts.fetched, fetched);
         QCOMPARE(counts.failed, failed);
@@ -212,10 +240,14 @@ private slots:
             expected << stored;
         expected.sort();
         QCOMPARE(files, expected);
-        const int requests = int(w->backend.requests().size());
-        QCOMPARE(requests, route.isEmpty() ? 0 : 1);
-        if (!route.isEmpty())
-            QCOMPARE(w->backend.requests().first().route, route);
+        QStringList asked;
+        for (const FakeBackend::Request &request : w->backend.requests())
+            asked << request.route;
+        QCOMPARE(asked, routes);
+        QVERIFY(w->backend.streamedBytes() < kMaxPictureBytes + 48 * 1024 * 1024);
+        // The learner's credentials never leave the backend's origin.
+        for (const FakeBackend::Request &request : storage.requests())
+            QVERIFY(request.header("authorization").isEmpty() && request.header("x-device-id").isEmpty());
     }
 
     void statusCountsStoreAndPictures()

@@ -1,5 +1,6 @@
 #include "platform/image_files.h"
 #include "questions/image_backend.h"
+#include "questions/picture_store.h"
 #include "questions/question_images.h"
 #include "questions/question_network_image.h"
 #include "support/fake_backend.h"
@@ -106,7 +107,7 @@ private slots:
         QTest::newRow("bare name") << "c.png" << "c.png";
         QTest::newRow("trailing slash") << "a/b/" << "";
         QTest::newRow("url with query") << "https://backend.test/img/q1.png?x=1" << "q1.png";
-        QTest::newRow("backslashes") << "a\\b\\c.png" << "c.png";
+        QTest::newRow("backslashes") << "a\\b\\c.png" << "";
         QTest::newRow("empty") << "" << "";
         QTest::newRow("slash only") << "/" << "";
         QTest::newRow("query only") << "?x=1" << "";
@@ -115,8 +116,8 @@ private slots:
         QTest::newRow("dot dot at end") << "img/.." << "";
         QTest::newRow("dot dot with query") << "img/..?x=/y" << "";
         QTest::newRow("climbing slashes") << "../../etc/passwd" << "passwd";
-        QTest::newRow("climbing backslashes") << "..\\..\\evil.png" << "evil.png";
-        QTest::newRow("mixed separators") << "a/..\\..\\b.png" << "b.png";
+        QTest::newRow("climbing backslashes") << "..\\..\\evil.png" << "";
+        QTest::newRow("mixed separators") << "a/..\\..\\b.png" << "";
         QTest::newRow("drive letter") << "C:evil.png" << "";
         QTest::newRow("colon") << "img/a:b.png" << "";
         QTest::newRow("line feed") << "img/q\n1.png" << "";
@@ -147,6 +148,7 @@ private slots:
         QCOMPARE(lookup(QStringLiteral("q1.png")), std::optional(folder + "/q1.png"));
         QCOMPARE(lookup(QStringLiteral("missing.png")), std::nullopt);
         QCOMPARE(lookup(QStringLiteral("../secret.png")), std::nullopt);
+        QCOMPARE(lookup(QStringLiteral("..\\..\\q1.png")), std::nullopt); // not another question's q1.png
         QCOMPARE(lookup(QStringLiteral("img/link.png")), std::nullopt); // a link leading out of the folder
         QCOMPARE(lookup(QStringLiteral("a/sub")), std::nullopt);        // a folder is not a picture
         QCOMPARE(lookup(QStringLiteral("a/b/")), std::nullopt);         // would name the folder itself
@@ -345,26 +347,63 @@ private slots:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("not found") << 404 << QByteArray("gone");
-        QTest::newRow("undecodable") << 200 << QByteArray("not a picture");
+        QTest::addColumn<qint64>("streamBytes"); // a body without a length, made up as it goes
+        QTest::newRow("not found") << 404 << QByteArray("gone") << qint64(0);
+        QTest::newRow("undecodable") << 200 << QByteArray("not a picture") << qint64(0);
+        QTest::newRow("unsized past the cap") << 200 << QByteArray() << 4 * kMaxPictureBytes;
     }
 
     void failedLoadsShowThePlaceholderAndLogOnceWithoutTheToken()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(qint64, streamBytes);
         PictureServer backend;
-        backend.route("/q.png", body, status);
+        FakeBackend::Reply reply = PictureServer::picture(body, status);
+        reply.streamBytes = streamBytes;
+        backend.on("GET", "/q.png", reply);
         setImageBackend({backend.origin() + "/api", storedToken});
         test::LogCapture log;
 
         QuestionNetworkImage view(backend.origin() + "/q.png", "", 40);
         QTRY_COMPARE(view.shown(), Shown::Placeholder);
+        backend.finishStreams();
         QCOMPARE(backend.requests().size(), 1);
         QCOMPARE(log.lines().size(), 1);
         QVERIFY(log.lines().first().startsWith("Image load error: "));
         QVERIFY(!log.lines().first().contains("tok/1+x"));
         QVERIFY(!log.lines().first().contains("tok%2F1%2Bx"));
+        QVERIFY(backend.streamedBytes() < kMaxPictureBytes + 48 * 1024 * 1024);
+    }
+
+    void redirectsKeepTheTokenWithinItsOrigin_data()
+    {
+        QTest::addColumn<bool>("token");
+        QTest::addColumn<bool>("away"); // the redirect leads to another server
+        QTest::addColumn<Shown>("shown");
+        QTest::newRow("no token, to another server") << false << true << Shown::Picture;
+        QTest::newRow("token, within its origin") << true << false << Shown::Picture;
+        QTest::newRow("token, to another server") << true << true << Shown::Placeholder;
+    }
+    void redirectsKeepTheTokenWithinItsOrigin()
+    {
+        QFETCH(bool, token);
+        QFETCH(bool, away);
+        QFETCH(Shown, shown);
+        PictureServer backend;
+        PictureServer other;
+        backend.route("/q.png", png(Qt::red));
+        other.route("/q.png", png(Qt::red));
+        FakeBackend::Reply moved = FakeBackend::raw(302, "");
+        moved.headers = {{"Location", ((away ? other.origin() : backend.origin()) + "/q.png").toUtf8()}};
+        backend.on("GET", "/moved.png", moved);
+        setImageBackend({backend.origin() + "/api", token ? storedToken : noToken});
+
+        QuestionNetworkImage view(backend.origin() + "/moved.png", "", 40);
+        QTRY_COMPARE(view.shown(), shown);
+        for (const auto &request : other.requests())
+            QVERIFY(request.query.isEmpty());
+        QCOMPARE(other.requests().isEmpty(), !away || token);
     }
 
     void progressIsShownWhileBytesArrive()

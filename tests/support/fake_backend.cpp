@@ -8,6 +8,13 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
 namespace tavimo::test {
 namespace {
 QByteArray reasonPhrase(int status)
@@ -53,7 +60,17 @@ FakeBackend::FakeBackend(QString prefix, QObject *parent)
     });
 }
 
-FakeBackend::~FakeBackend() = default;
+FakeBackend::~FakeBackend()
+{
+    finishStreams();
+}
+
+void FakeBackend::finishStreams()
+{
+    for (std::thread &streaming : m_streams)
+        streaming.join();
+    m_streams.clear();
+}
 
 quint16 FakeBackend::port() const
 {
@@ -181,8 +198,9 @@ void FakeBackend::answer(QTcpSocket *socket, const Request &request)
         reply = json(404, QJsonObject{{QStringLiteral("message"), QStringLiteral("Not Found")}});
 
     QPointer<QTcpSocket> target(socket);
-    const auto send = [target, reply] {
-        if (!target)
+    QPointer<FakeBackend> self(this);
+    const auto send = [self, target, reply] {
+        if (!self || !target)
             return;
         if (reply.drop) {
             target->abort();
@@ -190,11 +208,15 @@ void FakeBackend::answer(QTcpSocket *socket, const Request &request)
         }
         QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
         head += "Content-Type: " + reply.contentType + "\r\n";
-        if (!reply.unannouncedLength)
+        if (!reply.unannouncedLength && reply.streamBytes <= 0)
             head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         for (const auto &[name, value] : reply.headers)
             head += name + ": " + value + "\r\n";
         head += "Connection: close\r\n\r\n";
+        if (reply.streamBytes > 0) {
+            self->stream(target, head, reply.streamBytes);
+            return;
+        }
         if (reply.pauseHalfway.count() <= 0) {
             target->write(head + reply.body);
             target->disconnectFromHost();
@@ -214,6 +236,39 @@ void FakeBackend::answer(QTcpSocket *socket, const Request &request)
         QTimer::singleShot(reply.delay, socket, send);
     else
         send();
+}
+
+} // namespace tavimo::test
+
+namespace tavimo::test {
+
+void FakeBackend::stream(QTcpSocket *socket, const QByteArray &head, qint64 bytes)
+{
+    // The connection leaves Qt's socket for a blocking one of the thread.
+    const int fd = ::dup(int(socket->socketDescriptor()));
+    socket->abort();
+    if (fd < 0)
+        return;
+    m_streams.emplace_back([fd, head, bytes, counter = m_streamed] {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        // A client that stops reading without closing must not keep the
+        // thread, and so the test, waiting for ever.
+        const timeval patience{5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
+        bool open = ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL) == head.size();
+        const QByteArray chunk(64 * 1024, 'x');
+        qint64 left = bytes;
+        while (open && left > 0) {
+            const ssize_t sent = ::send(fd, chunk.constData(), size_t(std::min<qint64>(left, chunk.size())), MSG_NOSIGNAL);
+            open = sent > 0;
+            if (open) {
+                left -= sent;
+                *counter += sent;
+            }
+        }
+        ::shutdown(fd, SHUT_WR);
+        ::close(fd);
+    });
 }
 
 } // namespace tavimo::test

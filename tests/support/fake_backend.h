@@ -10,8 +10,12 @@
 #include <QQueue>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
 
 class QTcpServer;
 class QTcpSocket;
@@ -41,6 +45,12 @@ public:
         // Keep the answer back until release() lets it go, so that a test
         // decides when it arrives.
         bool held = false;
+        // When above 0, the body is this many bytes made up as they go,
+        // sent without a Content-Length from a thread of the server's own,
+        // as fast as the client takes them, like a remote server that does
+        // not wait for the client's window thread. streamedBytes() counts
+        // what went out before the client stopped reading.
+        qint64 streamBytes = 0;
     };
 
     struct Request {
@@ -81,12 +91,18 @@ public:
     QList<Request> requestsTo(const QByteArray &method, const QString &route) const;
     int count(const QByteArray &method, const QString &route) const;
     void clearRequests() { m_requests.clear(); }
+    // Body bytes the streaming answers handed to the connection so far.
+    qint64 streamedBytes() const { return m_streamed->load(); }
+    // Waits until every streaming answer has ended (the client closed, or
+    // stopped reading for 5 s).
+    void finishStreams();
 
 signals:
     void requestReceived(const tavimo::test::FakeBackend::Request &request);
 
 private:
     void onReadyRead(QTcpSocket *socket);
+    void stream(QTcpSocket *socket, const QByteArray &head, qint64 bytes);
     void answer(QTcpSocket *socket, const Request &request);
     static QString key(const QByteArray &method, const QString &route);
 
@@ -97,6 +113,8 @@ private:
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
     QHash<QString, QQueue<std::function<void()>>> m_held;
+    std::shared_ptr<std::atomic<qint64>> m_streamed = std::make_shared<std::atomic<qint64>>(0);
+    std::vector<std::thread> m_streams;
 };
 
 } // namespace tavimo::test
