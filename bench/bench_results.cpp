@@ -9,7 +9,7 @@
 
 #include "database/app_database.h"
 #include "platform/logging.h"
-#include "results/lazy_column.h"
+#include "ui/lazy_column.h"
 #include "results/progress_summary.h"
 #include "results/progress_summary_card.h"
 #include "results/results_history.h"

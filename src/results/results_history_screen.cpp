@@ -1,7 +1,7 @@
 #include "results/results_history_screen.h"
 
 #include "platform/logging.h"
-#include "results/lazy_column.h"
+#include "ui/lazy_column.h"
 #include "results/progress_trend_card.h"
 #include "results/question_detail_dialog.h"
 #include "results/results_widgets.h"
@@ -117,7 +117,7 @@ void ResultsHistoryScreen::redraw()
     m_scroll->setObjectName(QStringLiteral("historyList"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea#historyList, QWidget#lazyColumn { background: %1; }").arg(cssColor(kLight)));
-    m_list = new LazyColumn(m_scroll);
+    m_list = new ui::LazyColumn(m_scroll);
     m_list->setSideMargin(sideMargin());
     m_list->setFullWidthItems(1); // the header band spans the whole width
     // The header and the trend chart are kept while scrolled away: the chart

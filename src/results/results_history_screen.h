@@ -9,9 +9,11 @@
 class QScrollArea;
 class QStackedLayout;
 
-namespace tavimo::results {
-
+namespace tavimo::ui {
 class LazyColumn;
+}
+
+namespace tavimo::results {
 
 // "Practice Results": every session with saved answers, oldest first, one
 // expandable card each, under a progress trend once there are two sessions.
@@ -35,7 +37,7 @@ public:
     bool isCardOpen(const QString &cardKey) const { return m_openCards.contains(cardKey); }
     void setCardOpen(int index, bool open);
     void openHistoryQuestionDetail(const HistoryAnswer &answer, int index, const QString &groupName);
-    LazyColumn *list() const { return m_list; }
+    ui::LazyColumn *list() const { return m_list; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -58,7 +60,7 @@ private:
     QSet<qint64> m_detailLoads;
     QStackedLayout *m_body;
     QScrollArea *m_scroll = nullptr;
-    LazyColumn *m_list = nullptr;
+    ui::LazyColumn *m_list = nullptr;
 };
 
 } // namespace tavimo::results

@@ -2,7 +2,7 @@
 
 #include "database/app_database.h"
 #include "results/chart_view.h"
-#include "results/lazy_column.h"
+#include "ui/lazy_column.h"
 #include "results/progress_summary_card.h"
 #include "results/question_detail_dialog.h"
 #include "results/results_history_screen.h"

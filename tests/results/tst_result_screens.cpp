@@ -2,7 +2,7 @@
 
 #include "database/app_database.h"
 #include "results/answer_card.h"
-#include "results/lazy_column.h"
+#include "ui/lazy_column.h"
 #include "results/results_history_screen.h"
 #include "results/session_card.h"
 #include "results/answer_review_screen.h"

@@ -7,7 +7,7 @@
 
 class QScrollArea;
 
-namespace tavimo::results {
+namespace tavimo::ui {
 
 // A vertical list inside a scroll area that builds only the items near the
 // visible part and drops the others, so a history of thousands of sessions
@@ -61,4 +61,4 @@ private:
     bool m_inLayout = false;
 };
 
-} // namespace tavimo::results
+} // namespace tavimo::ui

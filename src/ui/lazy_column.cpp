@@ -1,4 +1,4 @@
-#include "results/lazy_column.h"
+#include "ui/lazy_column.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <QTimer>
 
-namespace tavimo::results {
+namespace tavimo::ui {
 
 namespace {
 // Items this far outside the visible part are kept built, so a slow scroll
@@ -149,4 +149,4 @@ void LazyColumn::relayout()
     m_inLayout = false;
 }
 
-} // namespace tavimo::results
+} // namespace tavimo::ui
