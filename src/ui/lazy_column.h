@@ -22,9 +22,15 @@ public:
     explicit LazyColumn(QScrollArea *area);
 
     void reset(int count, Builder builder, Estimate estimate);
+    // Drops the items from `first` on, which are built again from the builder
+    // when they come into view, and sets the count to `count`; the items
+    // before `first` stay as they are built.
+    void resetFrom(int first, int count);
     // Builds an item again from its data, when it is built at all.
     void rebuildItem(int index);
     void setSideMargin(int margin);
+    // The gap between two items, 16 unless set.
+    void setSpacing(int spacing);
     // The first `count` items take the whole width, without side margins.
     void setFullWidthItems(int count) { m_fullWidthItems = count; }
     // The first `count` items, once built, are hidden rather than dropped when
@@ -50,7 +56,7 @@ private:
     QScrollArea *m_area;
     int m_count = 0;
     int m_sideMargin = 24;
-    const int m_spacing = 16;
+    int m_spacing = 16;
     int m_fullWidthItems = 0;
     int m_keptItems = 0;
     Builder m_builder;
