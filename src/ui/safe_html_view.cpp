@@ -8,6 +8,7 @@
 #include <QTextFrame>
 #include <QTextObjectInterface>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -73,68 +74,183 @@ bool cutToShownLength(QString &html)
 }
 
 // Where the tag starting at `open` ends (one past its ">"), quoted
-// attribute values included; the text's end when it never closes.
+// attribute values included; the text's end when it never closes. As in the
+// document's own reader, a quote opens a quoted value only right after "=".
 qsizetype tagEnd(const QString &html, qsizetype open)
 {
     QChar quote;
+    QChar previous;
     for (qsizetype i = open + 1; i < html.size(); ++i) {
         const QChar c = html.at(i);
         if (!quote.isNull()) {
             if (c == quote)
                 quote = QChar();
-        } else if (c == u'"' || c == u'\'') {
+        } else if ((c == u'"' || c == u'\'') && previous == u'=') {
             quote = c;
         } else if (c == u'>') {
             return i + 1;
         }
+        if (!c.isSpace())
+            previous = c;
     }
     return html.size();
 }
 
-// Every table laid out inside another is laid out again for each level
-// around it, so a few dozen levels take minutes. Past kMaxTableDepth the
-// tags that build tables are left out and the cells' text flows into the
-// cell around them, a row to a line.
-QString flattenDeepTables(const QString &html)
+bool isOneOf(QStringView name, std::initializer_list<QStringView> names)
 {
-    static const QRegularExpression tablePart(
-        QStringLiteral("<\\s*(/?)\\s*(table|tr|td|th|thead|tbody|tfoot|caption|colgroup|col)(?![a-z0-9])"),
-        QRegularExpression::CaseInsensitiveOption);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool isVoidElement(QStringView name)
+{
+    return isOneOf(name, {u"br", u"hr", u"img", u"input", u"meta", u"link", u"col", u"area", u"base", u"wbr",
+                          u"source", u"param", u"embed", u"track"});
+}
+
+bool isTablePart(QStringView name)
+{
+    return isOneOf(name, {u"tr", u"td", u"th", u"thead", u"tbody", u"tfoot", u"caption", u"colgroup"});
+}
+
+// An element of this kind, opened again right inside another, closes it
+// first, as a reader of HTML does with "<p>one<p>two" or "<li>a<li>b".
+bool closesItsLike(QStringView name)
+{
+    return isOneOf(name, {u"p", u"li", u"dt", u"dd", u"tr", u"td", u"th", u"option"});
+}
+
+// What stands in for the end of an element left out, so that its text does
+// not run into the next one's.
+QString droppedEnd(QStringView name)
+{
+    if (name == u"td" || name == u"th")
+        return QStringLiteral(" ");
+    if (isOneOf(name, {u"p", u"div", u"li", u"tr", u"blockquote", u"dd", u"dt", u"pre", u"h1", u"h2", u"h3", u"h4",
+                       u"h5", u"h6", u"table", u"ul", u"ol", u"dl"}))
+        return QStringLiteral("<br>");
+    return {};
+}
+
+// Appends `text` to `out`, giving a word of more than kMaxWord characters
+// a place to break after each kMaxWord: the line breaker looks for one over
+// the whole word again on every line, so one long word of a few hundred
+// thousand characters takes minutes. `word` carries the length of the word
+// that ends the text so far.
+void appendText(QString &out, QStringView text, int &word)
+{
+    constexpr int kMaxWord = 100;
+    constexpr char16_t kBreakHere = 0x200B; // zero width space
+    for (const QChar c : text) {
+        if (c.isSpace())
+            word = 0;
+        else if (++word > kMaxWord && !c.isLowSurrogate()) {
+            out += QChar(kBreakHere);
+            word = 1;
+        }
+        out += c;
+    }
+}
+
+// Every element laid out inside another is read and laid out again for each
+// level around it, tables most of all, so a few dozen levels of tables or a
+// few thousand of lists or bold text take minutes. Elements deeper than
+// kMaxNesting (tables deeper than kMaxTableDepth) are left out: their tags
+// go, their text flows into the element around them, a block to a line.
+QString boundNesting(const QString &html)
+{
+    static const QRegularExpression tagName(QStringLiteral("<\\s*(/?)\\s*([a-z][a-z0-9]*)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    struct Open {
+        QString name;
+        bool dropped;
+    };
+    QList<Open> open;
+    int kept = 0;
+    int keptTables = 0;
+    int droppedTables = 0;
+    const auto pop = [&](qsizetype count) {
+        while (count-- > 0) {
+            const Open last = open.takeLast();
+            if (!last.dropped) {
+                --kept;
+                keptTables -= last.name == u"table";
+            } else {
+                droppedTables -= last.name == u"table";
+            }
+        }
+    };
+
     QString out;
     out.reserve(html.size());
-    int depth = 0;
+    int word = 0;
     qsizetype from = 0;
     while (from < html.size()) {
-        const qsizetype open = html.indexOf(u'<', from);
-        if (open < 0)
+        const qsizetype start = html.indexOf(u'<', from);
+        if (start < 0)
             break;
-        // Matched in a short window: a match in the whole text would look
-        // over all of it each time.
-        const QRegularExpressionMatch part = tablePart.match(QStringView(html).mid(open, 64), 0,
-                                                             QRegularExpression::NormalMatch,
-                                                             QRegularExpression::AnchorAtOffsetMatchOption);
-        if (!part.hasMatch()) {
-            out += QStringView(html).mid(from, open + 1 - from);
-            from = open + 1;
+        appendText(out, QStringView(html).mid(from, start - from), word);
+        // Comments and declarations pass as they are.
+        if (QStringView(html).mid(start, 4) == u"<!--") {
+            const qsizetype close = html.indexOf(QStringLiteral("-->"), start + 4);
+            from = close < 0 ? html.size() : close + 3;
+            out += QStringView(html).mid(start, from - start);
             continue;
         }
-        out += QStringView(html).mid(from, open - from);
-        const qsizetype end = tagEnd(html, open);
-        const bool closing = !part.capturedView(1).isEmpty();
-        const QString name = part.captured(2).toLower();
-        if (name == u"table" && !closing)
-            ++depth;
-        if (depth <= SafeHtmlView::kMaxTableDepth)
-            out += QStringView(html).mid(open, end - open);
-        else if (closing && name == u"tr")
-            out += QStringLiteral("<br>");
-        else if (closing && (name == u"td" || name == u"th"))
-            out += u' ';
-        if (name == u"table" && closing)
-            depth = std::max(0, depth - 1);
-        from = end;
+        // Matched in a short window: a match in the whole text would look
+        // over all of it each time.
+        const QRegularExpressionMatch tag = tagName.match(QStringView(html).mid(start, 64), 0,
+                                                          QRegularExpression::NormalMatch,
+                                                          QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!tag.hasMatch()) {
+            from = start + 1;
+            out += u'<';
+            continue;
+        }
+        from = tagEnd(html, start);
+        const QStringView whole = QStringView(html).mid(start, from - start);
+        const QString name = tag.captured(2).toLower();
+        if (!tag.capturedView(1).isEmpty()) {
+            // An end tag closes the nearest element of its name, and those
+            // left open inside it; one that closes nothing near is left out.
+            qsizetype at = open.size() - 1;
+            while (at >= 0 && at >= open.size() - 32 && open.at(at).name != name)
+                --at;
+            if (at < 0 || open.at(at).name != name)
+                continue;
+            pop(open.size() - 1 - at);
+            out += open.last().dropped ? droppedEnd(name) : whole.toString();
+            pop(1);
+            continue;
+        }
+        if (isVoidElement(name) || whole.endsWith(u"/>")) {
+            out += whole;
+            continue;
+        }
+        if (name == u"script" || name == u"style" || name == u"title" || name == u"textarea") {
+            // Their text is no markup: it passes as it is, to their end.
+            const qsizetype close = html.indexOf(QStringLiteral("</") + name, from, Qt::CaseInsensitive);
+            const qsizetype end = close < 0 ? html.size() : tagEnd(html, close);
+            out += QStringView(html).mid(start, end - start);
+            from = end;
+            continue;
+        }
+        if (closesItsLike(name) && !open.isEmpty() && open.last().name == name) {
+            out += open.last().dropped ? droppedEnd(name) : QString();
+            pop(1);
+        }
+        const bool dropped = kept >= SafeHtmlView::kMaxNesting ||
+                             (name == u"table" && keptTables >= SafeHtmlView::kMaxTableDepth) ||
+                             (isTablePart(name) && droppedTables > 0);
+        open.append({name, dropped});
+        if (dropped) {
+            droppedTables += name == u"table";
+        } else {
+            ++kept;
+            keptTables += name == u"table";
+            out += whole;
+        }
     }
-    out += QStringView(html).mid(from);
+    appendText(out, QStringView(html).mid(from), word);
     return out;
 }
 
@@ -185,7 +301,7 @@ void SafeHtmlView::showHtml(const QString &html, const QFont &font, const QColor
 
     QString shown = html;
     const bool cut = cutToShownLength(shown);
-    shown = flattenDeepTables(shown);
+    shown = boundNesting(shown);
     // Parsed first where nothing lays it out: should the flattening have
     // missed a level the parser sees, the body is shown as its text alone.
     RefusingDocument parsed(this, nullptr);

@@ -13,16 +13,17 @@ namespace tavimo::ui {
 // file path, "qrc", "data"), and an image takes no room and draws nothing.
 // Links show as links but open nothing. What is laid out is bounded, so that
 // no body, however long or deeply nested, holds up the window: a body past
-// kMaxShownLength is cut and ends with a note, and tables nested deeper than
-// kMaxTableDepth lose their deeper levels, their cells flowing into the
-// cell around them. The view takes the height of its text, so that the page
+// kMaxShownLength is cut and ends with a note, and elements nested deeper
+// than kMaxNesting (tables deeper than kMaxTableDepth) lose their deeper
+// levels, their text flowing into the element around them. The view takes the height of its text, so that the page
 // around it does the scrolling.
 class SafeHtmlView : public QTextBrowser {
     Q_OBJECT
 public:
     // Characters of HTML laid out at most.
     static constexpr qsizetype kMaxShownLength = 250000;
-    // Levels of tables kept one inside another.
+    // Levels of elements, and of tables among them, kept one inside another.
+    static constexpr int kMaxNesting = 24;
     static constexpr int kMaxTableDepth = 4;
 
     explicit SafeHtmlView(QWidget *parent = nullptr);

@@ -176,6 +176,11 @@ private slots:
         // A quote in the middle of a value does not open a quoted value.
         QTest::newRow("tables nested 200 deep behind a stray quote")
             << nested("<table title=a'b><tr><td>", "Hidden cell") << "Hidden cell" << QStringList();
+        QTest::newRow("lists nested 20,000 deep") << QStringLiteral("<ul><li>a").repeated(20000) + "Deepest item"
+                                                  << "Deepest item" << QStringList();
+        QTest::newRow("bold and italic nested 20,000 deep")
+            << QStringLiteral("<b><i>").repeated(20000) + "Deepest words" + QStringLiteral("</i></b>").repeated(20000)
+            << "Deepest words" << QStringList();
     }
     void hostileBodiesShowTheirTextAndLoadNothing()
     {
