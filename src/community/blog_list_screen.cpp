@@ -6,6 +6,7 @@
 #include "platform/logging.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
+#include "ui/lazy_column.h"
 #include "ui/material_icons.h"
 #include "ui/navigator.h"
 #include "ui/plain_text.h"
@@ -28,6 +29,11 @@ const QString kAll = QStringLiteral("All");
 const QColor &kTitle = ui::colors::kGrey900;
 const QColor &kMuted = ui::colors::kGrey600;
 const QColor kLightRed(0xFF, 0xEB, 0xEE);
+constexpr int kColumnMargin = 24;
+constexpr int kCardGap = 12;
+// The column's first item of the list area, after the header, the chips
+// and the count line.
+constexpr int kListItem = 3;
 
 QLabel *textLabel(const QString &text, qreal pixels, bool bold, const QColor &color)
 {
@@ -69,80 +75,25 @@ BlogScreen::BlogScreen(QWidget *parent) : QWidget(parent)
 
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("blogScroll"));
-    scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_column = new QWidget;
-    m_column->setObjectName(QStringLiteral("blogColumn"));
-    m_column->setStyleSheet(QStringLiteral("QWidget#blogColumn { background: %1; }").arg(ui::colors::kGrey100.name()));
-    m_columnLayout = new QVBoxLayout(m_column);
-    m_columnLayout->setContentsMargins(24, 24, 24, 24);
-    m_columnLayout->setSpacing(16);
-    m_columnLayout->addWidget(buildHeader());
-
-    auto *chips = new QScrollArea;
-    chips->setObjectName(QStringLiteral("blogChips"));
-    chips->setFrameShape(QFrame::NoFrame);
-    chips->setWidgetResizable(true);
-    chips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chips->setFixedHeight(46); // the 36 of the chips and room for a thin scroll bar
-    chips->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                                        "QScrollBar:horizontal { height: 6px; background: transparent; }"
-                                        "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; }"
-                                        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }")
-                             .arg(ui::colors::kGrey400.name()));
-    auto *chipHolder = new QWidget;
-    m_chipRow = new QHBoxLayout(chipHolder);
-    m_chipRow->setContentsMargins(0, 0, 0, 0);
-    m_chipRow->setSpacing(8);
-    m_chipRow->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    chips->setWidget(chipHolder);
-    m_columnLayout->addWidget(chips);
-
-    auto *countRow = new QHBoxLayout;
-    m_count = textLabel(QString(), 14, true, kMuted);
-    m_count->setObjectName(QStringLiteral("blogCount"));
-    countRow->addWidget(m_count, 1);
-    m_clearFilters = new QPushButton(QStringLiteral("Clear filters"));
-    m_clearFilters->setObjectName(QStringLiteral("blogClearFilters"));
-    m_clearFilters->setCursor(Qt::PointingHandCursor);
-    m_clearFilters->setFlat(true);
-    m_clearFilters->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-weight: 600; padding: 4px 8px; }"
-                                                 "QPushButton:hover { background: %2; border-radius: 6px; }")
-                                      .arg(ui::colors::kDeepPurple.name(), ui::colors::kPurple50.name()));
-    connect(m_clearFilters, &QPushButton::clicked, this, &BlogScreen::clearFilters);
-    countRow->addWidget(m_clearFilters);
-    m_columnLayout->addLayout(countRow);
-
-    auto *listArea = new QWidget;
-    listArea->setObjectName(QStringLiteral("blogListArea"));
-    m_listLayout = new QVBoxLayout(listArea);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_columnLayout->addWidget(listArea, 1);
-
-    m_loadMore = new QPushButton(QStringLiteral("Load More"));
-    m_loadMore->setObjectName(QStringLiteral("blogLoadMore"));
-    m_loadMore->setCursor(Qt::PointingHandCursor);
-    m_loadMore->setFixedHeight(44);
-    m_loadMore->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; "
-                                             "border-radius: 8px; font-weight: 600; padding: 0 24px; }"
-                                             "QPushButton:hover { background: %2; }"
-                                             "QPushButton:disabled { border-color: %3; }")
-                                  .arg(ui::colors::kDeepPurple.name(), ui::colors::kPurple50.name(),
-                                       ui::colors::kGrey300.name()));
-    auto *spinnerBox = new QHBoxLayout(m_loadMore);
-    spinnerBox->setContentsMargins(0, 0, 0, 0);
-    m_loadMoreSpinner = new ui::BusyIndicator(nullptr, 20, 2.5);
-    m_loadMoreSpinner->setObjectName(QStringLiteral("blogLoadMoreSpinner"));
-    spinnerBox->addWidget(m_loadMoreSpinner, 0, Qt::AlignCenter);
-    connect(m_loadMore, &QPushButton::clicked, this, [this] { loadMorePosts(); });
-    m_columnLayout->addWidget(m_loadMore, 0, Qt::AlignHCenter);
-    // The free space that closes the list is the column's bottom margin.
-
-    scroll->setWidget(m_column);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#blogScroll, QWidget#lazyColumn { background: %1; }")
+                              .arg(ui::colors::kGrey100.name()));
+    // The header, chips and count line are built once and kept: the search
+    // field keeps its text and focus while the list below changes.
+    m_header = buildHeader();
+    m_chips = buildChips();
+    m_countRow = buildCountRow();
+    m_list = new ui::LazyColumn(scroll);
+    m_list->setSpacing(kCardGap);
+    m_list->setKeptItems(kListItem);
     outer->addWidget(new ui::SideColumnHost(scroll, 0), 1);
 
     redraw();
+    m_list->reset(
+        kListItem + listItemCount() + 1, [this](int index) { return buildItem(index); },
+        [this](int index) { return estimateItem(index); });
+    fitToWindow();
     loadInitialBlogData();
 }
 
@@ -150,7 +101,8 @@ QWidget *BlogScreen::buildHeader()
 {
     auto *header = new QWidget;
     auto *layout = new QVBoxLayout(header);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // The column's top margin.
+    layout->setContentsMargins(0, kColumnMargin, 0, 0);
     layout->setSpacing(6);
     layout->addWidget(textLabel(QStringLiteral("Latest Articles"), 26, true, kTitle));
     layout->addWidget(textLabel(QStringLiteral("Exam tips, study guides, and updates to help you excel."), 14, false, kMuted));
@@ -176,6 +128,76 @@ QWidget *BlogScreen::buildHeader()
     searchRow->addStretch(0);
     layout->addLayout(searchRow);
     return header;
+}
+
+QWidget *BlogScreen::buildChips()
+{
+    auto *chips = new QScrollArea;
+    chips->setObjectName(QStringLiteral("blogChips"));
+    chips->setFrameShape(QFrame::NoFrame);
+    chips->setWidgetResizable(true);
+    chips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chips->setFixedHeight(46); // the 36 of the chips and room for a thin scroll bar
+    chips->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                                        "QScrollBar:horizontal { height: 6px; background: transparent; }"
+                                        "QScrollBar::handle:horizontal { background: %1; border-radius: 3px; }"
+                                        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; }")
+                             .arg(ui::colors::kGrey400.name()));
+    auto *chipHolder = new QWidget;
+    m_chipRow = new QHBoxLayout(chipHolder);
+    m_chipRow->setContentsMargins(0, 0, 0, 0);
+    m_chipRow->setSpacing(8);
+    m_chipRow->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    chips->setWidget(chipHolder);
+    return chips;
+}
+
+QWidget *BlogScreen::buildCountRow()
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_count = textLabel(QString(), 14, true, kMuted);
+    m_count->setObjectName(QStringLiteral("blogCount"));
+    layout->addWidget(m_count, 1);
+    m_clearFilters = new QPushButton(QStringLiteral("Clear filters"));
+    m_clearFilters->setObjectName(QStringLiteral("blogClearFilters"));
+    m_clearFilters->setCursor(Qt::PointingHandCursor);
+    m_clearFilters->setFlat(true);
+    m_clearFilters->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; font-weight: 600; padding: 4px 8px; }"
+                                                 "QPushButton:hover { background: %2; border-radius: 6px; }")
+                                      .arg(ui::colors::kDeepPurple.name(), ui::colors::kPurple50.name()));
+    connect(m_clearFilters, &QPushButton::clicked, this, &BlogScreen::clearFilters);
+    layout->addWidget(m_clearFilters);
+    return row;
+}
+
+QWidget *BlogScreen::buildLoadMore()
+{
+    // The last item; below it the column's bottom margin closes the list.
+    auto *footer = new QWidget;
+    auto *layout = new QVBoxLayout(footer);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_loadMore = new QPushButton(QStringLiteral("Load More"));
+    m_loadMore->setObjectName(QStringLiteral("blogLoadMore"));
+    m_loadMore->setCursor(Qt::PointingHandCursor);
+    m_loadMore->setFixedHeight(44);
+    m_loadMore->setMinimumWidth(180);
+    m_loadMore->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1; "
+                                             "border-radius: 8px; font-weight: 600; padding: 0 24px; }"
+                                             "QPushButton:hover { background: %2; }"
+                                             "QPushButton:disabled { border-color: %3; }")
+                                  .arg(ui::colors::kDeepPurple.name(), ui::colors::kPurple50.name(),
+                                       ui::colors::kGrey300.name()));
+    auto *spinnerBox = new QHBoxLayout(m_loadMore);
+    spinnerBox->setContentsMargins(0, 0, 0, 0);
+    m_loadMoreSpinner = new ui::BusyIndicator(nullptr, 20, 2.5);
+    m_loadMoreSpinner->setObjectName(QStringLiteral("blogLoadMoreSpinner"));
+    spinnerBox->addWidget(m_loadMoreSpinner, 0, Qt::AlignCenter);
+    connect(m_loadMore, &QPushButton::clicked, this, [this] { loadMorePosts(); });
+    layout->addWidget(m_loadMore, 0, Qt::AlignHCenter);
+    redrawLoadMore();
+    return footer;
 }
 
 QCoro::Task<void> BlogScreen::loadInitialBlogData()
@@ -206,6 +228,7 @@ QCoro::Task<void> BlogScreen::loadPosts(bool refresh)
         m_isLoading = true;
         m_currentPage = 1;
         m_displayedPosts.clear();
+        ++m_postsVersion;
         redraw();
     }
     co_await loadPage(refresh ? 1 : m_currentPage, refresh);
@@ -249,6 +272,7 @@ QCoro::Task<void> BlogScreen::loadPage(int page, bool refresh)
             m_displayedPosts = answer->posts;
         else
             m_displayedPosts += answer->posts;
+        ++m_postsVersion;
         m_currentPage = page;
         m_hasMore = answer->currentPage < answer->lastPage;
         m_isLoading = false;
@@ -350,12 +374,21 @@ void BlogScreen::redraw()
     m_clearSearch->setVisible(!m_searchQuery.isEmpty());
     redrawChips();
     redrawList();
+    redrawLoadMore();
+}
 
-    m_loadMore->setVisible(m_hasMore && !m_displayedPosts.isEmpty() && !m_isLoading && !m_isOffline);
+void BlogScreen::redrawLoadMore()
+{
+    if (!m_loadMore)
+        return;
+    const bool shown = m_hasMore && !m_displayedPosts.isEmpty() && !m_isLoading && !m_isOffline;
+    m_loadMore->setVisible(shown);
     m_loadMore->setEnabled(!m_isLoadingMore);
     m_loadMore->setText(m_isLoadingMore ? QString() : QStringLiteral("Load More"));
     m_loadMoreSpinner->setVisible(m_isLoadingMore);
-    m_loadMore->setMinimumWidth(180);
+    // Under the button the column's margin; without it the cards' gap and
+    // the margin already make that space.
+    m_loadMore->parentWidget()->layout()->setContentsMargins(0, 0, 0, shown ? kColumnMargin - kCardGap : 0);
 }
 
 void BlogScreen::redrawChips()
@@ -385,26 +418,61 @@ void BlogScreen::redrawChips()
     }
 }
 
+BlogScreen::ListView BlogScreen::listView() const
+{
+    if (m_isLoading)
+        return ListView::Loading;
+    if (m_isOffline)
+        return ListView::Offline;
+    return m_displayedPosts.isEmpty() ? ListView::Empty : ListView::Cards;
+}
+
+int BlogScreen::listItemCount() const
+{
+    return listView() == ListView::Cards ? int(m_displayedPosts.size()) : 1;
+}
+
 void BlogScreen::redrawList()
 {
-    QWidget *view = nullptr;
-    if (m_isLoading) {
-        view = buildSpinner();
-    } else if (m_isOffline) {
-        view = buildOfflineView();
-    } else if (!m_displayedPosts.isEmpty()) {
-        view = new QWidget;
-        view->setObjectName(QStringLiteral("blogList"));
-        auto *list = new QVBoxLayout(view);
-        list->setContentsMargins(0, 0, 0, 0);
-        list->setSpacing(12);
-        for (const BlogPost &post : std::as_const(m_displayedPosts))
-            list->addWidget(buildPostCard(post));
-        list->addStretch(1);
-    } else {
-        view = buildEmptyView();
+    const ListView view = listView();
+    if (!m_list || (view == m_shownView && m_postsVersion == m_shownVersion))
+        return;
+    m_shownView = view;
+    m_shownVersion = m_postsVersion;
+    m_list->resetFrom(kListItem, kListItem + listItemCount() + 1);
+}
+
+QWidget *BlogScreen::buildItem(int index)
+{
+    if (index == 0)
+        return m_header;
+    if (index == 1)
+        return m_chips;
+    if (index == 2)
+        return m_countRow;
+    const int listIndex = index - kListItem;
+    if (listIndex == listItemCount())
+        return buildLoadMore();
+    switch (listView()) {
+    case ListView::Loading:
+        return buildSpinner();
+    case ListView::Offline:
+        return buildOfflineView();
+    case ListView::Empty:
+        return buildEmptyView();
+    case ListView::Cards:
+        break;
     }
-    swapView(m_listLayout, m_listView, view);
+    return buildPostCard(m_displayedPosts.at(listIndex));
+}
+
+int BlogScreen::estimateItem(int index) const
+{
+    if (index < kListItem)
+        return index == 0 ? 150 : index == 1 ? 46 : 30;
+    if (index - kListItem == listItemCount())
+        return 44;
+    return listView() == ListView::Cards ? BlogPostCard::kHeight : 240;
 }
 
 QWidget *BlogScreen::buildSpinner()
@@ -470,7 +538,7 @@ void BlogScreen::fitToWindow()
 {
     const int windowWidth = window()->width();
     const int side = windowWidth > 1400 ? 40 : 24;
-    m_columnLayout->setContentsMargins(side, 24, side, 24);
+    m_list->setSideMargin(side);
     m_searchField->setMaximumWidth(windowWidth > 1200 ? 420 : QWIDGETSIZE_MAX);
 }
 

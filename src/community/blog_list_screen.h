@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -13,6 +14,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+
+namespace tavimo::ui {
+class LazyColumn;
+}
 
 namespace tavimo::community {
 
@@ -58,13 +63,27 @@ private:
     void startGeneration();
     void openPost(const BlogPost &post);
 
+    // What the list area shows below the count line.
+    enum class ListView { Loading, Offline, Cards, Empty };
+    ListView listView() const;
+    // The column's items: the header, the chips and the count line, then
+    // the list area (one item per card, or one view), then "Load More".
+    // Only the items in view are built.
+    QWidget *buildItem(int index);
+    int estimateItem(int index) const;
+    int listItemCount() const;
+
     QWidget *buildHeader();
+    QWidget *buildChips();
+    QWidget *buildCountRow();
     QWidget *buildOfflineView();
     QWidget *buildEmptyView();
     QWidget *buildSpinner();
+    QWidget *buildLoadMore();
     void redraw();
     void redrawChips();
     void redrawList();
+    void redrawLoadMore();
     void fitToWindow();
 
     BlogService m_blogService;
@@ -78,18 +97,24 @@ private:
     QString m_searchQuery;
     bool m_isOffline = false;
     quint64 m_generation = 0;
+    // Moves on whenever displayedPosts changes, so that the list knows its
+    // cards are out of date.
+    quint64 m_postsVersion = 0;
+    ListView m_shownView = ListView::Loading;
+    quint64 m_shownVersion = 0;
 
-    QWidget *m_column = nullptr;
-    QVBoxLayout *m_columnLayout = nullptr;
+    ui::LazyColumn *m_list = nullptr;
+    QWidget *m_header = nullptr;
+    QWidget *m_chips = nullptr;
+    QWidget *m_countRow = nullptr;
     QLineEdit *m_searchField = nullptr;
     QAction *m_clearSearch = nullptr;
     QHBoxLayout *m_chipRow = nullptr;
     QLabel *m_count = nullptr;
     QPushButton *m_clearFilters = nullptr;
-    QVBoxLayout *m_listLayout = nullptr;
-    QWidget *m_listView = nullptr;
-    QPushButton *m_loadMore = nullptr;
-    QWidget *m_loadMoreSpinner = nullptr;
+    // Built with the column's last item, when it comes into view.
+    QPointer<QPushButton> m_loadMore;
+    QPointer<QWidget> m_loadMoreSpinner;
 };
 
 } // namespace tavimo::community

@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tavimo::ui {
 
 namespace {
@@ -40,14 +42,29 @@ void LazyColumn::reset(int count, Builder builder, Estimate estimate)
 
 void LazyColumn::setCount(int count)
 {
-    for (int i = count; i < m_count; ++i) {
-        if (QWidget *old = m_built.take(i)) {
-            old->hide();
-            old->deleteLater();
+    resetFrom(m_count, count);
+}
+
+void LazyColumn::resetFrom(int first, int count)
+{
+    const int dropped = std::min(first, count);
+    for (auto it = m_built.begin(); it != m_built.end();) {
+        if (it.key() >= dropped) {
+            // Out of the tree at once, so that nothing finds it while it
+            // waits to be deleted: it may hold the button whose click
+            // brought us here.
+            it.value()->hide();
+            it.value()->setParent(nullptr);
+            it.value()->deleteLater();
+            it = m_built.erase(it);
+        } else {
+            ++it;
         }
     }
-    m_heights.resize(count, -1);
     m_count = count;
+    m_heights.resize(count);
+    for (int i = dropped; i < count; ++i)
+        m_heights[i] = -1;
     relayout();
 }
 
@@ -113,13 +130,16 @@ int LazyColumn::itemWidth(int index) const
 
 int LazyColumn::measure(QWidget *item, int width) const
 {
+    int height = 0;
     if (QLayout *layout = item->layout()) {
         layout->activate();
-        if (layout->hasHeightForWidth())
-            return layout->totalHeightForWidth(width);
-        return layout->totalSizeHint().height();
+        height = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    } else {
+        height = item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
     }
-    return item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    // The item takes no other height when placed, so its room must not
+    // differ either.
+    return std::clamp(height, item->minimumHeight(), item->maximumHeight());
 }
 
 void LazyColumn::relayout()

@@ -25,9 +25,14 @@ public:
     // Grows or shrinks the list under the same builder, keeping the items
     // already built below `count`: adding at the end costs no rebuilding.
     void setCount(int count);
+    // Drops the items from `first` on, which are built again from the builder
+    // when they come into view, and sets the count to `count`; the items
+    // before `first` stay as they are built.
+    void resetFrom(int first, int count);
     // Builds an item again from its data, when it is built at all.
     void rebuildItem(int index);
     void setSideMargin(int margin);
+    // The gap between two items, 16 unless set.
     void setSpacing(int spacing);
     // Building stops after this many milliseconds of one layout and goes on
     // at the next turn of the event loop, so that a long list never holds

@@ -1,14 +1,16 @@
 #include "ui/safe_html_view.h"
 
-#include "platform/url_launcher.h"
-
-#include <QCoroTask>
-#include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextObjectInterface>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace tavimo::ui {
 namespace {
@@ -18,7 +20,7 @@ namespace {
 // refusal, never its own fallback.
 class RefusingDocument final : public QTextDocument {
 public:
-    explicit RefusingDocument(SafeHtmlView *view) : QTextDocument(view), m_view(view)
+    explicit RefusingDocument(SafeHtmlView *view, QObject *parent) : QTextDocument(parent), m_view(view)
     {
         // A process-wide provider must not answer for this document either.
         setResourceProvider([](const QUrl &) { return QVariant(); });
@@ -31,26 +33,251 @@ private:
     SafeHtmlView *m_view;
 };
 
-bool isWebAddress(const QUrl &url)
+// Takes the place of the layout's own image handler, which, when the
+// document answers nothing for a picture, loads the picture's name as a
+// path itself: a file of this computer, relative to the working folder, or a
+// device that never answers. A picture here takes no room and draws nothing.
+class RefusedImage final : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+public:
+    explicit RefusedImage(SafeHtmlView *view) : QObject(view), m_view(view) {}
+
+    QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override
+    {
+        m_view->refuse(QUrl(format.toImageFormat().name()));
+        return {0, 0};
+    }
+    void drawObject(QPainter *, const QRectF &, QTextDocument *, int, const QTextFormat &) override {}
+
+private:
+    SafeHtmlView *m_view;
+};
+
+const QString kCutNote = QStringLiteral("… The rest of this article is too long to show here.");
+
+// Cuts `html` to the length the view lays out, neither inside a tag (whose
+// unfinished attribute would swallow what follows) nor between the halves
+// of a character. Answers whether anything was cut.
+bool cutToShownLength(QString &html)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == u"http" || scheme == u"https");
+    if (html.size() <= SafeHtmlView::kMaxShownLength)
+        return false;
+    qsizetype end = SafeHtmlView::kMaxShownLength;
+    if (html.at(end - 1).isHighSurrogate())
+        --end;
+    const qsizetype lastOpen = html.lastIndexOf(u'<', end - 1);
+    if (lastOpen >= 0 && html.lastIndexOf(u'>', end - 1) < lastOpen)
+        end = lastOpen;
+    html.truncate(end);
+    return true;
 }
 
-QCoro::Task<void> launchWebAddress(QUrl url)
+// Where the tag starting at `open` ends (one past its ">"), quoted
+// attribute values included; the text's end when it never closes. As in the
+// document's own reader, a quote opens a quoted value only right after "=".
+qsizetype tagEnd(const QString &html, qsizetype open)
 {
-    UrlLauncher &launcher = urlLauncher();
-    const LaunchAnswer can = co_await launcher.canLaunch(url);
-    if (can.yes)
-        co_await launcher.launch(url);
+    QChar quote;
+    QChar previous;
+    for (qsizetype i = open + 1; i < html.size(); ++i) {
+        const QChar c = html.at(i);
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if ((c == u'"' || c == u'\'') && previous == u'=') {
+            quote = c;
+        } else if (c == u'>') {
+            return i + 1;
+        }
+        if (!c.isSpace())
+            previous = c;
+    }
+    return html.size();
+}
+
+bool isOneOf(QStringView name, std::initializer_list<QStringView> names)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool isVoidElement(QStringView name)
+{
+    return isOneOf(name, {u"br", u"hr", u"img", u"input", u"meta", u"link", u"col", u"area", u"base", u"wbr",
+                          u"source", u"param", u"embed", u"track"});
+}
+
+bool isTablePart(QStringView name)
+{
+    return isOneOf(name, {u"tr", u"td", u"th", u"thead", u"tbody", u"tfoot", u"caption", u"colgroup"});
+}
+
+// An element of this kind, opened again right inside another, closes it
+// first, as a reader of HTML does with "<p>one<p>two" or "<li>a<li>b".
+bool closesItsLike(QStringView name)
+{
+    return isOneOf(name, {u"p", u"li", u"dt", u"dd", u"tr", u"td", u"th", u"option"});
+}
+
+// What stands in for the end of an element left out, so that its text does
+// not run into the next one's.
+QString droppedEnd(QStringView name)
+{
+    if (name == u"td" || name == u"th")
+        return QStringLiteral(" ");
+    if (isOneOf(name, {u"p", u"div", u"li", u"tr", u"blockquote", u"dd", u"dt", u"pre", u"h1", u"h2", u"h3", u"h4",
+                       u"h5", u"h6", u"table", u"ul", u"ol", u"dl"}))
+        return QStringLiteral("<br>");
+    return {};
+}
+
+// Appends `text` to `out`, giving a word of more than kMaxWord characters
+// a place to break after each kMaxWord: the line breaker looks for one over
+// the whole word again on every line, so one long word of a few hundred
+// thousand characters takes minutes. `word` carries the length of the word
+// that ends the text so far.
+void appendText(QString &out, QStringView text, int &word)
+{
+    constexpr int kMaxWord = 100;
+    constexpr char16_t kBreakHere = 0x200B; // zero width space
+    for (const QChar c : text) {
+        if (c.isSpace())
+            word = 0;
+        else if (++word > kMaxWord && !c.isLowSurrogate()) {
+            out += QChar(kBreakHere);
+            word = 1;
+        }
+        out += c;
+    }
+}
+
+// Every element laid out inside another is read and laid out again for each
+// level around it, tables most of all, so a few dozen levels of tables or a
+// few thousand of lists or bold text take minutes. Elements deeper than
+// kMaxNesting (tables deeper than kMaxTableDepth) are left out: their tags
+// go, their text flows into the element around them, a block to a line.
+QString boundNesting(const QString &html)
+{
+    static const QRegularExpression tagName(QStringLiteral("<\\s*(/?)\\s*([a-z][a-z0-9]*)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    struct Open {
+        QString name;
+        bool dropped;
+    };
+    QList<Open> open;
+    int kept = 0;
+    int keptTables = 0;
+    int droppedTables = 0;
+    const auto pop = [&](qsizetype count) {
+        while (count-- > 0) {
+            const Open last = open.takeLast();
+            if (!last.dropped) {
+                --kept;
+                keptTables -= last.name == u"table";
+            } else {
+                droppedTables -= last.name == u"table";
+            }
+        }
+    };
+
+    QString out;
+    out.reserve(html.size());
+    int word = 0;
+    qsizetype from = 0;
+    while (from < html.size()) {
+        const qsizetype start = html.indexOf(u'<', from);
+        if (start < 0)
+            break;
+        appendText(out, QStringView(html).mid(from, start - from), word);
+        // Comments and declarations pass as they are.
+        if (QStringView(html).mid(start, 4) == u"<!--") {
+            const qsizetype close = html.indexOf(QStringLiteral("-->"), start + 4);
+            from = close < 0 ? html.size() : close + 3;
+            out += QStringView(html).mid(start, from - start);
+            continue;
+        }
+        // Matched in a short window: a match in the whole text would look
+        // over all of it each time.
+        const QRegularExpressionMatch tag = tagName.match(QStringView(html).mid(start, 64), 0,
+                                                          QRegularExpression::NormalMatch,
+                                                          QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!tag.hasMatch()) {
+            from = start + 1;
+            out += u'<';
+            continue;
+        }
+        from = tagEnd(html, start);
+        const QStringView whole = QStringView(html).mid(start, from - start);
+        const QString name = tag.captured(2).toLower();
+        if (!tag.capturedView(1).isEmpty()) {
+            // An end tag closes the nearest element of its name, and those
+            // left open inside it; one that closes nothing near is left out.
+            qsizetype at = open.size() - 1;
+            while (at >= 0 && at >= open.size() - 32 && open.at(at).name != name)
+                --at;
+            if (at < 0 || open.at(at).name != name)
+                continue;
+            pop(open.size() - 1 - at);
+            out += open.last().dropped ? droppedEnd(name) : whole.toString();
+            pop(1);
+            continue;
+        }
+        if (isVoidElement(name) || whole.endsWith(u"/>")) {
+            out += whole;
+            continue;
+        }
+        if (name == u"script" || name == u"style" || name == u"title" || name == u"textarea") {
+            // Their text is no markup: it passes as it is, to their end.
+            const qsizetype close = html.indexOf(QStringLiteral("</") + name, from, Qt::CaseInsensitive);
+            const qsizetype end = close < 0 ? html.size() : tagEnd(html, close);
+            out += QStringView(html).mid(start, end - start);
+            from = end;
+            continue;
+        }
+        if (closesItsLike(name) && !open.isEmpty() && open.last().name == name) {
+            out += open.last().dropped ? droppedEnd(name) : QString();
+            pop(1);
+        }
+        const bool dropped = kept >= SafeHtmlView::kMaxNesting ||
+                             (name == u"table" && keptTables >= SafeHtmlView::kMaxTableDepth) ||
+                             (isTablePart(name) && droppedTables > 0);
+        open.append({name, dropped});
+        if (dropped) {
+            droppedTables += name == u"table";
+        } else {
+            ++kept;
+            keptTables += name == u"table";
+            out += whole;
+        }
+    }
+    appendText(out, QStringView(html).mid(from), word);
+    return out;
+}
+
+// How many frames (tables, mostly) stand one inside another.
+int frameDepth(QTextFrame *root)
+{
+    int deepest = 0;
+    QList<std::pair<QTextFrame *, int>> pending{{root, 0}};
+    while (!pending.isEmpty()) {
+        const auto [frame, depth] = pending.takeLast();
+        deepest = std::max(deepest, depth);
+        for (QTextFrame *child : frame->childFrames())
+            pending.append({child, depth + 1});
+    }
+    return deepest;
 }
 
 } // namespace
 
 SafeHtmlView::SafeHtmlView(QWidget *parent) : QTextBrowser(parent)
 {
-    setDocument(new RefusingDocument(this));
+    setDocument(new RefusingDocument(this, this));
+    // Before the document holds anything, so that no picture ever reaches
+    // the layout's own handler.
+    document()->documentLayout()->registerHandler(QTextFormat::ImageObject, new RefusedImage(this));
     document()->setDocumentMargin(0);
+    // Links show as links; a click on one opens nothing.
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
@@ -60,7 +287,6 @@ SafeHtmlView::SafeHtmlView(QWidget *parent) : QTextBrowser(parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
-    connect(this, &QTextBrowser::anchorClicked, this, &SafeHtmlView::openLink);
 }
 
 void SafeHtmlView::showHtml(const QString &html, const QFont &font, const QColor &color, qreal lineHeight)
@@ -70,7 +296,29 @@ void SafeHtmlView::showHtml(const QString &html, const QFont &font, const QColor
     colours.setColor(QPalette::Text, color);
     setPalette(colours);
     document()->setDefaultFont(font);
-    setHtml(html);
+    m_refused.clear();
+    m_refusedSet.clear();
+
+    QString shown = html;
+    const bool cut = cutToShownLength(shown);
+    shown = boundNesting(shown);
+    // Parsed first where nothing lays it out: should the flattening have
+    // missed a level the parser sees, the body is shown as its text alone.
+    RefusingDocument parsed(this, nullptr);
+    parsed.setHtml(shown);
+    if (frameDepth(parsed.rootFrame()) <= kMaxTableDepth)
+        setHtml(shown);
+    else
+        setPlainText(parsed.toPlainText());
+
+    if (cut) {
+        QTextCursor end(document());
+        end.movePosition(QTextCursor::End);
+        QTextCharFormat note;
+        note.setFontItalic(true);
+        end.insertBlock(QTextBlockFormat(), note);
+        end.insertText(kCutNote, note);
+    }
 
     QTextBlockFormat spacing;
     spacing.setLineHeight(lineHeight * 100, QTextBlockFormat::ProportionalHeight);
@@ -83,17 +331,18 @@ void SafeHtmlView::showHtml(const QString &html, const QFont &font, const QColor
         fitHeight();
 }
 
-QVariant SafeHtmlView::loadResource(int, const QUrl &name)
+void SafeHtmlView::refuse(const QUrl &name)
 {
+    if (m_refusedSet.contains(name))
+        return;
+    m_refusedSet.insert(name);
     m_refused << name;
-    return QVariant();
 }
 
-void SafeHtmlView::openLink(const QUrl &url)
+QVariant SafeHtmlView::loadResource(int, const QUrl &name)
 {
-    // Relative addresses, "javascript:", "file:" and the like open nothing.
-    if (isWebAddress(url))
-        launchWebAddress(url);
+    refuse(name);
+    return QVariant();
 }
 
 QSize SafeHtmlView::sizeHint() const
@@ -123,3 +372,5 @@ void SafeHtmlView::fitHeight()
 }
 
 } // namespace tavimo::ui
+
+#include "safe_html_view.moc"

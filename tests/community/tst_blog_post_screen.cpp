@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QtTest>
@@ -129,7 +130,9 @@ private slots:
 
     void hostileBodiesShowTheirTextAndLoadNothing_data()
     {
-        // BACKEND becomes the fake backend's address, which records any fetch.
+        // BACKEND becomes the fake backend's address, which records any fetch;
+        // PICTURE the absolute path of a real picture on this computer, which
+        // is also the working folder's "picture.png".
         const QString evil = QStringLiteral("BACKEND/v1/images/evil.png");
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("shown");
@@ -140,6 +143,13 @@ private slots:
                                           << QStringList{"file:///etc/passwd"};
         QTest::newRow("relative image") << "<p>Relative</p><img src=\"../../etc/hostname\">" << "Relative"
                                         << QStringList{"../../etc/hostname"};
+        QTest::newRow("local picture by absolute path") << "<img src=\"PICTURE\"><p>Absolute</p>" << "Absolute"
+                                                        << QStringList{"PICTURE"};
+        QTest::newRow("local picture by relative path") << "<img src=\"picture.png\"><p>Working folder</p>"
+                                                        << "Working folder" << QStringList{"picture.png"};
+        QTest::newRow("local picture as a file address") << "<img src=\"file://PICTURE\"><p>File address</p>"
+                                                         << "File address" << QStringList{"file://PICTURE"};
+        QTest::newRow("a device") << "<p>Device</p><img src=\"/dev/stdin\">" << "Device" << QStringList{"/dev/stdin"};
         QTest::newRow("web image") << "<p>Remote</p><img src=\"" + evil + "\">" << "Remote" << QStringList{evil};
         QTest::newRow("imported style sheet") << "<style>@import url(\"" + evil + "\");</style><p>Styled</p>" << "Styled"
                                               << QStringList{evil};
@@ -153,30 +163,69 @@ private slots:
         for (int i = 0; i < 4000; ++i)
             huge += QStringLiteral("<p>Paragraph %1 of a very long article about revision.</p>").arg(i);
         QTest::newRow("huge body") << huge + "<p>The end</p>" << "The end" << QStringList();
+        // Within the answer's size limit, far beyond what anyone reads.
+        const QString words = QStringLiteral("<p>Revise the past questions daily and time every paper.</p>");
+        QTest::newRow("2,000,000 characters")
+            << "<p>First words</p>" + words.repeated(2'000'000 / words.size()) + "<p>Last words</p>"
+            << "too long to show" << QStringList();
+        const auto nested = [](const QString &open, const QString &inside) {
+            return open.repeated(200) + inside + QStringLiteral("</td></tr></table>").repeated(200);
+        };
+        QTest::newRow("tables nested 200 deep")
+            << nested("<table><tr><td>", "Deepest cell") << "Deepest cell" << QStringList();
+        // A quote in the middle of a value does not open a quoted value.
+        QTest::newRow("tables nested 200 deep behind a stray quote")
+            << nested("<table title=a'b><tr><td>", "Hidden cell") << "Hidden cell" << QStringList();
+        QTest::newRow("lists nested 20,000 deep") << QStringLiteral("<ul><li>a").repeated(20000) + "Deepest item"
+                                                  << "Deepest item" << QStringList();
+        QTest::newRow("bold and italic nested 20,000 deep")
+            << QStringLiteral("<b><i>").repeated(20000) + "Deepest words" + QStringLiteral("</i></b>").repeated(20000)
+            << "Deepest words" << QStringList();
     }
     void hostileBodiesShowTheirTextAndLoadNothing()
     {
         QFETCH(QString, html);
         QFETCH(QString, shown);
         QFETCH(QStringList, refused);
-        html.replace("BACKEND", w->backend.baseUrl());
-        refused.replaceInStrings("BACKEND", w->backend.baseUrl());
+        // A picture of one colour that nothing else on the page has.
+        const QColor marker(0x12, 0xEF, 0x34);
+        QTemporaryDir folder;
+        const QString picture = folder.filePath("picture.png");
+        QImage filled(60, 60, QImage::Format_RGB32);
+        filled.fill(marker);
+        QVERIFY(filled.save(picture));
+        const QString workingFolder = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        const auto restore = qScopeGuard([&] { QDir::setCurrent(workingFolder); });
+        html.replace("BACKEND", w->backend.baseUrl()).replace("PICTURE", picture);
+        refused.replaceInStrings("BACKEND", w->backend.baseUrl()).replaceInStrings("PICTURE", picture);
         auto launcher = std::make_shared<FakeUrlLauncher>();
         setUrlLauncher(launcher);
         for (bool fromList : {true, false}) {
             const BlogPost post = article({{"content", html}});
+            QElapsedTimer clock;
+            clock.start();
             NavigatorWindow frame(fromList ? static_cast<QWidget *>(new BlogPostDetailScreen(post))
                                            : new LatestPostDetailScreen(post));
             auto *body = frame.nav->top()->findChild<ui::SafeHtmlView *>("postBody");
             QTest::qWait(50);
+            // The page shows its start, where a picture would stand.
+            const QImage page = frame.window.grab().toImage();
             body->viewport()->repaint();
+            // A sanity bound only; the time to show is measured by the benchmark.
+            QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+            int markerPixels = 0;
+            for (int y = 0; y < page.height(); ++y)
+                for (int x = 0; x < page.width(); ++x)
+                    markerPixels += page.pixelColor(x, y) == marker;
+            QCOMPARE(markerPixels, 0);
             const QString text = body->toPlainText();
             QVERIFY2(text.contains(shown), qPrintable(text.left(200)));
             QVERIFY(!text.contains("owned") && !text.contains("root:"));
             QStringList asked;
             for (const QUrl &url : body->refusedResources())
                 asked << url.toString();
-            asked.removeDuplicates();
+            // Each refusal is kept once, however often the page is drawn.
             QCOMPARE(asked, refused);
             if (text.contains("Click me"))
                 clickText(body, "Click me");
@@ -187,7 +236,7 @@ private slots:
         setUrlLauncher(nullptr);
     }
 
-    void onlyWebLinksOpenAndThroughTheLauncher()
+    void linksShowAsLinksAndOpenNothing()
     {
         auto launcher = std::make_shared<FakeUrlLauncher>();
         setUrlLauncher(launcher);
@@ -197,10 +246,16 @@ private slots:
         NavigatorWindow frame(new LatestPostDetailScreen(article({{"content", html}})));
         auto *body = frame.nav->top()->findChild<ui::SafeHtmlView *>("postBody");
         QTest::qWait(20);
-        for (const char *text : {"local file", "relative link", "mail link", "web guide"})
+        for (const char *text : {"local file", "relative link", "mail link", "web guide"}) {
+            QTextCursor link = body->document()->find(text);
+            QVERIFY(link.charFormat().isAnchor());
             clickText(body, text);
-        QTRY_COMPARE(launcher->opened, QList<QUrl>{QUrl("https://example.org/guide")});
-        QCOMPARE(launcher->checked, QList<QUrl>{QUrl("https://example.org/guide")});
+        }
+        QTest::qWait(100);
+        QVERIFY(launcher->checked.isEmpty());
+        QVERIFY(launcher->opened.isEmpty());
+        QCOMPARE(body->toPlainText(), QStringLiteral("web guide and local file and relative link and mail link"));
+        QCOMPARE(frame.nav->depth(), 2);
         QCOMPARE(body->refusedResources().size(), 0);
         setUrlLauncher(nullptr);
     }

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QtTest>
 
@@ -145,6 +147,26 @@ private slots:
         QCOMPARE(blog.titles().last(), QStringLiteral("Article 6"));
         QVERIFY(!blog.showing("blogLoadMore"));
         QCOMPARE(blog.screen()->currentPage(), 3);
+    }
+
+    void aLongPageBuildsOnlyTheCardsInView()
+    {
+        w->backend.on("GET", kBlogPosts, FakeBackend::json(200, blogPageJson(blogPostsJson(1, 2000), 1, 2)));
+        Blog blog;
+        QTRY_COMPARE(blog.count(), QStringLiteral("2000 articles"));
+        QCOMPARE(blog.titles().first(), QStringLiteral("Article 1"));
+        QVERIFY2(blog.screen()->findChildren<BlogPostCard *>().size() < 40,
+                 qPrintable(QString::number(blog.screen()->findChildren<BlogPostCard *>().size())));
+        QVERIFY(!blog.showing("blogLoadMore")); // far below the view
+
+        auto *scroll = blog.find<QScrollArea>("blogScroll");
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        QTRY_VERIFY(blog.titles().contains("Article 2000"));
+        QTRY_VERIFY(blog.showing("blogLoadMore"));
+        QVERIFY(!blog.titles().contains("Article 1"));
+        QVERIFY(blog.titles().size() < 40);
+        blog.click("blogLoadMore");
+        QTRY_COMPARE(queries().last(), QStringLiteral("page=2"));
     }
 
     void aFailedPageIsAskedForAgainNotSkipped()
