@@ -339,6 +339,19 @@ private slots:
         QVERIFY(!response.timedOut);
     }
 
+    void anAnswerCutShortIsAnErrorNotAPartialBody()
+    {
+        FakeBackend::Reply cut = FakeBackend::json(200, QJsonObject{{QStringLiteral("text"), QString(4000, QLatin1Char('x'))}});
+        cut.cutShort = true;
+        w->backend.on("GET", "/cut", cut);
+        HttpRequest request;
+        request.url = endpointUrl(w->backend.baseUrl(), QStringLiteral("/cut"));
+        const HttpResponse response = await(sendHttp(request));
+        QVERIFY(!response.answered());
+        QVERIFY(!response.error.isEmpty());
+        QVERIFY(response.body.isEmpty());
+    }
+
     void anAnswerLargerThanTheCapFailsTheCall_data()
     {
         QTest::addColumn<int>("bodyBytes");

@@ -217,6 +217,11 @@ void FakeBackend::answer(QTcpSocket *socket, const Request &request)
             self->stream(target, head, reply.streamBytes);
             return;
         }
+        if (reply.cutShort) {
+            target->write(head + reply.body.left(reply.body.size() / 2));
+            target->disconnectFromHost();
+            return;
+        }
         if (reply.pauseHalfway.count() <= 0) {
             target->write(head + reply.body);
             target->disconnectFromHost();

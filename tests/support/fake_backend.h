@@ -42,6 +42,8 @@ public:
         std::chrono::milliseconds pauseHalfway{0};
         // Send no Content-Length: the closing connection ends the body.
         bool unannouncedLength = false;
+        // Announce the whole body but send only its first half, then close.
+        bool cutShort = false;
         // Keep the answer back until release() lets it go, so that a test
         // decides when it arrives.
         bool held = false;
