@@ -7,6 +7,9 @@
 #include "account/json_fields.h"
 #include "platform/logging.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
 namespace tavimo::community::backend {
 
 namespace {
@@ -58,7 +61,9 @@ QCoro::Task<Result<QJsonObject>> exchange(Exchange call)
         logLine(QString::fromUtf8("Response status: ") + QString::number(response.status));
     if (!call.accepted.contains(response.status))
         co_return Failure{QStringLiteral("the server answered with an error (%1)").arg(response.status)};
-    const Result<QJsonObject> json = account::decodeJsonObject(response.body);
+    // A long conversation's answer runs to megabytes: decoded off the
+    // window's thread, so that the screen keeps answering meanwhile.
+    const Result<QJsonObject> json = co_await QtConcurrent::run(account::decodeJsonObject, response.body);
     if (!json) {
         logLine(call.errorLine + json.error());
         co_return Failure{QStringLiteral("the server's answer could not be read")};

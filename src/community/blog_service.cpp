@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QLocale>
 #include <QUrl>
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tavimo::community {
 namespace {
@@ -75,7 +77,9 @@ QCoro::Task<Result<BlogPostPage>> BlogService::fetchPosts(int page, std::optiona
     request.headers = blogHeaders();
     request.timeout = kPostsTimeout;
     const account::HttpResponse response = co_await account::sendHttp(request);
-    auto result = readPostsResponse(response);
+    // A page of many posts takes tens of milliseconds to decode: off the
+    // window's thread, so that the list never stops answering meanwhile.
+    auto result = co_await QtConcurrent::run(readPostsResponse, response);
     if (!result)
         co_return Failure{QString::fromUtf8("Error fetching posts: ") + result.error()};
     co_return result;
