@@ -1,9 +1,10 @@
 // The news pages under hostile or heavy answers. Prints the time from
-// opening an article page to its first full paint for a body of 2,000,000
-// characters and for a body of tables nested 200 deep, and the time from the
-// answer of a page of 10,000 posts to the blog list showing it, painted,
-// beside the time to decode that answer alone, which the list's own part
-// leaves out.
+// opening an article page to its first full paint for bodies of many
+// shapes (2,000,000 characters, tables nested 200 deep, one row of tens of
+// thousands of cells, tables four deep full of cells, tens of thousands of
+// rows, paragraphs, list items or lines), and the time from the answer of a page of 10,000
+// posts to the blog list showing it, painted, beside the time to decode that
+// answer alone, which the list's own part leaves out.
 #include "community/blog_list_screen.h"
 #include "community/blog_post_screen.h"
 #include "community/blog_screen_fixture.h"
@@ -46,6 +47,49 @@ QString deepTables()
 {
     return QStringLiteral("<table border=1><tr><td>").repeated(kTableDepth) + QStringLiteral("Deepest cell") +
            QStringLiteral("</td></tr></table>").repeated(kTableDepth);
+}
+
+// `part` repeated to about `length` characters, between `before` and `after`.
+QString filled(const QString &before, const QString &part, const QString &after, int length = 240'000)
+{
+    return before + part.repeated(length / part.size()) + after;
+}
+
+// Tables four deep, each level of a few cells, the innermost full of them.
+QString fourDeepTables()
+{
+    const QString cells = QStringLiteral("<tr><td>a</td><td>b</td><td>c</td></tr>").repeated(20);
+    const QString inner = QStringLiteral("<table border=1>") + cells + QStringLiteral("</table>");
+    const QString third = QStringLiteral("<table border=1><tr><td>") + inner + QStringLiteral("</td><td>") + inner +
+                          QStringLiteral("</td></tr></table>");
+    const QString second = QStringLiteral("<table border=1><tr><td>") + third + QStringLiteral("</td><td>") + third +
+                           QStringLiteral("</td></tr></table>");
+    return filled(QStringLiteral("<table border=1><tr><td>"), second, QStringLiteral("</td></tr></table>"));
+}
+
+struct Shape {
+    const char *name;
+    QString body;
+};
+
+QList<Shape> shapes()
+{
+    return {
+        {"a body of 2,000,000 characters", longBody()},
+        {"tables nested 200 deep", deepTables()},
+        {"one table row of 25,000 cells",
+         filled(QStringLiteral("<table border=1><tr>"), QStringLiteral("<td>a</td>"), QStringLiteral("</tr></table>"))},
+        {"tables 4 deep full of cells", fourDeepTables()},
+        {"a table of 12,600 rows",
+         filled(QStringLiteral("<table border=1>"), QStringLiteral("<tr><td>1</td></tr>"), QStringLiteral("</table>"))},
+        {"30,000 short paragraphs", filled({}, QStringLiteral("<p>a</p>"), {})},
+        {"60,000 unclosed paragraphs", filled({}, QStringLiteral("<p>a"), {})},
+        {"40,000 list items", filled(QStringLiteral("<ul>"), QStringLiteral("<li>a"), QStringLiteral("</ul>"))},
+        {"60,000 line breaks", filled({}, QStringLiteral("a<br>"), {})},
+        {"30,000 blocks", filled({}, QStringLiteral("<div>a</div>"), {})},
+        {"one paragraph of 120,000 words", filled({}, QStringLiteral("a "), {})},
+        {"30,000 headings", filled({}, QStringLiteral("<h3>a</h3>"), {})},
+    };
 }
 
 // Opens an article page with `content` in a window and waits until it is
@@ -125,11 +169,14 @@ int main(int argc, char **argv)
     // Once before measuring, so that fonts and styles are loaded.
     showArticle(QStringLiteral("<p>Warm-up</p>"));
 
-    const qint64 longMs = showArticle(longBody());
-    std::printf("article body of %d characters: shown in %lld ms\n", kLongBody, static_cast<long long>(longMs));
-    const qint64 deepMs = showArticle(deepTables());
-    std::printf("article body of tables nested %d deep: shown in %lld ms\n", kTableDepth,
-                static_cast<long long>(deepMs));
+    bool shownAll = true;
+    for (const Shape &shape : shapes()) {
+        const qint64 ms = showArticle(shape.body);
+        std::printf("article body, %s (%lld characters): shown in %lld ms\n", shape.name,
+                    static_cast<long long>(shape.body.size()), static_cast<long long>(ms));
+        std::fflush(stdout);
+        shownAll = shownAll && ms >= 0;
+    }
 
     const QJsonObject page = blogPageJson(manyPosts(), 1, 2);
     int built = 0;
@@ -139,5 +186,5 @@ int main(int argc, char **argv)
                 "the list's own part %lld ms (%d items built)\n",
                 kPosts, static_cast<long long>(listMs), static_cast<long long>(decodeMs),
                 static_cast<long long>(listMs - decodeMs), built);
-    return longMs < 0 || deepMs < 0 || listMs < 0 || decodeMs < 0 ? 1 : 0;
+    return !shownAll || listMs < 0 || decodeMs < 0 ? 1 : 0;
 }

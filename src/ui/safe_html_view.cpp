@@ -151,18 +151,40 @@ void appendText(QString &out, QStringView text, int &word)
     }
 }
 
+// What laying out the element `name` costs, in units of about one short
+// paragraph, when `tables` tables stand around it and `items` items came
+// before it in its list. A table's cell costs several paragraphs, twice as
+// many for each table around its own, as every level lays out what it holds
+// again, more than once; an item costs more the longer its list, whose
+// numbering the layout counts again for every item.
+int layoutCost(QStringView name, int tables, int items)
+{
+    if (name == u"td" || name == u"th")
+        return 5 << std::clamp(tables - 1, 0, SafeHtmlView::kMaxTableDepth);
+    if (name == u"li")
+        return 1 + items / 250;
+    if (isOneOf(name, {u"p", u"div", u"tr", u"table", u"ul", u"ol", u"dl", u"dt", u"dd", u"blockquote", u"pre",
+                       u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"br", u"hr"}))
+        return 1;
+    return 0;
+}
+
 // Every element laid out inside another is read and laid out again for each
 // level around it, tables most of all, so a few dozen levels of tables or a
 // few thousand of lists or bold text take minutes. Elements deeper than
 // kMaxNesting (tables deeper than kMaxTableDepth) are left out: their tags
 // go, their text flows into the element around them, a block to a line.
-QString boundNesting(const QString &html)
+// Past kMaxLayoutCost of blocks, cells and lines (a body of tens of
+// thousands of paragraphs, rows or cells takes seconds to lay out) the rest
+// is left out and `cut` set.
+QString boundNesting(const QString &html, bool &cut)
 {
     static const QRegularExpression tagName(QStringLiteral("<\\s*(/?)\\s*([a-z][a-z0-9]*)"),
                                             QRegularExpression::CaseInsensitiveOption);
     struct Open {
         QString name;
         bool dropped;
+        int items = 0; // of a list: the items opened in it so far
     };
     QList<Open> open;
     int kept = 0;
@@ -178,6 +200,23 @@ QString boundNesting(const QString &html)
                 droppedTables -= last.name == u"table";
             }
         }
+    };
+
+    int cost = 0;
+    // Answers whether `name` may still be laid out, counting its cost.
+    const auto afford = [&](QStringView name) {
+        int items = 0;
+        if (name == u"li") {
+            // Looked for near, as an end tag's element is.
+            for (qsizetype at = open.size() - 1; at >= 0 && at >= open.size() - 32; --at) {
+                if (!open.at(at).dropped && (open.at(at).name == u"ul" || open.at(at).name == u"ol")) {
+                    items = open[at].items++;
+                    break;
+                }
+            }
+        }
+        cost += layoutCost(name, keptTables, items);
+        return cost <= SafeHtmlView::kMaxLayoutCost;
     };
 
     QString out;
@@ -218,11 +257,20 @@ QString boundNesting(const QString &html)
             if (at < 0 || open.at(at).name != name)
                 continue;
             pop(open.size() - 1 - at);
-            out += open.last().dropped ? droppedEnd(name) : whole.toString();
+            const QString end = open.last().dropped ? droppedEnd(name) : whole.toString();
+            if (open.last().dropped && !end.isEmpty() && !afford(u"br")) {
+                cut = true;
+                return out;
+            }
+            out += end;
             pop(1);
             continue;
         }
         if (isVoidElement(name) || whole.endsWith(u"/>")) {
+            if (!afford(name)) {
+                cut = true;
+                return out;
+            }
             out += whole;
             continue;
         }
@@ -235,6 +283,10 @@ QString boundNesting(const QString &html)
             continue;
         }
         if (closesItsLike(name) && !open.isEmpty() && open.last().name == name) {
+            if (open.last().dropped && !droppedEnd(name).isEmpty() && !afford(u"br")) {
+                cut = true;
+                return out;
+            }
             out += open.last().dropped ? droppedEnd(name) : QString();
             pop(1);
         }
@@ -245,6 +297,10 @@ QString boundNesting(const QString &html)
         if (dropped) {
             droppedTables += name == u"table";
         } else {
+            if (!afford(name)) {
+                cut = true;
+                return out;
+            }
             ++kept;
             keptTables += name == u"table";
             out += whole;
@@ -300,8 +356,8 @@ void SafeHtmlView::showHtml(const QString &html, const QFont &font, const QColor
     m_refusedSet.clear();
 
     QString shown = html;
-    const bool cut = cutToShownLength(shown);
-    shown = boundNesting(shown);
+    bool cut = cutToShownLength(shown);
+    shown = boundNesting(shown, cut);
     // Parsed first where nothing lays it out: should the flattening have
     // missed a level the parser sees, the body is shown as its text alone.
     RefusingDocument parsed(this, nullptr);

@@ -15,8 +15,10 @@ namespace tavimo::ui {
 // no body, however long or deeply nested, holds up the window: a body past
 // kMaxShownLength is cut and ends with a note, and elements nested deeper
 // than kMaxNesting (tables deeper than kMaxTableDepth) lose their deeper
-// levels, their text flowing into the element around them. The view takes the height of its text, so that the page
-// around it does the scrolling.
+// levels, their text flowing into the element around them; a body of more
+// blocks, table cells and lines than kMaxLayoutCost is cut there too. The
+// view takes the height of its text, so that the page around it does the
+// scrolling.
 class SafeHtmlView : public QTextBrowser {
     Q_OBJECT
 public:
@@ -25,6 +27,9 @@ public:
     // Levels of elements, and of tables among them, kept one inside another.
     static constexpr int kMaxNesting = 24;
     static constexpr int kMaxTableDepth = 4;
+    // Blocks, table cells and lines laid out at most, in units of about one
+    // short paragraph.
+    static constexpr int kMaxLayoutCost = 9000;
 
     explicit SafeHtmlView(QWidget *parent = nullptr);
 

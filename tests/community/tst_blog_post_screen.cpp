@@ -176,6 +176,24 @@ private slots:
         // A quote in the middle of a value does not open a quoted value.
         QTest::newRow("tables nested 200 deep behind a stray quote")
             << nested("<table title=a'b><tr><td>", "Hidden cell") << "Hidden cell" << QStringList();
+        // Within the length laid out, but of more blocks, cells or lines
+        // than a page lays out in time.
+        const QString tooMany = QStringLiteral("too long to show");
+        QTest::newRow("one table row of 25,000 cells")
+            << "<table><tr>" + QStringLiteral("<td>a</td>").repeated(25000) + "</tr></table>" << tooMany
+            << QStringList();
+        QTest::newRow("tables 4 deep full of cells")
+            << QStringLiteral("<table><tr><td>").repeated(3) + "<table>" +
+                   QStringLiteral("<tr><td>a</td><td>b</td></tr>").repeated(8000)
+            << tooMany << QStringList();
+        QTest::newRow("a table of 12,000 rows")
+            << "<table>" + QStringLiteral("<tr><td>1</td></tr>").repeated(12000) + "</table>" << tooMany
+            << QStringList();
+        QTest::newRow("30,000 short paragraphs") << QStringLiteral("<p>a</p>").repeated(30000) << tooMany
+                                                 << QStringList();
+        QTest::newRow("a list of 40,000 items") << "<ul>" + QStringLiteral("<li>a").repeated(40000) << tooMany
+                                                << QStringList();
+        QTest::newRow("60,000 line breaks") << QStringLiteral("a<br>").repeated(60000) << tooMany << QStringList();
         QTest::newRow("lists nested 20,000 deep") << QStringLiteral("<ul><li>a").repeated(20000) + "Deepest item"
                                                   << "Deepest item" << QStringList();
         QTest::newRow("bold and italic nested 20,000 deep")
