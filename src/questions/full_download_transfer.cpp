@@ -24,8 +24,8 @@ QCoro::Task<void> deliver(QNetworkAccessManager *manager, account::HttpRequest r
                           std::shared_ptr<std::atomic_bool> aborted)
 {
     const account::HttpResponse response = co_await account::sendHttpOn(*manager, std::move(request));
-    // An answer cut off by the abort may carry a status of 200 and part of
-    // a body: it must never pass for a whole one.
+    // An answer the abort ended is told as aborted, whatever state the
+    // transfer had reached.
     answer->addResult(aborted->load() ? abortedResponse() : response);
     answer->finish();
 }

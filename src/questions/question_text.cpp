@@ -4,6 +4,7 @@
 #include "questions/tex_flow.h"
 #include "questions/tex_view.h"
 #include "questions/text_block.h"
+#include "ui/plain_text.h"
 
 #include <QVBoxLayout>
 
@@ -47,7 +48,7 @@ QuestionText::QuestionText(const QString &text, const QuestionTextStyle &style, 
     if (text.isEmpty())
         return;
 
-    QString t = decodeHtmlEntitiesFull(shownPart(text));
+    QString t = decodeHtmlEntitiesFull(ui::cutToLength(text, kMaxShownLength));
     if (hasUnderlineMarkup(t)) {
         const QString stripped = stripHtmlTags(t);
         if (!containsTex(stripped)) {

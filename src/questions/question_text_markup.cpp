@@ -1,5 +1,7 @@
 #include "questions/question_text_markup.h"
 
+#include "ui/plain_text.h"
+
 #include <QRegularExpression>
 
 #include <array>
@@ -179,16 +181,6 @@ QString stripTexDelimiters(const QString &text)
     return t;
 }
 
-QString shownPart(QStringView text, qsizetype limit)
-{
-    if (text.size() <= limit)
-        return text.toString();
-    qsizetype end = qMax<qsizetype>(0, limit);
-    if (end > 0 && text.at(end - 1).isHighSurrogate())
-        --end;
-    return text.first(end).toString() + QString::fromUtf8("…");
-}
-
 QStringList passageParagraphs(const QString &text)
 {
     static const QString ellipsis = QString::fromUtf8("…");
@@ -207,7 +199,7 @@ QStringList passageParagraphs(const QString &text)
             paragraphs.last() += ellipsis;
             break;
         }
-        paragraphs << shownPart(piece, left);
+        paragraphs << ui::cutToLength(piece, left);
         if (piece.size() > left)
             break;
         left -= piece.size();

@@ -43,9 +43,6 @@ QList<TexSegment> splitTexSegments(const QString &text);
 QString stripOuterTexDelimiters(const QString &text);
 QString stripTexDelimiters(const QString &text);
 
-// `text` when it is at most `limit` characters long; otherwise its first
-// `limit` characters (one less rather than half a surrogate pair) and "…".
-QString shownPart(QStringView text, qsizetype limit = kMaxShownLength);
 // The paragraphs of a passage: the pieces between blank lines ("\n\n"),
 // trimmed, the empty ones dropped. Only the first kMaxShownLength characters
 // in all and the first kMaxShownParagraphs paragraphs are kept; when the

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPalette>
 #include <QString>
+#include <QStringView>
 
 namespace tavimo::ui {
 
@@ -27,14 +28,14 @@ inline QString plainButtonText(QString text)
 // At most `length` UTF-16 units of an outside text, a longer one cut and
 // ended in an ellipsis (never between the halves of a surrogate pair), so
 // that a huge text cannot hold up the window while it is laid out.
-inline QString cutToLength(const QString &text, qsizetype length)
+inline QString cutToLength(QStringView text, qsizetype length)
 {
     if (text.size() <= length)
-        return text;
-    qsizetype end = length;
+        return text.toString();
+    qsizetype end = qMax<qsizetype>(0, length);
     if (end > 0 && text.at(end - 1).isHighSurrogate())
         --end;
-    return text.left(end) + QChar(0x2026);
+    return text.first(end).toString() + QChar(0x2026);
 }
 
 // A label that shows outside text as text, in a pixel size, weight and
