@@ -256,7 +256,7 @@ private slots:
         if (window)
             application.exec();
         QVERIFY2(window.isNull(), "the application is still running 10 s after the close request");
-        QVERIFY(closing.elapsed() < 5000);
+        QVERIFY2(closing.elapsed() < 3000, qPrintable(QString::number(closing.elapsed())));
         QVERIFY(!db::AppDatabase::isOpen());
         // Nothing of the download runs on once the window is gone. The
         // system may take a moment to retire a thread that has finished; no
