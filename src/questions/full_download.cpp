@@ -60,6 +60,8 @@ public:
     // fetched: the download touches the store no more.
     bool abandoned = false;
     FullDownloadTransfer *transfer = nullptr;
+    // The transfer's thread, until it has finished and gone.
+    QPointer<QThread> transferThread;
 
     void moveTo(Stage next)
     {
@@ -339,6 +341,7 @@ QCoro::Task<DownloadResult> downloadFullDatabase()
         // thread of it left.
         FullDownloadTransfer transfer;
         run->transfer = &transfer;
+        run->transferThread = transfer.thread();
         run->moveTo(Stage::Transfer);
         response = co_await transfer.send(std::move(request));
         run->transfer = nullptr;
@@ -470,12 +473,11 @@ QCoro::Task<void> endFullDownloadForQuit()
     // Still before the replacement: nothing has changed, and nothing will.
     // The download is waited for all the same, within a bound: its thread
     // and network manager must not outlive the application.
-    QPointer<QThread> thread;
-    if (run->transfer) {
-        thread = run->transfer->thread();
+    if (run->transfer)
         run->transfer->abort();
-    }
-    const auto gone = [&run, &thread] { return run->stage == Stage::Ended && (!thread || thread->isFinished()); };
+    const auto gone = [&run] {
+        return run->stage == Stage::Ended && (!run->transferThread || run->transferThread->isFinished());
+    };
     QDeadlineTimer deadline(kQuitWait);
     while (!gone() && !deadline.hasExpired())
         co_await QCoro::sleepFor(kQuitPoll);
