@@ -53,8 +53,6 @@ public:
                 return;
             if (length.toLongLong() > m_limit)
                 stop(Stop::TooLarge);
-            else if (length.toLongLong() >= 0)
-                m_expected = length.toLongLong();
         });
         connect(reply, &QNetworkReply::readyRead, this, &ReplyGuard::takeIn);
     }
@@ -111,18 +109,21 @@ private:
             stop(Stop::TooLarge);
             return;
         }
-        // Room for the whole body at once: growing a large buffer step by
-        // step would copy it, and hold it twice for a moment, each time.
-        // Pages reserved but never written take no memory.
-        if (m_body.capacity() < size)
-            m_body.reserve(std::max(size, m_expected >= 0 ? m_expected : std::min(m_limit, kLargestReserve)));
+        // The room follows the bytes that came, not the length a server
+        // announces: doubling keeps the copies few, and a server that
+        // promises much and sends little costs little.
+        if (m_body.capacity() < size) {
+            qint64 room = std::max<qint64>(m_body.capacity(), kFirstRoom);
+            while (room < size)
+                room *= 2;
+            m_body.reserve(std::min(room, m_limit));
+        }
         m_body += m_reply->read(incoming);
     }
 
-    static constexpr qint64 kLargestReserve = 512LL * 1024 * 1024;
+    static constexpr qint64 kFirstRoom = 64 * 1024;
     QNetworkReply *m_reply;
     qint64 m_limit;
-    qint64 m_expected = -1; // the announced length, when there is one
     QByteArray m_body;
 };
 

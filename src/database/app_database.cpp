@@ -1,5 +1,6 @@
 #include "database/app_database.h"
 
+#include "database/free_space.h"
 #include "database/history_notice.h"
 #include "database/recovery.h"
 #include "database/schema.h"
@@ -458,6 +459,10 @@ QCoro::Task<Status> AppDatabase::checkWritable()
                                      {QString::fromUtf8("write_check"), nowIsoLocal()});
         (void)connection.execute(QString::fromUtf8("ROLLBACK"));
     }
+    // A row fits where a session's answers or a download would not: the
+    // disk must also keep a margin free.
+    if (written)
+        written = checkFreeSpace(QFileInfo(getDatabasePath()).absolutePath());
     if (!written) {
         Failure error = withWriteCause(written.failure());
         error.message = QString::fromUtf8("the database cannot be written: ") + error.message;

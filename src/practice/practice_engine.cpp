@@ -271,10 +271,119 @@ QCoro::Task<Result<std::optional<PracticeSessionArgs>>> createPracticeSession(Pr
 
 namespace {
 
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Whether the store holds this very question under its id. A question whose
+// row was lost (a damaged page set aside) comes back from the session's copy,
+// its subject as a plain stand-in when that was lost too, until the next
+// download brings the real ones. An id that now names another question, or a
+// subject whose name another id holds, leaves the answer nowhere to go.
+Result<bool> keepQuestionInStore(db::Connection &connection, const SessionQuestion &question, const QString &now)
+{
+    const QVariant id = question.value(text("id"));
+    const auto stored = connection.select(text("SELECT uuid FROM likely_questions WHERE id = ?"), {id});
+    if (!stored)
+        return stored.failure();
+    if (!stored->isEmpty())
+        return stored->first().value(text("uuid")).toString() == question.value(text("uuid")).toString();
+
+    const QVariant subjectId = question.value(text("subject_id"));
+    const auto subject = connection.select(text("SELECT id FROM subjects WHERE id = ?"), {subjectId});
+    if (!subject)
+        return subject.failure();
+    if (subject->isEmpty() && !subjectId.isNull()) {
+        const Status added = connection.execute(
+            text("INSERT OR IGNORE INTO subjects (id, uuid, name, created_at, updated_at) VALUES (?, '', ?, ?, ?)"),
+            {subjectId, question.value(text("subject_name")).toString(), now, now});
+        if (!added)
+            return added.failure();
+        if (connection.changes() == 0)
+            return false;
+    }
+
+    const auto info = connection.select(text("PRAGMA table_info(likely_questions)"));
+    if (!info)
+        return info.failure();
+    QStringList columns;
+    QVariantList values;
+    for (const db::Row &column : *info) {
+        const QString name = column.value(text("name")).toString();
+        if (question.contains(name)) {
+            columns << name;
+            values << question.value(name);
+        }
+    }
+    const Status added = connection.execute(text("INSERT OR IGNORE INTO likely_questions (%1) VALUES (%2)")
+                                                .arg(columns.join(text(", ")), sqlMarks(columns.size())),
+                                            values);
+    if (!added)
+        return added.failure();
+    return connection.changes() > 0;
+}
+
+// Stores a session whose row was lost while it ran, under its own id, with a
+// setup made from what the question screen held and the subjects of its
+// questions that the store has.
+Status storeLostSession(db::Connection &connection, qint64 sessionId, const RunningSessionSetup &setup,
+                        const QList<SessionQuestion> &questions, const QString &now)
+{
+    logLine(text("Practice session %1 is no longer in the store; storing it again").arg(sessionId));
+    const auto users = connection.select(text("SELECT id FROM users WHERE synced = 1 LIMIT 1"));
+    if (!users)
+        return users.failure();
+    const qint64 user = users->isEmpty() ? 1 : users->first().value(text("id")).toLongLong();
+    const QString startedAt = setup.startedAt.isEmpty() ? now : setup.startedAt;
+    const auto total = int(questions.size());
+
+    db::ColumnValues values;
+    values << db::ColumnValues::value_type(text("user_id"), user)
+           << db::ColumnValues::value_type(text("class_level"), setup.classLevel)
+           << db::ColumnValues::value_type(text("exam_category"), setup.examCategory)
+           << db::ColumnValues::value_type(text("exam_year"), setup.examYear ? QVariant(*setup.examYear) : QVariant())
+           << db::ColumnValues::value_type(text("num_questions"), total)
+           << db::ColumnValues::value_type(text("hours"), setup.durationSeconds / 3600)
+           << db::ColumnValues::value_type(text("minutes"), setup.durationSeconds % 3600 / 60)
+           << db::ColumnValues::value_type(text("practice_mode"),
+                                           setup.mode == u"study" ? text("practice") : text("exam"))
+           << db::ColumnValues::value_type(text("created_at"), startedAt);
+    const auto setupId = insertRow(connection, text("practice_setups"), values);
+    if (!setupId)
+        return setupId.failure();
+
+    QList<qint64> subjectIds;
+    for (const SessionQuestion &question : questions) {
+        const qint64 subjectId = question.value(text("subject_id")).toLongLong();
+        if (!subjectIds.contains(subjectId))
+            subjectIds << subjectId;
+    }
+    for (qint64 subjectId : subjectIds) {
+        const Status linked = connection.execute(
+            text("INSERT INTO practice_setup_subjects (setup_id, subject_id) SELECT ?, id FROM subjects WHERE id = ?"),
+            {*setupId, subjectId});
+        if (!linked)
+            return linked;
+    }
+
+    db::ColumnValues session;
+    session << db::ColumnValues::value_type(text("id"), sessionId)
+            << db::ColumnValues::value_type(text("user_id"), user)
+            << db::ColumnValues::value_type(text("setup_id"), *setupId)
+            << db::ColumnValues::value_type(text("started_at"), startedAt)
+            << db::ColumnValues::value_type(text("total_questions"), total)
+            << db::ColumnValues::value_type(text("score"), 0)
+            << db::ColumnValues::value_type(text("status"), text("in_progress"));
+    if (const auto inserted = insertRow(connection, text("practice_sessions"), session); !inserted)
+        return inserted.failure();
+    return success();
+}
+
 // The whole submission on the open connection; runs inside one transaction.
 Result<SaveOutcome> writeSubmission(db::Connection &connection, qint64 sessionId,
                                       const QHash<qint64, QString> &answers, const QList<SessionQuestion> &questions,
-                                      const QString &submittedAt)
+                                      const std::optional<RunningSessionSetup> &running, const QString &submittedAt)
 {
     QVariantList sessionParams;
     sessionParams << sessionId;
@@ -282,22 +391,46 @@ Result<SaveOutcome> writeSubmission(db::Connection &connection, qint64 sessionId
         connection.select(QString::fromUtf8("SELECT status FROM practice_sessions WHERE id = ?"), sessionParams);
     if (!status)
         return status.failure();
-    if (status->isEmpty())
+    if (status->isEmpty() && !running)
         return Failure{QString::fromUtf8("practice session %1 does not exist").arg(sessionId)};
-    if (status->first().value(QString::fromUtf8("status")).toString() == u"completed")
+    if (!status->isEmpty() && status->first().value(QString::fromUtf8("status")).toString() == u"completed")
         return SaveOutcome::AlreadySubmitted;
 
-    int score = 0;
+    // The answered questions are made sure of first, so that a session
+    // stored anew links the subjects that came back with them.
+    QList<const SessionQuestion *> answered;
     for (const SessionQuestion &question : questions) {
         const qint64 id = question.value(QString::fromUtf8("id")).toLongLong();
-        const auto answer = answers.constFind(id);
-        if (answer == answers.constEnd())
+        if (!answers.contains(id))
             continue;
+        if (running) {
+            const auto kept = keepQuestionInStore(connection, question, submittedAt);
+            if (!kept)
+                return kept.failure();
+            if (!*kept) {
+                logLine(QString::fromUtf8("The answer to question %1 of session %2 was left out: the question is "
+                                          "no longer in the store")
+                            .arg(id)
+                            .arg(sessionId));
+                continue;
+            }
+        }
+        answered << &question;
+    }
+    if (status->isEmpty()) {
+        if (const Status stored = storeLostSession(connection, sessionId, *running, questions, submittedAt); !stored)
+            return stored.failure();
+    }
+
+    int score = 0;
+    for (const SessionQuestion *question : answered) {
+        const qint64 id = question->value(QString::fromUtf8("id")).toLongLong();
+        const QString answer = answers.value(id);
         // Exact text comparison: "b" is not "B".
-        const QVariant correct = question.value(QString::fromUtf8("correct_option"));
-        const int isCorrect = (!correct.isNull() && *answer == correct.toString()) ? 1 : 0;
+        const QVariant correct = question->value(QString::fromUtf8("correct_option"));
+        const int isCorrect = (!correct.isNull() && answer == correct.toString()) ? 1 : 0;
         QVariantList params;
-        params << sessionId << id << *answer << isCorrect;
+        params << sessionId << id << answer << isCorrect;
         const Status inserted = connection.execute(
             QString::fromUtf8("INSERT INTO practice_answers (session_id, question_id, selected_option, is_correct) "
                               "VALUES (?, ?, ?, ?)"),
@@ -318,14 +451,15 @@ Result<SaveOutcome> writeSubmission(db::Connection &connection, qint64 sessionId
 } // namespace
 
 QCoro::Task<Result<SaveOutcome>> saveAnswersAndScore(qint64 sessionId, QHash<qint64, QString> answers,
-                                                       QList<SessionQuestion> questions)
+                                                       QList<SessionQuestion> questions,
+                                                       std::optional<RunningSessionSetup> running)
 {
     const QString submittedAt = nowIsoLocal();
     SaveOutcome outcome = SaveOutcome::Saved;
     // A named function object: g++ 12 destroys a capturing lambda that is a
     // temporary inside a co_await expression twice.
     std::function<Status(db::Connection &)> work = [&](db::Connection &connection) -> Status {
-        const auto written = writeSubmission(connection, sessionId, answers, questions, submittedAt);
+        const auto written = writeSubmission(connection, sessionId, answers, questions, running, submittedAt);
         if (!written)
             return written.failure();
         outcome = *written;

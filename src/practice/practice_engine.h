@@ -45,10 +45,27 @@ enum class SaveOutcome {
     AlreadySubmitted,
 };
 
+// What the question screen holds of a running session's setup: enough to
+// store the session again when its rows were lost from the store while it
+// ran (a damaged page that was set aside).
+struct RunningSessionSetup {
+    QString classLevel;
+    QString examCategory;
+    std::optional<int> examYear;
+    int durationSeconds = 0;
+    QString mode = QStringLiteral("exam"); // "exam" or "study", as the screen has it
+    QString startedAt;                     // local ISO time
+};
+
 // Stores the answers, score, status and submission time of a session in one
 // transaction: either all of it lands or none of it does, so a failed save
 // can simply be retried. A session is completed only once.
+// With `running`, a session whose row is gone is stored anew under its id,
+// with a setup of its own; an answered question whose row is gone comes back
+// from the session's copy. An answer whose question cannot be stored (its id
+// names another question now) is left out, and out of the score.
 QCoro::Task<Result<SaveOutcome>> saveAnswersAndScore(qint64 sessionId, QHash<qint64, QString> answers,
-                                                           QList<SessionQuestion> questions);
+                                                           QList<SessionQuestion> questions,
+                                                           std::optional<RunningSessionSetup> running = std::nullopt);
 
 } // namespace tavimo::practice

@@ -1,5 +1,6 @@
 #include "practice/question_screen.h"
 
+#include "platform/clock.h"
 #include "platform/image_files.h"
 #include "platform/logging.h"
 #include "practice/calculator.h"
@@ -106,7 +107,7 @@ QString formatDuration(int seconds)
 }
 
 QuestionScreen::QuestionScreen(PracticeSessionArgs args, QWidget *parent)
-    : QWidget(parent), m_args(std::move(args)), m_countdown(new QTimer(this))
+    : QWidget(parent), m_args(std::move(args)), m_startedAt(nowIsoLocal()), m_countdown(new QTimer(this))
 {
     setObjectName(QStringLiteral("questionScreen"));
     setAutoFillBackground(true);
@@ -507,7 +508,16 @@ QCoro::Task<void> QuestionScreen::submitSession()
     const qint64 sessionId = m_args.sessionId;
     const QHash<qint64, QString> answers = m_answers;
     const QList<SessionQuestion> questions = m_args.questionsBySubject.allQuestions();
-    const auto saved = co_await saveAnswersAndScore(sessionId, answers, questions);
+    // The answers are all the learner has of the session: should its rows
+    // have been lost from the store meanwhile, they are stored anew with it.
+    RunningSessionSetup running;
+    running.classLevel = m_args.classLevel;
+    running.examCategory = m_args.examCategory;
+    running.examYear = m_args.examYear;
+    running.durationSeconds = m_args.durationSeconds;
+    running.mode = m_args.mode;
+    running.startedAt = m_startedAt;
+    const auto saved = co_await saveAnswersAndScore(sessionId, answers, questions, running);
     if (!self)
         co_return;
     m_submitting = false;

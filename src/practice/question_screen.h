@@ -77,6 +77,8 @@ private:
     QWidget *buildCalculatorPanel();
 
     const PracticeSessionArgs m_args;
+    // When the learner began, for a session that must be stored anew.
+    const QString m_startedAt;
     int m_remainingSeconds = 0;
     QHash<qint64, QString> m_answers;
     QHash<qint64, bool> m_studyChecks;

@@ -14,7 +14,11 @@
 
 #include <QCoroFuture>
 #include <QCoroSignal>
+#include <QCoroTimer>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
+#include <QPointer>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
@@ -37,6 +41,9 @@ constexpr std::chrono::milliseconds kDownloadTimeout{120000};
 // The whole bank comes as one body; the usual cap of an answer is far too small.
 constexpr qint64 kMaxDownloadBytes = 256LL * 1024 * 1024;
 const QString kClosing = QStringLiteral("the download was stopped: the application is closing");
+// How long a closing application waits for an aborted transfer to end.
+constexpr std::chrono::milliseconds kQuitWait{2000};
+constexpr std::chrono::milliseconds kQuitPoll{10};
 
 // Where a running download stands, so that an application that closes can
 // end it without cutting the replacement or losing the time of a download
@@ -53,6 +60,8 @@ public:
     // fetched: the download touches the store no more.
     bool abandoned = false;
     FullDownloadTransfer *transfer = nullptr;
+    // The transfer's thread, until it has finished and gone.
+    QPointer<QThread> transferThread;
 
     void moveTo(Stage next)
     {
@@ -325,11 +334,18 @@ QCoro::Task<DownloadResult> downloadFullDatabase()
 
     if (run->closing)
         co_return exceptionResult(kClosing);
-    FullDownloadTransfer transfer;
-    run->transfer = &transfer;
-    run->moveTo(Stage::Transfer);
-    const account::HttpResponse response = co_await transfer.send(std::move(request));
-    run->transfer = nullptr;
+    account::HttpResponse response;
+    {
+        // Its thread ends with the transfer, not with the whole download:
+        // an application closed while the pictures come must find no
+        // thread of it left.
+        FullDownloadTransfer transfer;
+        run->transfer = &transfer;
+        run->transferThread = transfer.thread();
+        run->moveTo(Stage::Transfer);
+        response = co_await transfer.send(std::move(request));
+        run->transfer = nullptr;
+    }
     if (run->closing)
         co_return exceptionResult(kClosing);
     if (!response.answered())
@@ -455,8 +471,18 @@ QCoro::Task<void> endFullDownloadForQuit()
     if (run->stage == Stage::Ended)
         co_return;
     // Still before the replacement: nothing has changed, and nothing will.
+    // The download is waited for all the same, within a bound: its thread
+    // and network manager must not outlive the application.
     if (run->transfer)
         run->transfer->abort();
+    const auto gone = [&run] {
+        return run->stage == Stage::Ended && (!run->transferThread || run->transferThread->isFinished());
+    };
+    QDeadlineTimer deadline(kQuitWait);
+    while (!gone() && !deadline.hasExpired())
+        co_await QCoro::sleepFor(kQuitPoll);
+    if (!gone())
+        logLine(QStringLiteral("The download of study materials did not end in time; exiting anyway"));
 }
 
 } // namespace tavimo::questions

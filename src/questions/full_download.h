@@ -67,7 +67,8 @@ QCoro::Task<void> saveLastSyncTime();
 
 // For an application that is closing: ends a running full download and
 // returns once the database may be closed. A transfer still under way is
-// aborted (nothing has changed yet); a replacement under way is waited for,
+// aborted (nothing has changed yet) and waited for, with its thread, for two
+// seconds at most; a replacement under way is waited for,
 // never cut; once the new bank is in, `last_full_sync` is written before this
 // returns, and the pictures not fetched yet are left to the next download.
 // Returns at once when no download runs.

@@ -33,6 +33,10 @@ public:
     // later one is never sent.
     void abort();
 
+    // The thread the transfer runs on. It finishes, and is deleted, once this
+    // object is gone and its last steps there have run.
+    QThread *thread() const { return m_thread; }
+
 private:
     QThread *m_thread;
     // Lives on m_thread; the network manager is its child.

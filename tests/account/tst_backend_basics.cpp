@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <malloc.h>
+
 using namespace tavimo;
 using namespace tavimo::account;
 using namespace tavimo::test;
@@ -382,6 +384,38 @@ private slots:
         QCOMPARE(response.status, 0);
         QVERIFY(response.body.isEmpty());
         QCOMPARE(response.error, QStringLiteral("the answer is larger than 4194304 bytes"));
+    }
+
+    void memoryTakenFollowsTheBytesReceived_data()
+    {
+        QTest::addColumn<QByteArray>("announced"); // the Content-Length sent, if any
+        QTest::newRow("no length") << QByteArray();
+        QTest::newRow("a huge announced length") << QByteArray::number(200 * 1024 * 1024);
+    }
+    void memoryTakenFollowsTheBytesReceived()
+    {
+        QFETCH(QByteArray, announced);
+        // Half of it comes at once, the rest after a pause.
+        FakeBackend::Reply slow = FakeBackend::raw(200, QByteArray(512 * 1024, 'x'));
+        slow.unannouncedLength = true;
+        if (!announced.isEmpty())
+            slow.headers << std::pair{QByteArray("Content-Length"), announced};
+        slow.pauseHalfway = 1500ms;
+        w->backend.on("GET", "/slow", slow);
+        HttpRequest request;
+        request.url = endpointUrl(w->backend.baseUrl(), QStringLiteral("/slow"));
+        request.maxBodyBytes = 256LL * 1024 * 1024;
+
+        // Blocks this large are mapped on their own, and counted here.
+        const auto mapped = [] { return qint64(mallinfo2().hblkhd); };
+        const qint64 before = mapped();
+        auto answer = sendHttp(request);
+        QTest::qWait(500);
+        const qint64 during = mapped() - before;
+        QVERIFY2(during < 16 * 1024 * 1024, qPrintable(QString::number(during)));
+        const HttpResponse response = await(std::move(answer));
+        if (announced.isEmpty())
+            QCOMPARE(response.body.size(), 512 * 1024);
     }
 
     void anAnswerWithoutLengthIsNotReadFarPastTheCap()

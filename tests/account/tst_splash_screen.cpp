@@ -1,6 +1,7 @@
 #include "account/splash_screen.h"
 #include "account_test_case.h"
 #include "database/app_database.h"
+#include "database/free_space.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/navigator.h"
@@ -157,6 +158,7 @@ private slots:
         QTest::newRow("data folder not writable") << "data" << SplashScreen::kFolderNotWritableHint;
         QTest::newRow("existing account, read-only database") << "read-only file" << SplashScreen::kFolderNotWritableHint;
         QTest::newRow("existing account, data folder not writable") << "existing folder" << SplashScreen::kFolderNotWritableHint;
+        QTest::newRow("existing account, 16 KB free") << "nearly full disk" << SplashScreen::kDiskFullHint;
         QTest::newRow("nothing local at fault") << "connection" << SplashScreen::kConnectionHint;
     }
     void hintNamesTheCauseOfTheFailures()
@@ -182,12 +184,18 @@ private slots:
                 QDir().rename(movedFolder, folder);
             if (cause == "read-only file")
                 w->run("PRAGMA query_only = OFF");
+            db::setFreeSpaceFigure(std::nullopt);
         });
         const QString keyBefore = w->env.keys->entries.value(db::AppDatabase::kKeyEntry);
 
         if (cause == "connection") {
             // Everything local works; only saving the account is refused.
             QVERIFY(w->run("CREATE TEMP TRIGGER refuse BEFORE INSERT ON users BEGIN SELECT RAISE(ABORT, 'x'); END"));
+        } else if (cause == "nearly full disk") {
+            // One row still fits; a session's answers would not.
+            QVERIFY(await(AuthService::saveLocalAccount(loggedInRow(QStringLiteral("keeper")))));
+            db::setFreeSpaceFigure(16 * 1024);
+            hint += QDir::toNativeSeparators(folder);
         } else if (cause == "read-only file" || cause == "existing folder") {
             // The account is found without a write; only practising would write.
             QVERIFY(await(AuthService::saveLocalAccount(loggedInRow(QStringLiteral("keeper")))));

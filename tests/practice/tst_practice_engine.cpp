@@ -292,6 +292,73 @@ private slots:
         QCOMPARE(scalar("SELECT count(*) FROM practice_answers WHERE session_id = ?", {session}).toInt(), 3);
         QCOMPARE(scalar("SELECT score FROM practice_sessions WHERE id = ?", {session}).toInt(), 3);
     }
+
+    void sessionLostWhileItRanIsStoredAgainWithItsAnswers()
+    {
+        // The running session, its setup, one question with its subject, and
+        // the question another id's row now stands under: all lost while the
+        // learner answered, as when a damaged page is set aside.
+        const qint64 session = addAnsweredSession({}, isoDaysAgo(0), false);
+        const qint64 lostSubject = addSubject(QStringLiteral("Lost Subject"));
+        const qint64 lostQuestion = addQuestion(lostSubject, {.correct = QStringLiteral("C"), .text = "Lost question"});
+        QList<SessionQuestion> questions;
+        for (const db::Row &row : query(QStringLiteral("SELECT q.*, s.name AS subject_name FROM likely_questions q "
+                                                       "JOIN subjects s ON s.id = q.subject_id "
+                                                       "WHERE q.subject_id = ? ORDER BY q.id LIMIT 3"),
+                                        {algebra}))
+            questions << row;
+        questions << query(QStringLiteral("SELECT q.*, s.name AS subject_name FROM likely_questions q "
+                                          "JOIN subjects s ON s.id = q.subject_id WHERE q.id = ?"),
+                           {lostQuestion})
+                         .first();
+        questions[2].set("uuid", "another question's");
+        exec(QStringLiteral("DELETE FROM practice_sessions; DELETE FROM practice_setups"));
+        exec(QStringLiteral("DELETE FROM subjects WHERE id = ?"), {lostSubject});
+        QCOMPARE(scalar("SELECT count(*) FROM likely_questions WHERE id = ?", {lostQuestion}).toInt(), 0);
+        QHash<qint64, QString> answers;
+        answers.insert(questions[0].value("id").toLongLong(), "B"); // right
+        answers.insert(questions[1].value("id").toLongLong(), "A"); // wrong
+        answers.insert(questions[2].value("id").toLongLong(), "B"); // its id names another question: left out
+        answers.insert(lostQuestion, "C");                          // right, its question comes back
+
+        // Without what the screen holds of the session, nothing can be stored.
+        const auto refused = await(saveAnswersAndScore(session, answers, questions));
+        QVERIFY(!refused.ok());
+        QCOMPARE(refused.error(), QStringLiteral("practice session %1 does not exist").arg(session));
+
+        RunningSessionSetup running;
+        running.classLevel = QStringLiteral("jss2");
+        running.examCategory = QStringLiteral("junior_certificate");
+        running.durationSeconds = 5400;
+        running.startedAt = QStringLiteral("2026-06-15T09:30:00.000");
+        const auto saved = await(saveAnswersAndScore(session, answers, questions, running));
+        QVERIFY2(saved.ok(), qPrintable(saved.error()));
+        QCOMPARE(*saved, SaveOutcome::Saved);
+
+        const db::Row row = query(QStringLiteral("SELECT * FROM practice_sessions WHERE id = ?"), {session}).first();
+        QCOMPARE(row.value("status").toString(), QStringLiteral("completed"));
+        QCOMPARE(row.value("score").toInt(), 2);
+        QCOMPARE(row.value("total_questions").toInt(), 4);
+        QCOMPARE(row.value("started_at").toString(), running.startedAt);
+        const db::Row setup = query(QStringLiteral("SELECT * FROM practice_setups WHERE id = ?"), {row.value("setup_id")}).first();
+        QCOMPARE(setup.value("class_level").toString(), QStringLiteral("jss2"));
+        QCOMPARE(setup.value("exam_category").toString(), QStringLiteral("junior_certificate"));
+        QCOMPARE(setup.value("hours").toInt(), 1);
+        QCOMPARE(setup.value("minutes").toInt(), 30);
+        QCOMPARE(setup.value("practice_mode").toString(), QStringLiteral("exam"));
+        QCOMPARE(ids(query(QStringLiteral("SELECT subject_id AS id FROM practice_setup_subjects WHERE setup_id = ? "
+                                          "ORDER BY id"),
+                           {row.value("setup_id")})),
+                 QList<qint64>({algebra, lostSubject}));
+        QCOMPARE(ids(query(QStringLiteral("SELECT question_id AS id FROM practice_answers WHERE session_id = ? ORDER BY id"),
+                           {session})),
+                 QList<qint64>({questions[0].value("id").toLongLong(), questions[1].value("id").toLongLong(), lostQuestion}));
+        QCOMPARE(scalar("SELECT question_text FROM likely_questions WHERE id = ?", {lostQuestion}).toString(),
+                 QStringLiteral("Lost question"));
+        QCOMPARE(scalar("SELECT name FROM subjects WHERE id = ?", {lostSubject}).toString(), QStringLiteral("Lost Subject"));
+        QVERIFY(query(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+        exec(QStringLiteral("DELETE FROM subjects WHERE id = ?"), {lostSubject});
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPracticeEngine)

@@ -1,5 +1,6 @@
 #include "app/app_root.h"
 #include "app/app_routes.h"
+#include "database/history_notice.h"
 #include "platform/image_files.h"
 #include "practice/calculator_panel.h"
 #include "practice/practice_setup_screen.h"
@@ -586,6 +587,59 @@ private slots:
         QCOMPARE(find<QLabel>(card, "resumeTileLine")->text(), QStringLiteral("Start a new exam mode practice"));
         click(find(card, "resultsTile"));
         QCOMPARE(nav()->top()->objectName(), QStringLiteral("historyStub"));
+    }
+
+    // Last of all: the store it leaves behind is a recovered one.
+    void submitStoresASessionWhosePageWasSetAside_data()
+    {
+        QTest::addColumn<bool>("metBySubmit");
+        QTest::newRow("found by the page check") << false;
+        QTest::newRow("met by SUBMIT, which is pressed again") << true;
+    }
+    void submitStoresASessionWhosePageWasSetAside()
+    {
+        QFETCH(bool, metBySubmit);
+        QuestionScreen *screen = openQuestionScreen(sessionArgs(QStringLiteral("exam"), 600, 1));
+        const qint64 session = screen->args().sessionId;
+        answerAll(screen, 2);
+        // The few sessions of this store share one page: damaged, it takes
+        // the running session's row with it.
+        const qint64 page = scalar("SELECT rootpage FROM sqlite_master WHERE name = 'practice_sessions'").toLongLong();
+        db::AppDatabase::closeDatabase();
+        {
+            QFile file(env->dbPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek((page - 1) * 4096 + 300));
+            QCOMPARE(file.write(QByteArray(200, '\x33')), 200);
+        }
+        const auto keptCopies = [this] {
+            return QDir(env->dbFolder()).entryList({QStringLiteral("cbt_app.db.unreadable-*")}, QDir::Files).size();
+        };
+        const auto before = keptCopies();
+        const auto setAside = [&] { return db::AppDatabase::isOpen() && keptCopies() > before; };
+        auto *submit = find<QPushButton>(screen, "submitButton");
+        if (metBySubmit) {
+            click(submit);
+            QTRY_VERIFY(root->snackBars()->currentText().startsWith("Failed to save your answers: "));
+            QTRY_VERIFY_WITH_TIMEOUT(setAside(), 10000);
+            QCOMPARE(nav()->top(), screen);
+        } else {
+            QVERIFY(await(db::AppDatabase::checkForDamage()).value());
+            QVERIFY(setAside());
+        }
+        QCOMPARE(scalar("SELECT count(*) FROM practice_sessions WHERE id = ?", {session}).toInt(), 0);
+
+        click(submit);
+        QTRY_VERIFY(nav()->top() && nav()->top()->objectName() == QStringLiteral("sessionResultScreen"));
+        QTRY_VERIFY(nav()->top()->findChild<QLabel *>(QStringLiteral("scoreValue")));
+        QCOMPARE(nav()->top()->findChild<QLabel *>(QStringLiteral("scoreValue"))->text(), QStringLiteral("2"));
+        const db::Row row = query(QStringLiteral("SELECT * FROM practice_sessions WHERE id = ?"), {session}).first();
+        QCOMPARE(row.value("status").toString(), QStringLiteral("completed"));
+        QCOMPARE(row.value("total_questions").toInt(), 2);
+        QCOMPARE(scalar("SELECT count(*) FROM practice_answers WHERE session_id = ?", {session}).toInt(), 2);
+        QCOMPARE(scalar("SELECT exam_category FROM practice_setups WHERE id = ?", {row.value("setup_id")}).toString(),
+                 QStringLiteral("junior_certificate"));
+        QVERIFY(await(db::takeHistoryNotice()).has_value());
     }
 };
 

@@ -31,6 +31,21 @@ QByteArray smallBank()
                         {questionPayload(1, 1, "a"), questionPayload(2, 2, "b")});
 }
 
+// The threads of this process the system knows by the transfer thread's
+// name (cut, as the system cuts every thread name, to 15 characters).
+int transferThreads()
+{
+    const QString name = QStringLiteral("full download transfer").left(15);
+    int found = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (comm.open(QIODevice::ReadOnly) && QString::fromUtf8(comm.readAll()).trimmed() == name)
+            ++found;
+    }
+    return found;
+}
+
 QString grabDir()
 {
     return qEnvironmentVariable("TAVIMO_GRAB_DIR");
@@ -216,6 +231,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->backend.count(request.at(0), QString::fromUtf8(request.at(1))), 1, 20000);
         QVERIFY(screen->isDownloading());
         QVERIFY(screen->progressDialog()->isVisible());
+        if (waitFor.startsWith("POST"))
+            QCOMPARE(transferThreads(), 1);
 
         // The dialog holds the window behind it: a press there reaches nothing...
         auto *back = find<QToolButton>(screen, "backButton");
@@ -239,8 +256,16 @@ private slots:
         if (window)
             application.exec();
         QVERIFY2(window.isNull(), "the application is still running 10 s after the close request");
-        QVERIFY(closing.elapsed() < 5000);
+        QVERIFY2(closing.elapsed() < 3000, qPrintable(QString::number(closing.elapsed())));
         QVERIFY(!db::AppDatabase::isOpen());
+        // Nothing of the download runs on once the window is gone. The
+        // system may take a moment to retire a thread that has finished; no
+        // event is handled meanwhile, as none would be in an application
+        // whose loop has ended.
+        QDeadlineTimer retired(1000);
+        while (transferThreads() > 0 && !retired.hasExpired())
+            QThread::msleep(10);
+        QCOMPARE(transferThreads(), 0);
 
         db::AppDatabase::setQuitting(false);
         w->env.keys->entries.insert(databaseKey);
