@@ -201,6 +201,7 @@ QCoro::Task<Result<std::unique_ptr<Connection>>> openOrCreate(QString path)
         co_return co_await createFreshDatabase(path);
     }
     QString key;
+    watch.keepCompanions(path);
     auto existing = co_await openExistingDatabase(path, &key);
     if (existing && watch.pendingDamage()) {
         // Damage found while the file was in use: it goes aside like a file
@@ -209,11 +210,14 @@ QCoro::Task<Result<std::unique_ptr<Connection>>> openOrCreate(QString path)
         existing = Result<std::unique_ptr<Connection>>(*watch.pendingDamage());
     }
     if (existing) {
+        watch.dropKeptCompanions(path);
         logLine(QString::fromUtf8("Existing encrypted DB opened successfully"));
         co_return existing;
     }
-    if (!isUnreadableFile(existing.failure()))
+    if (!isUnreadableFile(existing.failure())) {
+        watch.dropKeptCompanions(path);
         co_return existing.failure();
+    }
     logLine(QString::fromUtf8("Failed to open existing DB (") + existing.error()
             + QString::fromUtf8(") - setting aside and recreating"));
     const auto keptAt = watch.setAside(path);

@@ -8,6 +8,8 @@
 #include "platform/logging.h"
 
 #include <QCoroFuture>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -40,6 +42,8 @@ Status checkPages(Connection &connection)
     return success();
 }
 
+const QString kKeptSuffix = QString::fromUtf8(".kept");
+
 Failure quittingFailure()
 {
     return Failure{QString::fromUtf8("the application is quitting; the damaged file is set aside at the next start")};
@@ -59,9 +63,30 @@ DamageWatch &DamageWatch::instance()
     return watch;
 }
 
+void DamageWatch::keepCompanions(const QString &path)
+{
+    for (const QString &suffix : companionSuffixes()) {
+        const QString live = path + suffix;
+        const QString kept = live + kKeptSuffix;
+        // A kept copy whose original has gone is from a try that could not
+        // set the file aside: it is the only copy left.
+        if (!QFileInfo::exists(live))
+            continue;
+        QFile::remove(kept);
+        if (!QFile::copy(live, kept))
+            logLine(QString::fromUtf8("Could not keep a copy of ") + live);
+    }
+}
+
+void DamageWatch::dropKeptCompanions(const QString &path)
+{
+    for (const QString &suffix : companionSuffixes())
+        QFile::remove(path + suffix + kKeptSuffix);
+}
+
 Result<QString> DamageWatch::setAside(const QString &path)
 {
-    const auto keptAt = setAsideDatabaseFile(path);
+    const auto keptAt = setAsideDatabaseFile(path, kKeptSuffix);
     if (!keptAt) {
         logLine(QString::fromUtf8("Failed to move unreadable DB aside: ") + keptAt.error());
         return keptAt;

@@ -29,6 +29,13 @@ public:
     void forgetPendingDamage() { m_damage.reset(); }
     int filesSetAside() const { return m_filesSetAside; }
 
+    // Trying a damaged file lets the engine delete or rewrite its companions
+    // (a journal, a write-ahead log and its index) before the file proves
+    // damaged: they are copied before the file is opened, set aside with it
+    // when it is damaged, and dropped when it opened well.
+    void keepCompanions(const QString &path);
+    void dropKeptCompanions(const QString &path);
+
     // Moves the file at `path` aside with its companions; nothing is created
     // over a file that could not be moved away. Answers where it went.
     Result<QString> setAside(const QString &path);
