@@ -292,53 +292,118 @@ private slots:
     void damagedFileKeepsItsDownloadedBank_data()
     {
         QTest::addColumn<QString>("damaged"); // the row whose page is damaged
-        QTest::addColumn<bool>("questionsLost");
-        QTest::newRow("damaged page in the history") << "UPDATE practice_sessions SET score = 0 WHERE id = 300" << false;
+        QTest::addColumn<QString>("lost");    // what was on that page
+        QTest::newRow("damaged page in the history") << "UPDATE practice_sessions SET score = 0 WHERE id = 300" << "sessions";
         QTest::newRow("damaged page in the questions")
-            << "UPDATE likely_questions SET correct_option = 'B' WHERE id = 50600" << true;
+            << "UPDATE likely_questions SET correct_option = 'B' WHERE id = 50600" << "questions";
+        QTest::newRow("damaged page in the subjects") << "UPDATE subjects SET sort_order = 7 WHERE id = 302" << "subjects";
     }
 
     void damagedFileKeepsItsDownloadedBank()
     {
         QFETCH(QString, damaged);
-        QFETCH(bool, questionsLost);
+        QFETCH(QString, lost);
         TestEnv env;
         QVERIFY(writeDownloadedBank());
         // Every other question of the bank is answered once.
         writeHistory(600, 1, [](int i) { return kFirstBankQuestion + (2 * i) % kBankQuestions; });
         const qint64 page = pageHolding(env, damaged);
         QVERIFY(page > 1);
-        overwrite(env.dbPath(), (page - 1) * kPage + 300, QByteArray(200, '\x33'));
+        damagePage(env, page);
         QVERIFY(QCoro::waitFor(AppDatabase::checkForDamage()).value());
         QCOMPARE(asideFiles(env).size(), 1);
 
-        // The bank is the file's own, not the seed, and the history keeps its questions.
-        const qint64 questions = countOf("SELECT count(*) FROM likely_questions");
-        QCOMPARE(countOf("SELECT count(*) FROM likely_questions WHERE question_text NOT LIKE 'Bank question %'"), 0);
-        QCOMPARE(countOf("SELECT count(*) FROM subjects WHERE name NOT LIKE 'Bank subject %'"), 0);
+        // The bank is the file's own, not the seed, and the history keeps its
+        // questions. A row whose parent was lost keeps its place under a plain
+        // stand-in for it; a stand-in question is never drawn.
+        const qint64 realQuestions = countOf("SELECT count(*) FROM likely_questions WHERE question_text LIKE 'Bank question %'");
+        const qint64 standInQuestions = countOf("SELECT count(*) FROM likely_questions WHERE question_text = '' AND is_active = 0");
+        QCOMPARE(countOf("SELECT count(*) FROM likely_questions"), realQuestions + standInQuestions);
+        QCOMPARE(countOf("SELECT count(*) FROM likely_questions WHERE is_active = 1"), realQuestions);
         QCOMPARE(countOf("SELECT count(*) FROM subjects"), 4);
+        QCOMPARE(countOf("SELECT count(*) FROM subjects WHERE name LIKE 'Bank subject %'"), lost == "subjects" ? 0 : 4);
         QCOMPARE(countOf("SELECT count(*) FROM practice_setup_subjects WHERE subject_id = 301"), 1);
         QCOMPARE(countOf("SELECT count(*) FROM metadata WHERE key = 'last_full_sync'"), 1);
         const qint64 sessions = countOf("SELECT count(*) FROM practice_sessions");
         const qint64 answers = countOf("SELECT count(*) FROM practice_answers");
-        QCOMPARE(countOf("SELECT count(*) FROM practice_answers a JOIN likely_questions q ON q.id = a.question_id "
-                         "WHERE q.question_text LIKE 'Bank question ' || q.id || ':%'"),
-                 answers);
+        const qint64 answersWithText = countOf("SELECT count(*) FROM practice_answers a JOIN likely_questions q ON q.id = a.question_id "
+                                               "WHERE q.question_text LIKE 'Bank question ' || q.id || ':%'");
         QVERIFY(query("PRAGMA foreign_key_check")->isEmpty());
-        if (questionsLost) {
-            // The answers to the lost questions are not attached to others.
-            QVERIFY2(questions > kBankQuestions - 40 && questions < kBankQuestions, qPrintable(QString::number(questions)));
-            QCOMPARE(sessions, 600);
-            QVERIFY2(answers > 560 && answers < 600, qPrintable(QString::number(answers)));
-        } else {
-            QCOMPARE(questions, kBankQuestions);
+        if (lost == "sessions") {
+            // The answers of the lost sessions stay behind with them.
+            QCOMPARE(realQuestions, kBankQuestions);
+            QCOMPARE(standInQuestions, 0);
             QVERIFY(sessions > 500 && sessions < 600);
             QCOMPARE(answers, sessions);
+            QCOMPARE(answersWithText, answers);
+        } else if (lost == "questions") {
+            QVERIFY2(realQuestions > kBankQuestions - 40 && realQuestions < kBankQuestions, qPrintable(QString::number(realQuestions)));
+            QCOMPARE(sessions, 600);
+            QCOMPARE(answers, 600);
+            QVERIFY2(answersWithText > 560 && answersWithText < 600, qPrintable(QString::number(answersWithText)));
+            // Only the lost questions that were answered have a stand-in.
+            QCOMPARE(standInQuestions, 600 - answersWithText);
+        } else {
+            // Every question was readable, and so was every answer.
+            QCOMPARE(realQuestions, kBankQuestions);
+            QCOMPARE(standInQuestions, 0);
+            QCOMPARE(sessions, 600);
+            QCOMPARE(answersWithText, 600);
+            QCOMPARE(countOf("SELECT count(*) FROM likely_questions q JOIN subjects s ON s.id = q.subject_id "
+                             "WHERE s.is_active = 1"),
+                     kBankQuestions);
         }
         const auto notice = QCoro::waitFor(takeHistoryNotice());
         QVERIFY(notice.has_value());
         QVERIFY2(notice->contains(QString("Recovered from it: %1 practice sessions, %2 answers").arg(sessions).arg(answers)),
                  qPrintable(*notice));
+    }
+
+    void damagedSeedOnlyStoreKeepsTheWholeSeed_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("answersKept");
+        // The answers to the questions of the damaged page come back with
+        // the seed's own questions of the same ids.
+        QTest::newRow("damaged page in the questions") << "UPDATE likely_questions SET correct_option = 'B' WHERE id = 200" << 600;
+        QTest::newRow("damaged page in the subjects") << "UPDATE subjects SET sort_order = 7 WHERE id = 3" << 600;
+        // Cut inside the questions: the history behind them is gone.
+        QTest::newRow("truncated to 40%") << "truncate" << 0;
+    }
+
+    void damagedSeedOnlyStoreKeepsTheWholeSeed()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, answersKept);
+        TestEnv env;
+        writeHistory(600, 1, [](int i) { return 1 + i % 361; });
+        QVERIFY(execute("INSERT INTO metadata (key, value) VALUES ('last_practice_purge', '2026-06-14T10:00:00.000')").ok());
+        const auto seed = query("SELECT id, subject_id, question_text, correct_option FROM likely_questions ORDER BY id");
+        QCOMPARE(seed->size(), 361);
+        if (damage == "truncate") {
+            AppDatabase::closeDatabase();
+            QVERIFY(QFile::resize(env.dbPath(), QFileInfo(env.dbPath()).size() * 4 / 10));
+            QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        } else {
+            const qint64 page = pageHolding(env, damage);
+            QVERIFY(page > 1);
+            damagePage(env, page);
+            QVERIFY(QCoro::waitFor(AppDatabase::checkForDamage()).value());
+        }
+        QCOMPARE(asideFiles(env).size(), 1);
+
+        // The whole seed, under its ids, not the readable part of it.
+        const auto kept = query("SELECT id, subject_id, question_text, correct_option FROM likely_questions ORDER BY id");
+        QCOMPARE(kept->size(), 361);
+        for (qsizetype i = 0; i < kept->size(); ++i)
+            QCOMPARE(kept->at(i).values(), seed->at(i).values());
+        QCOMPARE(countOf("SELECT count(*) FROM subjects"), 10);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_answers"), answersKept);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_sessions"), answersKept);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_answers WHERE question_id = 1 + (session_id - 1) % 361"), answersKept);
+        if (damage != "truncate")
+            QCOMPARE(countOf("SELECT count(*) FROM metadata WHERE key = 'last_practice_purge'"), 1);
+        QVERIFY(query("PRAGMA foreign_key_check")->isEmpty());
     }
 
     void callersDuringAnOpeningShareIt()
