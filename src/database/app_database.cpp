@@ -290,6 +290,7 @@ QCoro::Task<Result<Connection *>> initDatabase()
         co_return co_await initDatabase();
     }
     s.isInitializing = true;
+    const int setAsideBefore = DamageWatch::instance().filesSetAside();
     auto opened = co_await openAndPrepare();
     if (!opened && isUnreadableFile(opened.failure()) && !DamageWatch::instance().pendingDamage()) {
         // The key opened the file but the schema or users step met a
@@ -316,6 +317,8 @@ QCoro::Task<Result<Connection *>> initDatabase()
     logLine(QString::fromUtf8("Database ready for use"));
     s.isInitializing = false;
     emit s.opening.ended();
+    if (DamageWatch::instance().filesSetAside() != setAsideBefore)
+        DamageWatch::instance().announceReplacement();
     co_return s.connection.get();
 }
 

@@ -131,6 +131,10 @@ QCoro::Task<Status> DamageWatch::reopenForDamage(Failure damage, int setAsideBef
             const auto reopened = co_await AppDatabase::getDatabase();
             done = reopened ? success() : Status(reopened.failure());
         }
+        // A connection that comes back is not enough: the damaged file may
+        // not have closed, and then it is still the one in use.
+        if (done && m_filesSetAside == setAsideBefore)
+            done = Failure{QString::fromUtf8("the damaged database is still in use; it is set aside at the next opening")};
     }
     m_reopenPending = false;
     co_return done;

@@ -16,7 +16,8 @@ bool isUnreadableFile(const Failure &error);
 // What the store does about a damaged file: it watches for damage (the page
 // check and every statement that meets a damaged page), sets the damaged file
 // aside with its companions, saves its readable rows into a fresh one and
-// reopens the store on it.
+// reopens the store on it. Screens listen here to hear that the store under
+// them was replaced.
 class DamageWatch : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +49,15 @@ public:
     // A statement that met a damaged page has the file set aside soon after,
     // once its caller has let go of the connection.
     void noteFailure(const Failure &error);
+
+    // Called by an opening that set a file aside, once its connection is published.
+    void announceReplacement() { emit storeReplaced(); }
+
+signals:
+    // A damaged file was set aside and the store opened afresh in its place,
+    // with the learner's notice waiting in it. Screens that showed (or failed
+    // to show) rows of the old file load again.
+    void storeReplaced();
 
 private:
     QCoro::Task<Status> reopenForDamage(Failure damage, int setAsideBefore);
