@@ -68,11 +68,11 @@ void DamageWatch::keepCompanions(const QString &path)
     for (const QString &suffix : companionSuffixes()) {
         const QString live = path + suffix;
         const QString kept = live + kKeptSuffix;
-        // A kept copy whose original has gone is from a try that could not
-        // set the file aside: it is the only copy left.
-        if (!QFileInfo::exists(live))
+        // A kept copy still there is from a try that could not set the file
+        // aside: it holds the bytes from before the engine touched them,
+        // which what is there now may no longer be.
+        if (!QFileInfo::exists(live) || QFileInfo::exists(kept))
             continue;
-        QFile::remove(kept);
         if (!QFile::copy(live, kept))
             logLine(QString::fromUtf8("Could not keep a copy of ") + live);
     }
