@@ -57,11 +57,33 @@ bool SingleInstance::claim()
                     .arg(int(m_lock.error())));
         return true;
     }
-    if (askRunningCopyToShow())
+    if (askRunningCopyToShow()) {
         logLine(QString::fromUtf8("Another copy is already running - showing its window instead"));
-    else
-        logLine(QString::fromUtf8("Another copy is already running but did not answer - not starting a second one"));
+        return false;
+    }
+    if (takeOwnerlessLock())
+        return true;
+    logLine(QString::fromUtf8("Another copy is already running but did not answer - not starting a second one"));
     return false;
+}
+
+bool SingleInstance::takeOwnerlessLock()
+{
+    // A copy killed between making the lock file and writing itself into it
+    // leaves a lock that names no owner, which the stale-lock rule (owner
+    // gone) can never clear. When no copy answers for it, it is stale. The
+    // removal itself refuses a lock file that a live copy still holds open,
+    // also one caught before it has written its owner.
+    qint64 pid = 0;
+    QString host;
+    QString app;
+    if (m_lock.getLockInfo(&pid, &host, &app))
+        return false;
+    if (!m_lock.removeStaleLockFile() || !m_lock.tryLock(0))
+        return false;
+    logLine(QString::fromUtf8("Removed a single-copy lock that named no owner"));
+    listen();
+    return true;
 }
 
 void SingleInstance::listen()

@@ -31,6 +31,7 @@ signals:
 private:
     void listen();
     bool askRunningCopyToShow();
+    bool takeOwnerlessLock();
 
     QString m_socketName;
     QLockFile m_lock;

@@ -1,10 +1,8 @@
 #include "database/app_database.h"
 
+#include "database/damage_watch.h"
 #include "database/free_space.h"
-#include "database/history_notice.h"
-#include "database/recovery.h"
 #include "database/schema.h"
-#include "database/set_aside.h"
 #include "database/seed.h"
 #include "database/worker_transaction.h"
 #include "platform/clock.h"
@@ -18,7 +16,6 @@
 #include <QObject>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
@@ -40,13 +37,6 @@ struct State {
     Failure lastOpeningError;
     bool lastOpeningFailed = false;
     bool quitting = false;
-    // Damage found in the open file (by the page check or by a statement):
-    // the next opening sets the file aside instead of using it.
-    std::optional<Failure> damage;
-    // Counts the files set aside, so that damage reported on a file that has
-    // since been replaced does not set the new one aside too.
-    int filesSetAside = 0;
-    bool reopenPending = false;
     OpeningSignal opening;
 };
 
@@ -57,14 +47,6 @@ State &state()
 }
 
 const QString kNoTrace = QString::fromUtf8("not available");
-
-// Failures that prove the file cannot be read with the key: only these
-// justify setting the file aside and starting a fresh one.
-bool isUnreadableFile(const Failure &error)
-{
-    const int primary = error.code & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
 
 // A failure to write that the user can act on: a full disk, or a file or
 // folder that does not take writes. A lock held by someone else is neither.
@@ -158,30 +140,6 @@ QCoro::Task<Status> applyDatabaseKey(Connection *connection, QString *usedKey = 
     co_return success();
 }
 
-// A file whose key is right may still hold damaged pages; the engine finds
-// them only when a statement reads one, and from then on every statement on
-// the connection fails. Checking every page turns that into an unreadable
-// file, which is set aside while its readable rows are saved. The check
-// reads the whole file, a quarter of a second for a large one, so it runs
-// on a worker once the window is shown, never on the way to it. Any failure
-// of the check counts, except the ones that say nothing about the file (a
-// lock, a read error of the disk, memory).
-Status checkPages(Connection *connection)
-{
-    const auto checked = connection->select(QString::fromUtf8("PRAGMA quick_check"));
-    if (!checked) {
-        const int primary = checked.failure().code & 0xff;
-        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_IOERR || primary == SQLITE_NOMEM)
-            return checked.failure();
-        return Failure{QString::fromUtf8("database disk image is malformed (") + checked.error() + QLatin1Char(')'),
-                       SQLITE_CORRUPT};
-    }
-    const QString first = checked->isEmpty() ? QString() : checked->first().values().value(0).toString();
-    if (first != QLatin1String("ok"))
-        return Failure{QString::fromUtf8("database disk image is malformed (") + first + QLatin1Char(')'), SQLITE_CORRUPT};
-    return success();
-}
-
 QCoro::Task<Result<std::unique_ptr<Connection>>> openExistingDatabase(QString path, QString *usedKey)
 {
     auto opened = Connection::open(path);
@@ -238,52 +196,38 @@ void runSeedStep(Connection &connection)
 
 QCoro::Task<Result<std::unique_ptr<Connection>>> openOrCreate(QString path)
 {
+    DamageWatch &watch = DamageWatch::instance();
     if (!QFileInfo::exists(path)) {
-        state().damage.reset();
+        watch.forgetPendingDamage();
         co_return co_await createFreshDatabase(path);
     }
     QString key;
+    watch.keepCompanions(path);
     auto existing = co_await openExistingDatabase(path, &key);
-    if (existing && state().damage) {
+    if (existing && watch.pendingDamage()) {
         // Damage found while the file was in use: it goes aside like a file
         // that cannot be opened, and its readable rows are saved.
         (void)(*existing)->close();
-        existing = Result<std::unique_ptr<Connection>>(*state().damage);
+        existing = Result<std::unique_ptr<Connection>>(*watch.pendingDamage());
     }
     if (existing) {
+        watch.dropKeptCompanions(path);
         logLine(QString::fromUtf8("Existing encrypted DB opened successfully"));
         co_return existing;
     }
-    if (!isUnreadableFile(existing.failure()))
+    if (!isUnreadableFile(existing.failure())) {
+        watch.dropKeptCompanions(path);
         co_return existing.failure();
+    }
     logLine(QString::fromUtf8("Failed to open existing DB (") + existing.error()
             + QString::fromUtf8(") - setting aside and recreating"));
-    // Nothing is created over a file that could not be moved away.
-    const auto keptAt = setAsideDatabaseFile(path);
-    if (!keptAt) {
-        logLine(QString::fromUtf8("Failed to move unreadable DB aside: ") + keptAt.error());
+    const auto keptAt = watch.setAside(path);
+    if (!keptAt)
         co_return keptAt.failure();
-    }
-    state().damage.reset();
-    ++state().filesSetAside;
     auto fresh = co_await createFreshDatabase(path);
     if (!fresh)
         co_return fresh;
-    // A file that the key opens but that has damaged pages still holds the
-    // learner's rows on its sound pages; a file the key does not open holds
-    // nothing that can be read.
-    std::optional<RecoveredRows> recovered;
-    if ((existing.failure().code & 0xff) == SQLITE_CORRUPT && !key.isEmpty()) {
-        Connection *target = fresh->get();
-        const QString from = *keptAt;
-        // A named future: g++ 12 destroys a lambda's captures twice when the
-        // lambda is a temporary inside the awaited expression.
-        QFuture<RecoveredRows> copying =
-            QtConcurrent::run([from, key, target] { return recoverRows(from, key, *target); });
-        recovered = co_await copying;
-    }
-    if (const Status noted = storeHistoryNotice(**fresh, historyNoticeText(*keptAt, recovered)); !noted)
-        logLine(QString::fromUtf8("Could not store the history notice: ") + noted.error());
+    co_await watch.saveReadableRows(fresh->get(), *keptAt, existing.failure(), key);
     co_return fresh;
 }
 
@@ -347,11 +291,12 @@ QCoro::Task<Result<Connection *>> initDatabase()
         co_return co_await initDatabase();
     }
     s.isInitializing = true;
+    const int setAsideBefore = DamageWatch::instance().filesSetAside();
     auto opened = co_await openAndPrepare();
-    if (!opened && isUnreadableFile(opened.failure()) && !s.damage) {
+    if (!opened && isUnreadableFile(opened.failure()) && !DamageWatch::instance().pendingDamage()) {
         // The key opened the file but the schema or users step met a
         // damaged page: the file is set aside as any damaged one.
-        s.damage = opened.failure();
+        DamageWatch::instance().setPendingDamage(opened.failure());
         opened = co_await openAndPrepare();
     }
     if (opened && s.quitting) {
@@ -373,75 +318,21 @@ QCoro::Task<Result<Connection *>> initDatabase()
     logLine(QString::fromUtf8("Database ready for use"));
     s.isInitializing = false;
     emit s.opening.ended();
+    if (DamageWatch::instance().filesSetAside() != setAsideBefore)
+        DamageWatch::instance().announceReplacement();
     co_return s.connection.get();
-}
-
-// Closes the file in which damage was found and opens it again, which sets
-// it aside, saves its readable rows into a fresh one and stores the notice.
-QCoro::Task<Status> reopenForDamage(Failure damage, int setAsideBefore)
-{
-    State &s = state();
-    co_await waitForWorkerTransaction();
-    Status done = success();
-    if (s.quitting) {
-        done = quittingFailure();
-    } else if (s.filesSetAside == setAsideBefore) {
-        logLine(QString::fromUtf8("Damaged database found while in use: ") + damage.message);
-        s.damage = damage;
-        // An opening that was already under way when the damage was found
-        // ends without looking at it: the second round sets the file aside.
-        for (int round = 0; round < 2 && s.damage; ++round) {
-            AppDatabase::closeDatabase();
-            const auto reopened = co_await AppDatabase::getDatabase();
-            done = reopened ? success() : Status(reopened.failure());
-        }
-    }
-    s.reopenPending = false;
-    co_return done;
-}
-
-// A statement that meets a damaged page has the file set aside soon after,
-// once its caller has let go of the connection.
-void noteFailure(const Failure &error)
-{
-    State &s = state();
-    if (!isUnreadableFile(error) || s.reopenPending || s.quitting)
-        return;
-    s.reopenPending = true;
-    const int setAsideBefore = s.filesSetAside;
-    QTimer::singleShot(0, [error, setAsideBefore] { reopenForDamage(error, setAsideBefore); });
 }
 
 } // namespace
 
 void AppDatabase::reportFailure(const Failure &error)
 {
-    noteFailure(error);
+    DamageWatch::instance().noteFailure(error);
 }
 
 QCoro::Task<Result<bool>> AppDatabase::checkForDamage()
 {
-    const int setAsideBefore = state().filesSetAside;
-    auto found = std::make_shared<std::optional<Failure>>();
-    std::function<Status(Connection &)> work = [found](Connection &connection) -> Status {
-        // Damage is this check's finding, not its failure: it is handled
-        // below, once the worker has let go of the connection.
-        const Status checked = checkPages(&connection);
-        if (!checked && isUnreadableFile(checked.failure())) {
-            *found = checked.failure();
-            return success();
-        }
-        return checked;
-    };
-    const Status done = co_await runInTransactionOnWorker(std::move(work));
-    if (*found) {
-        if (const Status reopened = co_await reopenForDamage(**found, setAsideBefore); !reopened)
-            co_return reopened.failure();
-        co_return true;
-    }
-    if (!done)
-        co_return done.failure();
-    co_return false;
+    co_return co_await DamageWatch::instance().checkForDamage();
 }
 
 QCoro::Task<Status> AppDatabase::checkWritable()
@@ -500,6 +391,11 @@ void AppDatabase::setQuitting(bool quitting)
     state().quitting = quitting;
 }
 
+bool AppDatabase::isQuitting()
+{
+    return state().quitting;
+}
+
 bool AppDatabase::isOpen()
 {
     return state().connection != nullptr;
@@ -553,7 +449,7 @@ QCoro::Task<Result<Rows>> AppDatabase::rawQuery(QString sql, QVariantList params
     if (!rows) {
         logLine(QString::fromUtf8("rawQuery error: ") + rows.error());
         logLine(QString::fromUtf8("SQL: ") + sql);
-        noteFailure(rows.failure());
+        reportFailure(rows.failure());
     }
     co_return rows;
 }
@@ -566,7 +462,7 @@ QCoro::Task<Status> AppDatabase::rawExecute(QString sql, QVariantList params)
     const Status done = (*db)->execute(sql, params);
     if (!done) {
         logLine(QString::fromUtf8("rawExecute error: ") + done.error());
-        noteFailure(done.failure());
+        reportFailure(done.failure());
     }
     co_return done;
 }
@@ -589,7 +485,7 @@ QCoro::Task<Result<qint64>> AppDatabase::insert(QString table, ColumnValues valu
     const Status done = (*db)->execute(sql, params);
     if (!done) {
         logLine(QString::fromUtf8("insert error: ") + done.error());
-        noteFailure(done.failure());
+        reportFailure(done.failure());
         co_return done.failure();
     }
     co_return (*db)->lastInsertRowId();
@@ -638,7 +534,7 @@ QCoro::Task<Status> AppDatabase::runInTransaction(std::function<Status(Connectio
         co_return db.failure();
     const Status done = inTransaction(**db, work);
     if (!done)
-        noteFailure(done.failure());
+        reportFailure(done.failure());
     co_return done;
 }
 

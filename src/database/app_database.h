@@ -26,6 +26,7 @@ public:
     // Once the application quits nothing may open the database again: a
     // late reply would otherwise reopen it after the window closed it.
     static void setQuitting(bool quitting);
+    static bool isQuitting();
     // Why the latest opening failed, while the database is still closed.
     static std::optional<Failure> lastOpeningFailure();
 

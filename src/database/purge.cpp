@@ -36,8 +36,11 @@ QCoro::Task<int> purgeOldPracticeData()
     Connection &connection = **db;
     const Status sessions =
         connection.execute(QString::fromUtf8("DELETE FROM practice_sessions WHERE ") + kOldSession, cutoffParam);
-    if (!sessions)
+    if (!sessions) {
+        // Run on the connection itself, so its damage is reported here.
+        AppDatabase::reportFailure(sessions.failure());
         co_return failed(sessions.error());
+    }
     const int n = connection.changes();
 
     // NOT EXISTS rather than NOT IN: one session with a NULL setup_id would

@@ -3,6 +3,7 @@
 #include "platform/logging.h"
 
 #include <QFile>
+#include <QUuid>
 
 #include <openssl/evp.h>
 #include <sqlite3.h>
@@ -94,8 +95,16 @@ std::optional<qint64> highestId(DamagedReader &reader, const QString &table, con
     return std::nullopt;
 }
 
-int copyTable(DamagedReader &reader, Connection &target, const QString &table)
+// The rows of one table that can still be read, in the columns both files have.
+struct TableRows {
+    QString table;
+    QStringList columns;
+    Rows rows;
+};
+
+TableRows readableRows(DamagedReader &reader, Connection &target, const QString &table)
 {
+    TableRows out{table, {}, {}};
     const QString infoSql = QString::fromUtf8("PRAGMA table_info(%1)").arg(table);
     const QStringList wanted = columnsOf(target.select(infoSql));
     // Rows are walked in the order of their id; a table without one (the
@@ -103,32 +112,20 @@ int copyTable(DamagedReader &reader, Connection &target, const QString &table)
     const QString key = wanted.contains(QString::fromUtf8("id")) ? QString::fromUtf8("id") : QString::fromUtf8("rowid");
     const QStringList found = columnsOf(reader.select(infoSql));
     if (key == QLatin1String("id") && !found.contains(key))
-        return 0;
+        return out;
     QStringList columns{key};
     for (const QString &name : found) {
         if (name != key && wanted.contains(name))
             columns << name;
     }
+    out.columns = columns;
     const std::optional<qint64> bound = highestId(reader, table, key);
     const QString list = columns.join(QString::fromUtf8(", "));
     const QString batchSql = QString::fromUtf8("SELECT %1 FROM %2 WHERE %3 > ? ORDER BY %3 LIMIT %4")
                                  .arg(list, table, key)
                                  .arg(kBatch);
     const QString oneSql = QString::fromUtf8("SELECT %1 FROM %2 WHERE %3 = ?").arg(list, table, key);
-    QStringList marks;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        marks << QString::fromUtf8("?");
-    const QString insertSql = QString::fromUtf8("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
-                                  .arg(table, list, marks.join(QString::fromUtf8(", ")));
-    // Only rows the new file took count: the references are enforced, so a
-    // row whose session, setup, subject or question was lost is refused.
-    int copied = 0;
-    auto keep = [&](const Rows &rows) {
-        for (const Row &row : rows) {
-            if (target.execute(insertSql, row.values()) && target.changes() > 0)
-                ++copied;
-        }
-    };
+    auto keep = [&out](const Rows &rows) { out.rows << rows; };
 
     // The first id past `after` whose lookup reads again, its row kept;
     // none when every lookup up to `limit` fails. The ids just past the
@@ -171,13 +168,13 @@ int copyTable(DamagedReader &reader, Connection &target, const QString &table)
         if (batch) {
             keep(*batch);
             if (batch->size() < kBatch)
-                return copied;
+                return out;
             after = batch->last().values().value(0).toLongLong();
             continue;
         }
         const auto next = firstReadableAfter(after, bound ? *bound : after + kProbeWithoutBound);
         if (!next)
-            return copied;
+            return out;
         after = *next;
     }
 }
@@ -206,24 +203,165 @@ const QStringList &recoverableTables()
 
 namespace {
 
-// The question bank, in the order its references need.
-const QStringList &recoverableContentTables()
+// The references a recovered row may name, and the table each one names.
+struct Reference {
+    const char *table;
+    const char *column;
+    const char *parent;
+};
+
+const Reference kReferences[] = {
+    {"likely_questions", "subject_id", "subjects"},
+    {"practice_setup_subjects", "setup_id", "practice_setups"},
+    {"practice_setup_subjects", "subject_id", "subjects"},
+    {"practice_sessions", "setup_id", "practice_setups"},
+    {"practice_answers", "session_id", "practice_sessions"},
+    {"practice_answers", "question_id", "likely_questions"},
+};
+
+// A row whose parent was on a damaged page keeps its place under a plain
+// stand-in for that parent, until the next download brings the real one
+// (it replaces the bank and clears the history). A session has no stand-in:
+// its time and score cannot be told, and its answers mean nothing without them.
+class StandIns {
+public:
+    explicit StandIns(Connection &target) : m_target(target) {}
+
+    // Makes the missing parents of `row` of `table`; false when one is
+    // missing that has no stand-in, or none is missing (the row fails for
+    // another reason).
+    bool supplyParents(const QString &table, const Row &row)
+    {
+        bool made = false;
+        for (const Reference &ref : kReferences) {
+            if (table != QLatin1String(ref.table))
+                continue;
+            const QVariant id = row.value(QString::fromUtf8(ref.column));
+            if (id.isNull() || exists(QString::fromUtf8(ref.parent), id))
+                continue;
+            if (!make(QString::fromUtf8(ref.parent), id))
+                return false;
+            made = true;
+        }
+        return made;
+    }
+
+    const QMap<QString, int> &made() const { return m_made; }
+
+private:
+    bool exists(const QString &table, const QVariant &id)
+    {
+        const auto found = m_target.select(QString::fromUtf8("SELECT 1 FROM %1 WHERE id = ?").arg(table), {id});
+        return found && !found->isEmpty();
+    }
+
+    bool make(const QString &table, const QVariant &id)
+    {
+        const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        Status made = Failure{};
+        if (table == QLatin1String("subjects")) {
+            made = m_target.execute(QString::fromUtf8("INSERT INTO subjects (id, uuid, name) VALUES (?, ?, ?)"),
+                                    {id, uuid, QString::fromUtf8("Subject %1").arg(id.toLongLong())});
+        } else if (table == QLatin1String("likely_questions")) {
+            // Kept out of practice and the question bank: it has no text.
+            made = m_target.execute(
+                QString::fromUtf8("INSERT INTO likely_questions (id, uuid, class_level, exam_category, question_text, "
+                                  "option_a, option_b, option_c, option_d, correct_option, is_active) "
+                                  "VALUES (?, ?, '', '', '', '', '', '', '', '', 0)"),
+                {id, uuid});
+        } else if (table == QLatin1String("practice_setups")) {
+            made = m_target.execute(QString::fromUtf8("INSERT INTO practice_setups (id) VALUES (?)"), {id});
+        } else {
+            return false;
+        }
+        if (made)
+            ++m_made[table];
+        return bool(made);
+    }
+
+    Connection &m_target;
+    QMap<QString, int> m_made;
+};
+
+// Inserts the rows into `target`; answers how many it took. The references
+// are enforced: a row whose parent is missing gets a stand-in for it where
+// there is one, or stays behind.
+int insertRows(Connection &target, const TableRows &rows, StandIns &standIns)
 {
-    static const QStringList tables = {
-        QString::fromUtf8("subjects"),
-        QString::fromUtf8("likely_questions"),
-        QString::fromUtf8("metadata"),
+    if (rows.columns.isEmpty())
+        return 0;
+    QStringList marks;
+    for (qsizetype i = 0; i < rows.columns.size(); ++i)
+        marks << QString::fromUtf8("?");
+    const QString insertSql = QString::fromUtf8("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
+                                  .arg(rows.table, rows.columns.join(QString::fromUtf8(", ")),
+                                       marks.join(QString::fromUtf8(", ")));
+    int copied = 0;
+    for (const Row &row : rows.rows) {
+        bool taken = bool(target.execute(insertSql, row.values()));
+        if (!taken && standIns.supplyParents(rows.table, row))
+            taken = bool(target.execute(insertSql, row.values()));
+        if (taken && target.changes() > 0)
+            ++copied;
+    }
+    return copied;
+}
+
+int copyTable(DamagedReader &reader, Connection &target, const QString &table, StandIns &standIns)
+{
+    return insertRows(target, readableRows(reader, target, table), standIns);
+}
+
+// Whether the damaged file's bank is the seed, which the fresh file holds
+// whole: no download has left its time, and every row of the bank that can
+// still be read is the seed's row of the same id. A bank of which nothing
+// can be read tells nothing, and is not taken for the seed.
+bool bankIsSeed(DamagedReader &reader, Connection &target, const TableRows &subjects, const TableRows &questions)
+{
+    const auto synced = reader.select(QString::fromUtf8("SELECT 1 FROM metadata WHERE key = 'last_full_sync'"));
+    if (synced && !synced->isEmpty())
+        return false;
+    if (subjects.rows.isEmpty() && questions.rows.isEmpty())
+        return false;
+    auto sameAsSeed = [&target](const TableRows &rows, const QStringList &columns) {
+        const QString sql = QString::fromUtf8("SELECT %1 FROM %2 WHERE id = ?")
+                                .arg(columns.join(QString::fromUtf8(", ")), rows.table);
+        for (const Row &row : rows.rows) {
+            const auto seed = target.select(sql, {row.value(QString::fromUtf8("id"))});
+            if (!seed || seed->isEmpty())
+                return false;
+            for (const QString &column : columns) {
+                if (seed->first().value(column) != row.value(column))
+                    return false;
+            }
+        }
+        return true;
     };
-    return tables;
+    return sameAsSeed(subjects, {QString::fromUtf8("name"), QString::fromUtf8("code")})
+        && sameAsSeed(questions, {QString::fromUtf8("subject_id"), QString::fromUtf8("question_text"),
+                                  QString::fromUtf8("correct_option")});
 }
 
 // The history's answers and setup subjects name questions and subjects by
-// their ids, which are the downloaded bank's once a download has run: the
-// damaged file's own bank comes back in place of the seed, so that they name
-// the same questions as before. When not one of its questions can be read,
-// the seed stays and nothing of the history is attached to it.
-bool copyContent(DamagedReader &reader, Connection &target, RecoveredRows &result)
+// their ids. A bank that is the seed stays whole in the fresh file, which
+// has the same seed under the same ids. A downloaded bank comes back in place
+// of the seed, as far as it can be read, so that the history names the same
+// questions as before. When not one of its questions can be read, the seed
+// stays and nothing of the history is attached to it.
+bool copyContent(DamagedReader &reader, Connection &target, RecoveredRows &result, StandIns &standIns)
 {
+    const QString subjectsTable = QString::fromUtf8("subjects");
+    const QString questionsTable = QString::fromUtf8("likely_questions");
+    const QString metadataTable = QString::fromUtf8("metadata");
+    const TableRows subjects = readableRows(reader, target, subjectsTable);
+    const TableRows questions = readableRows(reader, target, questionsTable);
+    if (bankIsSeed(reader, target, subjects, questions)) {
+        result.copied.insert(subjectsTable, 0);
+        result.copied.insert(questionsTable, 0);
+        result.copied.insert(metadataTable, copyTable(reader, target, metadataTable, standIns));
+        logLine(QString::fromUtf8("The earlier question bank is the starter questions - they stay whole"));
+        return true;
+    }
     if (!target.execute(QString::fromUtf8("SAVEPOINT content")))
         return false;
     // Nothing refers to the seed yet; its questions go with its subjects.
@@ -232,17 +370,18 @@ bool copyContent(DamagedReader &reader, Connection &target, RecoveredRows &resul
         (void)target.execute(QString::fromUtf8("ROLLBACK TO content; RELEASE content"));
         return false;
     }
-    for (const QString &table : recoverableContentTables())
-        result.copied.insert(table, copyTable(reader, target, table));
-    if (result.copied.value(QString::fromUtf8("likely_questions")) == 0) {
+    result.copied.insert(subjectsTable, insertRows(target, subjects, standIns));
+    result.copied.insert(questionsTable, insertRows(target, questions, standIns));
+    if (result.copied.value(questionsTable) == 0) {
         (void)target.execute(QString::fromUtf8("ROLLBACK TO content; RELEASE content"));
-        for (const QString &table : recoverableContentTables())
-            result.copied.insert(table, 0);
+        result.copied.insert(subjectsTable, 0);
+        result.copied.insert(questionsTable, 0);
         logLine(QString::fromUtf8("No questions could be recovered - the starter questions stay"));
         return false;
     }
+    result.copied.insert(metadataTable, copyTable(reader, target, metadataTable, standIns));
     (void)target.execute(QString::fromUtf8("RELEASE content"));
-    for (const QString &table : recoverableContentTables())
+    for (const QString &table : {subjectsTable, questionsTable, metadataTable})
         logLine(QString::fromUtf8("Recovered %1 rows of %2").arg(result.copied.value(table)).arg(table));
     return true;
 }
@@ -275,12 +414,15 @@ RecoveredRows recoverRows(const QString &damagedPath, const QString &passphrase,
     // its setup and subject.
     (void)target.execute(QString::fromUtf8("PRAGMA foreign_keys = ON"));
     (void)target.execute(QString::fromUtf8("BEGIN TRANSACTION"));
-    const bool ownContent = copyContent(reader, target, result);
+    StandIns standIns(target);
+    const bool ownContent = copyContent(reader, target, result, standIns);
     for (const QString &table : recoverableTables()) {
-        const int copied = ownContent || !refersToContent(table) ? copyTable(reader, target, table) : 0;
+        const int copied = ownContent || !refersToContent(table) ? copyTable(reader, target, table, standIns) : 0;
         result.copied.insert(table, copied);
         logLine(QString::fromUtf8("Recovered %1 rows of %2").arg(copied).arg(table));
     }
+    for (auto it = standIns.made().cbegin(); it != standIns.made().cend(); ++it)
+        logLine(QString::fromUtf8("Kept %1 stand-in rows of %2 for readable rows that name them").arg(it.value()).arg(it.key()));
     (void)target.execute(QString::fromUtf8("COMMIT"));
     return result;
 }

@@ -21,12 +21,15 @@ const QStringList &recoverableTables();
 // Copies every row of the recoverable tables that can still be read from the
 // damaged file at `damagedPath` (encrypted with `passphrase`) into `target`,
 // table by table and row by row, so that a damaged page loses only its own
-// rows. The damaged file's question bank (subjects, questions, metadata)
-// replaces the seed of `target` when any of its questions can be read, so
-// that the history keeps its own questions; references are enforced, so a
-// row whose session, setup, subject or question was lost stays behind, and
-// `copied` counts only the rows kept. Synchronous and slow: run it off the
-// GUI thread, on a connection that nobody else uses meanwhile.
+// rows. A bank that is the seed stays whole in `target` (which holds the
+// seed under the same ids); a downloaded bank (subjects, questions,
+// metadata) replaces the seed of `target` when any of its questions can be
+// read, so that the history keeps its own questions. References are
+// enforced: a row whose subject, question or setup was lost keeps its place
+// under a plain stand-in for it, while a row whose session was lost stays
+// behind; `copied` counts only the rows kept from the file. Synchronous and
+// slow: run it off the GUI thread, on a connection that nobody else uses
+// meanwhile.
 RecoveredRows recoverRows(const QString &damagedPath, const QString &passphrase, Connection &target);
 
 } // namespace tavimo::db

@@ -12,17 +12,23 @@
 namespace tavimo::db {
 namespace {
 
-const char *const kCompanions[] = {"-journal", "-wal", "-shm"};
+const QString kAfterOpen = QString::fromUtf8("-after-open");
 
 bool anyExists(const QString &stem)
 {
     if (QFileInfo::exists(stem))
         return true;
-    for (const char *suffix : kCompanions) {
-        if (QFileInfo::exists(stem + QLatin1String(suffix)))
+    for (const QString &suffix : companionSuffixes()) {
+        if (QFileInfo::exists(stem + suffix) || QFileInfo::exists(stem + suffix + kAfterOpen))
             return true;
     }
     return false;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A name that neither the file nor any of its companions uses yet.
@@ -38,7 +44,13 @@ QString freeTarget(const QString &path)
 
 } // namespace
 
-Result<QString> setAsideDatabaseFile(const QString &path)
+const QStringList &companionSuffixes()
+{
+    static const QStringList suffixes = {QString::fromUtf8("-journal"), QString::fromUtf8("-wal"), QString::fromUtf8("-shm")};
+    return suffixes;
+}
+
+Result<QString> setAsideDatabaseFile(const QString &path, const QString &keptSuffix)
 {
     const QString target = freeTarget(path);
     // The companions go first: a journal left behind beside a new file of
@@ -48,16 +60,32 @@ Result<QString> setAsideDatabaseFile(const QString &path)
         for (auto it = moved.rbegin(); it != moved.rend(); ++it)
             QFile::rename(it->second, it->first);
     };
-    for (const char *suffix : kCompanions) {
-        const QString from = path + QLatin1String(suffix);
-        if (!QFileInfo::exists(from))
-            continue;
+    auto move = [&](const QString &from, const QString &to) -> Status {
         QFile file(from);
-        if (!file.rename(target + QLatin1String(suffix))) {
+        if (!file.rename(to)) {
             undo();
             return Failure{QString::fromUtf8("could not move ") + from + QString::fromUtf8(": ") + file.errorString()};
         }
-        moved.emplace_back(from, target + QLatin1String(suffix));
+        moved.emplace_back(from, to);
+        return success();
+    };
+    std::vector<QString> sameAsKept;
+    for (const QString &suffix : companionSuffixes()) {
+        const QString live = path + suffix;
+        const QString kept = live + keptSuffix;
+        const bool hasKept = !keptSuffix.isEmpty() && QFileInfo::exists(kept);
+        if (hasKept) {
+            if (const Status s = move(kept, target + suffix); !s)
+                return s.failure();
+        }
+        if (!QFileInfo::exists(live))
+            continue;
+        if (hasKept && contents(live) == contents(target + suffix)) {
+            sameAsKept.push_back(live);
+            continue;
+        }
+        if (const Status s = move(live, target + suffix + (hasKept ? kAfterOpen : QString())); !s)
+            return s.failure();
     }
     QFile file(path);
     if (!file.rename(target)) {
@@ -65,6 +93,9 @@ Result<QString> setAsideDatabaseFile(const QString &path)
         undo();
         return Failure{QString::fromUtf8("could not move ") + path + QString::fromUtf8(": ") + error};
     }
+    // Its bytes went aside with the kept copy.
+    for (const QString &live : sameAsKept)
+        QFile::remove(live);
     logLine(QString::fromUtf8("Unreadable database moved to ") + target);
     return target;
 }

@@ -1,5 +1,6 @@
 #include "results/results_history_screen.h"
 
+#include "database/damage_watch.h"
 #include "platform/logging.h"
 #include "ui/lazy_column.h"
 #include "results/progress_trend_card.h"
@@ -57,6 +58,10 @@ ResultsHistoryScreen::ResultsHistoryScreen(QWidget *parent) : QWidget(parent)
     outer->addWidget(bodyHost, 1);
     redraw();
     loadResultsHistory();
+    // A damaged file set aside under the screen: what failed to load, or was
+    // read from the old file, is read again from the new one.
+    connect(&db::DamageWatch::instance(), &db::DamageWatch::storeReplaced, this,
+            &ResultsHistoryScreen::loadResultsHistory);
 }
 
 int ResultsHistoryScreen::sideMargin() const

@@ -1,5 +1,6 @@
 #include "results/session_result_screen.h"
 
+#include "database/damage_watch.h"
 #include "results/answer_review_screen.h"
 #include "results/results_widgets.h"
 #include "results/session_result.h"
@@ -64,6 +65,8 @@ SessionResultScreen::SessionResultScreen(qint64 sessionId, QWidget *parent)
     setAutoFillBackground(true);
     redraw();
     loadSessionResult();
+    connect(&db::DamageWatch::instance(), &db::DamageWatch::storeReplaced, this,
+            &SessionResultScreen::loadSessionResult);
 }
 
 void SessionResultScreen::loadSessionResult()

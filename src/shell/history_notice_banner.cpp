@@ -1,8 +1,10 @@
 #include "shell/history_notice_banner.h"
 
+#include "database/damage_watch.h"
 #include "database/history_notice.h"
 #include "ui/app_theme.h"
 #include "ui/material_icons.h"
+#include "ui/snack_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,6 +12,10 @@
 #include <QPushButton>
 
 namespace tavimo::shell {
+namespace {
+// Long enough to read a message that names a folder.
+constexpr int kNoticeSnackMs = 12000;
+} // namespace
 
 HistoryNoticeBanner::HistoryNoticeBanner(QWidget *parent) : QFrame(parent), m_text(new QLabel)
 {
@@ -40,6 +46,8 @@ HistoryNoticeBanner::HistoryNoticeBanner(QWidget *parent) : QFrame(parent), m_te
 
     hide();
     load();
+    // A file set aside while the window is up has its notice shown at once.
+    connect(&db::DamageWatch::instance(), &db::DamageWatch::storeReplaced, this, [this] { load(); });
 }
 
 QCoro::Task<void> HistoryNoticeBanner::load()
@@ -50,6 +58,10 @@ QCoro::Task<void> HistoryNoticeBanner::load()
         co_return;
     m_text->setText(*notice);
     show();
+    // Another screen stands over the dashboard: the learner reads it there
+    // now, and finds the banner on the way back.
+    if (!isVisible())
+        ui::showSnackBar(this, *notice, kNoticeSnackMs);
 }
 
 } // namespace tavimo::shell

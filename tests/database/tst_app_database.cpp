@@ -1,6 +1,7 @@
 #include "database/app_database.h"
 #include "database/history_notice.h"
 #include "database/schema.h"
+#include "support/damaged_store.h"
 #include "support/database_count.h"
 #include "support/test_env.h"
 
@@ -16,6 +17,7 @@ using namespace tavimo;
 using namespace tavimo::db;
 using tavimo::test::countOf;
 using tavimo::test::TestEnv;
+using namespace tavimo::test;
 
 namespace {
 
@@ -29,130 +31,18 @@ Status execute(const QString &sql, const QVariantList &params = {})
     return QCoro::waitFor(AppDatabase::rawExecute(sql, params));
 }
 
-QByteArray fileHash(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-QStringList asideFiles(const TestEnv &env)
-{
-    return QDir(env.dbFolder()).entryList({QStringLiteral("cbt_app.db.unreadable-*")}, QDir::Files);
-}
-
 const QString kKeyEntry = QString::fromLatin1(AppDatabase::kKeyEntry);
 
-qint64 pageCount()
+const QStringList kCompanions = {"-journal", "-wal", "-shm"};
+
+// A companion's bytes in round `round`: not empty, so that the engine takes
+// a journal for one to play back, and as large as the engine makes them.
+QByteArray companionBytes(const QString &companion, int round)
 {
-    return countOf("PRAGMA page_count");
-}
-
-// A learner's account and `sessions` practice sessions with one answer each;
-// answers the page ranges the sessions and the answers were written to.
-struct History {
-    qint64 firstSessionPage, lastSessionPage, firstAnswerPage, lastAnswerPage;
-};
-
-// Answer i of the history names this question.
-using QuestionOf = std::function<qint64(int)>;
-
-History writeHistory(int sessions, qint64 firstId = 1, QuestionOf questionOf = [](int) { return 1; })
-{
-    History pages{};
-    if (!execute("INSERT INTO users (device_id, username) VALUES ('DEV-1', 'learner1')").ok()
-        || !execute("INSERT INTO practice_setups (class_level, num_questions) VALUES ('jss3', 1)").ok()
-        || !execute("INSERT INTO practice_setup_subjects (setup_id, subject_id) SELECT 1, min(id) FROM subjects").ok())
-        return pages;
-    pages.firstSessionPage = pageCount() + 1;
-    (void)QCoro::waitFor(AppDatabase::runInTransaction([sessions, firstId](Connection &c) -> Status {
-        for (int i = 0; i < sessions; ++i) {
-            if (auto s = c.execute("INSERT INTO practice_sessions (id, setup_id, started_at, score, total_questions, status) "
-                                   "VALUES (?, 1, '2026-06-01T10:00:00', 1, 1, 'completed')", {firstId + i});
-                !s)
-                return s;
-        }
-        return success();
-    }));
-    pages.lastSessionPage = pageCount();
-    pages.firstAnswerPage = pages.lastSessionPage + 1;
-    (void)QCoro::waitFor(AppDatabase::runInTransaction([sessions, firstId, questionOf](Connection &c) -> Status {
-        for (int i = 0; i < sessions; ++i) {
-            if (auto s = c.execute("INSERT INTO practice_answers (session_id, question_id, selected_option, is_correct) "
-                                   "VALUES (?, ?, 'A', 1)", {firstId + i, questionOf(i)});
-                !s)
-                return s;
-        }
-        return success();
-    }));
-    pages.lastAnswerPage = pageCount();
-    return pages;
-}
-
-void overwrite(const QString &path, qint64 offset, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.seek(offset));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-constexpr int kPage = 4096;
-
-QByteArray contents(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The page holding the row that `update` changes in place: every page is
-// encrypted anew when written, so it is the one page besides the header's
-// that differs afterwards. -1 when that is not one page.
-qint64 pageHolding(const TestEnv &env, const QString &update)
-{
-    AppDatabase::closeDatabase();
-    const QByteArray before = contents(env.dbPath());
-    if (!execute(update).ok())
-        return -1;
-    AppDatabase::closeDatabase();
-    const QByteArray after = contents(env.dbPath());
-    QList<qint64> changed;
-    for (qint64 page = 2; page * kPage <= qMin(before.size(), after.size()); ++page) {
-        if (before.mid((page - 1) * kPage, kPage) != after.mid((page - 1) * kPage, kPage))
-            changed << page;
-    }
-    return changed.size() == 1 ? changed.first() : -1;
-}
-
-// A question bank as a full download leaves it: the seed is gone, and the
-// backend's subjects and questions carry ids of their own.
-constexpr int kBankQuestions = 1200;
-constexpr qint64 kFirstBankQuestion = 50001;
-
-bool writeDownloadedBank()
-{
-    return QCoro::waitFor(AppDatabase::runInTransaction([](Connection &c) -> Status {
-        if (auto s = c.execute("DELETE FROM likely_questions; DELETE FROM subjects;"); !s)
-            return s;
-        for (int i = 0; i < 4; ++i) {
-            if (auto s = c.execute("INSERT INTO subjects (id, uuid, name, code) VALUES (?, ?, ?, ?)",
-                                   {301 + i, QString("bank-%1").arg(i), QString("Bank subject %1").arg(i), QString("B%1").arg(i)});
-                !s)
-                return s;
-        }
-        for (int i = 0; i < kBankQuestions; ++i) {
-            const qint64 id = kFirstBankQuestion + i;
-            if (auto s = c.execute("INSERT INTO likely_questions (id, uuid, subject_id, class_level, exam_category, "
-                                   "question_text, option_a, option_b, option_c, option_d, correct_option) "
-                                   "VALUES (?, ?, ?, 'jamb', 'jamb', ?, 'one', 'two', 'three', 'four', 'A')",
-                                   {id, QString("q-%1").arg(id), 301 + i % 4,
-                                    QString("Bank question %1: ").arg(id) + QString(200, 'x')});
-                !s)
-                return s;
-        }
-        return c.execute("INSERT INTO metadata (key, value) VALUES ('last_full_sync', '2026-06-01T09:00:00.000')");
-    })).ok();
+    QByteArray bytes = companion.toUtf8() + " of round " + QByteArray::number(round);
+    while (bytes.size() < 8 * kPage)
+        bytes += char(bytes.size() * 7 + round);
+    return bytes;
 }
 
 } // namespace
@@ -323,9 +213,10 @@ private slots:
                 QVERIFY(QFile::resize(path, (pages.firstAnswerPage + pages.lastAnswerPage) / 2 * kPage));
             } else if (damage == "garbage" || damage == "twice") {
                 overwrite(path, 0, QByteArray(int(QFileInfo(path).size()), char('a' + round)));
-                // A journal that is not hot: the engine leaves it alone.
-                overwrite(path + "-journal", 0, QByteArray(1, '\0') + "journal of round " + QByteArray::number(round));
-                overwrite(path + "-shm", 0, "shm");
+                // Companions as a power cut leaves them; the engine deletes
+                // or rewrites them while it tries the file.
+                for (const QString &companion : kCompanions)
+                    overwrite(path + companion, 0, companionBytes(companion, round));
             } else if (damage == "damaged page") {
                 const qint64 page = (pages.firstSessionPage + pages.lastSessionPage) / 2;
                 overwrite(path, (page - 1) * kPage + 300, QByteArray(200, '\x33'));
@@ -361,13 +252,12 @@ private slots:
         for (int i = 0; i < keptCopies; ++i) {
             QCOMPARE(fileHash(kept.at(i)), keptHashes.at(i));
             if (damage == "garbage" || damage == "twice") {
-                QFile journal(kept.at(i) + "-journal");
-                QVERIFY(journal.open(QIODevice::ReadOnly));
-                QCOMPARE(journal.readAll(), QByteArray(1, '\0') + "journal of round " + QByteArray::number(i));
-                QVERIFY(QFileInfo::exists(kept.at(i) + "-shm"));
+                for (const QString &companion : kCompanions)
+                    QCOMPARE(fileContents(kept.at(i) + companion), companionBytes(companion, i));
             }
         }
-        QVERIFY(!QFileInfo::exists(env.dbPath() + "-shm"));
+        // Nothing is left beside the new file to be played back into it.
+        QCOMPARE(QDir(env.dbFolder()).entryList({"cbt_app.db-*", "cbt_app.db*.kept"}, QDir::Files), QStringList());
 
         // What could still be read is back; the rest of the new file is fresh.
         const qint64 sessions = countOf("SELECT count(*) FROM practice_sessions");
@@ -402,53 +292,118 @@ private slots:
     void damagedFileKeepsItsDownloadedBank_data()
     {
         QTest::addColumn<QString>("damaged"); // the row whose page is damaged
-        QTest::addColumn<bool>("questionsLost");
-        QTest::newRow("damaged page in the history") << "UPDATE practice_sessions SET score = 0 WHERE id = 300" << false;
+        QTest::addColumn<QString>("lost");    // what was on that page
+        QTest::newRow("damaged page in the history") << "UPDATE practice_sessions SET score = 0 WHERE id = 300" << "sessions";
         QTest::newRow("damaged page in the questions")
-            << "UPDATE likely_questions SET correct_option = 'B' WHERE id = 50600" << true;
+            << "UPDATE likely_questions SET correct_option = 'B' WHERE id = 50600" << "questions";
+        QTest::newRow("damaged page in the subjects") << "UPDATE subjects SET sort_order = 7 WHERE id = 302" << "subjects";
     }
 
     void damagedFileKeepsItsDownloadedBank()
     {
         QFETCH(QString, damaged);
-        QFETCH(bool, questionsLost);
+        QFETCH(QString, lost);
         TestEnv env;
         QVERIFY(writeDownloadedBank());
         // Every other question of the bank is answered once.
         writeHistory(600, 1, [](int i) { return kFirstBankQuestion + (2 * i) % kBankQuestions; });
         const qint64 page = pageHolding(env, damaged);
         QVERIFY(page > 1);
-        overwrite(env.dbPath(), (page - 1) * kPage + 300, QByteArray(200, '\x33'));
+        damagePage(env, page);
         QVERIFY(QCoro::waitFor(AppDatabase::checkForDamage()).value());
         QCOMPARE(asideFiles(env).size(), 1);
 
-        // The bank is the file's own, not the seed, and the history keeps its questions.
-        const qint64 questions = countOf("SELECT count(*) FROM likely_questions");
-        QCOMPARE(countOf("SELECT count(*) FROM likely_questions WHERE question_text NOT LIKE 'Bank question %'"), 0);
-        QCOMPARE(countOf("SELECT count(*) FROM subjects WHERE name NOT LIKE 'Bank subject %'"), 0);
+        // The bank is the file's own, not the seed, and the history keeps its
+        // questions. A row whose parent was lost keeps its place under a plain
+        // stand-in for it; a stand-in question is never drawn.
+        const qint64 realQuestions = countOf("SELECT count(*) FROM likely_questions WHERE question_text LIKE 'Bank question %'");
+        const qint64 standInQuestions = countOf("SELECT count(*) FROM likely_questions WHERE question_text = '' AND is_active = 0");
+        QCOMPARE(countOf("SELECT count(*) FROM likely_questions"), realQuestions + standInQuestions);
+        QCOMPARE(countOf("SELECT count(*) FROM likely_questions WHERE is_active = 1"), realQuestions);
         QCOMPARE(countOf("SELECT count(*) FROM subjects"), 4);
+        QCOMPARE(countOf("SELECT count(*) FROM subjects WHERE name LIKE 'Bank subject %'"), lost == "subjects" ? 0 : 4);
         QCOMPARE(countOf("SELECT count(*) FROM practice_setup_subjects WHERE subject_id = 301"), 1);
         QCOMPARE(countOf("SELECT count(*) FROM metadata WHERE key = 'last_full_sync'"), 1);
         const qint64 sessions = countOf("SELECT count(*) FROM practice_sessions");
         const qint64 answers = countOf("SELECT count(*) FROM practice_answers");
-        QCOMPARE(countOf("SELECT count(*) FROM practice_answers a JOIN likely_questions q ON q.id = a.question_id "
-                         "WHERE q.question_text LIKE 'Bank question ' || q.id || ':%'"),
-                 answers);
+        const qint64 answersWithText = countOf("SELECT count(*) FROM practice_answers a JOIN likely_questions q ON q.id = a.question_id "
+                                               "WHERE q.question_text LIKE 'Bank question ' || q.id || ':%'");
         QVERIFY(query("PRAGMA foreign_key_check")->isEmpty());
-        if (questionsLost) {
-            // The answers to the lost questions are not attached to others.
-            QVERIFY2(questions > kBankQuestions - 40 && questions < kBankQuestions, qPrintable(QString::number(questions)));
-            QCOMPARE(sessions, 600);
-            QVERIFY2(answers > 560 && answers < 600, qPrintable(QString::number(answers)));
-        } else {
-            QCOMPARE(questions, kBankQuestions);
+        if (lost == "sessions") {
+            // The answers of the lost sessions stay behind with them.
+            QCOMPARE(realQuestions, kBankQuestions);
+            QCOMPARE(standInQuestions, 0);
             QVERIFY(sessions > 500 && sessions < 600);
             QCOMPARE(answers, sessions);
+            QCOMPARE(answersWithText, answers);
+        } else if (lost == "questions") {
+            QVERIFY2(realQuestions > kBankQuestions - 40 && realQuestions < kBankQuestions, qPrintable(QString::number(realQuestions)));
+            QCOMPARE(sessions, 600);
+            QCOMPARE(answers, 600);
+            QVERIFY2(answersWithText > 560 && answersWithText < 600, qPrintable(QString::number(answersWithText)));
+            // Only the lost questions that were answered have a stand-in.
+            QCOMPARE(standInQuestions, 600 - answersWithText);
+        } else {
+            // Every question was readable, and so was every answer.
+            QCOMPARE(realQuestions, kBankQuestions);
+            QCOMPARE(standInQuestions, 0);
+            QCOMPARE(sessions, 600);
+            QCOMPARE(answersWithText, 600);
+            QCOMPARE(countOf("SELECT count(*) FROM likely_questions q JOIN subjects s ON s.id = q.subject_id "
+                             "WHERE s.is_active = 1"),
+                     kBankQuestions);
         }
         const auto notice = QCoro::waitFor(takeHistoryNotice());
         QVERIFY(notice.has_value());
         QVERIFY2(notice->contains(QString("Recovered from it: %1 practice sessions, %2 answers").arg(sessions).arg(answers)),
                  qPrintable(*notice));
+    }
+
+    void damagedSeedOnlyStoreKeepsTheWholeSeed_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("answersKept");
+        // The answers to the questions of the damaged page come back with
+        // the seed's own questions of the same ids.
+        QTest::newRow("damaged page in the questions") << "UPDATE likely_questions SET correct_option = 'B' WHERE id = 200" << 600;
+        QTest::newRow("damaged page in the subjects") << "UPDATE subjects SET sort_order = 7 WHERE id = 3" << 600;
+        // Cut inside the questions: the history behind them is gone.
+        QTest::newRow("truncated to 40%") << "truncate" << 0;
+    }
+
+    void damagedSeedOnlyStoreKeepsTheWholeSeed()
+    {
+        QFETCH(QString, damage);
+        QFETCH(int, answersKept);
+        TestEnv env;
+        writeHistory(600, 1, [](int i) { return 1 + i % 361; });
+        QVERIFY(execute("INSERT INTO metadata (key, value) VALUES ('last_practice_purge', '2026-06-14T10:00:00.000')").ok());
+        const auto seed = query("SELECT id, subject_id, question_text, correct_option FROM likely_questions ORDER BY id");
+        QCOMPARE(seed->size(), 361);
+        if (damage == "truncate") {
+            AppDatabase::closeDatabase();
+            QVERIFY(QFile::resize(env.dbPath(), QFileInfo(env.dbPath()).size() * 4 / 10));
+            QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        } else {
+            const qint64 page = pageHolding(env, damage);
+            QVERIFY(page > 1);
+            damagePage(env, page);
+            QVERIFY(QCoro::waitFor(AppDatabase::checkForDamage()).value());
+        }
+        QCOMPARE(asideFiles(env).size(), 1);
+
+        // The whole seed, under its ids, not the readable part of it.
+        const auto kept = query("SELECT id, subject_id, question_text, correct_option FROM likely_questions ORDER BY id");
+        QCOMPARE(kept->size(), 361);
+        for (qsizetype i = 0; i < kept->size(); ++i)
+            QCOMPARE(kept->at(i).values(), seed->at(i).values());
+        QCOMPARE(countOf("SELECT count(*) FROM subjects"), 10);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_answers"), answersKept);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_sessions"), answersKept);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_answers WHERE question_id = 1 + (session_id - 1) % 361"), answersKept);
+        if (damage != "truncate")
+            QCOMPARE(countOf("SELECT count(*) FROM metadata WHERE key = 'last_practice_purge'"), 1);
+        QVERIFY(query("PRAGMA foreign_key_check")->isEmpty());
     }
 
     void callersDuringAnOpeningShareIt()

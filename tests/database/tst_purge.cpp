@@ -1,6 +1,7 @@
 #include "database/app_database.h"
 #include "database/purge.h"
 #include "platform/clock.h"
+#include "support/damaged_store.h"
 #include "support/database_count.h"
 #include "support/test_env.h"
 
@@ -85,6 +86,25 @@ private slots:
         QCOMPARE(countOf("SELECT count(*) FROM practice_setups WHERE id = ?", {keptSetup}), 1);
         QCOMPARE(countOf("SELECT count(*) FROM practice_setup_subjects"), 0);
         QCOMPARE(countOf("SELECT count(*) FROM likely_questions"), 361);
+    }
+
+    void damageMetByThePurgeHasTheFileSetAside()
+    {
+        TestEnv env;
+        const qint64 setup = QCoro::waitFor(AppDatabase::insert("practice_setups", {{"class_level", "jss3"}})).value();
+        for (int i = 0; i < 3; ++i)
+            addSession(setup, "2026-04-01T09:00:00.000", "2026-04-01T10:00:00.000");
+        // Only the deletion of the sessions reads the page of their setup index.
+        const qint64 indexPage =
+            countOf("SELECT rootpage FROM sqlite_master WHERE name = 'idx_practice_sessions_setup'");
+        QVERIFY(indexPage > 1);
+        test::damagePage(env, indexPage);
+        env.log.clear();
+
+        QCOMPARE(QCoro::waitFor(purgeOldPracticeData()), 0);
+        QCOMPARE(env.log.lines().filter("Error purging old practice data: ").size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(test::asideFiles(env).size(), 1, 20000);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_sessions"), 3);
     }
 };
 

@@ -1,0 +1,134 @@
+#include "support/damaged_store.h"
+
+#include "database/app_database.h"
+#include "support/database_count.h"
+
+#include <QCoroTask>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace tavimo::test {
+namespace {
+
+Status execute(const QString &sql, const QVariantList &params = {})
+{
+    return QCoro::waitFor(db::AppDatabase::rawExecute(sql, params));
+}
+
+} // namespace
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList asideFiles(const TestEnv &env)
+{
+    return QDir(env.dbFolder()).entryList({QStringLiteral("cbt_app.db.unreadable-*")}, QDir::Files);
+}
+
+qint64 pageCount()
+{
+    return countOf("PRAGMA page_count");
+}
+
+History writeHistory(int sessions, qint64 firstId, QuestionOf questionOf)
+{
+    History pages{};
+    if (!execute("INSERT INTO users (device_id, username) VALUES ('DEV-1', 'learner1')").ok()
+        || !execute("INSERT INTO practice_setups (class_level, num_questions) VALUES ('jss3', 1)").ok()
+        || !execute("INSERT INTO practice_setup_subjects (setup_id, subject_id) SELECT 1, min(id) FROM subjects").ok())
+        return pages;
+    pages.firstSessionPage = pageCount() + 1;
+    (void)QCoro::waitFor(db::AppDatabase::runInTransaction([sessions, firstId](db::Connection &c) -> Status {
+        for (int i = 0; i < sessions; ++i) {
+            if (auto s = c.execute("INSERT INTO practice_sessions (id, setup_id, started_at, score, total_questions, status) "
+                                   "VALUES (?, 1, '2026-06-01T10:00:00', 1, 1, 'completed')", {firstId + i});
+                !s)
+                return s;
+        }
+        return success();
+    }));
+    pages.lastSessionPage = pageCount();
+    pages.firstAnswerPage = pages.lastSessionPage + 1;
+    (void)QCoro::waitFor(db::AppDatabase::runInTransaction([sessions, firstId, questionOf](db::Connection &c) -> Status {
+        for (int i = 0; i < sessions; ++i) {
+            if (auto s = c.execute("INSERT INTO practice_answers (session_id, question_id, selected_option, is_correct) "
+                                   "VALUES (?, ?, 'A', 1)", {firstId + i, questionOf(i)});
+                !s)
+                return s;
+        }
+        return success();
+    }));
+    pages.lastAnswerPage = pageCount();
+    return pages;
+}
+
+void overwrite(const QString &path, qint64 offset, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(offset));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+QByteArray fileContents(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+qint64 pageHolding(const TestEnv &env, const QString &update)
+{
+    db::AppDatabase::closeDatabase();
+    const QByteArray before = fileContents(env.dbPath());
+    if (!execute(update).ok())
+        return -1;
+    db::AppDatabase::closeDatabase();
+    const QByteArray after = fileContents(env.dbPath());
+    QList<qint64> changed;
+    for (qint64 page = 2; page * kPage <= qMin(before.size(), after.size()); ++page) {
+        if (before.mid((page - 1) * kPage, kPage) != after.mid((page - 1) * kPage, kPage))
+            changed << page;
+    }
+    return changed.size() == 1 ? changed.first() : -1;
+}
+
+bool writeDownloadedBank()
+{
+    return QCoro::waitFor(db::AppDatabase::runInTransaction([](db::Connection &c) -> Status {
+        if (auto s = c.execute("DELETE FROM likely_questions; DELETE FROM subjects;"); !s)
+            return s;
+        for (int i = 0; i < 4; ++i) {
+            if (auto s = c.execute("INSERT INTO subjects (id, uuid, name, code) VALUES (?, ?, ?, ?)",
+                                   {301 + i, QString("bank-%1").arg(i), QString("Bank subject %1").arg(i), QString("B%1").arg(i)});
+                !s)
+                return s;
+        }
+        for (int i = 0; i < kBankQuestions; ++i) {
+            const qint64 id = kFirstBankQuestion + i;
+            if (auto s = c.execute("INSERT INTO likely_questions (id, uuid, subject_id, class_level, exam_category, "
+                                   "question_text, option_a, option_b, option_c, option_d, correct_option) "
+                                   "VALUES (?, ?, ?, 'jamb', 'jamb', ?, 'one', 'two', 'three', 'four', 'A')",
+                                   {id, QString("q-%1").arg(id), 301 + i % 4,
+                                    QString("Bank question %1: ").arg(id) + QString(200, 'x')});
+                !s)
+                return s;
+        }
+        return c.execute("INSERT INTO metadata (key, value) VALUES ('last_full_sync', '2026-06-01T09:00:00.000')");
+    })).ok();
+}
+
+
+void damagePage(const TestEnv &env, qint64 page)
+{
+    db::AppDatabase::closeDatabase();
+    overwrite(env.dbPath(), (page - 1) * kPage + 300, QByteArray(200, '\x33'));
+}
+
+} // namespace tavimo::test
