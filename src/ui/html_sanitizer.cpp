@@ -436,7 +436,9 @@ private:
         case Kind::Link: {
             // Shown as a link; the view opens none.
             constexpr int kMaxHref = 2048;
-            write("href", attribute(node, "href").left(kMaxHref));
+            // Without an address it is a named place, shown as plain text.
+            if (const QString href = attribute(node, "href"); !href.isEmpty())
+                write("href", href.left(kMaxHref));
             break;
         }
         case Kind::Block:

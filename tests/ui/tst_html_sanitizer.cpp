@@ -128,12 +128,12 @@ private slots:
                "<blockquote>Read twice</blockquote><ul><li>Arrive early</li></ul><ol><li>One</li></ol>"
                "<table border=\"1\"><tr><th>Day</th><td align=\"center\">Paper</td></tr></table><hr>"
                "<pre>a  b</pre><p>Read the <a href=\"https://example.org/guide\" onclick=\"x()\">official guide</a>."
-               "<br>Done</p>"
+               "<br>Done <a name=\"end\">here</a></p>"
             << QStringList{"<h2>Before the exam</h2>", "<b>admission slip</b>", "<i>two</i>", "<em>pencils</em>",
                            "<u>a</u>", "<s>pen</s>", "<sub>2</sub>", "<sup>2</sup>", "<code>calc</code>",
                            "<blockquote>Read twice</blockquote>", "<ul><li>Arrive early</li></ul>",
                            "<ol><li>One</li></ol>", "<th>Day</th><td align=\"center\">Paper</td>", "<hr>",
-                           "<pre>a  b</pre>", "<a href=\"https://example.org/guide\">official guide</a>", "<br>Done"}
+                           "<pre>a  b</pre>", "<a href=\"https://example.org/guide\">official guide</a>", "<br>Done <a>here</a>"}
             << QStringList{"onclick"} << "Sleep early" << false;
     }
     void hostileBodiesKeepTheirTextAndLoseTheRest()
