@@ -1,10 +1,15 @@
-// The news pages under hostile or heavy answers. Prints the time from
-// opening an article page to its first full paint for bodies of many
-// shapes (2,000,000 characters, tables nested 200 deep, one row of tens of
-// thousands of cells, tables four deep full of cells, tens of thousands of
-// rows, paragraphs, list items or lines), and the time from the answer of a page of 10,000
-// posts to the blog list showing it, painted, beside the time to decode that
-// answer alone, which the list's own part leaves out.
+// The news pages under hostile or heavy answers. Prints a table of article
+// bodies of many kinds (2,000,000 characters; tables nested 200 deep; tens of
+// thousands of cells, rows, paragraphs, list items or lines; huge margins and
+// line heights; a style sheet of 40,000 rules; cells spanning 100,000
+// columns; 500,000 preformatted lines; 200,000 combining marks; nobr over
+// 900 KB; a long run of joined emoji; elements nested 80,000 deep; the
+// ordinary article of 4,000 paragraphs), each with the time from opening its
+// page to the body shown and painted, and the longest the window's thread
+// was held meanwhile. Then
+// the time from the answer of a page of 10,000 posts to the blog list
+// showing it, painted, beside the time to decode that answer alone, which the
+// list's own part leaves out.
 #include "community/blog_list_screen.h"
 #include "community/blog_post_screen.h"
 #include "community/blog_screen_fixture.h"
@@ -19,6 +24,7 @@
 #include <QMainWindow>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace tavimo;
@@ -67,6 +73,26 @@ QString fourDeepTables()
     return filled(QStringLiteral("<table border=1><tr><td>"), second, QStringLiteral("</td></tr></table>"));
 }
 
+QString styledSpans()
+{
+    QString rules;
+    for (int i = 0; i < 40'000; ++i)
+        rules += QStringLiteral(".c%1 span { margin: %1px; padding: 3px }\n").arg(i);
+    QString spans;
+    for (int i = 0; i < 8'000; ++i)
+        spans += QStringLiteral("<span class=\"c%1\">styled</span> ").arg(i);
+    return "<style>" + rules + "</style>" + spans;
+}
+
+// About 220,000 characters of one-sentence paragraphs, within the cut.
+QString ordinaryArticle()
+{
+    QString body;
+    for (int i = 0; i < 4'000; ++i)
+        body += QStringLiteral("<p>Paragraph %1 of a very long article about revision.</p>").arg(i);
+    return body;
+}
+
 struct Shape {
     const char *name;
     QString body;
@@ -89,27 +115,56 @@ QList<Shape> shapes()
         {"30,000 blocks", filled({}, QStringLiteral("<div>a</div>"), {})},
         {"one paragraph of 120,000 words", filled({}, QStringLiteral("a "), {})},
         {"30,000 headings", filled({}, QStringLiteral("<h3>a</h3>"), {})},
+        {"20 paragraphs with margins of 10,000,000 px",
+         QStringLiteral("<p style=\"margin-top:10000000px\">Far apart, if the margins were kept.</p>").repeated(20)},
+        {"20 paragraphs with huge line heights",
+         QStringLiteral("<p style=\"line-height:10000000px\">Tall, if the lines were kept.</p>").repeated(20)},
+        {"a style sheet of 40,000 rules over 8,000 spans", styledSpans()},
+        {"100 rows with colspan=100000",
+         "<table border=1>" + QStringLiteral("<tr><td colspan=100000>a</td></tr>").repeated(100) + "</table>"},
+        {"preformatted text of 500,000 lines", "<pre>" + QStringLiteral("a\n").repeated(500'000) + "</pre>"},
+        {"200,000 combining marks", "<p>a" + QString(200'000, QChar(0x0301)) + "</p>"},
+        {"nobr over 900 KB", "<nobr>" + QStringLiteral("word ").repeated(180'000) + "</nobr>"},
+        {"100,000 emoji joined by zero-width joiners", QStringLiteral("\U0001F469\u200D").repeated(100'000)},
+        {"bold nested 80,000 deep", QStringLiteral("<b>").repeated(80'000) + "Deepest words"},
+        {"lists nested 20,000 deep", QStringLiteral("<ul><li>a").repeated(20'000) + "Deepest item"},
+        {"the ordinary article of 4,000 paragraphs", ordinaryArticle()},
     };
 }
 
-// Opens an article page with `content` in a window and waits until it is
-// laid out and painted once.
-qint64 showArticle(const QString &content)
+struct Shown {
+    qint64 ms = -1;     // from opening the page to the body painted
+    qint64 heldMs = 0;  // the longest the window's thread did not answer
+};
+
+// Opens an article page with `content` in a window and waits until its body
+// is laid out and painted once.
+Shown showArticle(const QString &content)
 {
     QJsonObject json = blogPostJson(1, QStringLiteral("Hostile article"));
     json.insert(QStringLiteral("content"), content);
     const BlogPost post = blogPost(json);
+    Shown shown;
     QElapsedTimer clock;
     clock.start();
-    {
-        NavigatorWindow frame(new BlogPostDetailScreen(post));
-        QApplication::processEvents();
-        frame.window.repaint();
-        const qint64 ms = clock.elapsed();
-        if (!frame.nav->top()->findChild<ui::SafeHtmlView *>(QStringLiteral("postBody")))
-            return -1;
-        return ms;
+    NavigatorWindow frame(new BlogPostDetailScreen(post));
+    auto *body = frame.nav->top()->findChild<ui::SafeHtmlView *>(QStringLiteral("postBody"));
+    shown.heldMs = clock.elapsed();
+    while (body && !body->isShown() && clock.elapsed() < 600'000) {
+        QElapsedTimer turn;
+        turn.start();
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        shown.heldMs = std::max(shown.heldMs, turn.elapsed());
     }
+    if (!body || !body->isShown())
+        return shown;
+    QElapsedTimer paint;
+    paint.start();
+    QApplication::processEvents();
+    frame.window.repaint();
+    shown.heldMs = std::max(shown.heldMs, paint.elapsed());
+    shown.ms = clock.elapsed();
+    return shown;
 }
 
 QJsonArray manyPosts()
@@ -170,12 +225,13 @@ int main(int argc, char **argv)
     showArticle(QStringLiteral("<p>Warm-up</p>"));
 
     bool shownAll = true;
+    std::printf("%-50s %12s %10s %12s\n", "article body", "characters", "shown ms", "window held");
     for (const Shape &shape : shapes()) {
-        const qint64 ms = showArticle(shape.body);
-        std::printf("article body, %s (%lld characters): shown in %lld ms\n", shape.name,
-                    static_cast<long long>(shape.body.size()), static_cast<long long>(ms));
+        const Shown shown = showArticle(shape.body);
+        std::printf("%-50s %12lld %10lld %9lld ms\n", shape.name, static_cast<long long>(shape.body.size()),
+                    static_cast<long long>(shown.ms), static_cast<long long>(shown.heldMs));
         std::fflush(stdout);
-        shownAll = shownAll && ms >= 0;
+        shownAll = shownAll && shown.ms >= 0;
     }
 
     const QJsonObject page = blogPageJson(manyPosts(), 1, 2);

@@ -81,6 +81,11 @@ ConversionWatchdog::~ConversionWatchdog()
 
 void ConversionWatchdog::arm(std::chrono::milliseconds budget)
 {
+    if (budget.count() <= 0) {
+        // No time at all: stopped before it starts, however fast the machine.
+        m_engine->setInterrupted(true);
+        return;
+    }
     {
         std::lock_guard lock(m_mutex);
         m_deadline = std::chrono::steady_clock::now() + budget;

@@ -93,7 +93,8 @@ public:
     QString loadError() const { return m_loadError; }
 
     // Display style when `display` is set. Needs isReady(). A conversion
-    // still running after `budget` is stopped and answers `timedOut`.
+    // still running after `budget` is stopped and answers `timedOut`; with a
+    // budget of zero it never starts and answers so at once.
     TexSvg convert(const QString &tex, bool display = true, std::chrono::milliseconds budget = kDefaultTimeBudget);
 
 private:

@@ -194,6 +194,11 @@ void TexTypesetter::setTimeBudget(std::chrono::milliseconds budget)
     m_timeBudget = budget;
 }
 
+void TexTypesetter::setClock(SteadyNow now)
+{
+    m_now = now ? std::move(now) : SteadyNow(&std::chrono::steady_clock::now);
+}
+
 std::optional<TypesetFormula> TexTypesetter::request(const QString &tex, const TexStyle &style, qreal dpr)
 {
     if (tex.size() > kMaxTexLength)
@@ -233,13 +238,13 @@ void TexTypesetter::noteGiveUp(const QString &key)
     ++giveUp.times;
     // One minute after the second give-up in a row, doubling up to 16.
     const std::chrono::minutes pause{giveUp.times < 2 ? 0 : 1 << std::min(giveUp.times - 2, 4)};
-    giveUp.retryAt = std::chrono::steady_clock::now() + pause;
+    giveUp.retryAt = m_now() + pause;
 }
 
 bool TexTypesetter::waitsAfterGiveUp(const QString &key) const
 {
     const auto giveUp = m_gaveUp.constFind(key);
-    return giveUp != m_gaveUp.cend() && std::chrono::steady_clock::now() < giveUp->retryAt;
+    return giveUp != m_gaveUp.cend() && m_now() < giveUp->retryAt;
 }
 
 void TexTypesetter::store(const QString &key, const TypesetFormula &formula)

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace tavimo::questions {
@@ -47,8 +48,13 @@ public:
     static TexTypesetter &instance();
     ~TexTypesetter() override;
 
-    // How long one conversion may run before it is given up (tests shorten it).
+    // How long one conversion may run before it is given up (tests shorten it;
+    // zero gives every conversion up).
     void setTimeBudget(std::chrono::milliseconds budget);
+    // The clock that times the wait after a give-up (tests move it); none
+    // sets the steady clock back.
+    using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+    void setClock(SteadyNow now);
 
     // Starts loading the script on the worker and readies the parser with
     // one expression. Later calls do nothing.
@@ -94,6 +100,7 @@ private:
     QHash<QString, GiveUp> m_gaveUp;
     bool m_warmedUp = false;
     std::chrono::milliseconds m_timeBudget = TexEngine::kDefaultTimeBudget;
+    SteadyNow m_now = &std::chrono::steady_clock::now;
 };
 
 } // namespace tavimo::questions

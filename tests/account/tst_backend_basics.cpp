@@ -313,6 +313,76 @@ private slots:
             QVERIFY(seen.header("authorization").isEmpty());
     }
 
+    void anAnswerAfterAFailedHopGoesToItsOwnRequest_data()
+    {
+        QTest::addColumn<bool>("held"); // the redirect never comes: its hop ends at the deadline
+        QTest::addColumn<QString>("error");
+        QTest::newRow("a redirect to a file, refused") << false << "refused to follow a redirect to file://";
+        QTest::newRow("a redirect stopped by the deadline") << true << "request timed out after 15000 ms";
+    }
+    void anAnswerAfterAFailedHopGoesToItsOwnRequest()
+    {
+        QFETCH(bool, held);
+        QFETCH(QString, error);
+        // Connections kept alive: notifications answered, then on the same
+        // connection a conversation list whose redirect fails, carrying a
+        // body like the answer before, then the list asked again at once;
+        // meanwhile a slow request waits for its answer on a connection of
+        // its own. Each gets its own answer, never another's.
+        const auto kept = [](int status, const QByteArray &body) {
+            FakeBackend::Reply reply = FakeBackend::raw(status, body);
+            reply.keepAlive = true;
+            return reply;
+        };
+        const QByteArray notifications = R"({"success":true,"data":[{"id":1},{"id":2},{"id":3},{"id":4},{"id":5}]})";
+        const QByteArray conversations = R"({"success":true,"data":[{"id":70}]})";
+        const QByteArray groups = R"({"success":true,"data":[{"id":9}]})";
+        FakeBackend::Reply slow = kept(200, groups);
+        slow.held = true;
+        FakeBackend::Reply moved = kept(302, notifications);
+        moved.headers = {{"Location", "file:///etc/passwd"}};
+        moved.held = held;
+        w->backend.on("GET", "/v1/groups", slow);
+        w->backend.on("GET", "/v1/notifications", kept(200, notifications));
+        w->backend.once("GET", "/v1/conversations", moved);
+        w->backend.on("GET", "/v1/conversations", kept(200, conversations));
+        HttpRequest request;
+        request.timeout = 15s;
+        request.url = endpointUrl(w->backend.baseUrl(), QStringLiteral("/v1/groups"));
+        std::optional<HttpResponse> slowAnswer;
+        auto waiting = storeResult(sendHttp(request), &slowAnswer);
+        // However this ends, the slow transfer ends before its answer's place goes.
+        const auto settle = qScopeGuard([&] {
+            w->backend.release("GET", "/v1/groups");
+            QTest::qWaitFor([&] { return slowAnswer.has_value(); }, 5000);
+        });
+        QTRY_COMPARE(w->backend.heldCount("GET", "/v1/groups"), 1);
+        request.url = endpointUrl(w->backend.baseUrl(), QStringLiteral("/v1/notifications"));
+        QCOMPARE(await(sendHttp(request)).body, notifications);
+
+        request.url = endpointUrl(w->backend.baseUrl(), QStringLiteral("/v1/conversations"));
+        setDeadlineScale(held ? 0.01 : 1.0); // 150 ms
+        const HttpResponse failed = await(sendHttp(request));
+        setDeadlineScale(1.0);
+        QVERIFY(!failed.answered());
+        QCOMPARE(failed.error, error);
+        QVERIFY(failed.body.isEmpty());
+
+        const HttpResponse own = await(sendHttp(request));
+        QCOMPARE(own.status, 200);
+        QCOMPARE(own.body, conversations);
+        const QList<FakeBackend::Request> asked = w->backend.requests();
+        QCOMPARE(asked.size(), 4);
+        QCOMPARE(asked.at(2).connection, asked.at(1).connection);
+        // A refused redirect came whole, so its connection may carry the
+        // next request; one stopped in its middle is closed, never reused.
+        QCOMPARE(asked.at(3).connection == asked.at(2).connection, !held);
+        // A transfer under way meanwhile ends with its own answer.
+        QVERIFY(w->backend.release("GET", "/v1/groups"));
+        QTRY_VERIFY(slowAnswer.has_value());
+        QCOMPARE(slowAnswer->body, groups);
+    }
+
     void refusedConnectionIsAnErrorWithoutStatus()
     {
         HttpRequest request;

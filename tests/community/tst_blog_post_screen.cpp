@@ -94,6 +94,7 @@ private slots:
         QCOMPARE(page->findChild<QLabel *>("postBanner")->property("iconName").toString(), QStringLiteral("outlined/article"));
         QCOMPARE(blogCategoryIcon("exam update"), QStringLiteral("outlined/update"));
         auto *body = page->findChild<ui::SafeHtmlView *>("postBody");
+        QTRY_VERIFY(body->isShown());
         QVERIFY(body->toPlainText().contains("Sleep early."));
         QCOMPARE(body->document()->firstBlock().blockFormat().lineHeight(), 170.0);
         QVERIFY(body->height() > 40);
@@ -124,6 +125,7 @@ private slots:
             QVERIFY(!body);
         } else {
             QVERIFY(!none);
+            QTRY_VERIFY(body->isShown());
             QCOMPARE(body->toPlainText(), content);
         }
     }
@@ -132,79 +134,81 @@ private slots:
     {
         // BACKEND becomes the fake backend's address, which records any fetch;
         // PICTURE the absolute path of a real picture on this computer, which
-        // is also the working folder's "picture.png".
+        // is also the working folder's "picture.png". None of them is even
+        // asked for: pictures and style sheets never reach the document.
         const QString evil = QStringLiteral("BACKEND/v1/images/evil.png");
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("shown");
-        QTest::addColumn<QStringList>("refused");
         QTest::newRow("script") << "<p>Before</p><script>document.write('owned')</script><p>After</p>"
-                                << "After" << QStringList();
-        QTest::newRow("local file image") << "<p>Picture</p><img src=\"file:///etc/passwd\">" << "Picture"
-                                          << QStringList{"file:///etc/passwd"};
-        QTest::newRow("relative image") << "<p>Relative</p><img src=\"../../etc/hostname\">" << "Relative"
-                                        << QStringList{"../../etc/hostname"};
-        QTest::newRow("local picture by absolute path") << "<img src=\"PICTURE\"><p>Absolute</p>" << "Absolute"
-                                                        << QStringList{"PICTURE"};
+                                << "After";
+        QTest::newRow("local file image") << "<p>Picture</p><img src=\"file:///etc/passwd\">" << "Picture";
+        QTest::newRow("relative image") << "<p>Relative</p><img src=\"../../etc/hostname\">" << "Relative";
+        QTest::newRow("local picture by absolute path") << "<img src=\"PICTURE\"><p>Absolute</p>" << "Absolute";
         QTest::newRow("local picture by relative path") << "<img src=\"picture.png\"><p>Working folder</p>"
-                                                        << "Working folder" << QStringList{"picture.png"};
+                                                        << "Working folder";
         QTest::newRow("local picture as a file address") << "<img src=\"file://PICTURE\"><p>File address</p>"
-                                                         << "File address" << QStringList{"file://PICTURE"};
-        QTest::newRow("a device") << "<p>Device</p><img src=\"/dev/stdin\">" << "Device" << QStringList{"/dev/stdin"};
-        QTest::newRow("web image") << "<p>Remote</p><img src=\"" + evil + "\">" << "Remote" << QStringList{evil};
-        QTest::newRow("imported style sheet") << "<style>@import url(\"" + evil + "\");</style><p>Styled</p>" << "Styled"
-                                              << QStringList{evil};
+                                                         << "File address";
+        QTest::newRow("a device") << "<p>Device</p><img src=\"/dev/stdin\">" << "Device";
+        QTest::newRow("web image") << "<p>Remote</p><img src=\"" + evil + "\">" << "Remote";
+        QTest::newRow("imported style sheet") << "<style>@import url(\"" + evil + "\");</style><p>Styled</p>" << "Styled";
         QTest::newRow("background image") << "<p style=\"background-image: url('" + evil + "')\">Painted</p>"
-                                          << "Painted" << QStringList{evil};
-        QTest::newRow("data image") << "<p>Inline</p><img src=\"data:image/png;base64,iVBORw0KGgo=\">" << "Inline"
-                                    << QStringList{"data:image/png;base64,iVBORw0KGgo="};
-        QTest::newRow("script link") << "<p><a href=\"javascript:alert(1)\">Click me</a></p>" << "Click me"
-                                     << QStringList();
+                                          << "Painted";
+        QTest::newRow("data image") << "<p>Inline</p><img src=\"data:image/png;base64,iVBORw0KGgo=\">" << "Inline";
+        QTest::newRow("script link") << "<p><a href=\"javascript:alert(1)\">Click me</a></p>" << "Click me";
         QString huge;
         for (int i = 0; i < 4000; ++i)
             huge += QStringLiteral("<p>Paragraph %1 of a very long article about revision.</p>").arg(i);
-        QTest::newRow("huge body") << huge + "<p>The end</p>" << "The end" << QStringList();
+        QTest::newRow("huge body") << huge + "<p>The end</p>" << "The end";
         // Within the answer's size limit, far beyond what anyone reads.
         const QString words = QStringLiteral("<p>Revise the past questions daily and time every paper.</p>");
         QTest::newRow("2,000,000 characters")
             << "<p>First words</p>" + words.repeated(2'000'000 / words.size()) + "<p>Last words</p>"
-            << "too long to show" << QStringList();
+            << "too long to show";
         const auto nested = [](const QString &open, const QString &inside) {
             return open.repeated(200) + inside + QStringLiteral("</td></tr></table>").repeated(200);
         };
         QTest::newRow("tables nested 200 deep")
-            << nested("<table><tr><td>", "Deepest cell") << "Deepest cell" << QStringList();
+            << nested("<table><tr><td>", "Deepest cell") << "Deepest cell";
         // A quote in the middle of a value does not open a quoted value.
         QTest::newRow("tables nested 200 deep behind a stray quote")
-            << nested("<table title=a'b><tr><td>", "Hidden cell") << "Hidden cell" << QStringList();
+            << nested("<table title=a'b><tr><td>", "Hidden cell") << "Hidden cell";
         // Within the length laid out, but of more blocks, cells or lines
         // than a page lays out in time.
         const QString tooMany = QStringLiteral("too long to show");
         QTest::newRow("one table row of 25,000 cells")
-            << "<table><tr>" + QStringLiteral("<td>a</td>").repeated(25000) + "</tr></table>" << tooMany
-            << QStringList();
+            << "<table><tr>" + QStringLiteral("<td>a</td>").repeated(25000) + "</tr></table>" << tooMany;
         QTest::newRow("tables 4 deep full of cells")
             << QStringLiteral("<table><tr><td>").repeated(3) + "<table>" +
                    QStringLiteral("<tr><td>a</td><td>b</td></tr>").repeated(8000)
-            << tooMany << QStringList();
+            << tooMany;
         QTest::newRow("a table of 12,000 rows")
-            << "<table>" + QStringLiteral("<tr><td>1</td></tr>").repeated(12000) + "</table>" << tooMany
-            << QStringList();
-        QTest::newRow("30,000 short paragraphs") << QStringLiteral("<p>a</p>").repeated(30000) << tooMany
-                                                 << QStringList();
-        QTest::newRow("a list of 40,000 items") << "<ul>" + QStringLiteral("<li>a").repeated(40000) << tooMany
-                                                << QStringList();
-        QTest::newRow("60,000 line breaks") << QStringLiteral("a<br>").repeated(60000) << tooMany << QStringList();
+            << "<table>" + QStringLiteral("<tr><td>1</td></tr>").repeated(12000) + "</table>" << tooMany;
+        QTest::newRow("30,000 short paragraphs") << QStringLiteral("<p>a</p>").repeated(30000) << tooMany;
+        QTest::newRow("a list of 40,000 items") << "<ul>" + QStringLiteral("<li>a").repeated(40000) << tooMany;
+        QTest::newRow("60,000 line breaks") << QStringLiteral("a<br>").repeated(60000) << tooMany;
         QTest::newRow("lists nested 20,000 deep") << QStringLiteral("<ul><li>a").repeated(20000) + "Deepest item"
-                                                  << "Deepest item" << QStringList();
+                                                  << "Deepest item";
         QTest::newRow("bold and italic nested 20,000 deep")
             << QStringLiteral("<b><i>").repeated(20000) + "Deepest words" + QStringLiteral("</i></b>").repeated(20000)
-            << "Deepest words" << QStringList();
+            << "Deepest words";
+        QTest::newRow("huge margins") << QStringLiteral("<p style=\"margin-top:10000000px\">Spaced</p>").repeated(20)
+                                      << "Spaced";
+        QTest::newRow("a style sheet over spans")
+            << "<style>" + QStringLiteral(".c span { margin: 9999px }").repeated(4000) + "</style>" +
+                   QStringLiteral("<span class=\"c\">styled</span> ").repeated(800)
+            << "styled styled";
+        QTest::newRow("columns spanned past the table")
+            << "<table>" + QStringLiteral("<tr><td colspan=100000>wide</td></tr>").repeated(100) + "</table>" << "wide";
+        QTest::newRow("text after a style sheet link")
+            << "<p>before</p><link rel=\"stylesheet\" href=\"BACKEND/v1/images/evil.css\"><p>after link</p>"
+            << "after link";
+        QTest::newRow("a reference inside a long word") << QString(150, u'a') + "&#7865;" + QString(150, u'b')
+                                                        << QString(QChar(0x1EB9)) + QString(50, u'b');
     }
     void hostileBodiesShowTheirTextAndLoadNothing()
     {
         QFETCH(QString, html);
         QFETCH(QString, shown);
-        QFETCH(QStringList, refused);
         // A picture of one colour that nothing else on the page has.
         const QColor marker(0x12, 0xEF, 0x34);
         QTemporaryDir folder;
@@ -216,7 +220,6 @@ private slots:
         QDir::setCurrent(folder.path());
         const auto restore = qScopeGuard([&] { QDir::setCurrent(workingFolder); });
         html.replace("BACKEND", w->backend.baseUrl()).replace("PICTURE", picture);
-        refused.replaceInStrings("BACKEND", w->backend.baseUrl()).replaceInStrings("PICTURE", picture);
         auto launcher = std::make_shared<FakeUrlLauncher>();
         setUrlLauncher(launcher);
         for (bool fromList : {true, false}) {
@@ -226,7 +229,8 @@ private slots:
             NavigatorWindow frame(fromList ? static_cast<QWidget *>(new BlogPostDetailScreen(post))
                                            : new LatestPostDetailScreen(post));
             auto *body = frame.nav->top()->findChild<ui::SafeHtmlView *>("postBody");
-            QTest::qWait(50);
+            QTRY_VERIFY_WITH_TIMEOUT(body->isShown(), 15000);
+            QTest::qWait(20);
             // The page shows its start, where a picture would stand.
             const QImage page = frame.window.grab().toImage();
             body->viewport()->repaint();
@@ -237,14 +241,14 @@ private slots:
                 for (int x = 0; x < page.width(); ++x)
                     markerPixels += page.pixelColor(x, y) == marker;
             QCOMPARE(markerPixels, 0);
-            const QString text = body->toPlainText();
+            const QString text = body->toPlainText().remove(QChar(0x200B));
             QVERIFY2(text.contains(shown), qPrintable(text.left(200)));
-            QVERIFY(!text.contains("owned") && !text.contains("root:"));
-            QStringList asked;
-            for (const QUrl &url : body->refusedResources())
-                asked << url.toString();
-            // Each refusal is kept once, however often the page is drawn.
-            QCOMPARE(asked, refused);
+            QVERIFY(!text.contains("owned") && !text.contains("root:") && !text.contains("&#"));
+            QCOMPARE(body->refusedResources(), QList<QUrl>());
+            // Should anything still ask, it is refused, and kept once.
+            for (int asking = 0; asking < 2; ++asking)
+                QVERIFY(body->document()->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(picture)).isNull());
+            QCOMPARE(body->refusedResources(), QList<QUrl>{QUrl::fromLocalFile(picture)});
             if (text.contains("Click me"))
                 clickText(body, "Click me");
         }
@@ -263,6 +267,7 @@ private slots:
                              "and <a href=\"mailto:a@b.c\">mail link</a></p>";
         NavigatorWindow frame(new LatestPostDetailScreen(article({{"content", html}})));
         auto *body = frame.nav->top()->findChild<ui::SafeHtmlView *>("postBody");
+        QTRY_VERIFY(body->isShown());
         QTest::qWait(20);
         for (const char *text : {"local file", "relative link", "mail link", "web guide"}) {
             QTextCursor link = body->document()->find(text);
@@ -315,6 +320,7 @@ private slots:
                              "guide</a> once more.</p><ul><li>Arrive an hour early</li><li>Bring your photo ID</li></ul>"
                              "<p>On the day, read every question twice before you answer it.</p>";
         NavigatorWindow frame(new BlogPostDetailScreen(article({{"content", html}, {"category", "jamb"}})));
+        QTRY_VERIFY(frame.nav->top()->findChild<ui::SafeHtmlView *>("postBody")->isShown());
         QTest::qWait(50);
         QVERIFY(frame.window.grab().save(QDir::temp().filePath("blog_post.png")));
         auto *scroll = frame.nav->top()->findChild<QScrollArea *>("postScroll");
@@ -323,6 +329,7 @@ private slots:
         QTest::qWait(50);
         QVERIFY(frame.window.grab().save(QDir::temp().filePath("blog_post_end.png")));
         NavigatorWindow latest(new LatestPostDetailScreen(article({{"content", html}})));
+        QTRY_VERIFY(latest.nav->top()->findChild<ui::SafeHtmlView *>("postBody")->isShown());
         QTest::qWait(50);
         QVERIFY(latest.window.grab().save(QDir::temp().filePath("latest_post.png")));
     }

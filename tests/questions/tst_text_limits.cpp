@@ -47,20 +47,20 @@ private slots:
     void hostileTextsEndBoundedWithoutACrash_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("budgetMs"); // 0 keeps the usual time budget
+        QTest::addColumn<int>("budgetMs"); // -1 keeps the usual time budget
         QTest::addColumn<QString>("shown");
 
         QTest::newRow("a rule thousands of em wide")
-            << u"$\\rule{3000em}{3000em}$"_qs << 0 << u"picture within 2048 pixels a side"_qs;
-        QTest::newRow("a 2,000-term sum") << u"$"_qs + repeated(u"x_{k}+"_qs, 2000) + u"1$"_qs << 0
+            << u"$\\rule{3000em}{3000em}$"_qs << -1 << u"picture within 2048 pixels a side"_qs;
+        QTest::newRow("a 2,000-term sum") << u"$"_qs + repeated(u"x_{k}+"_qs, 2000) + u"1$"_qs << -1
                                           << u"text with the too-long note"_qs;
-        // Under the length limit, but far beyond a millisecond of work.
+        // Under the length limit, given no time at all.
         QTest::newRow("a formula past its time budget")
-            << u"$"_qs + repeated(u"\\frac{a}{b}+"_qs, 120) + u"c$"_qs << 1 << u"text with the too-slow note"_qs;
-        QTest::newRow("16,000 inline formulas") << repeated(u"$x$ "_qs, 16000) << 0 << u"flow cut at the limit"_qs;
-        QTest::newRow("a megabyte without spaces") << repeated(u"w"_qs, 1'000'000) << 0 << u"text cut at the limit"_qs;
+            << u"$"_qs + repeated(u"\\frac{a}{b}+"_qs, 120) + u"c$"_qs << 0 << u"text with the too-slow note"_qs;
+        QTest::newRow("16,000 inline formulas") << repeated(u"$x$ "_qs, 16000) << -1 << u"flow cut at the limit"_qs;
+        QTest::newRow("a megabyte without spaces") << repeated(u"w"_qs, 1'000'000) << -1 << u"text cut at the limit"_qs;
         QTest::newRow("a megabyte around a formula")
-            << u"$y$"_qs + repeated(u"w"_qs, 1'000'000) << 0 << u"flow cut at the limit"_qs;
+            << u"$y$"_qs + repeated(u"w"_qs, 1'000'000) << -1 << u"flow cut at the limit"_qs;
     }
 
     void hostileTextsEndBoundedWithoutACrash()
@@ -68,7 +68,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, budgetMs);
         QFETCH(QString, shown);
-        if (budgetMs > 0)
+        if (budgetMs >= 0)
             TexTypesetter::instance().setTimeBudget(std::chrono::milliseconds(budgetMs));
         const auto restoreBudget = qScopeGuard([] { TexTypesetter::instance().setTimeBudget(TexEngine::kDefaultTimeBudget); });
 
@@ -127,7 +127,7 @@ private slots:
         const QString text = u"$"_qs + repeated(u"\\sqrt{a_{k}}+"_qs, 40) + u"b$"_qs;
         {
             // A busy machine, briefly: the conversion runs out of time.
-            TexTypesetter::instance().setTimeBudget(1ms);
+            TexTypesetter::instance().setTimeBudget(0ms);
             const auto restoreBudget = qScopeGuard([] { TexTypesetter::instance().setTimeBudget(TexEngine::kDefaultTimeBudget); });
             QuestionText slow(text);
             auto *math = slow.findChild<TexView *>();
@@ -142,7 +142,7 @@ private slots:
     {
         const QString text = u"$"_qs + repeated(u"\\sqrt{b_{k}}+"_qs, 40) + u"c$"_qs;
         {
-            TexTypesetter::instance().setTimeBudget(1ms);
+            TexTypesetter::instance().setTimeBudget(0ms);
             const auto restoreBudget = qScopeGuard([] { TexTypesetter::instance().setTimeBudget(TexEngine::kDefaultTimeBudget); });
             for (int showing = 1; showing <= 2; ++showing) {
                 QuestionText slow(text);
@@ -151,10 +151,18 @@ private slots:
             }
         }
         // Shown once more at once, it stays text with its note and is not queued.
-        QuestionText again(text);
-        QCOMPARE(again.findChild<TexView *>()->state(), TexView::State::PlainText);
-        QCOMPARE(again.findChild<TexView *>()->message(), TexTypesetter::tooSlowMessage());
-        QCOMPARE(TexTypesetter::instance().pendingCount(), 0);
+        {
+            QuestionText again(text);
+            QCOMPARE(again.findChild<TexView *>()->state(), TexView::State::PlainText);
+            QCOMPARE(again.findChild<TexView *>()->message(), TexTypesetter::tooSlowMessage());
+            QCOMPARE(TexTypesetter::instance().pendingCount(), 0);
+        }
+        // Once the wait is over it is tried again, and typeset.
+        const auto later = std::chrono::steady_clock::now() + 61s;
+        TexTypesetter::instance().setClock([later] { return later; });
+        const auto restoreClock = qScopeGuard([] { TexTypesetter::instance().setClock(nullptr); });
+        QuestionText afterTheWait(text);
+        QTRY_COMPARE_WITH_TIMEOUT(afterTheWait.findChild<TexView *>()->state(), TexView::State::Drawn, kSettleTimeoutMs);
     }
 
     void aFormulaAfterATimeOutIsTypesetAgain()

@@ -51,9 +51,11 @@ FakeBackend::FakeBackend(QString prefix, QObject *parent)
     connect(m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             m_buffers.insert(socket, {});
+            m_connections.insert(socket, ++m_connectionCount);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
             connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
                 m_buffers.remove(socket);
+                m_connections.remove(socket);
                 socket->deleteLater();
             });
         }
@@ -178,7 +180,8 @@ void FakeBackend::onReadyRead(QTcpSocket *socket)
     if (buffer.size() < headerEnd + 4 + length)
         return;
     request.body = buffer.mid(headerEnd + 4, length);
-    buffer.clear();
+    buffer.remove(0, headerEnd + 4 + length);
+    request.connection = m_connections.value(socket);
     request.route = request.path.startsWith(m_prefix) ? request.path.mid(m_prefix.size()) : request.path;
 
     m_requests << request;
@@ -212,7 +215,7 @@ void FakeBackend::answer(QTcpSocket *socket, const Request &request)
             head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
         for (const auto &[name, value] : reply.headers)
             head += name + ": " + value + "\r\n";
-        head += "Connection: close\r\n\r\n";
+        head += reply.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
         if (reply.streamBytes > 0) {
             self->stream(target, head, reply.streamBytes);
             return;
@@ -224,7 +227,8 @@ void FakeBackend::answer(QTcpSocket *socket, const Request &request)
         }
         if (reply.pauseHalfway.count() <= 0) {
             target->write(head + reply.body);
-            target->disconnectFromHost();
+            if (!reply.keepAlive)
+                target->disconnectFromHost();
             return;
         }
         const qsizetype half = reply.body.size() / 2;

@@ -24,7 +24,8 @@ namespace tavimo::test {
 
 // A small HTTP/1.1 server on 127.0.0.1 for backend tests: answers scripted
 // per method and path, and a record of every request. Each answer closes its
-// connection. Paths are scripted without the base prefix ("/v1/auth/user").
+// connection unless it keeps it alive. Paths are scripted without the base
+// prefix ("/v1/auth/user").
 class FakeBackend : public QObject {
     Q_OBJECT
 public:
@@ -53,6 +54,8 @@ public:
         // not wait for the client's window thread. streamedBytes() counts
         // what went out before the client stopped reading.
         qint64 streamBytes = 0;
+        // Leave the connection open for the client's next request.
+        bool keepAlive = false;
     };
 
     struct Request {
@@ -62,6 +65,7 @@ public:
         QString query; // the text after "?", undecoded
         QMap<QByteArray, QByteArray> headers; // names in lower case
         QByteArray body;
+        int connection = 0; // which connection it came on, counted from 1
 
         QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
         QJsonObject json() const;
@@ -114,6 +118,8 @@ private:
     QHash<QString, QQueue<Reply>> m_once;
     QList<Request> m_requests;
     QHash<QTcpSocket *, QByteArray> m_buffers;
+    QHash<QTcpSocket *, int> m_connections;
+    int m_connectionCount = 0;
     QHash<QString, QQueue<std::function<void()>>> m_held;
     std::shared_ptr<std::atomic<qint64>> m_streamed = std::make_shared<std::atomic<qint64>>(0);
     std::vector<std::thread> m_streams;

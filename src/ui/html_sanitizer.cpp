@@ -1,0 +1,622 @@
+#include "ui/html_sanitizer.h"
+
+#include <QHash>
+#include <QList>
+#include <QSize>
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace tavimo::ui {
+namespace {
+
+using namespace html_bounds;
+
+// What becomes of an element of the body.
+enum class Kind {
+    Drop,      // left out with all it holds: scripts, style sheets, pictures, form controls
+    Unwrap,    // its tags go, its text stays (every element the list does not know)
+    Block,     // a block of its own
+    Inline,    // emphasis and the like
+    Link,
+    List,      // ul, ol
+    Item,      // li
+    Table,
+    TableRows, // thead, tbody, tfoot: their rows count as the table's own
+    Row,
+    Cell,
+    Break,     // br
+    Rule,      // hr
+};
+
+struct Rule {
+    Kind kind;
+    // The element written in its place; its own name when empty.
+    const char *as = "";
+};
+
+const QHash<QByteArray, Rule> &rules()
+{
+    static const QHash<QByteArray, Rule> table = [] {
+        QHash<QByteArray, Rule> out;
+        for (const char *name : {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "blockquote", "dl", "dt", "dd"})
+            out.insert(name, {Kind::Block});
+        // Sections of newer HTML that an older reader lets run into their
+        // neighbours; written as the plain blocks they are.
+        for (const char *name : {"section", "article", "header", "footer", "nav", "main", "aside", "figure",
+                                 "figcaption", "address", "center", "details", "summary", "hgroup", "fieldset",
+                                 "legend", "form", "caption"})
+            out.insert(name, {Kind::Block, "div"});
+        for (const char *name : {"b", "strong", "i", "em", "u", "s", "strike", "sub", "sup", "code", "tt", "kbd",
+                                 "samp", "var", "cite", "dfn", "small", "big"})
+            out.insert(name, {Kind::Inline});
+        out.insert("del", {Kind::Inline, "s"});
+        out.insert("ins", {Kind::Inline, "u"});
+        out.insert("a", {Kind::Link});
+        out.insert("ul", {Kind::List});
+        out.insert("ol", {Kind::List});
+        out.insert("menu", {Kind::List, "ul"});
+        out.insert("dir", {Kind::List, "ul"});
+        out.insert("li", {Kind::Item});
+        out.insert("table", {Kind::Table});
+        for (const char *name : {"thead", "tbody", "tfoot"})
+            out.insert(name, {Kind::TableRows});
+        out.insert("tr", {Kind::Row});
+        out.insert("td", {Kind::Cell});
+        out.insert("th", {Kind::Cell});
+        out.insert("br", {Kind::Break});
+        out.insert("hr", {Kind::Rule});
+        for (const char *name : {"head", "title", "script", "style", "link", "meta", "base", "template", "noscript",
+                                 "iframe", "frame", "frameset", "object", "embed", "applet", "param", "svg", "canvas",
+                                 "video", "audio", "source", "track", "img", "picture", "map", "area", "input",
+                                 "select", "textarea", "button", "colgroup", "col"})
+            out.insert(name, {Kind::Drop});
+        return out;
+    }();
+    return table;
+}
+
+QByteArray nameOf(const xmlNode *node)
+{
+    return QByteArray(reinterpret_cast<const char *>(node->name)).toLower();
+}
+
+QString attribute(const xmlNode *node, const char *name)
+{
+    xmlChar *value = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar *>(name));
+    if (!value)
+        return {};
+    QString out = QString::fromUtf8(reinterpret_cast<const char *>(value));
+    xmlFree(value);
+    return out.trimmed();
+}
+
+bool isElement(const xmlNode *node, Kind kind)
+{
+    if (node->type != XML_ELEMENT_NODE)
+        return false;
+    const auto rule = rules().constFind(nameOf(node));
+    return rule != rules().cend() && rule->kind == kind;
+}
+
+// Rows and the most cells of one row, of the table `table` itself.
+QSize tableSize(const xmlNode *table)
+{
+    int rows = 0;
+    int columns = 0;
+    const auto countRow = [&](const xmlNode *row) {
+        ++rows;
+        int cells = 0;
+        for (const xmlNode *cell = row->children; cell; cell = cell->next)
+            cells += isElement(cell, Kind::Cell);
+        columns = std::max(columns, cells);
+    };
+    for (const xmlNode *child = table->children; child; child = child->next) {
+        if (isElement(child, Kind::Row))
+            countRow(child);
+        else if (isElement(child, Kind::TableRows))
+            for (const xmlNode *row = child->children; row; row = row->next)
+                if (isElement(row, Kind::Row))
+                    countRow(row);
+    }
+    return {std::max(columns, 1), std::max(rows, 1)};
+}
+
+void appendEscaped(QString &out, QStringView text)
+{
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&': out += u"&amp;"; break;
+        case u'<': out += u"&lt;"; break;
+        case u'>': out += u"&gt;"; break;
+        case u'"': out += u"&quot;"; break;
+        default: out += c;
+        }
+    }
+}
+
+bool isMark(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+        return true;
+    default:
+        // Skin tones of an emoji
+        return c >= 0x1F3FB && c <= 0x1F3FF;
+    }
+}
+
+// Drawn from a colour emoji font, whose every picture the layout measures
+// and the painter scales anew, from a compressed bitmap: one costs about
+// what twenty short paragraphs do. The blocks that hold most emoji, taken
+// whole.
+bool isPictograph(char32_t c)
+{
+    return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2300 && c <= 0x23FF) ||
+           (c >= 0x2B00 && c <= 0x2BFF);
+}
+constexpr int kPictographCost = 20;
+
+// The letters of an emoji flag of a region.
+bool isTag(char32_t c)
+{
+    return c >= 0xE0020 && c <= 0xE007F;
+}
+
+// Where the line breaker may end a line. A no-break space is no such place,
+// so a run of them counts as one word.
+bool isBreak(char32_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == 0x200B ||
+           (c != 0xA0 && c != 0x2007 && c != 0x202F && QChar::category(c) == QChar::Separator_Space);
+}
+
+constexpr char32_t kJoiner = 0x200D;   // zero width joiner
+constexpr char16_t kBreakHere = 0x200B; // zero width space
+// Emoji joined into one picture: the longest such sequence joins five.
+constexpr int kMaxJoins = 4;
+// The longest flag of a region spells six letters and an end.
+constexpr int kMaxTags = 7;
+
+class Writer {
+public:
+    explicit Writer(qsizetype size) { m_out.reserve(size + 64); }
+
+    // Writes what `root`'s children hold; stops where the layout budget runs out.
+    void walk(xmlNode *root)
+    {
+        xmlNode *node = root->children;
+        while (node && !m_full) {
+            if (enter(node)) {
+                if (node->children) {
+                    node = node->children;
+                    continue;
+                }
+                leave();
+            }
+            while (!node->next) {
+                node = node->parent;
+                if (!node || node == root)
+                    return;
+                leave();
+                if (m_full)
+                    return;
+            }
+            node = node->next;
+        }
+    }
+
+    SanitizedHtml finish(bool cut)
+    {
+        // What a cut left open closes, so that the note stands after it.
+        while (!m_open.isEmpty()) {
+            const Open open = pop();
+            if (!open.tag.isEmpty())
+                m_out += QStringLiteral("</%1>").arg(QLatin1String(open.tag));
+        }
+        cut = cut || m_full;
+        if (cut) {
+            m_out += QStringLiteral("<p><i>");
+            appendEscaped(m_out, kCutNote);
+            m_out += QStringLiteral("</i></p>");
+        }
+        return {m_out, cut};
+    }
+
+private:
+    struct Open {
+        QByteArray tag;      // written; empty when left out
+        Kind kind;
+        bool flattened = false;
+        int items = 0;       // of a list: the items opened in it so far
+        QSize table;         // of a table: its columns and rows
+    };
+
+    // Answers whether `units` more of layout may still be afforded,
+    // counting them; the body is full once one may not.
+    bool afford(int units)
+    {
+        m_cost += units;
+        if (m_cost > kMaxLayoutCost)
+            m_full = true;
+        return !m_full;
+    }
+
+    // Whether `open` is what structure() answers while it is open.
+    static bool isStructure(const Open &open)
+    {
+        if (open.flattened)
+            return open.kind == Kind::Table || open.kind == Kind::Row || open.kind == Kind::Cell;
+        return !open.tag.isEmpty() && open.kind != Kind::Inline && open.kind != Kind::Link;
+    }
+
+    // The nearest element written around the point, among blocks, lists,
+    // tables, rows and cells (or a table, row or cell left out). Kept on a
+    // stack of its own: a look down the whole stack of open elements at
+    // every element would take minutes on a body nested 80,000 deep.
+    const Open *structure() const { return m_structure.isEmpty() ? nullptr : &m_open.at(m_structure.last()); }
+
+    const Open *nearestTable() const
+    {
+        if (m_tableStack.isEmpty())
+            return nullptr;
+        const Open &table = m_open.at(m_tableStack.last());
+        return table.flattened ? nullptr : &table;
+    }
+
+    void push(const Open &open)
+    {
+        if (isStructure(open))
+            m_structure.append(m_open.size());
+        if (open.kind == Kind::Table)
+            m_tableStack.append(m_open.size());
+        if (open.kind == Kind::List && !open.flattened)
+            m_lists.append(m_open.size());
+        m_open.append(open);
+    }
+
+    Open pop()
+    {
+        const Open open = m_open.takeLast();
+        if (isStructure(open))
+            m_structure.removeLast();
+        if (open.kind == Kind::Table)
+            m_tableStack.removeLast();
+        if (open.kind == Kind::List && !open.flattened)
+            m_lists.removeLast();
+        return open;
+    }
+
+    // Answers whether the node's children are to be walked.
+    bool enter(xmlNode *node)
+    {
+        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
+            text(QString::fromUtf8(reinterpret_cast<const char *>(node->content)));
+            return false;
+        }
+        if (node->type != XML_ELEMENT_NODE)
+            return false;
+        const QByteArray name = nameOf(node);
+        const auto found = rules().constFind(name);
+        const Rule rule = found == rules().cend() ? Rule{Kind::Unwrap} : *found;
+        switch (rule.kind) {
+        case Kind::Drop:
+            return false;
+        case Kind::Break:
+            if (afford(1))
+                m_out += u"<br>";
+            m_word = 0;
+            return false;
+        case Kind::Rule:
+            if (structure() && structure()->kind == Kind::Table)
+                return false;
+            if (afford(1))
+                m_out += u"<hr>";
+            return false;
+        case Kind::Unwrap:
+        case Kind::TableRows:
+            push({{}, rule.kind});
+            return true;
+        default:
+            break;
+        }
+        const Open *around = structure();
+        const Kind aroundKind = around ? around->kind : Kind::Block;
+        const bool aroundFlat = around && around->flattened;
+        bool keep = m_kept < kMaxNesting;
+        switch (rule.kind) {
+        case Kind::Table:
+            keep = keep && m_tables < kMaxTableDepth && !m_flatTables &&
+                   (aroundKind != Kind::Table && aroundKind != Kind::Row);
+            break;
+        case Kind::Row:
+            keep = keep && aroundKind == Kind::Table && !aroundFlat;
+            break;
+        case Kind::Cell:
+            keep = keep && aroundKind == Kind::Row && !aroundFlat;
+            break;
+        case Kind::Item:
+            keep = keep && aroundKind == Kind::List;
+            break;
+        default:
+            // Text between a table's rows or cells has nowhere to stand.
+            keep = keep && aroundKind != Kind::Table && aroundKind != Kind::Row;
+            break;
+        }
+        Open open{keep ? QByteArray(*rule.as ? rule.as : name.constData()) : QByteArray(), rule.kind, !keep};
+        if (rule.kind == Kind::Table) {
+            if (keep)
+                open.table = tableSize(node);
+            else
+                ++m_flatTables;
+        }
+        if (keep && !afford(cost(rule.kind)))
+            return false;
+        push(open);
+        if (!keep)
+            return true;
+        ++m_kept;
+        m_tables += rule.kind == Kind::Table;
+        m_pre += name == "pre";
+        m_out += u'<';
+        m_out += QLatin1String(open.tag);
+        attributes(node, rule.kind);
+        m_out += u'>';
+        if (rule.kind != Kind::Inline && rule.kind != Kind::Link)
+            m_word = 0;
+        return true;
+    }
+
+    void leave()
+    {
+        const Open open = pop();
+        if (!open.tag.isEmpty()) {
+            --m_kept;
+            m_tables -= open.kind == Kind::Table;
+            m_pre -= open.tag == "pre";
+            m_out += QStringLiteral("</%1>").arg(QLatin1String(open.tag));
+        } else if (open.flattened) {
+            m_flatTables -= open.kind == Kind::Table;
+            // So that the text of what was left out does not run into the
+            // next one's: a cell's ends with a space, a block's with a line.
+            if (open.kind == Kind::Cell) {
+                m_out += u' ';
+            } else if (open.kind != Kind::Inline && open.kind != Kind::Link) {
+                if (afford(1))
+                    m_out += u"<br>";
+            }
+        }
+        if (open.kind != Kind::Inline && open.kind != Kind::Link && open.kind != Kind::Unwrap)
+            m_word = 0;
+    }
+
+    // What laying out an element of `kind` costs, in units of about one
+    // short paragraph. A table's cell costs several paragraphs, twice as
+    // many for each table around its own, as every level lays out what it
+    // holds again, more than once; an item costs more the longer its list,
+    // whose numbering the layout counts again for every item.
+    int cost(Kind kind)
+    {
+        switch (kind) {
+        case Kind::Cell:
+            return 5 << std::clamp(m_tables - 1, 0, kMaxTableDepth);
+        case Kind::Item:
+            return m_lists.isEmpty() ? 1 : 1 + m_open[m_lists.last()].items++ / 250;
+        case Kind::Inline:
+        case Kind::Link:
+            return 0;
+        default:
+            return 1;
+        }
+    }
+
+    void attributes(const xmlNode *node, Kind kind)
+    {
+        const auto write = [this](const char *name, const QString &value) {
+            m_out += QStringLiteral(" %1=\"").arg(QLatin1String(name));
+            appendEscaped(m_out, value);
+            m_out += u'"';
+        };
+        const auto oneOf = [](const QString &value, std::initializer_list<const char *> allowed) {
+            return std::any_of(allowed.begin(), allowed.end(),
+                               [&](const char *one) { return value.compare(QLatin1String(one), Qt::CaseInsensitive) == 0; });
+        };
+        const auto number = [&](const char *name, int low, int high) {
+            bool ok = false;
+            const int value = attribute(node, name).toInt(&ok);
+            return ok ? std::clamp(value, low, high) : -1;
+        };
+        const QString align = attribute(node, "align");
+        switch (kind) {
+        case Kind::Link: {
+            // Shown as a link; the view opens none.
+            constexpr int kMaxHref = 2048;
+            // Without an address it is a named place, shown as plain text.
+            if (const QString href = attribute(node, "href"); !href.isEmpty())
+                write("href", href.left(kMaxHref));
+            break;
+        }
+        case Kind::Block:
+            if (oneOf(align, {"left", "right", "center", "justify"}))
+                write("align", align.toLower());
+            break;
+        case Kind::List: {
+            const QString type = attribute(node, "type");
+            if (oneOf(type, {"1", "a", "i", "disc", "circle", "square"}))
+                write("type", type);
+            break;
+        }
+        case Kind::Table:
+            if (number("border", 0, 1) > 0)
+                write("border", QStringLiteral("1"));
+            for (const char *name : {"cellpadding", "cellspacing"})
+                if (const int value = number(name, 0, 8); value >= 0)
+                    write(name, QString::number(value));
+            break;
+        case Kind::Cell: {
+            const QSize table = nearestTable() ? nearestTable()->table : QSize(1, 1);
+            if (const int span = number("colspan", 1, std::min(kMaxSpan, table.width())); span > 1)
+                write("colspan", QString::number(span));
+            if (const int span = number("rowspan", 1, std::min(kMaxSpan, table.height())); span > 1)
+                write("rowspan", QString::number(span));
+            if (oneOf(align, {"left", "right", "center", "justify"}))
+                write("align", align.toLower());
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    void text(const QString &text)
+    {
+        const Open *around = structure();
+        if (around && !around->flattened && (around->kind == Kind::Table || around->kind == Kind::Row) &&
+            text.trimmed().isEmpty())
+            return;
+        for (qsizetype i = 0; i < text.size() && !m_full; ++i) {
+            char32_t c = text.at(i).unicode();
+            qsizetype units = 1;
+            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+                units = 2;
+            }
+            const QStringView unit = QStringView(text).mid(i, units);
+            i += units - 1;
+            character(c, unit);
+        }
+    }
+
+    void character(char32_t c, QStringView unit)
+    {
+        // Each of these begins a paragraph or a line for the layout; in
+        // the body's text they are only blanks.
+        if (c == 0x2028 || c == 0x2029)
+            c = m_pre ? u'\n' : u' ';
+        if (c == u'\n' && m_pre && !afford(1))
+            return;
+        if (isMark(c)) {
+            if (++m_marks <= kMaxMarks)
+                m_out += unit;
+            return;
+        }
+        if (isTag(c)) {
+            if (++m_tags <= kMaxTags)
+                m_out += unit;
+            return;
+        }
+        if (c == kJoiner) {
+            if (++m_joins <= kMaxJoins) {
+                m_out += unit;
+                m_joined = true;
+            }
+            return;
+        }
+        if (isPictograph(c) && !afford(kPictographCost))
+            return;
+        const bool joined = m_joined;
+        m_joined = false;
+        m_marks = 0;
+        m_tags = 0;
+        if (!joined)
+            m_joins = 0;
+        if (isBreak(c)) {
+            m_word = 0;
+        } else if (++m_word > kMaxWord && !joined) {
+            // The line breaker looks for a place to break over the whole
+            // word again on every line, so one long word of a few hundred
+            // thousand characters takes minutes.
+            m_out += QChar(kBreakHere);
+            m_word = 1;
+        }
+        if (c == u'&')
+            m_out += u"&amp;";
+        else if (c == u'<')
+            m_out += u"&lt;";
+        else if (c == u'>')
+            m_out += u"&gt;";
+        else if (unit.size() == 1)
+            m_out += QChar(char16_t(c));
+        else
+            m_out += unit;
+    }
+
+    QString m_out;
+    QList<Open> m_open;
+    // Where in m_open the structure, the tables and the lists written are.
+    QList<qsizetype> m_structure;
+    QList<qsizetype> m_tableStack;
+    QList<qsizetype> m_lists;
+    int m_cost = 0;
+    bool m_full = false;
+    int m_kept = 0;
+    int m_tables = 0;
+    int m_flatTables = 0;
+    int m_pre = 0;
+    int m_word = 0;
+    int m_marks = 0;
+    int m_tags = 0;
+    int m_joins = 0;
+    bool m_joined = false;
+};
+
+// Cuts `html` to the length read, neither inside a tag nor inside a
+// character reference (whose half would show as text), nor between the
+// halves of a character. Answers whether anything was cut.
+bool cutToShownLength(QString &html)
+{
+    if (html.size() <= kMaxShownLength)
+        return false;
+    qsizetype end = kMaxShownLength;
+    if (html.at(end - 1).isHighSurrogate())
+        --end;
+    const QStringView kept = QStringView(html).left(end);
+    const qsizetype lastOpen = kept.lastIndexOf(u'<');
+    if (lastOpen >= 0 && kept.lastIndexOf(u'>') < lastOpen)
+        end = lastOpen;
+    const qsizetype lastReference = QStringView(html).left(end).lastIndexOf(u'&');
+    if (lastReference >= 0 && end - lastReference < 40 && QStringView(html).mid(lastReference, end - lastReference).indexOf(u';') < 0)
+        end = lastReference;
+    html.truncate(end);
+    return true;
+}
+
+struct DocumentDeleter {
+    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
+};
+
+} // namespace
+
+SanitizedHtml sanitizeHtml(const QString &html)
+{
+    // Once, before any thread parses: the parser's own globals.
+    static const bool ready = [] {
+        xmlInitParser();
+        return true;
+    }();
+    Q_UNUSED(ready);
+
+    QString shown = html;
+    const bool cut = cutToShownLength(shown);
+    // The parser reads a NUL as the end of the text.
+    shown.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
+    const QByteArray bytes = shown.toUtf8();
+    // XML_PARSE_HUGE, which the HTML reader shares, lifts the parser's limit
+    // of 256 levels, past which it stops reading and the rest of the body
+    // would be lost; the writer bounds the levels it keeps itself.
+    const std::unique_ptr<xmlDoc, DocumentDeleter> doc(
+        htmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, "UTF-8",
+                       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
+                           XML_PARSE_HUGE | HTML_PARSE_COMPACT));
+    Writer writer(shown.size());
+    if (doc)
+        writer.walk(reinterpret_cast<xmlNode *>(doc.get()));
+    return writer.finish(cut);
+}
+
+} // namespace tavimo::ui

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+namespace tavimo::ui {
+
+// HTML that came from outside the program (an article body), parsed by a
+// real HTML parser and written again from an allowlist of block and inline
+// markup: paragraphs, line breaks, headings, emphasis, preformatted text,
+// quotes, lists, tables, rules and links. Nothing else passes: no style
+// sheet, no style or class attribute, no picture, no script; an element
+// outside the list gives up its tags and keeps its text.
+//
+// What the clean markup asks of a layout is bounded, so that no body holds
+// up the window that shows it: a body past kMaxShownLength characters, or of
+// more blocks, table cells, lines and emoji than kMaxLayoutCost, is cut and
+// ends with a note; elements nested deeper than kMaxNesting (tables deeper than
+// kMaxTableDepth) lose their tags, their text flowing into the element
+// around them; a cell spans at most kMaxSpan columns or rows, and never more
+// than its table has; a character carries at most kMaxMarks combining
+// marks; a word of more than kMaxWord characters gets places to break.
+//
+// Needs no widgets and no event loop; safe to call on any thread.
+namespace html_bounds {
+// Characters of HTML read at most.
+inline constexpr qsizetype kMaxShownLength = 250000;
+// Levels of elements, and of tables among them, kept one inside another.
+inline constexpr int kMaxNesting = 24;
+inline constexpr int kMaxTableDepth = 4;
+// Blocks, table cells, lines and emoji laid out at most, in units of about
+// one short paragraph.
+inline constexpr int kMaxLayoutCost = 9000;
+inline constexpr int kMaxSpan = 16;
+inline constexpr int kMaxMarks = 4;
+inline constexpr int kMaxWord = 100;
+} // namespace html_bounds
+
+// The note that ends a body shown only in part.
+inline const QString kCutNote = QStringLiteral("… The rest of this article is too long to show here.");
+
+struct SanitizedHtml {
+    // Well-formed markup of the allowlist alone, ending with the cut note
+    // (in italics, a paragraph of its own) when `cut`.
+    QString html;
+    bool cut = false;
+};
+
+SanitizedHtml sanitizeHtml(const QString &html);
+
+} // namespace tavimo::ui

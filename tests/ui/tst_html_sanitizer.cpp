@@ -1,0 +1,170 @@
+#include "ui/html_sanitizer.h"
+
+#include <QTextDocument>
+#include <QtTest>
+
+using namespace tavimo::ui;
+
+namespace {
+
+const QChar kBreakHere(0x200B);
+
+// What a reader sees of clean markup, without the places to break that the
+// sanitizer gave long words.
+QString shownText(const QString &html)
+{
+    QTextDocument document;
+    document.setHtml(html);
+    // Raw: no-break spaces stay what they are.
+    return document.toRawText().remove(kBreakHere);
+}
+
+QString article(int paragraphs)
+{
+    QString body;
+    for (int i = 0; i < paragraphs; ++i)
+        body += QStringLiteral("<p>Paragraph %1 of a long article about revision.</p>").arg(i);
+    return body;
+}
+
+} // namespace
+
+class TestHtmlSanitizer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hostileBodiesKeepTheirTextAndLoseTheRest_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QStringList>("kept");  // in the clean markup
+        QTest::addColumn<QStringList>("gone");  // nowhere in the clean markup
+        QTest::addColumn<QString>("text");      // in what a reader sees
+        QTest::addColumn<bool>("cut");
+
+        const QString woman = QStringLiteral("\U0001F469");
+        const QString joiner = QStringLiteral("\u200D");
+        QTest::newRow("huge margins")
+            << QStringLiteral("<p style=\"margin-top:10000000px\">Spaced</p>").repeated(20) << QStringList{"<p>Spaced</p>"}
+            << QStringList{"style", "margin"} << "Spaced" << false;
+        QTest::newRow("huge line heights")
+            << QStringLiteral("<div style=\"line-height:100000000%\">Tall</div>").repeated(20) << QStringList{"<div>Tall</div>"}
+            << QStringList{"style", "line-height"} << "Tall" << false;
+        QString rules;
+        for (int i = 0; i < 4000; ++i)
+            rules += QStringLiteral(".c%1 span { margin: %1px; padding: 9999px }\n").arg(i);
+        QTest::newRow("a style sheet of 4,000 rules over spans")
+            << "<style>" + rules + "</style>" + QStringLiteral("<span class=\"c1\">styled </span>").repeated(800)
+            << QStringList{"styled styled"} << QStringList{"<style", "class", "margin", "<span"} << "styled" << false;
+        QTest::newRow("columns spanned past the table")
+            << "<table border=\"1\">" +
+                   QStringLiteral("<tr><td colspan=\"100000\" rowspan=\"100000\">wide</td><td>b</td><td>c</td></tr>").repeated(100) +
+                   "</table>"
+            << QStringList{"<table border=\"1\">", "<td colspan=\"3\" rowspan=\"16\">wide</td>"}
+            << QStringList{"100000"} << "wide" << false;
+        QTest::newRow("a single column spanned")
+            << "<table><tr><td colspan=\"100000\">alone</td></tr></table>" << QStringList{"<td>alone</td>"}
+            << QStringList{"colspan"} << "alone" << false;
+        QTest::newRow("text between a table's rows")
+            << "<table><tr><td>cell</td></tr>stray<br><tr><td>next</td></tr></table><p>after</p>"
+            << QStringList{"<td>cell</td>", "<td>next</td>"} << QStringList{} << "stray" << false;
+        QTest::newRow("preformatted text of 50,000 lines")
+            << "<pre>" + QStringLiteral("line\n").repeated(50000) + "</pre><p>After the code</p>"
+            << QStringList{"line\nline</pre><p><i>"} << QStringList{"After the code"} << "line" << true;
+        QTest::newRow("200,000 combining marks")
+            << "<p>a" + QString(200000, QChar(0x0301)) + "b</p>"
+            << QStringList{"a" + QString(html_bounds::kMaxMarks, QChar(0x0301)) + "b"} << QStringList{}
+            << "b" << false;
+        QTest::newRow("letters with marks of their own")
+            << QStringLiteral("<p>Vi\u1EC7t Nam, e\u0323\u0302</p>") << QStringList{"e\u0323\u0302"} << QStringList{}
+            << QStringLiteral("Vi\u1EC7t Nam") << false;
+        QTest::newRow("nobr over a long text")
+            << "<nobr>" + QStringLiteral("unbroken words ").repeated(10000) + "</nobr>"
+            << QStringList{"unbroken words"} << QStringList{"nobr"} << "words unbroken" << false;
+        // Each emoji costs the layout several paragraphs' time: the run is cut too.
+        QTest::newRow("a long run of joined emoji")
+            << (woman + joiner).repeated(50000) << QStringList{(woman + joiner).repeated(4) + woman}
+            << QStringList{(woman + joiner).repeated(5)} << woman << true;
+        const QString family = QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466");
+        QTest::newRow("a family emoji") << "<p>" + family + "</p>" << QStringList{family} << QStringList{} << family
+                                        << false;
+        QTest::newRow("text after a style sheet link")
+            << "<p>before</p><link rel=\"stylesheet\" href=\"https://evil.example/x.css\"><p>after link</p>"
+            << QStringList{"<p>after link</p>"} << QStringList{"<link", "evil"} << "after link" << false;
+        QTest::newRow("a reference inside a long word")
+            << QString(150, u'a') + "&#7865;" + QString(150, u'b') << QStringList{}
+            << QStringList{"&#", "7865"} << QString(150, u'a') + QChar(0x1EB9) + QString(150, u'b') << false;
+        QTest::newRow("a long run of no-break spaces")
+            << "x" + QStringLiteral("&nbsp;").repeated(300) + "y" << QStringList{} << QStringList{"&nbs", "nbsp"}
+            << "x" + QString(300, QChar(0xA0)) + "y" << false;
+        QTest::newRow("scripts, pictures and forms")
+            << "<p>Shown</p><script>document.write('owned')</script><img src=\"file:///etc/passwd\">"
+               "<iframe src=\"https://evil.example\"></iframe><textarea>typed</textarea>"
+            << QStringList{"<p>Shown</p>"} << QStringList{"owned", "passwd", "<img", "evil", "typed"} << "Shown" << false;
+        QTest::newRow("elements the list does not know keep their text")
+            << "<p><blink>Blinking</blink> <font color=\"red\" size=\"7\">red</font> <marquee>moving</marquee></p>"
+            << QStringList{"<p>Blinking red moving</p>"} << QStringList{"<blink", "<font", "color", "<marquee"}
+            << "Blinking red moving" << false;
+        // Longer than what is read: its end tags are cut, and the note ends it.
+        QTest::newRow("bold and italic nested 20,000 deep")
+            << QStringLiteral("<b><i>").repeated(20000) + "Deepest words" + QStringLiteral("</i></b>").repeated(20000)
+            << QStringList{"<b><i>Deepest words", "<i>Deepest words</i></b>"}
+            << QStringList{QStringLiteral("<b><i>").repeated(13)} << "Deepest words" << true;
+        QTest::newRow("the ordinary long article")
+            << article(4000) + "<h2>The end</h2>"
+            << QStringList{"<p>Paragraph 0 of", "<p>Paragraph 3999 of a long article about revision.</p><h2>The end</h2>"}
+            << QStringList{"too long"} << "The end" << false;
+        QTest::newRow("30,000 short paragraphs")
+            << QStringLiteral("<p>a</p>").repeated(30000) << QStringList{"<p>a</p><p>a</p><p><i>"}
+            << QStringList{} << "a" << true;
+        QTest::newRow("2,000,000 characters")
+            << "<p>First words</p>" + QStringLiteral("<p>Revise daily and time every paper.</p>").repeated(50000)
+            << QStringList{"<p>First words</p>"} << QStringList{} << "First words" << true;
+        QTest::newRow("cut inside a reference")
+            << "<p>" + QString(html_bounds::kMaxShownLength - 5, u'w') + "&amp;more</p>" << QStringList{} << QStringList{"&"}
+            << "www" << true;
+        QTest::newRow("an ordinary article's markup")
+            << "<h2>Before the exam</h2><p>Sleep early and pack your <b>admission slip</b>, <i>two</i> "
+               "<em>pencils</em> and <u>a</u> <s>pen</s> H<sub>2</sub>O x<sup>2</sup> <code>calc</code>.</p>"
+               "<blockquote>Read twice</blockquote><ul><li>Arrive early</li></ul><ol><li>One</li></ol>"
+               "<table border=\"1\"><tr><th>Day</th><td align=\"center\">Paper</td></tr></table><hr>"
+               "<pre>a  b</pre><p>Read the <a href=\"https://example.org/guide\" onclick=\"x()\">official guide</a>."
+               "<br>Done <a name=\"end\">here</a></p>"
+            << QStringList{"<h2>Before the exam</h2>", "<b>admission slip</b>", "<i>two</i>", "<em>pencils</em>",
+                           "<u>a</u>", "<s>pen</s>", "<sub>2</sub>", "<sup>2</sup>", "<code>calc</code>",
+                           "<blockquote>Read twice</blockquote>", "<ul><li>Arrive early</li></ul>",
+                           "<ol><li>One</li></ol>", "<th>Day</th><td align=\"center\">Paper</td>", "<hr>",
+                           "<pre>a  b</pre>", "<a href=\"https://example.org/guide\">official guide</a>", "<br>Done <a>here</a>"}
+            << QStringList{"onclick"} << "Sleep early" << false;
+    }
+    void hostileBodiesKeepTheirTextAndLoseTheRest()
+    {
+        QFETCH(QString, html);
+        QFETCH(QStringList, kept);
+        QFETCH(QStringList, gone);
+        QFETCH(QString, text);
+        QFETCH(bool, cut);
+        const SanitizedHtml clean = sanitizeHtml(html);
+        for (const QString &part : kept)
+            QVERIFY2(clean.html.contains(part), qPrintable(part.left(80) + " in " + clean.html.left(300)));
+        for (const QString &part : gone + QStringList{"style=", "class=", "<link", "<img", "<script"})
+            QVERIFY2(!clean.html.contains(part, Qt::CaseInsensitive), qPrintable(part.left(80)));
+        const QString shown = shownText(clean.html);
+        QVERIFY2(shown.contains(text), qPrintable(shown.left(300)));
+        QCOMPARE(clean.cut, cut);
+        // The note ends a body shown in part, after everything kept.
+        QCOMPARE(shown.endsWith(kCutNote), cut);
+        QCOMPARE(shown.count(kCutNote), cut ? 1 : 0);
+    }
+
+    void longWordsGetPlacesToBreak()
+    {
+        const SanitizedHtml clean = sanitizeHtml("<p>" + QString(1000, u'x') + " short</p>");
+        const QStringList pieces = clean.html.mid(3).split(QRegularExpression("[\\s\\x{200B}<]"));
+        QVERIFY(std::all_of(pieces.begin(), pieces.end(),
+                            [](const QString &piece) { return piece.size() <= html_bounds::kMaxWord; }));
+        QCOMPARE(shownText(clean.html), QString(1000, u'x') + " short");
+    }
+};
+
+QTEST_MAIN(TestHtmlSanitizer)
+#include "tst_html_sanitizer.moc"
