@@ -60,8 +60,8 @@ int main(int argc, char **argv)
         const double before = residentMegabytes();
         QElapsedTimer timer;
         timer.start();
-        auto *dialog = new QuestionBankDetailDialog(&window, state, row, true);
-        dialog->show();
+        auto *dialog = new QuestionBankDetailDialog(state, row, true);
+        tavimo::ui::openDialog(&window, dialog);
         dialog->repaint();
         QApplication::processEvents();
         const qint64 ms = timer.elapsed();

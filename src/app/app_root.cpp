@@ -6,9 +6,11 @@
 #include "platform/logging.h"
 #include "questions/full_download.h"
 #include "ui/app_theme.h"
+#include "ui/dialog_layer.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -118,6 +120,18 @@ bool AppRoot::event(QEvent *event)
     return handled;
 }
 
+void AppRoot::bringToFront()
+{
+    // A closing window only waits for the database; showing it again would
+    // offer a window whose database is about to go.
+    if (m_closing)
+        return;
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
 void AppRoot::closeEvent(QCloseEvent *event)
 {
     // The window stays until the database is closed; then it goes away and
@@ -132,11 +146,17 @@ void AppRoot::onWindowClose()
         return;
     m_closing = true;
     logLine(QStringLiteral("Window close requested - encrypting database before exit"));
-    // Out of sight at once, with the dialogs it owns, even while a running
-    // download still has to end.
-    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (child->isWindow())
-            child->hide();
+    // Out of sight at once, with its dialogs and every window of its own
+    // (a list's popup, a menu), even while a running download still has to
+    // end. A dialog that waits for an answer gets none.
+    ui::DialogLayer::closeAllIn(this);
+    for (QWidget *other : QApplication::topLevelWidgets()) {
+        for (QWidget *up = other->parentWidget(); up; up = up->parentWidget()) {
+            if (up == this) {
+                other->hide();
+                break;
+            }
+        }
     }
     hide();
     closeWhenDownloadEnded();

@@ -33,6 +33,12 @@ public:
     ui::Navigator *navigator() const { return m_navigator; }
     ui::SnackBarHost *snackBars() const { return m_snackBars; }
 
+    // From the close request on, the window is going away and is never shown again.
+    bool isClosing() const { return m_closing; }
+    // Shows the window in front, restored from the task bar; a closing
+    // window stays hidden.
+    void bringToFront();
+
     // Paused and detached close the database; every other state leaves it open.
     void onLifecycleChange(LifecycleState state);
 

@@ -36,13 +36,8 @@ void bringToFront()
     tavimo::logLine(QStringLiteral("Another copy was started - bringing the window to the front"));
     // Before the window exists there is nothing to raise: it is shown in
     // front when start-up ends.
-    tavimo::app::AppRoot *root = rootWindow();
-    if (!root)
-        return;
-    root->setWindowState((root->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    root->show();
-    root->raise();
-    root->activateWindow();
+    if (tavimo::app::AppRoot *root = rootWindow())
+        root->bringToFront();
 }
 
 void endTheApplication()

@@ -6,13 +6,8 @@
 #include "questions/question_text.h"
 #include "ui/app_theme.h"
 
-#include <QApplication>
-#include <QEvent>
-#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -148,110 +143,28 @@ QWidget *body(QuestionBankScreenState &state, const QuestionBankRow &row, bool p
 
 } // namespace
 
-QuestionBankDetailDialog::QuestionBankDetailDialog(QWidget *window, QuestionBankScreenState &state,
-                                                   const QuestionBankRow &row, bool passage)
-    : QWidget(window), m_window(window), m_focusBefore(window ? window->focusWidget() : nullptr),
-      m_panel(new QFrame(this))
+QuestionBankDetailDialog::QuestionBankDetailDialog(QuestionBankScreenState &state, const QuestionBankRow &row,
+                                                   bool passage, QWidget *parent)
+    : ui::DialogCard(parent)
 {
     setObjectName(QStringLiteral("questionBankDetail"));
-    setAttribute(Qt::WA_DeleteOnClose);
-    setFocusPolicy(Qt::StrongFocus);
-
-    m_panel->setObjectName(QStringLiteral("detailPanel"));
-    m_panel->setStyleSheet(QStringLiteral("#detailPanel { background: white; border-radius: 12px; }"));
-    auto *layout = new QVBoxLayout(m_panel);
+    auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(header(row, this, m_panel));
-    layout->addWidget(body(state, row, passage, this, m_panel), 1);
-
-    // The state belongs to the screen; the view closes with it.
+    layout->addWidget(header(row, this, this));
+    layout->addWidget(body(state, row, passage, this, this), 1);
+    // The state belongs to the screen; the dialog closes with it.
     connect(&state, &QObject::destroyed, this, &QuestionBankDetailDialog::reject);
-    if (m_window) {
-        m_window->installEventFilter(this);
-        setGeometry(m_window->rect());
-    }
 }
 
-void QuestionBankDetailDialog::reject()
+QSize QuestionBankDetailDialog::sizeIn(const QSize &area) const
 {
-    if (m_window)
-        m_window->removeEventFilter(this);
-    const bool hadFocus = isAncestorOf(QApplication::focusWidget()) || hasFocus();
-    hide();
-    if (hadFocus && m_focusBefore)
-        m_focusBefore->setFocus(Qt::OtherFocusReason);
-    close();
-}
-
-bool QuestionBankDetailDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_window) {
-        if (event->type() == QEvent::Resize)
-            setGeometry(m_window->rect());
-        // A page the window shows later must not cover the view.
-        else if (event->type() == QEvent::ChildAdded)
-            raise();
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-bool QuestionBankDetailDialog::focusNextPrevChild(bool next)
-{
-    // Tab goes round the view's own controls, never to the page under it.
-    QList<QWidget *> chain;
-    for (QWidget *w = nextInFocusChain(); w != this; w = w->nextInFocusChain()) {
-        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-            chain << w;
-    }
-    if (chain.isEmpty())
-        return false;
-    const qsizetype at = chain.indexOf(QApplication::focusWidget());
-    const qsizetype n = chain.size();
-    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
-    chain.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
-}
-
-void QuestionBankDetailDialog::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        reject();
-        return;
-    }
-    // Keys stop here, so that the page under the view gets none of them.
-    event->accept();
-}
-
-void QuestionBankDetailDialog::resizeEvent(QResizeEvent *event)
-{
-    const QSize size(qRound(width() * 0.6), qRound(height() * 0.85));
-    m_panel->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
-    QWidget::resizeEvent(event);
-}
-
-void QuestionBankDetailDialog::mousePressEvent(QMouseEvent *event)
-{
-    if (!m_panel->geometry().contains(event->position().toPoint()))
-        reject();
-    // Presses on the dimmed area go no further down.
-    event->accept();
-}
-
-void QuestionBankDetailDialog::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 138));
+    return {qRound(area.width() * 0.6), qRound(area.height() * 0.85)};
 }
 
 void showQuestionBankDetail(QWidget *context, QuestionBankScreenState &state, const QuestionBankRow &row, bool passage)
 {
-    if (!context || !context->window())
-        return;
-    auto *view = new QuestionBankDetailDialog(context->window(), state, row, passage);
-    view->show();
-    view->raise();
-    view->setFocus(Qt::OtherFocusReason);
+    ui::openDialog(context, new QuestionBankDetailDialog(state, row, passage));
 }
 
 } // namespace tavimo::questions

@@ -3,49 +3,17 @@
 #include "ui/app_theme.h"
 #include "ui/material_icons.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <QWindow>
 
 namespace tavimo::questions {
 namespace {
 
 using namespace ui::colors;
-
-// The user's input that a modal dialog keeps from the window behind it.
-bool isUserInput(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove:
-    case QEvent::Wheel:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::TabletMove:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QPushButton *button(const QString &text, const QString &name, const QColor &background, const QColor &foreground,
                     QWidget *parent)
@@ -72,12 +40,11 @@ QLabel *plainLabel(const QString &text, const QString &name, const QString &styl
     return l;
 }
 
-ReplaceDataDialog::ReplaceDataDialog(const QString &current, QWidget *parent) : QDialog(parent)
+ReplaceDataDialog::ReplaceDataDialog(const QString &current, QWidget *parent) : ui::DialogCard(parent)
 {
     setObjectName(QStringLiteral("replaceDataDialog"));
-    setWindowTitle(QStringLiteral("Replace Existing Data?"));
     setMinimumWidth(420);
-    setStyleSheet(QStringLiteral("QDialog { background: white; }"));
+    setMaximumWidth(520);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(14);
@@ -111,21 +78,19 @@ ReplaceDataDialog::ReplaceDataDialog(const QString &current, QWidget *parent) : 
                                  kDeepPurple, this);
     QPushButton *download = button(QStringLiteral("DOWNLOAD"), QStringLiteral("replaceDownload"), kDeepPurple,
                                    Qt::white, this);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(download, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &ReplaceDataDialog::reject);
+    connect(download, &QPushButton::clicked, this, &ReplaceDataDialog::accept);
     buttons->addWidget(cancel);
     buttons->addWidget(download);
     layout->addLayout(buttons);
 }
 
-DownloadProgressDialog::DownloadProgressDialog(QWidget *parent) : QDialog(parent)
+DownloadProgressDialog::DownloadProgressDialog(QWidget *parent) : ui::DialogCard(parent)
 {
     setObjectName(QStringLiteral("downloadProgressDialog"));
-    setWindowTitle(QStringLiteral("Downloading Study Materials"));
-    // Not a Qt modal dialog: see showEvent.
+    setClosesOnOutsideClick(false);
     setFixedWidth(460);
     setMaximumHeight(kMaxHeight);
-    setStyleSheet(QStringLiteral("QDialog { background: white; }"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
@@ -182,7 +147,7 @@ DownloadProgressDialog::DownloadProgressDialog(QWidget *parent) : QDialog(parent
     layout->addWidget(scroll, 1);
 
     m_close = button(QStringLiteral("CLOSE"), QStringLiteral("downloadClose"), kDeepPurple, Qt::white, this);
-    connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_close, &QPushButton::clicked, this, &DownloadProgressDialog::accept);
     layout->addWidget(m_close);
     showState({}, true);
 }
@@ -203,7 +168,6 @@ DownloadProgressDialog::LineStyle DownloadProgressDialog::lineStyle(const QStrin
 
 void DownloadProgressDialog::showState(const QStringList &lines, bool downloading)
 {
-    m_downloading = downloading;
     while (m_lines->count() > 1) {
         QLayoutItem *item = m_lines->takeAt(0);
         delete item->widget();
@@ -219,55 +183,8 @@ void DownloadProgressDialog::showState(const QStringList &lines, bool downloadin
                                            this));
     }
     m_close->setVisible(!downloading);
-}
-
-void DownloadProgressDialog::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && m_downloading)
-        return;
-    QDialog::keyPressEvent(event);
-}
-
-void DownloadProgressDialog::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    qApp->installEventFilter(this);
-}
-
-void DownloadProgressDialog::hideEvent(QHideEvent *event)
-{
-    qApp->removeEventFilter(this);
-    QDialog::hideEvent(event);
-}
-
-bool DownloadProgressDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    QWidget *behind = parentWidget() ? parentWidget()->window() : nullptr;
-    if (!behind || behind == this)
-        return false;
-    const bool toBehind = (watched->isWindowType() && watched == static_cast<QObject *>(behind->windowHandle()))
-        || (watched->isWidgetType() && static_cast<QWidget *>(watched)->window() == behind);
-    if (!toBehind)
-        return false;
-    if (event->type() == QEvent::WindowActivate && watched == behind) {
-        // As with a modal dialog, going to the window brings the dialog back.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                raise();
-                activateWindow();
-            },
-            Qt::QueuedConnection);
-        return false;
-    }
-    return isUserInput(event->type());
-}
-
-void DownloadProgressDialog::reject()
-{
-    // Closing the window while the download runs would hide its outcome.
-    if (!m_downloading)
-        QDialog::reject();
+    // Leaving while the download runs would hide its outcome.
+    setClosesOnEscape(!downloading);
 }
 
 } // namespace tavimo::questions

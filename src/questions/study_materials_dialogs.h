@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/dialog_layer.h"
+
 #include <QColor>
-#include <QDialog>
 #include <QStringList>
 
 class QLabel;
@@ -16,7 +17,7 @@ QLabel *plainLabel(const QString &text, const QString &name, const QString &styl
 
 // Asks before a download replaces a filled store. Accepted by "DOWNLOAD";
 // "CANCEL", Escape, a click beside it and closing the window all count as no.
-class ReplaceDataDialog : public QDialog {
+class ReplaceDataDialog : public ui::DialogCard {
     Q_OBJECT
 public:
     // `current` is the line about what the store holds now.
@@ -25,11 +26,9 @@ public:
 
 // The progress of one download: a turning bar, a warning, and the lines of
 // the download's log. It cannot be dismissed while the download runs; once it
-// has ended, "CLOSE" appears. While shown it holds the window behind it as a
-// modal dialog would, except for the window's close request: Qt drops that
-// for a window a modal dialog blocks, and closing the application during a
-// download must still work.
-class DownloadProgressDialog : public QDialog {
+// has ended, "CLOSE" appears and Escape closes it too; a click beside it
+// never does.
+class DownloadProgressDialog : public ui::DialogCard {
     Q_OBJECT
 public:
     static constexpr int kMaxHeight = 400;
@@ -46,17 +45,9 @@ public:
     };
     static LineStyle lineStyle(const QString &line);
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void reject() override;
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     QVBoxLayout *m_lines;
     QPushButton *m_close;
-    bool m_downloading = true;
 };
 
 } // namespace tavimo::questions

@@ -6,7 +6,7 @@
 #include "questions/study_materials_dialogs.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
-#include "ui/dismissible_dialog.h"
+#include "ui/dialog_layer.h"
 #include "ui/material_icons.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -300,15 +300,10 @@ QCoro::Task<void> StudyMaterialsScreen::confirmAndDownload()
         const QString current = m_statusError.isEmpty()
             ? QStringLiteral("Current: %1 subjects, %2 questions").arg(m_syncStatus.subjects).arg(m_syncStatus.questions)
             : QStringLiteral("Current: the stored materials could not be read");
-        auto *dialog = new ReplaceDataDialog(current, window());
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        // Only the answer yes downloads; the screen may be gone by then.
-        connect(dialog, &QDialog::finished, this, [this](int answer) {
-            if (answer == QDialog::Accepted)
-                startDownload();
-        });
         // A click beside it closes it without an answer, which counts as no.
-        ui::showDismissible(dialog);
+        const int answer = co_await ui::showDialog(this, new ReplaceDataDialog(current, nullptr));
+        if (self && answer == ui::DialogCard::Accepted)
+            co_await startDownload();
         co_return;
     }
     co_await startDownload();
@@ -317,12 +312,10 @@ QCoro::Task<void> StudyMaterialsScreen::confirmAndDownload()
 void StudyMaterialsScreen::showDownloadDialog()
 {
     if (m_dialog)
-        m_dialog->deleteLater();
-    m_dialog = new DownloadProgressDialog(window());
-    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+        m_dialog->reject();
+    m_dialog = new DownloadProgressDialog(nullptr);
     m_dialog->showState(m_downloadLog, m_isDownloading);
-    m_dialog->show();
-    m_dialog->activateWindow();
+    ui::openDialog(this, m_dialog);
 }
 
 void StudyMaterialsScreen::setDownloadState(const QStringList &lines, bool downloading)

@@ -4,12 +4,10 @@
 #include "questions/question_text.h"
 #include "results/results_widgets.h"
 #include "ui/app_theme.h"
-#include "ui/dismissible_dialog.h"
 #include "ui/material_icons.h"
 #include "ui/flow_layout.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -17,6 +15,7 @@
 namespace tavimo::results {
 
 namespace {
+constexpr int kCornerRadius = 12;
 using ui::colors::kInk;
 const QColor kGreen{0xFF43A047};  // green 600
 const QColor kRed{0xFFE53935};    // red 600
@@ -82,20 +81,13 @@ QWidget *optionRow(const HistoryAnswer &answer, const QString &letter, bool isCo
 }
 } // namespace
 
-QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer, int index, const QString &subjectName,
-                                   bool isCorrect, const QString &correctOption, const QString &selectedOption)
+QuestionDetailDialog::QuestionDetailDialog(const HistoryAnswer &answer, int index, const QString &subjectName,
+                                           bool isCorrect, const QString &correctOption, const QString &selectedOption,
+                                           QWidget *parent)
+    : ui::DialogCard(parent)
 {
-    auto *dialog = new QDialog(parent);
-    dialog->setObjectName(QStringLiteral("questionDetailDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(subjectName + QStringLiteral(" - Question ") + QString::number(index + 1));
-    QWidget *window = parent ? parent->window() : nullptr;
-    const int width = window ? std::min(window->width() * 9 / 10, 600) : 600;
-    dialog->setFixedWidth(width);
-    if (window)
-        dialog->setMaximumHeight(window->height() * 8 / 10);
-    dialog->setStyleSheet(QStringLiteral("QDialog#questionDetailDialog { background: white; }"));
-    auto *col = new QVBoxLayout(dialog);
+    setObjectName(QStringLiteral("questionDetailDialog"));
+    auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
 
@@ -105,8 +97,10 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
     header->setObjectName(QStringLiteral("detailHeader"));
     header->setProperty("verdictColor", dark);
     header->setStyleSheet(QStringLiteral("QFrame#detailHeader { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, "
-                                         "stop:0 %1, stop:1 %2); }")
-                              .arg(light.name(), dark.name()));
+                                         "stop:0 %1, stop:1 %2); border-top-left-radius: %3px; "
+                                         "border-top-right-radius: %3px; }")
+                              .arg(light.name(), dark.name())
+                              .arg(kCornerRadius));
     auto *hr = new QHBoxLayout(header);
     hr->setContentsMargins(16, 14, 8, 14);
     auto *badge = new QLabel;
@@ -126,7 +120,7 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
     hr->addLayout(titles, 1);
     auto *close = iconButton(QStringLiteral("close"), Qt::white, QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("detailCloseIcon"));
-    QObject::connect(close, &QToolButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(close, &QToolButton::clicked, this, &QuestionDetailDialog::reject);
     hr->addWidget(close, 0, Qt::AlignTop);
     col->addWidget(header);
 
@@ -204,21 +198,28 @@ QDialog *buildQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer,
     closeButton->setObjectName(QStringLiteral("detailCloseButton"));
     closeButton->setStyleSheet(QStringLiteral("QPushButton { background: white; color: #673AB7; border: 1px solid #673AB7; "
                                               "border-radius: 8px; padding: 10px; }"));
-    QObject::connect(closeButton, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(closeButton, &QPushButton::clicked, this, &QuestionDetailDialog::reject);
     f->addWidget(closeButton);
     col->addWidget(footer);
-    b->activate();
-    const int bodyHeight = b->hasHeightForWidth() ? b->totalHeightForWidth(width) : b->totalSizeHint().height();
-    const int wanted = header->sizeHint().height() + bodyHeight + footer->sizeHint().height() + 4;
-    dialog->resize(width, std::min(wanted, dialog->maximumHeight()));
-    return dialog;
+    m_header = header;
+    m_body = b;
+    m_footer = footer;
+}
+
+QSize QuestionDetailDialog::sizeIn(const QSize &area) const
+{
+    const int width = std::min(area.width() * 9 / 10, 600);
+    m_body->activate();
+    const int bodyHeight = m_body->hasHeightForWidth() ? m_body->totalHeightForWidth(width)
+                                                      : m_body->totalSizeHint().height();
+    const int wanted = m_header->sizeHint().height() + bodyHeight + m_footer->sizeHint().height() + 4;
+    return {width, std::min(wanted, area.height() * 8 / 10)};
 }
 
 void showQuestionDetailDialog(QWidget *parent, const HistoryAnswer &answer, int index, const QString &subjectName,
                               bool isCorrect, const QString &correctOption, const QString &selectedOption)
 {
-    QDialog *dialog = buildQuestionDetailDialog(parent, answer, index, subjectName, isCorrect, correctOption, selectedOption);
-    ui::showDismissible(dialog);
+    ui::openDialog(parent, new QuestionDetailDialog(answer, index, subjectName, isCorrect, correctOption, selectedOption));
 }
 
 } // namespace tavimo::results

@@ -12,14 +12,13 @@
 #include "shell/data_removal.h"
 #include "shell/help_page.h"
 #include "ui/busy_indicator.h"
-#include "ui/dismissible_dialog.h"
+#include "ui/dialog_layer.h"
 #include "ui/material_icons.h"
 #include "ui/side_column_host.h"
 #include "ui/snack_bar.h"
 
 #include <QApplication>
 #include <QCoroSignal>
-#include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -519,14 +518,8 @@ QCoro::Task<> AccountScreen::saveProfile()
 QCoro::Task<> AccountScreen::requestDataRemoval()
 {
     QPointer<AccountScreen> self(this);
-    QPointer<QDialog> dialog = buildDataRemovalDialog(this);
-    ui::showDismissible(dialog);
-    // Without a time limit; an empty answer means the dialog went away with the screen.
-    const std::chrono::milliseconds noLimit(-1);
-    const auto answer = co_await qCoro(dialog.data(), &QDialog::finished, noLimit);
-    if (dialog)
-        dialog->deleteLater();
-    if (!self || !answer || *answer != QDialog::Accepted)
+    const int answer = co_await ui::showDialog(this, buildDataRemovalDialog(nullptr));
+    if (!self || answer != ui::DialogCard::Accepted)
         co_return;
 
     const QString message = dataRemovalMessage(field(m_profile, "email"), m_deviceId, field(m_profile, "username"));
@@ -550,7 +543,7 @@ QCoro::Task<> AccountScreen::requestDataRemoval()
 
 void AccountScreen::showAboutAppDialog()
 {
-    ui::showDismissible(buildAboutAppDialog(this));
+    ui::openDialog(this, buildAboutAppDialog(nullptr));
 }
 
 void AccountScreen::showRateAppMessage()

@@ -4,11 +4,11 @@
 #include "results/results_widgets.h"
 #include "shell/help_page.h"
 #include "ui/app_theme.h"
+#include "ui/dialog_layer.h"
 #include "ui/elided_label.h"
 #include "ui/material_icons.h"
 #include "ui/row_button.h"
 
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -34,11 +34,10 @@ QFrame *greyBox()
     return box;
 }
 
-QDialog *roundedDialog(QWidget *parent, const QString &name)
+ui::DialogCard *namedDialog(QWidget *parent, const QString &name)
 {
-    auto *dialog = new QDialog(parent);
+    auto *dialog = new ui::DialogCard(parent);
     dialog->setObjectName(name);
-    dialog->setStyleSheet(QStringLiteral("QDialog#%1 { background: white; }").arg(name));
     return dialog;
 }
 
@@ -141,11 +140,9 @@ QPushButton *filledButton(const QString &text, const QString &icon, const QColor
     return button;
 }
 
-QDialog *buildAboutAppDialog(QWidget *parent)
+ui::DialogCard *buildAboutAppDialog(QWidget *parent)
 {
-    auto *dialog = roundedDialog(parent, QStringLiteral("aboutAppDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("About Quillora CBT Prep App"));
+    auto *dialog = namedDialog(parent, QStringLiteral("aboutAppDialog"));
     auto *col = new QVBoxLayout(dialog);
     col->setContentsMargins(24, 20, 24, 12);
     col->setSpacing(12);
@@ -172,15 +169,14 @@ QDialog *buildAboutAppDialog(QWidget *parent)
     }
     auto *close = textButton(QStringLiteral("Close"), ui::colors::kPurple500);
     close->setObjectName(QStringLiteral("aboutClose"));
-    QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(close, &QPushButton::clicked, dialog, &ui::DialogCard::accept);
     col->addWidget(close, 0, Qt::AlignRight);
     return dialog;
 }
 
-QDialog *buildDataRemovalDialog(QWidget *parent)
+ui::DialogCard *buildDataRemovalDialog(QWidget *parent)
 {
-    auto *dialog = roundedDialog(parent, QStringLiteral("dataRemovalDialog"));
-    dialog->setWindowTitle(QStringLiteral("Request Data Removal"));
+    auto *dialog = namedDialog(parent, QStringLiteral("dataRemovalDialog"));
     auto *col = new QVBoxLayout(dialog);
     col->setContentsMargins(24, 20, 24, 16);
     col->setSpacing(12);
@@ -201,11 +197,11 @@ QDialog *buildDataRemovalDialog(QWidget *parent)
     actions->addStretch();
     auto *cancel = textButton(QStringLiteral("Cancel"), kGrey600);
     cancel->setObjectName(QStringLiteral("removalCancel"));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &ui::DialogCard::reject);
     actions->addWidget(cancel);
     auto *open = filledButton(QStringLiteral("Open WhatsApp"), QStringLiteral("chat"), kWhatsAppGreen);
     open->setObjectName(QStringLiteral("removalOpenWhatsApp"));
-    QObject::connect(open, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(open, &QPushButton::clicked, dialog, &ui::DialogCard::accept);
     actions->addWidget(open);
     col->addLayout(actions);
     return dialog;

@@ -5,11 +5,14 @@
 
 #include <functional>
 
-class QDialog;
 class QFrame;
 class QLabel;
 class QPushButton;
 class QWidget;
+
+namespace tavimo::ui {
+class DialogCard;
+}
 
 namespace tavimo::shell {
 
@@ -34,11 +37,11 @@ QFrame *buildInfoRow(const QColor &accent, const QString &icon, const QString &l
 // A full-width filled button with a white icon and label.
 QPushButton *filledButton(const QString &text, const QString &icon, const QColor &background);
 
-// The About dialog; "Close" closes and deletes it.
-QDialog *buildAboutAppDialog(QWidget *parent);
-// The removal confirmation: accepted by "Open WhatsApp", rejected by "Cancel"
-// or Escape. The caller deletes it once it has the answer.
-QDialog *buildDataRemovalDialog(QWidget *parent);
+// The About dialog; "Close", Escape and a click beside it close it.
+ui::DialogCard *buildAboutAppDialog(QWidget *parent);
+// The removal confirmation: accepted by "Open WhatsApp", rejected by "Cancel",
+// Escape or a click beside it.
+ui::DialogCard *buildDataRemovalDialog(QWidget *parent);
 
 // "66.7%": one decimal.
 QString accuracyText(double accuracy);

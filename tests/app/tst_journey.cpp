@@ -12,7 +12,6 @@
 #include "ui/snack_bar.h"
 
 #include <QAbstractButton>
-#include <QDialog>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
@@ -229,18 +228,18 @@ private slots:
         if (!prepare.isEmpty()) // once the screen has read the store
             QTRY_COMPARE(button->text(), QStringLiteral("Check for Updates"));
         QTest::mouseClick(button, Qt::LeftButton);
-        QPointer<QDialog> dialog;
-        QTRY_VERIFY((dialog = j.root->findChild<QDialog *>(dialogName)) && dialog->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QPointer<QWidget> dialog;
+        QTRY_VERIFY((dialog = j.root->findChild<QWidget *>(dialogName)) && dialog->isVisible());
+        QVERIFY(!dialog->isWindow());
 
-        // A press inside the dialog keeps it.
-        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, QPoint(8, 8));
+        // A press inside the dialog keeps it; presses come through the
+        // window system, as real ones do.
+        QTest::mouseClick(j.root->windowHandle(), Qt::LeftButton, {}, dialog->mapTo(j.root, QPoint(8, 8)));
         QTest::qWait(50);
         QVERIFY(dialog && dialog->isVisible());
 
-        // A press beside it, through the window system as a real one comes
-        // (Qt drops presses on a window that a modal dialog blocks).
-        const QPoint beside = j.root->mapFromGlobal(dialog->frameGeometry().topLeft() - QPoint(12, 12));
+        // A press beside it.
+        const QPoint beside = dialog->mapTo(j.root, QPoint(-12, -12));
         QVERIFY(j.root->rect().contains(beside));
         QTest::mouseClick(j.root->windowHandle(), Qt::LeftButton, {}, beside);
         QTRY_VERIFY(!dialog || !dialog->isVisible());

@@ -44,7 +44,7 @@ QList<QuestionText *> passageTexts(PassageView view, const QString &instruction,
         row.instruction = instruction;
         row.question_text = u"Which word fits?"_qs;
         auto *state = new QuestionBankScreenState(&window);
-        auto *dialog = new QuestionBankDetailDialog(&window, *state, row, true);
+        auto *dialog = new QuestionBankDetailDialog(*state, row, true, &window);
         return dialog->findChild<QWidget *>(u"passageBox"_qs)->findChildren<QuestionText *>();
     }
     case PassageView::AnswerReview: {

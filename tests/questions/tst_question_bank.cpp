@@ -383,7 +383,7 @@ private slots:
         QVERIFY(find<BankOptionRow>(dialog, "option" + row.correct_option)->isMarked());
         QCOMPARE(find<QLabel>(dialog, "detailTitle")->text(), QStringLiteral("JAMB · 2023"));
         QCOMPARE(find<QLabel>(dialog, "detailSubtitle")->text(), QStringLiteral("Mathematics · jamb"));
-        QCOMPARE(dialog->panel()->size(), QSize(qRound(1440 * 0.6), qRound(900 * 0.85)));
+        QCOMPARE(dialog->size(), QSize(qRound(1440 * 0.6), qRound(900 * 0.85)));
         shoot(root.get(), "bank-detail");
         QPointer<QuestionBankDetailDialog> guard(dialog);
         QTest::mouseClick(find<QPushButton>(dialog, "detailCloseButton"), Qt::LeftButton);
@@ -466,7 +466,7 @@ private slots:
         QTest::mouseClick(find<QPushButton>(cards().first(), "fullViewButton"), Qt::LeftButton);
         QPointer<QuestionBankDetailDialog> dialog = root->findChild<QuestionBankDetailDialog *>();
         QVERIFY(dialog);
-        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
         QTRY_VERIFY(!dialog);
     }
 
@@ -486,10 +486,10 @@ private slots:
         QVERIFY(!view->isWindow());
         const QImage after = root->grab().toImage();
         for (const QPoint at : {QPoint(10, 10), QPoint(60, 400), QPoint(1190, 790)}) {
-            QVERIFY(!view->panel()->geometry().contains(at));
+            QVERIFY(!view->geometry().contains(at));
             const QColor page = before.pixelColor(at);
             const QColor shown = after.pixelColor(at);
-            const double keep = 1.0 - 138.0 / 255.0;
+            const double keep = 1.0 - ui::DialogLayer::kDimAlpha / 255.0;
             QVERIFY2(qAbs(shown.red() - page.red() * keep) <= 2 && qAbs(shown.green() - page.green() * keep) <= 2
                          && qAbs(shown.blue() - page.blue() * keep) <= 2,
                      qPrintable(QStringLiteral("%1 over %2").arg(shown.name(), page.name())));

@@ -9,7 +9,6 @@
 #include "results/session_card.h"
 #include "ui/navigator.h"
 
-#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -143,29 +142,29 @@ private slots:
         const auto numbers = cardAt(screen, 0)->findChildren<QLabel *>("questionNumber");
         QCOMPARE(numbers.first()->text(), QStringLiteral("1"));
         click(cardAt(screen, 0)->findChildren<QWidget *>("questionRow").at(3));
-        QDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = screen->findChild<QDialog *>("questionDetailDialog")) && dialog->isVisible());
+        QWidget *window = screen->window();
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = window->findChild<QWidget *>("questionDetailDialog")) && dialog->isVisible());
+        QVERIFY(!dialog->isWindow());
         QCOMPARE(text(dialog, "detailTitle"), QStringLiteral("English Language - Question 4"));
         QCOMPARE(text(dialog, "detailVerdict"), QStringLiteral("Incorrect Answer"));
-        shoot(dialog, "question_detail");
+        shoot(window, "question_detail");
         dialog->findChild<QWidget *>("detailCloseButton")->metaObject()->invokeMethod(
             dialog->findChild<QWidget *>("detailCloseButton"), "click");
-        QTRY_VERIFY(!screen->findChild<QDialog *>("questionDetailDialog"));
+        QTRY_VERIFY(!window->findChild<QWidget *>("questionDetailDialog"));
 
         // A press inside the dialog keeps it; a press beside it closes it.
         click(cardAt(screen, 0)->findChildren<QWidget *>("questionRow").at(3));
-        QTRY_VERIFY((dialog = screen->findChild<QDialog *>("questionDetailDialog")) && dialog->isVisible());
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QTest::mouseClick(dialog->windowHandle(), Qt::LeftButton, {}, QPoint(8, 8));
+        QTRY_VERIFY((dialog = window->findChild<QWidget *>("questionDetailDialog")) && dialog->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        // Through the window system, as a real press: Qt then routes it.
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, dialog->mapTo(window, QPoint(8, 8)));
         QTest::qWait(50);
         QVERIFY(dialog->isVisible());
-        QWidget *window = screen->window();
-        const QPoint beside = window->mapFromGlobal(dialog->frameGeometry().topLeft() - QPoint(12, 12));
+        const QPoint beside = dialog->mapTo(window, QPoint(-12, -12));
         QVERIFY(window->rect().contains(beside));
-        // Through the window system, as a real press: Qt then routes it,
-        // and drops it on a window a modal dialog blocks.
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, beside);
-        QTRY_VERIFY(!screen->findChild<QDialog *>("questionDetailDialog"));
+        QTRY_VERIFY(!window->findChild<QWidget *>("questionDetailDialog"));
     }
 
     void unknownSubjectComesFirstInItsSession()
@@ -218,9 +217,9 @@ private slots:
         const HistoryAnswer answer = answerRow(correct, selected, isCorrect);
         QWidget host;
         host.resize(800, 700);
-        QDialog *dialog = buildQuestionDetailDialog(&host, answer, 0, QStringLiteral("Physics"), isCorrect.toInt() == 1,
-                                                    correct.isNull() ? QStringLiteral("A") : correct.toString(),
-                                                    selected.isNull() ? QString() : selected.toString());
+        auto *dialog = new QuestionDetailDialog(answer, 0, QStringLiteral("Physics"), isCorrect.toInt() == 1,
+                                                correct.isNull() ? QStringLiteral("A") : correct.toString(),
+                                                selected.isNull() ? QString() : selected.toString(), &host);
         QStringList looks;
         for (const char *letter : {"A", "B", "C", "D"})
             looks << dialog->findChild<QWidget *>(QStringLiteral("detailOption") + QLatin1String(letter))->property("look").toString();
@@ -233,7 +232,9 @@ private slots:
         QVERIFY(!dialog->findChild<QWidget *>("tagCategory"));
         QVERIFY(dialog->findChild<QWidget *>("tagYear"));
         QVERIFY(!dialog->findChild<QWidget *>("detailExplanation"));
-        QCOMPARE(dialog->width(), 600);
+        QCOMPARE(dialog->sizeIn(host.size()).width(), 600);
+        QCOMPARE(dialog->sizeIn(QSize(500, 700)).width(), 450);
+        QVERIFY(dialog->sizeIn(QSize(800, 300)).height() <= 240);
         delete dialog;
     }
 

@@ -9,7 +9,6 @@
 #include "ui/side_column_host.h"
 #include "ui/snack_bar.h"
 
-#include <QDialog>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -350,14 +349,14 @@ private slots:
         QTRY_VERIFY(w->pageShown());
         // Cancel opens nothing.
         w->click("requestRemovalButton");
-        QDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = page->findChild<QDialog *>("dataRemovalDialog")) && dialog->isVisible());
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = page->window()->findChild<QWidget *>("dataRemovalDialog")) && dialog->isVisible());
         dialog->findChild<QPushButton *>("removalCancel")->click();
         QTest::qWait(50);
         QVERIFY(w->launcher->checked.isEmpty() && w->launcher->opened.isEmpty());
 
         w->click("requestRemovalButton");
-        QTRY_VERIFY((dialog = page->findChild<QDialog *>("dataRemovalDialog")) && dialog->isVisible());
+        QTRY_VERIFY((dialog = page->window()->findChild<QWidget *>("dataRemovalDialog")) && dialog->isVisible());
         dialog->findChild<QPushButton *>("removalOpenWhatsApp")->click();
         QTRY_COMPARE(w->launcher->opened.size(), 1);
         const QString expected = QStringLiteral(
@@ -376,8 +375,8 @@ private slots:
         AccountScreen *page = w->open();
         QTRY_VERIFY(w->pageShown());
         w->click("requestRemovalButton");
-        QDialog *dialog = nullptr;
-        QTRY_VERIFY((dialog = page->findChild<QDialog *>("dataRemovalDialog")) && dialog->isVisible());
+        QWidget *dialog = nullptr;
+        QTRY_VERIFY((dialog = page->window()->findChild<QWidget *>("dataRemovalDialog")) && dialog->isVisible());
         dialog->findChild<QPushButton *>("removalOpenWhatsApp")->click();
         QTRY_COMPARE(w->snacks->currentText(), QStringLiteral("Could not open WhatsApp. Please message us at +2348000000000"));
         QVERIFY(w->snackIsRed());
@@ -445,15 +444,15 @@ private slots:
         QTRY_COMPARE(w->snacks->currentText(), QStringLiteral("Rate this app on the Play Store"));
         QVERIFY(w->snackIsGreen());
         w->click("aboutAppTile");
-        QDialog *about = nullptr;
-        QTRY_VERIFY((about = page->findChild<QDialog *>("aboutAppDialog")) && about->isVisible());
+        QWidget *about = nullptr;
+        QTRY_VERIFY((about = page->window()->findChild<QWidget *>("aboutAppDialog")) && about->isVisible());
         QStringList texts;
         for (const QLabel *label : about->findChildren<QLabel *>())
             texts << label->text();
         for (const char *text : {"About Quillora CBT Prep App", "Version:", "1.0.0", "Developer:", "Quillora Team"})
             QVERIFY2(texts.contains(QString::fromUtf8(text)), text);
         about->findChild<QPushButton *>("aboutClose")->click();
-        QTRY_VERIFY(!page->findChild<QDialog *>("aboutAppDialog") || !about->isVisible());
+        QTRY_VERIFY(!page->window()->findChild<QWidget *>("aboutAppDialog") || !about->isVisible());
     }
 
     void editingAndSavingKeepThePageStill()
