@@ -165,8 +165,7 @@ FaqScreen::FaqScreen(QWidget *parent) : QWidget(parent)
 
     auto *column = new HelpPageColumn(kWideWindow, 40, 24);
     column->addHeader(QStringLiteral("Help Center"),
-                      QStringLiteral("Answers to the most common questions about ") + QLatin1String(kProductName) +
-                          QStringLiteral("."));
+                      QStringLiteral("Answers to the most common questions about Quillora CBT Prep App."));
     for (const FaqSection &section : faqSections()) {
         column->content()->addWidget(buildFaqSectionHeader(section.accent, section.icon, section.title));
         for (const FaqItem &item : section.items)

@@ -1,6 +1,5 @@
 #include "shell/how_it_works_screen.h"
 
-#include "shell/faq_content.h"
 #include "shell/help_page.h"
 #include "ui/app_theme.h"
 #include "ui/side_column_host.h"
@@ -82,7 +81,7 @@ HowItWorksScreen::HowItWorksScreen(QWidget *parent) : QWidget(parent)
     layout->addWidget(buildHelpAppBar(this, QStringLiteral("How It Works")));
 
     auto *column = new HelpPageColumn(1400, 40, 24);
-    column->addHeader(QStringLiteral("How ") + QLatin1String(kProductName) + QStringLiteral(" Works"),
+    column->addHeader(QStringLiteral("How Quillora CBT Prep App Works"),
                       QStringLiteral("Three simple steps take you from installing the app to being ready for your exam."));
     column->content()->addWidget(buildStepCard(
         ui::colors::kDeepPurple,
