@@ -7,6 +7,7 @@
 #include "ui/material_icons.h"
 #include "ui/row_button.h"
 #include "ui/side_column_host.h"
+#include "ui/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,8 +22,7 @@ constexpr int kWideWindow = 1400;
 
 QLabel *wrapped(const QString &text, const QString &style)
 {
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
+    auto *label = new ui::WrapLabel(text);
     label->setStyleSheet(style);
     return label;
 }

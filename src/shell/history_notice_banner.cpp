@@ -3,6 +3,7 @@
 #include "database/history_notice.h"
 #include "ui/app_theme.h"
 #include "ui/material_icons.h"
+#include "ui/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,7 +12,7 @@
 
 namespace tavimo::shell {
 
-HistoryNoticeBanner::HistoryNoticeBanner(QWidget *parent) : QFrame(parent), m_text(new QLabel)
+HistoryNoticeBanner::HistoryNoticeBanner(QWidget *parent) : QFrame(parent), m_text(new ui::WrapLabel)
 {
     setObjectName(QStringLiteral("historyNotice"));
     setStyleSheet(QStringLiteral("QFrame#historyNotice { background: %1; border: 1px solid %2; border-radius: 8px; }")

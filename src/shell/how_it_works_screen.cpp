@@ -3,6 +3,7 @@
 #include "shell/help_page.h"
 #include "ui/app_theme.h"
 #include "ui/side_column_host.h"
+#include "ui/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,14 +56,12 @@ QWidget *buildStepCard(const QColor &accent, const QString &description, const Q
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
-    auto *heading = new QLabel(title);
+    auto *heading = new ui::WrapLabel(title);
     heading->setObjectName(QStringLiteral("stepTitle"));
-    heading->setWordWrap(true);
     heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(accent.name()));
     texts->addWidget(heading);
-    auto *body = new QLabel(description);
+    auto *body = new ui::WrapLabel(description);
     body->setObjectName(QStringLiteral("stepDescription"));
-    body->setWordWrap(true);
     body->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(ui::colors::kGrey700.name()));
     texts->addWidget(body);
     texts->addStretch(1);
