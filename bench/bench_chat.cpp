@@ -2,7 +2,9 @@
 // 10,000 messages, one of them 1 MB, against the fake backend. Prints how
 // long a conversation takes to its first painted bubble, and the longest
 // stretch the window thread is held by a search keystroke and by a send
-// (its pending bubble and its stored answer).
+// (its pending bubble and its stored answer). The fake backend answers from
+// a thread of its own, as a remote server would, so that the figures are the
+// application's own work and not the server's.
 // Run: QT_QPA_PLATFORM=offscreen bench_chat
 #include "community/chat_list_screen.h"
 #include "community/chat_window.h"
@@ -16,6 +18,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
 
 #include <cstdio>
@@ -36,6 +39,9 @@ public:
     using QApplication::QApplication;
     bool notify(QObject *receiver, QEvent *event) override
     {
+        // The fake server's thread delivers its own events through here too.
+        if (QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
         if (m_depth++ > 0) {
             const bool handled = QApplication::notify(receiver, event);
             --m_depth;
@@ -132,6 +138,23 @@ public:
     QElapsedTimer clock;
 };
 
+// The fake backend on a thread of its own; the thread ends with this.
+struct ServerThread {
+    QThread thread;
+    FakeBackend *backend = new FakeBackend;
+    void start()
+    {
+        backend->moveToThread(&thread);
+        QObject::connect(&thread, &QThread::finished, backend, &QObject::deleteLater);
+        thread.start();
+    }
+    ~ServerThread()
+    {
+        thread.quit();
+        thread.wait();
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -142,16 +165,23 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot write the local account\n");
         return 1;
     }
-    world.backend.on("GET", "/v1/conversations", FakeBackend::json(200, ok(conversations())));
-    world.backend.on("GET", "/v1/conversations/1/messages", FakeBackend::json(200, ok(messages())));
+    ServerThread server;
+    server.backend->on("GET", "/v1/conversations", FakeBackend::json(200, ok(conversations())));
+    server.backend->on("GET", "/v1/conversations/1/messages", FakeBackend::json(200, ok(messages())));
     for (int i = 1; i < kMessages; i += 100)
-        world.backend.on("PUT", QStringLiteral("/v1/messages/%1/read").arg(100000 + i), FakeBackend::json(200, QJsonObject{{"success", true}}));
-    world.backend.on("POST", "/v1/conversations/1/messages",
-                     FakeBackend::json(201, ok(QJsonObject{{"id", 900000},
-                                                           {"sender_id", 5},
-                                                           {"message", "See you at four"},
-                                                           {"type", "text"},
-                                                           {"created_at", "2026-06-20T08:00:00Z"}})));
+        server.backend->on("PUT", QStringLiteral("/v1/messages/%1/read").arg(100000 + i), FakeBackend::json(200, QJsonObject{{"success", true}}));
+    server.backend->on("POST", "/v1/conversations/1/messages",
+                       FakeBackend::json(201, ok(QJsonObject{{"id", 900000},
+                                                             {"sender_id", 5},
+                                                             {"message", "See you at four"},
+                                                             {"type", "text"},
+                                                             {"created_at", "2026-06-20T08:00:00Z"}})));
+    const QString baseUrl = server.backend->baseUrl();
+    server.start();
+    if (!world.pointApiAt(baseUrl)) {
+        std::fprintf(stderr, "cannot point the application at the fake backend\n");
+        return 1;
+    }
 
     ChatWindow win;
     MeteredApp &meter = app;

@@ -14,7 +14,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLayout>
 #include <QLocale>
 #include <QPointer>
 #include <QScreen>
@@ -104,20 +103,6 @@ void AppRoot::onLifecycleChange(LifecycleState state)
     if (state == LifecycleState::Detached)
         db::AppDatabase::setQuitting(true);
     db::AppDatabase::closeDatabase();
-}
-
-bool AppRoot::event(QEvent *event)
-{
-    const bool handled = QMainWindow::event(event);
-    // The smallest window is the one in which every screen shown, the
-    // dashboard underneath included, has the width its columns need: below
-    // it a screen would scroll sideways or cut its right-hand column.
-    if (event->type() == QEvent::LayoutRequest && layout()) {
-        const QSize needed = kMinimumWindowSize.expandedTo(layout()->totalMinimumSize());
-        if (needed != minimumSize())
-            setMinimumSize(needed);
-    }
-    return handled;
 }
 
 void AppRoot::bringToFront()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/home_screen.h"
+
 #include <QCoroTask>
 #include <QMainWindow>
 
@@ -14,7 +16,11 @@ enum class LifecycleState { Resumed, Inactive, Hidden, Paused, Detached };
 LifecycleState lifecycleFromQt(Qt::ApplicationState state);
 QString lifecycleName(LifecycleState state);
 
-inline constexpr QSize kMinimumWindowSize(640, 480);
+// The smallest window is the dashboard's: its two fixed side columns and the
+// narrowest middle column. Every other screen fits in it, scrolling inside
+// its own columns where its content cannot narrow further; what one screen's
+// content would like never widens the window.
+inline constexpr QSize kMinimumWindowSize(qMax(640, shell::HomeScreen::kNarrowestWidth), 480);
 // The size the window opens at: 1280×800 where that fits, with its frame, in
 // `availableArea` (the screen less its panels), else as much as fits.
 QSize firstWindowSize(const QRect &availableArea);
@@ -44,7 +50,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool event(QEvent *event) override;
 
 private:
     void onWindowClose();

@@ -11,6 +11,7 @@
 #include "ui/navigator.h"
 #include "ui/plain_text.h"
 #include "ui/side_column_host.h"
+#include "ui/wrap_label.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -37,9 +38,8 @@ constexpr int kListItem = 3;
 
 QLabel *textLabel(const QString &text, qreal pixels, bool bold, const QColor &color)
 {
-    auto *label = new QLabel(text);
+    auto *label = new ui::WrapLabel(text);
     label->setFont(pixelFont(pixels, bold));
-    label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
     return label;
 }
@@ -76,7 +76,9 @@ BlogScreen::BlogScreen(QWidget *parent) : QWidget(parent)
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("blogScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // What cannot narrow further in a small window scrolls sideways inside
+    // the page rather than being cut at its edge.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setStyleSheet(QStringLiteral("QScrollArea#blogScroll, QWidget#lazyColumn { background: %1; }")
                               .arg(ui::colors::kGrey100.name()));
     // The header, chips and count line are built once and kept: the search

@@ -6,6 +6,7 @@
 #include "ui/flow_layout.h"
 #include "ui/material_icons.h"
 #include "ui/safe_html_view.h"
+#include "ui/wrap_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -49,10 +50,9 @@ protected:
 
 QLabel *titleLabel(const QString &title, qreal pixels)
 {
-    auto *label = new QLabel(title);
+    auto *label = new ui::WrapLabel(title);
     label->setObjectName(QStringLiteral("postTitle"));
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
     label->setFont(pixelFont(pixels, true));
     label->setStyleSheet(QStringLiteral("color: %1;").arg(ui::colors::kGrey900.name()));
     return label;
@@ -83,7 +83,9 @@ BlogArticlePage::BlogArticlePage(const BlogPost &post, QWidget *parent) : QWidge
     scroll->setObjectName(QStringLiteral("postScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // What cannot narrow further in a small window scrolls sideways inside
+    // the page rather than being cut at its edge.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("postBodyColumn"));
     m_bodyLayout = new QVBoxLayout(body);

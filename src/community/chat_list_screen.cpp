@@ -64,14 +64,17 @@ QLabel *unreadPill(qint64 count, const QString &background, const QString &objec
 
 // The chat's grey behind a lazily built list, without a style sheet that
 // every tile and bubble would then be styled through.
+// The list's view and the column in it take the screen's one grey through a
+// style sheet, as every other surface of the screen does: a palette of their
+// own loses to the window's sheet, and the space below the last tile or
+// bubble showed a second grey.
 void paintChatBackground(QScrollArea *scroll)
 {
-    for (QWidget *surface : {scroll->viewport(), scroll->widget()}) {
-        QPalette palette = surface->palette();
-        palette.setColor(QPalette::Window, kChatBackground);
-        surface->setPalette(palette);
-        surface->setAutoFillBackground(true);
-    }
+    scroll->viewport()->setObjectName(scroll->objectName() + QStringLiteral("View"));
+    scroll->widget()->setAttribute(Qt::WA_StyledBackground);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea#%1, QWidget#%2, QWidget#%3 { background: %4; }")
+                              .arg(scroll->objectName(), scroll->viewport()->objectName(), scroll->widget()->objectName(),
+                                   kChatBackground.name()));
 }
 
 } // namespace
@@ -152,6 +155,7 @@ ChatScreen::ChatScreen(QWidget *parent) : QWidget(parent)
     m_messagesScroll = makeScrollingColumn(QStringLiteral("messageList"), QMargins(), 0).scroll;
     m_bubbles = new ui::LazyColumn(m_messagesScroll);
     m_bubbles->setObjectName(QStringLiteral("messageListContent"));
+    m_bubbles->setStyleSheet(bubbleStyleSheet());
     m_bubbles->setSideMargin(16);
     paintChatBackground(m_messagesScroll);
     m_bubbles->setSpacing(10);

@@ -88,6 +88,7 @@ private:
     QWidget *buildConversationHeader();
     QWidget *buildMessagesView();
     QWidget *buildMessageBubble(const ChatMessageMap &message, bool isGroup);
+    static QString bubbleStyleSheet();
     bool isOwn(const ChatMessageMap &message) const;
     ConversationMap openConversation() const;
 

@@ -18,6 +18,7 @@
 #include "ui/plain_text.h"
 #include "ui/snack_bar.h"
 
+#include <QCoroFuture>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <limits>
@@ -78,6 +80,61 @@ Result<std::optional<QString>> senderNameOf(const ChatMessageMap &message, qint6
     if (const auto username = textOrNone(message.value(QStringLiteral("username"))); username && !username->isEmpty())
         return std::optional<QString>(*username);
     return std::optional<QString>();
+}
+
+// Loaded messages with the names they are shown under, or the first failure.
+struct PreparedMessages {
+    QList<ChatMessageMap> messages;
+    QString failure;
+    bool anyNameless = false;
+};
+
+// The messages `from` to `to` of a load, each a copy that carries its
+// sender's name; it stops at the first message whose sender it cannot read.
+PreparedMessages prepareMessages(const QList<ChatMessageMap> &fetched, qsizetype from, qsizetype to, qint64 currentUserId,
+                                 const QString &currentUsername)
+{
+    PreparedMessages prepared;
+    prepared.messages.reserve(to - from);
+    for (qsizetype i = from; i < to; ++i) {
+        ChatMessageMap copy = fetched.at(i);
+        const Result<std::optional<QString>> name = senderNameOf(copy, currentUserId, currentUsername);
+        if (!name) {
+            prepared.failure = name.error();
+            break;
+        }
+        prepared.anyNameless = prepared.anyNameless || !name->has_value() || (*name)->isEmpty();
+        // A name already in place is not written again: each write copies
+        // the whole message.
+        const QJsonValue senderName = name->has_value() ? QJsonValue(**name) : QJsonValue(QJsonValue::Null);
+        if (copy.value(kSenderName) != senderName)
+            copy.insert(kSenderName, senderName);
+        prepared.messages << copy;
+    }
+    return prepared;
+}
+
+// Prepares a load's messages in slices on the pool's threads, so that a long
+// conversation reaches its first bubble sooner and the window keeps answering
+// meanwhile; the slices join in order, and the first failure in order wins.
+QCoro::Task<PreparedMessages> prepareAll(QList<ChatMessageMap> fetched, qint64 currentUserId, QString currentUsername)
+{
+    constexpr qsizetype kSlice = 1000;
+    QList<QFuture<PreparedMessages>> slices;
+    for (qsizetype from = 0; from < fetched.size(); from += kSlice)
+        slices << QtConcurrent::run(prepareMessages, fetched, from, qMin(from + kSlice, fetched.size()), currentUserId,
+                                    currentUsername);
+    PreparedMessages all;
+    all.messages.reserve(fetched.size());
+    for (QFuture<PreparedMessages> &slice : slices) {
+        const PreparedMessages part = co_await slice;
+        if (!all.failure.isEmpty())
+            continue;
+        all.messages << part.messages;
+        all.failure = part.failure;
+        all.anyNameless = all.anyNameless || part.anyNameless;
+    }
+    co_return all;
 }
 
 // Fills the names the messages lack from the local users, "Unknown" for
@@ -149,24 +206,12 @@ QCoro::Task<> ChatScreen::loadMessages(qint64 conversationId)
     const QList<ChatMessageMap> fetched = co_await ChatService::fetchMessages(conversationId);
     if (stale())
         co_return;
-    QList<ChatMessageMap> copies;
-    copies.reserve(fetched.size());
-    QString failure;
-    for (ChatMessageMap copy : fetched) {
-        const Result<std::optional<QString>> name = senderNameOf(copy, m_currentUserId, m_currentUsername);
-        if (!name) {
-            failure = name.error();
-            break;
-        }
-        // A name already in place is not written again: each write copies
-        // the whole message.
-        const QJsonValue senderName = name->has_value() ? QJsonValue(**name) : QJsonValue(QJsonValue::Null);
-        if (copy.value(kSenderName) != senderName)
-            copy.insert(kSenderName, senderName);
-        copies << copy;
-    }
-    if (!failure.isEmpty()) {
-        logLine(QStringLiteral("Error loading messages: ") + failure);
+    PreparedMessages prepared = co_await prepareAll(fetched, m_currentUserId, m_currentUsername);
+    if (stale())
+        co_return;
+    QList<ChatMessageMap> &copies = prepared.messages;
+    if (!prepared.failure.isEmpty()) {
+        logLine(QStringLiteral("Error loading messages: ") + prepared.failure);
         m_isLoadingMessages = false;
         // The messages keep what they had; the sends of the load's time
         // come back in their latest state.
@@ -177,7 +222,9 @@ QCoro::Task<> ChatScreen::loadMessages(qint64 conversationId)
                          ui::SnackBarHost::kDefaultMs, ui::SnackBarHost::kFailureColor);
         co_return;
     }
-    const Status resolved = co_await resolveNamesLocally(copies);
+    // Most answers name every sender: the local look-up, a pass over every
+    // message, is then left out of the way to the first bubble.
+    const Status resolved = prepared.anyNameless ? co_await resolveNamesLocally(copies) : success();
     if (stale())
         co_return;
     if (!resolved) {
@@ -199,6 +246,9 @@ void ChatScreen::mergeSends(qint64 conversationId)
 {
     // What the learner sent here stays, whatever the load brought: still
     // pending, failed, or stored and not yet in the answer.
+    const auto sentHere = [conversationId](const Send &send) { return send.conversationId == conversationId; };
+    if (std::none_of(m_sends.cbegin(), m_sends.cend(), sentHere))
+        return;
     QSet<qint64> loadedIds;
     for (const ChatMessageMap &message : std::as_const(m_messages)) {
         if (const std::optional<qint64> id = integerId(message.value(QStringLiteral("id"))))
@@ -453,6 +503,17 @@ QWidget *ChatScreen::buildMessagesView()
     return nullptr;
 }
 
+QString ChatScreen::bubbleStyleSheet()
+{
+    // One sheet for every bubble of the list, read once: a sheet of each
+    // bubble's own is parsed again for every bubble built.
+    return QStringLiteral("QFrame#messageBubble { background: white; border: 1px solid %1; border-top-left-radius: 16px; "
+                          "border-top-right-radius: 16px; border-bottom-left-radius: 4px; border-bottom-right-radius: 16px; }"
+                          "QFrame#messageBubble[own=\"true\"] { background: %2; border-color: %2; "
+                          "border-bottom-left-radius: 16px; border-bottom-right-radius: 4px; }")
+        .arg(ui::colors::kGrey300.name(), ui::colors::kDeepPurple.name());
+}
+
 QWidget *ChatScreen::buildMessageBubble(const ChatMessageMap &message, bool isGroup)
 {
     const bool own = isOwn(message);
@@ -479,13 +540,8 @@ QWidget *ChatScreen::buildMessageBubble(const ChatMessageMap &message, bool isGr
     auto *bubble = new QFrame;
     bubble->setObjectName(QStringLiteral("messageBubble"));
     bubble->setMaximumWidth(kBubbleTextWidth + 30);
-    bubble->setStyleSheet(QStringLiteral("QFrame#messageBubble { background: %1; border: 1px solid %2; border-top-left-radius: 16px; "
-                                         "border-top-right-radius: 16px; border-bottom-left-radius: %3px; "
-                                         "border-bottom-right-radius: %4px; }")
-                              .arg(own ? ui::colors::kDeepPurple.name() : QStringLiteral("white"),
-                                   own ? ui::colors::kDeepPurple.name() : ui::colors::kGrey300.name())
-                              .arg(own ? 16 : 4)
-                              .arg(own ? 4 : 16));
+    // Its look comes from the list's one style sheet (bubbleStyleSheet).
+    bubble->setProperty("own", own);
     auto *inside = new QVBoxLayout(bubble);
     inside->setContentsMargins(14, 10, 14, 8);
     inside->setSpacing(4);

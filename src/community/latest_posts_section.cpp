@@ -7,6 +7,7 @@
 #include "platform/logging.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
+#include "ui/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,10 +36,9 @@ QFont pixelFont(int pixels, bool bold = false)
 
 QLabel *centredText(const QString &text, const QString &style)
 {
-    auto *label = new QLabel(text);
+    auto *label = new ui::WrapLabel(text);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
     label->setStyleSheet(style);
     return label;
 }

@@ -11,6 +11,7 @@
 #include "ui/navigator.h"
 #include "ui/plain_text.h"
 #include "ui/row_button.h"
+#include "ui/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,9 +60,8 @@ QString textOr(const QJsonValue &value, const QString &fallback)
 
 QLabel *plainLabel(const QString &text, const QString &style, const QString &objectName = {})
 {
-    auto *label = new QLabel(text);
+    auto *label = new ui::WrapLabel(text);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
     label->setStyleSheet(style);
     label->setObjectName(objectName);
     return label;
@@ -81,7 +81,7 @@ public:
     using ElidedLabel::ElidedLabel;
     QSize sizeHint() const override
     {
-        const int width = QFontMetrics(font()).horizontalAdvance(text()) + 1;
+        const int width = oneLineWidth();
         return {width, heightForWidth(width)};
     }
 };

@@ -13,6 +13,7 @@
 #include "ui/material_icons.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
+#include "ui/wrap_label.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -62,9 +63,8 @@ QFrame *card(const QString &name)
 
 QLabel *boxedNote(const QString &text, const QString &name)
 {
-    auto *note = new QLabel(text);
+    auto *note = new ui::WrapLabel(text);
     note->setObjectName(name);
-    note->setWordWrap(true);
     note->setMinimumHeight(kFieldHeight);
     note->setStyleSheet(QStringLiteral("background: #FAFAFA; border: 1px solid #E0E0E0; border-radius: 8px; "
                                        "padding: 0 12px; color: #616161;"));

@@ -17,6 +17,7 @@
 #include "ui/plain_text.h"
 #include "ui/route_args.h"
 #include "ui/snack_bar.h"
+#include "ui/wrap_label.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -345,9 +346,8 @@ QWidget *QuestionScreen::buildInstructionsPanel()
     auto addTip = [rows](const QString &icon, const QString &text) {
         auto *row = new QHBoxLayout;
         auto *glyph = ui::materialIconLabel(icon, QColor(0x51, 0x2D, 0xA8), 20);
-        auto *label = new QLabel(text);
+        auto *label = new ui::WrapLabel(text);
         label->setObjectName(QStringLiteral("tipRow"));
-        label->setWordWrap(true);
         row->addWidget(glyph, 0, Qt::AlignTop);
         row->addWidget(label, 1);
         rows->addLayout(row);

@@ -9,6 +9,7 @@
 #include "practice/session_resumption.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
+#include "ui/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,7 +55,7 @@ QWidget *tileContent(Tile *tile, const QString &icon, const QString &iconColour,
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(titleRow);
-    auto *sub = new QLabel(line);
+    auto *sub = new ui::WrapLabel(line);
     sub->setTextFormat(Qt::PlainText);
     sub->setObjectName(tile->objectName() + QStringLiteral("Line"));
     sub->setStyleSheet(QStringLiteral("color: #616161; font-size: 12px; background: transparent; border: none;"));
@@ -68,7 +69,7 @@ QWidget *tileContent(Tile *tile, const QString &icon, const QString &iconColour,
 
 QLabel *tileTitle(const QString &text)
 {
-    auto *title = new QLabel(text);
+    auto *title = new ui::WrapLabel(text);
     title->setStyleSheet(QStringLiteral("font-weight: 700; color: #212121; background: transparent; border: none;"));
     return title;
 }
@@ -84,7 +85,7 @@ ResumeExamCard::ResumeExamCard(QWidget *parent) : QFrame(parent)
     column->setContentsMargins(14, 14, 14, 14);
     auto *header = new QHBoxLayout;
     header->addWidget(ui::materialIconLabel(QStringLiteral("bolt"), QColor(0xFB, 0x8C, 0x00), 22));
-    auto *title = new QLabel(QStringLiteral("Quick Actions"));
+    auto *title = new ui::WrapLabel(QStringLiteral("Quick Actions"));
     title->setStyleSheet(QStringLiteral("font-weight: 700; font-size: 16px; color: #311B92;"));
     header->addWidget(title, 1);
     column->addLayout(header);

@@ -11,6 +11,7 @@
 #include "ui/navigator.h"
 #include "ui/side_column_host.h"
 #include "ui/snack_bar.h"
+#include "ui/wrap_label.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -36,7 +37,7 @@ constexpr int kSnackMs = 4000;
 
 QLabel *textLabel(const QString &text, const QString &name, const QString &style, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new ui::WrapLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setObjectName(name);
     label->setStyleSheet(style);
@@ -135,7 +136,9 @@ QWidget *QuestionBankScreen::buildContent()
     m_scroll->setObjectName(QStringLiteral("bankScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // What cannot narrow further in a small window scrolls sideways inside
+    // the page rather than being cut at its edge.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *content = new QWidget(m_scroll);
     content->setObjectName(QStringLiteral("bankContent"));
     content->setStyleSheet(QStringLiteral("#bankContent { background: #FAFAFC; }"));

@@ -156,7 +156,10 @@ QWidget *ProgressSummaryCard::buildFigures()
         empty->setObjectName(QStringLiteral("summaryEmpty"));
         auto *e = new QVBoxLayout(empty);
         e->addWidget(iconLabel(QStringLiteral("outlined/analytics"), ui::colors::kGrey400, 56), 0, Qt::AlignHCenter);
-        e->addWidget(textLabel(QStringLiteral("No practice sessions yet"), 15, 700, kInk), 0, Qt::AlignHCenter);
+        auto *none = textLabel(QStringLiteral("No practice sessions yet"), 15, 700, kInk);
+        none->setAlignment(Qt::AlignCenter);
+        none->setWordWrap(true);
+        e->addWidget(none);
         auto *hint = textLabel(QStringLiteral("Complete a practice session to see your progress"), 13, 400, kMuted);
         hint->setAlignment(Qt::AlignCenter);
         hint->setWordWrap(true);

@@ -174,7 +174,9 @@ QWidget *AccountScreen::buildPage()
     scroll->setObjectName(QStringLiteral("accountPage"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // What cannot narrow further in a small window scrolls sideways inside
+    // the page rather than being cut at its edge.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("accountContent"));
     content->setStyleSheet(QStringLiteral("QWidget#accountContent { background: %1; }").arg(cssColor(colors::kGrey100)));

@@ -9,6 +9,7 @@
 #include "ui/row_button.h"
 #include "ui/side_column_host.h"
 #include "ui/snack_bar.h"
+#include "ui/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,8 +27,7 @@ const QColor kBlue700{0x19, 0x76, 0xD2};
 
 QLabel *wrapped(const QString &text, const QString &style, const QString &objectName = {})
 {
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
+    auto *label = new ui::WrapLabel(text);
     label->setStyleSheet(style);
     if (!objectName.isEmpty())
         label->setObjectName(objectName);

@@ -23,13 +23,13 @@ QString contactAnswer()
 const QList<FaqSection> &faqSections()
 {
     static const QList<FaqSection> sections{
-        {QStringLiteral("About Tavimo CBT Prep App"), QStringLiteral("school"), ui::colors::kDeepPurple, {
-            {QStringLiteral("What is Tavimo CBT Prep App?"),
-             QStringLiteral("Tavimo CBT Prep App is a comprehensive CBT practice platform covering every major Nigerian national exam — WAEC, JAMB, NECO, and the Junior Certificate Examination (JSS 1–3) — plus class-based questions for JSS 1, JSS 2, and JSS 3. It includes thousands of practice questions, instant explanations, and detailed performance tracking to help you prepare for class tests, terminal exams, and external exams alike.")},
+        {QStringLiteral("About Quillora CBT Prep App"), QStringLiteral("school"), ui::colors::kDeepPurple, {
+            {QStringLiteral("What is Quillora CBT Prep App?"),
+             QStringLiteral("Quillora CBT Prep App is a comprehensive CBT practice platform covering every major Nigerian national exam — WAEC, JAMB, NECO, and the Junior Certificate Examination (JSS 1–3) — plus class-based questions for JSS 1, JSS 2, and JSS 3. It includes thousands of practice questions, instant explanations, and detailed performance tracking to help you prepare for class tests, terminal exams, and external exams alike.")},
             {QStringLiteral("Which exams and classes does it cover?"),
              QStringLiteral("Every major national exam is covered: JAMB (UTME), WAEC (WASSCE), NECO (SSCE), and the Junior Certificate Examination. You can also practise class-based questions for JSS 1, JSS 2, and JSS 3. When you start a practice session, you pick the exam or class level you want to practise for, and the app pulls the right questions for you.")},
-            {QStringLiteral("Which devices support Tavimo CBT Prep App?"),
-             QStringLiteral("Tavimo CBT Prep App runs on Windows desktops and laptops and on Android phones and tablets. An iOS version is being prepared.")},
+            {QStringLiteral("Which devices support Quillora CBT Prep App?"),
+             QStringLiteral("Quillora CBT Prep App runs on Windows desktops and laptops and on Android phones and tablets. An iOS version is being prepared.")},
         }},
         {QStringLiteral("Account & Login"), QStringLiteral("outlined/person_outline"), kBlue700, {
             {QStringLiteral("How do I create an account?"),

@@ -18,9 +18,6 @@ struct FaqSection {
     QList<FaqItem> items;
 };
 
-// The product's name as the learner knows it.
-inline constexpr const char *kProductName = "Tavimo CBT Prep App";
-
 // The frequent questions in the order the page shows them.
 const QList<FaqSection> &faqSections();
 

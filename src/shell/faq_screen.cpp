@@ -7,6 +7,7 @@
 #include "ui/material_icons.h"
 #include "ui/row_button.h"
 #include "ui/side_column_host.h"
+#include "ui/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,8 +22,7 @@ constexpr int kWideWindow = 1400;
 
 QLabel *wrapped(const QString &text, const QString &style)
 {
-    auto *label = new QLabel(text);
-    label->setWordWrap(true);
+    auto *label = new ui::WrapLabel(text);
     label->setStyleSheet(style);
     return label;
 }
@@ -165,8 +165,7 @@ FaqScreen::FaqScreen(QWidget *parent) : QWidget(parent)
 
     auto *column = new HelpPageColumn(kWideWindow, 40, 24);
     column->addHeader(QStringLiteral("Help Center"),
-                      QStringLiteral("Answers to the most common questions about ") + QLatin1String(kProductName) +
-                          QStringLiteral("."));
+                      QStringLiteral("Answers to the most common questions about Quillora CBT Prep App."));
     for (const FaqSection &section : faqSections()) {
         column->content()->addWidget(buildFaqSectionHeader(section.accent, section.icon, section.title));
         for (const FaqItem &item : section.items)

@@ -3,6 +3,7 @@
 #include "ui/material_icons.h"
 #include "ui/plain_text.h"
 #include "shell/shell_style.h"
+#include "ui/wrap_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -27,7 +28,7 @@ QString firstCharacter(const QString &word)
 
 QLabel *text(const QString &value, const QString &style)
 {
-    auto *label = new QLabel(value);
+    auto *label = new ui::WrapLabel(value);
     label->setTextFormat(Qt::PlainText);
     label->setStyleSheet(style);
     return label;
@@ -37,7 +38,7 @@ QPushButton *pill(const QString &label, const QString &background, const QString
 {
     auto *button = new QPushButton(label);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 13px; padding: 0 16px; "
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 13px; padding: 0 12px; "
                                          "min-height: 26px; max-height: 26px; font-size: 12px; font-weight: 600; }")
                               .arg(background, foreground));
     return button;
@@ -63,7 +64,7 @@ GroupsCard::GroupsCard(QWidget *parent) : QFrame(parent)
     setStyleSheet(QStringLiteral("QFrame#groupsCard { background: white; border: 1px solid %1; border-radius: 12px; }")
                       .arg(ui::colors::kGrey300.name()));
     m_body = new QVBoxLayout(this);
-    m_body->setContentsMargins(16, 16, 16, 16);
+    m_body->setContentsMargins(14, 16, 14, 16);
     m_body->setSpacing(12);
 
     auto *heading = new QHBoxLayout;
@@ -91,13 +92,13 @@ GroupsCard::GroupsCard(QWidget *parent) : QFrame(parent)
                                           "x2:1, y2:0, stop:0 %1, stop:1 %2); }")
                                .arg(ui::colors::kDeepPurple.name(), shade::kViolet.name()));
     auto *supportRow = new QHBoxLayout(support);
-    supportRow->setContentsMargins(14, 12, 14, 12);
-    supportRow->setSpacing(12);
+    supportRow->setContentsMargins(8, 10, 8, 10);
+    supportRow->setSpacing(8);
     auto *avatar = new QLabel;
-    avatar->setFixedSize(40, 40);
+    avatar->setFixedSize(36, 36);
     avatar->setAlignment(Qt::AlignCenter);
-    avatar->setPixmap(ui::materialPixmap(QStringLiteral("support_agent"), Qt::white, 22));
-    avatar->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.22); border-radius: 20px;"));
+    avatar->setPixmap(ui::materialPixmap(QStringLiteral("support_agent"), Qt::white, 20));
+    avatar->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.22); border-radius: 18px;"));
     supportRow->addWidget(avatar);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);

@@ -3,6 +3,7 @@
 #include "ui/app_theme.h"
 #include "ui/material_icons.h"
 #include "ui/navigator.h"
+#include "ui/wrap_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -56,7 +57,9 @@ HelpPageColumn::HelpPageColumn(int threshold, int wide, int narrow, QWidget *par
     scroll->setObjectName(QStringLiteral("pageScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // What cannot narrow further in a small window scrolls sideways inside
+    // the page rather than being cut at its edge.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     outer->addWidget(scroll);
 
     auto *body = new QWidget;
@@ -110,14 +113,12 @@ void HelpPageColumn::addHeader(const QString &title, const QString &subtitle)
     block->setStyleSheet(QStringLiteral("#pageHeader { background: white; }"));
     auto *layout = new QVBoxLayout(block);
     layout->setSpacing(6);
-    auto *heading = new QLabel(title);
+    auto *heading = new ui::WrapLabel(title);
     heading->setObjectName(QStringLiteral("pageHeaderTitle"));
-    heading->setWordWrap(true);
     heading->setStyleSheet(QStringLiteral("font-size: 26px; font-weight: bold; color: %1;").arg(ui::colors::kGrey900.name()));
     layout->addWidget(heading);
-    auto *sub = new QLabel(subtitle);
+    auto *sub = new ui::WrapLabel(subtitle);
     sub->setObjectName(QStringLiteral("pageHeaderSubtitle"));
-    sub->setWordWrap(true);
     sub->setStyleSheet(QStringLiteral("font-size: 15px; color: %1;").arg(ui::colors::kGrey600.name()));
     layout->addWidget(sub);
     m_fullWidth->addWidget(block);

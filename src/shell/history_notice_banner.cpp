@@ -5,6 +5,7 @@
 #include "ui/app_theme.h"
 #include "ui/material_icons.h"
 #include "ui/snack_bar.h"
+#include "ui/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,7 +18,7 @@ namespace {
 constexpr int kNoticeSnackMs = 12000;
 } // namespace
 
-HistoryNoticeBanner::HistoryNoticeBanner(QWidget *parent) : QFrame(parent), m_text(new QLabel)
+HistoryNoticeBanner::HistoryNoticeBanner(QWidget *parent) : QFrame(parent), m_text(new ui::WrapLabel)
 {
     setObjectName(QStringLiteral("historyNotice"));
     setStyleSheet(QStringLiteral("QFrame#historyNotice { background: %1; border: 1px solid %2; border-radius: 8px; }")

@@ -7,6 +7,7 @@
 #include "shell/shell_navigation.h"
 #include "shell/shell_style.h"
 #include "ui/flow_layout.h"
+#include "ui/wrap_label.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -20,7 +21,7 @@ namespace {
 
 QLabel *text(const QString &value, const QString &style, bool wrap = true)
 {
-    auto *label = new QLabel(value);
+    auto *label = new ui::WrapLabel(value);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
     label->setStyleSheet(style);

@@ -16,6 +16,7 @@
 #include "ui/navigator.h"
 #include "ui/school_promo_panel.h"
 #include "ui/snack_bar.h"
+#include "ui/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QJsonValue>
@@ -24,7 +25,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -67,6 +67,15 @@ QPixmap spinnerFrame(int step)
     return pixmap;
 }
 
+// The learner's name can be one long word: the welcome line wraps where it
+// can and is cut where it cannot, rather than widening the middle column
+// and pushing the news panel out of the window.
+class WelcomeLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {qMin(QLabel::minimumSizeHint().width(), 80), QLabel::minimumSizeHint().height()}; }
+};
+
 } // namespace
 
 HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent)
@@ -93,12 +102,11 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent)
     m_scroll->setObjectName(QStringLiteral("dashboardScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    // The dashboard never scrolls sideways: its scroll area asks for the
-    // width its cards need, and the window keeps at least that much.
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The cards reflow and wrap as the column narrows; in the narrowest
+    // windows, where they cannot, they scroll sideways inside the column
+    // rather than pushing the news panel out of the window.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setWidget(buildDashboardContent());
-    m_scroll->widget()->installEventFilter(this);
-    fitDashboardWidth();
     middle->addWidget(m_scroll, 1);
     row->addLayout(middle, 1);
 
@@ -113,21 +121,6 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent)
     loadHomeData();
 }
 
-bool HomeScreen::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_scroll->widget() && event->type() == QEvent::LayoutRequest)
-        fitDashboardWidth();
-    return QWidget::eventFilter(watched, event);
-}
-
-void HomeScreen::fitDashboardWidth()
-{
-    const int width = m_scroll->widget()->minimumSizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width()
-        + 2 * m_scroll->frameWidth();
-    if (width != m_scroll->minimumWidth())
-        m_scroll->setMinimumWidth(width);
-}
-
 QWidget *HomeScreen::buildWelcomeHeader()
 {
     auto *bar = new QFrame;
@@ -138,15 +131,13 @@ QWidget *HomeScreen::buildWelcomeHeader()
     row->setContentsMargins(24, 14, 24, 14);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_welcome = new QLabel;
+    m_welcome = new WelcomeLabel;
     m_welcome->setObjectName(QStringLiteral("welcomeText"));
     m_welcome->setTextFormat(Qt::PlainText);
-    // A long name wraps rather than widening the window or running under
-    // the Refresh button.
     m_welcome->setWordWrap(true);
     m_welcome->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; color: %1;").arg(ui::colors::kGrey900.name()));
     texts->addWidget(m_welcome);
-    auto *sub = new QLabel(QStringLiteral("Here is your study dashboard for today"));
+    auto *sub = new ui::WrapLabel(QStringLiteral("Here is your study dashboard for today"));
     sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(ui::colors::kGrey600.name()));
     texts->addWidget(sub);
     row->addLayout(texts, 1);
@@ -176,7 +167,7 @@ QWidget *HomeScreen::buildDashboardContent()
     content->setObjectName(QStringLiteral("dashboardContent"));
     content->setStyleSheet(QStringLiteral("QWidget#dashboardContent { background: %1; }").arg(shade::kPage.name()));
     auto *page = new QVBoxLayout(content);
-    page->setContentsMargins(24, 24, 24, 24);
+    page->setContentsMargins(16, 24, 16, 24);
     page->setSpacing(16);
     page->addWidget(new HistoryNoticeBanner);
     auto *columns = new QHBoxLayout;

@@ -21,6 +21,14 @@ class NavigationHeader;
 class HomeScreen : public QWidget {
     Q_OBJECT
 public:
+    // The side menu and the latest-updates panel keep their width in every
+    // window; only the middle column narrows, down to what its welcome
+    // header and Refresh button need side by side. Below that the dashboard's
+    // cards scroll sideways inside the middle column.
+    static constexpr int kSideColumnWidth = 260;
+    static constexpr int kNarrowestMiddleColumn = 280;
+    static constexpr int kNarrowestWidth = 2 * kSideColumnWidth + kNarrowestMiddleColumn;
+
     explicit HomeScreen(QWidget *parent = nullptr);
 
     QCoro::Task<void> loadHomeData();
@@ -40,11 +48,7 @@ public:
     bool loadingGroups() const { return m_loadingGroups; }
     bool refreshing() const { return m_refreshing; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void fitDashboardWidth();
     QWidget *buildWelcomeHeader();
     QWidget *buildDashboardContent();
     void redraw();

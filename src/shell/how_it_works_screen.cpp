@@ -1,9 +1,9 @@
 #include "shell/how_it_works_screen.h"
 
-#include "shell/faq_content.h"
 #include "shell/help_page.h"
 #include "ui/app_theme.h"
 #include "ui/side_column_host.h"
+#include "ui/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,14 +56,12 @@ QWidget *buildStepCard(const QColor &accent, const QString &description, const Q
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(6);
-    auto *heading = new QLabel(title);
+    auto *heading = new ui::WrapLabel(title);
     heading->setObjectName(QStringLiteral("stepTitle"));
-    heading->setWordWrap(true);
     heading->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold; color: %1;").arg(accent.name()));
     texts->addWidget(heading);
-    auto *body = new QLabel(description);
+    auto *body = new ui::WrapLabel(description);
     body->setObjectName(QStringLiteral("stepDescription"));
-    body->setWordWrap(true);
     body->setStyleSheet(QStringLiteral("font-size: 14px; color: %1;").arg(ui::colors::kGrey700.name()));
     texts->addWidget(body);
     texts->addStretch(1);
@@ -82,7 +80,7 @@ HowItWorksScreen::HowItWorksScreen(QWidget *parent) : QWidget(parent)
     layout->addWidget(buildHelpAppBar(this, QStringLiteral("How It Works")));
 
     auto *column = new HelpPageColumn(1400, 40, 24);
-    column->addHeader(QStringLiteral("How ") + QLatin1String(kProductName) + QStringLiteral(" Works"),
+    column->addHeader(QStringLiteral("How Quillora CBT Prep App Works"),
                       QStringLiteral("Three simple steps take you from installing the app to being ready for your exam."));
     column->content()->addWidget(buildStepCard(
         ui::colors::kDeepPurple,

@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <cmath>
+
 namespace tavimo::ui {
 
 ElidedLabel::ElidedLabel(const QString &text, int maxLines, QWidget *parent)
@@ -49,6 +51,20 @@ QStringList ElidedLabel::layoutLines(int width) const
     return lines;
 }
 
+int ElidedLabel::oneLineWidth() const
+{
+    QTextLayout layout(m_shown, font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    qreal width = 0;
+    if (line.isValid()) {
+        line.setLineWidth(1e6);
+        width = line.naturalTextWidth();
+    }
+    layout.endLayout();
+    return int(std::ceil(width)) + 1;
+}
+
 QStringList ElidedLabel::visibleLines() const
 {
     return layoutLines(width());
@@ -63,7 +79,7 @@ int ElidedLabel::heightForWidth(int width) const
 
 QSize ElidedLabel::sizeHint() const
 {
-    const int width = qMin(240, QFontMetrics(font()).horizontalAdvance(m_shown) + 1);
+    const int width = qMin(240, oneLineWidth());
     return {width, heightForWidth(width)};
 }
 

@@ -14,6 +14,10 @@ public:
     QString text() const { return m_text; }
     // The lines as drawn at the present width, the last one elided if cut.
     QStringList visibleLines() const;
+    // The width the whole text takes on one line, as the lines are laid out
+    // (font metrics alone can answer a pixel or two less, and the text then
+    // wraps in a place made to hold it).
+    int oneLineWidth() const;
 
     void setTextColor(const QColor &color);
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringView>
 
+#include "ui/wrap_label.h"
+
 namespace tavimo::ui {
 
 // A tooltip that shows `text` as it is, tags and entities included: Qt reads
@@ -42,9 +44,11 @@ inline QString cutToLength(QStringView text, qsizetype length)
 // colour given through font and palette rather than a style sheet: lists
 // build such labels by the dozen, and a sheet on each costs a style object
 // and a polish of its own.
+// A caller that lets the text wrap gets a label that narrows with its column.
 inline QLabel *plainTextLabel(const QString &text, int pixelSize, int weight, const QColor &color, QWidget *parent = nullptr)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = new WrapLabel(text, parent);
+    label->setWordWrap(false);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(pixelSize);

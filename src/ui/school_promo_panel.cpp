@@ -6,6 +6,8 @@
 #include "ui/app_theme.h"
 #include "ui/material_icons.h"
 #include "ui/snack_bar.h"
+#include "ui/flow_layout.h"
+#include "ui/wrap_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,8 +36,7 @@ const char *const kFeatures[] = {
 
 QLabel *label(const QString &text, const QString &style, QWidget *parent = nullptr)
 {
-    auto *l = new QLabel(text, parent);
-    l->setWordWrap(true);
+    auto *l = new WrapLabel(text, parent);
     l->setStyleSheet(style);
     return l;
 }
@@ -96,11 +97,13 @@ QWidget *productCard(QWidget *host)
     auto *badge = new QLabel(QStringLiteral("SPONSORED"));
     badge->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.22); color: white; font-size: 9px; "
                                         "font-weight: bold; border-radius: 4px; padding: 2px 6px;"));
-    stripRow->addWidget(badge);
-    auto *recommended = new QLabel(QStringLiteral("Recommended for schools"));
+    // In a narrow column the line goes under the badge.
+    auto *tags = new FlowLayout(8, 4);
+    tags->addWidget(badge);
+    auto *recommended = new WrapLabel(QStringLiteral("Recommended for schools"));
     recommended->setStyleSheet(QStringLiteral("color: white; font-size: 12px; font-weight: 600;"));
-    recommended->setWordWrap(true);
-    stripRow->addWidget(recommended, 1);
+    tags->addWidget(recommended);
+    stripRow->addLayout(tags, 1);
     stripRow->addWidget(iconLabel(QStringLiteral("open_in_new"), Qt::white, 14));
     outer->addWidget(strip);
 
@@ -133,22 +136,30 @@ QWidget *productCard(QWidget *host)
         body->addWidget(buildPromoFeatureRow(number++, QString::fromUtf8(feature)));
     body->addWidget(learnMoreButton(host));
 
-    auto *contact = new QHBoxLayout;
-    contact->addStretch();
-    contact->addWidget(iconLabel(QStringLiteral("phone"), colors::kPurple700, 14));
+    // The telephone and the web address side by side, or one under the
+    // other in a narrow column.
+    auto *phoneGroup = new QWidget;
+    auto *phoneRow = new QHBoxLayout(phoneGroup);
+    phoneRow->setContentsMargins(0, 0, 0, 0);
+    phoneRow->addWidget(iconLabel(QStringLiteral("phone"), colors::kPurple700, 14));
     QLabel *phone = label(QString::fromUtf8(settings::kSupportPhone), QStringLiteral("font-size: 11px; color: %1;").arg(kSlate.name()));
     phone->setWordWrap(false);
-    contact->addWidget(phone);
+    phoneRow->addWidget(phone);
     auto *divider = new QFrame;
     divider->setFrameShape(QFrame::VLine);
     divider->setStyleSheet(QStringLiteral("color: %1;").arg(colors::kGrey300.name()));
     divider->setFixedHeight(14);
-    contact->addWidget(divider);
-    contact->addWidget(iconLabel(QStringLiteral("language"), colors::kPurple700, 14));
+    phoneRow->addWidget(divider);
+    auto *webGroup = new QWidget;
+    auto *webRow = new QHBoxLayout(webGroup);
+    webRow->setContentsMargins(0, 0, 0, 0);
+    webRow->addWidget(iconLabel(QStringLiteral("language"), colors::kPurple700, 14));
     QLabel *web = label(QString::fromUtf8(settings::kPromoWebAddress), QStringLiteral("font-size: 11px; color: %1;").arg(kSlate.name()));
     web->setWordWrap(false);
-    contact->addWidget(web);
-    contact->addStretch();
+    webRow->addWidget(web);
+    auto *contact = new FlowLayout(6, 4);
+    contact->addWidget(phoneGroup);
+    contact->addWidget(webGroup);
     body->addLayout(contact);
 
     QLabel *trusted = label(QStringLiteral("Trusted by schools nationwide"),

@@ -12,6 +12,9 @@
 #include "ui/snack_bar.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabBar>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
@@ -19,6 +22,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 using namespace tavimo;
 using test::FakeBackend;
@@ -38,26 +43,77 @@ QAbstractButton *wayBack(QWidget *screen)
     return nullptr;
 }
 
-// What a learner would miss at the screen's present width: a sideways scroll
-// bar, a scrolled page wider than its view, or a layout squeezed below what
-// its contents need (texts cut, controls lying over each other).
-QStringList sidewaysTrouble(QWidget *screen)
+// Whether `widget` lies in the scrolled page of a scroll area below `top`:
+// there the learner reaches it by scrolling.
+bool inScrolledPage(const QWidget *widget, const QWidget *top)
 {
+    for (const QWidget *w = widget->parentWidget(); w && w != top; w = w->parentWidget()) {
+        if (qobject_cast<const QAbstractScrollArea *>(w))
+            return true;
+    }
+    return false;
+}
+
+QString nameOf(const QObject *object)
+{
+    return object->objectName().isEmpty() ? QString::fromLatin1(object->metaObject()->className()) : object->objectName();
+}
+
+// What a learner would miss in `screen` at the window's present size: a
+// control pushed beyond the window's edge or its own holder's, a layout
+// squeezed below what its contents need (texts cut, controls lying over each
+// other), a page cut at the right that cannot scroll there, and, unless
+// `sideways` allows it, a page that scrolls sideways.
+QStringList outOfReach(QWidget *screen, bool sideways)
+{
+    QTest::qWait(30); // what was just pressed or loaded is laid out
     QStringList trouble;
+    QWidget *window = screen->window();
+    for (QWidget *w : screen->findChildren<QWidget *>()) {
+        if (!w->isVisible() || inScrolledPage(w, screen))
+            continue;
+        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w)
+            || qobject_cast<QComboBox *>(w);
+        const QRect inWindow(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (control && !window->rect().contains(inWindow))
+            trouble << nameOf(w) + QStringLiteral(" lies beyond the window");
+        else if (control && !w->parentWidget()->rect().contains(w->geometry()))
+            trouble << nameOf(w) + QStringLiteral(" is cut by ") + nameOf(w->parentWidget());
+    }
     for (QAbstractScrollArea *area : screen->findChildren<QAbstractScrollArea *>()) {
         if (!area->isVisible())
             continue;
-        const QString name = area->objectName().isEmpty() ? QString::fromLatin1(area->metaObject()->className())
-                                                          : area->objectName();
-        if (area->horizontalScrollBar()->isVisible())
-            trouble << name + QStringLiteral(" scrolls sideways");
+        const bool scrolls = area->horizontalScrollBar()->isVisible();
+        if (scrolls && !sideways)
+            trouble << nameOf(area) + QStringLiteral(" scrolls sideways");
         auto *scroll = qobject_cast<QScrollArea *>(area);
-        if (scroll && scroll->widget() && scroll->widget()->width() > scroll->viewport()->width())
-            trouble << name + QStringLiteral(" is cut at the right");
+        if (!scrolls && scroll && scroll->widget() && scroll->widget()->width() > scroll->viewport()->width())
+            trouble << nameOf(area) + QStringLiteral(" is cut at the right");
     }
     const int needed = screen->minimumSizeHint().width();
     if (needed > screen->width())
         trouble << QStringLiteral("%1 needs %2 but has %3").arg(screen->objectName()).arg(needed).arg(screen->width());
+    return trouble;
+}
+
+// The fixed columns a screen shows, each whole inside the window at its
+// own width.
+QStringList columnsOutOfPlace(QWidget *screen)
+{
+    QStringList trouble;
+    QWidget *window = screen->window();
+    const QList<std::pair<const char *, int>> columns{{"sidebar", 260}, {"newsPanel", 260}, {"promoColumn", 0}};
+    for (const auto &[name, width] : columns) {
+        for (QWidget *column : screen->findChildren<QWidget *>(QString::fromLatin1(name))) {
+            if (!column->isVisible())
+                continue;
+            const QRect inWindow(column->mapTo(window, QPoint(0, 0)), column->size());
+            if (!window->rect().contains(inWindow))
+                trouble << QString::fromLatin1(name) + QStringLiteral(" lies beyond the window");
+            if (width && column->width() != width)
+                trouble << QStringLiteral("%1 is %2 wide").arg(QString::fromLatin1(name)).arg(column->width());
+        }
+    }
     return trouble;
 }
 
@@ -125,25 +181,105 @@ struct Journey {
         return root->navigator()->top();
     }
     ui::SnackBarHost *snacks() const { return root->findChild<ui::SnackBarHost *>(); }
+    // Something on every screen that loads from the backend: news, a
+    // conversation, a study group and an unread notification.
+    void withContent()
+    {
+        const auto ok = [](const QJsonValue &data) { return FakeBackend::json(200, QJsonObject{{"success", true}, {"data", data}}); };
+        QJsonArray posts;
+        for (int i = 1; i <= 3; ++i)
+            posts << QJsonObject{{"id", i},
+                                 {"title", QStringLiteral("How to prepare for the examination, part %1").arg(i)},
+                                 {"excerpt", "A short plan for the last weeks before the examination."},
+                                 {"category", "study_tips"},
+                                 {"published_at", "2026-06-15T08:00:00"}};
+        backend.on("GET", "/v1/blog/posts", FakeBackend::json(200, QJsonObject{{"data", posts}, {"current_page", 1}, {"last_page", 1}}));
+        backend.on("GET", "/v1/blog/categories", FakeBackend::json(200, QJsonArray{"study_tips", "exam_news"}));
+        const QJsonObject group{{"id", 3}, {"name", "Mathematics study group"}, {"description", "Past questions, worked through together"},
+                                {"participants_count", 12}};
+        backend.on("GET", "/v1/groups/available", ok(QJsonArray{group}));
+        backend.on("GET", "/v1/conversations", ok(QJsonArray{QJsonObject{{"id", 3}, {"name", "Mathematics study group"}, {"is_group", true},
+                                                                         {"last_message", "See you at four"},
+                                                                         {"last_message_time", "2026-06-14T09:05:00"},
+                                                                         {"unread_count", 2}}}));
+        backend.on("GET", "/v1/notifications", ok(QJsonArray{QJsonObject{{"id", 1}, {"title", "Practice reminder"}, {"message", "Keep your streak going today."},
+                                                                         {"type", "practice"}, {"isRead", false}}}));
+    }
 };
+
+// The control on the dashboard that opens each screen, and the screen.
+const QList<std::pair<const char *, const char *>> &everyScreen()
+{
+    static const QList<std::pair<const char *, const char *>> screens{
+        {"sidebarNews", "tavimo::community::BlogScreen"},
+        {"sidebarCbtSimulator", "tavimo::practice::PracticeSetupScreen"},
+        {"sidebarPastQuestions", "tavimo::questions::QuestionBankScreen"},
+        {"sidebarResults", "tavimo::results::ResultsHistoryScreen"},
+        {"sidebarStudyGroups", "tavimo::community::DiscoverGroups"},
+        {"sidebarStudyMaterials", "tavimo::questions::StudyMaterialsScreen"},
+        {"sidebarAccount", "tavimo::shell::AccountScreen"},
+        {"sidebarFaq", "tavimo::shell::FaqScreen"},
+        {"sidebarSupport", "tavimo::shell::ContactSupportScreen"},
+        {"sidebarHowItWorks", "tavimo::shell::HowItWorksScreen"},
+        {"headerChatsButton", "tavimo::community::ChatScreen"},
+        {"headerAccountButton", "tavimo::shell::AccountScreen"},
+        {"headerNotificationsButton", "tavimo::community::NotificationsScreen"},
+    };
+    return screens;
+}
 
 void addEveryScreen()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("screen");
-    QTest::newRow("News") << "sidebarNews" << "tavimo::community::BlogScreen";
-    QTest::newRow("CBT Simulator") << "sidebarCbtSimulator" << "tavimo::practice::PracticeSetupScreen";
-    QTest::newRow("Past Questions") << "sidebarPastQuestions" << "tavimo::questions::QuestionBankScreen";
-    QTest::newRow("CBT Practice Results") << "sidebarResults" << "tavimo::results::ResultsHistoryScreen";
-    QTest::newRow("Study Groups") << "sidebarStudyGroups" << "tavimo::community::DiscoverGroups";
-    QTest::newRow("Study Materials") << "sidebarStudyMaterials" << "tavimo::questions::StudyMaterialsScreen";
-    QTest::newRow("Account") << "sidebarAccount" << "tavimo::shell::AccountScreen";
-    QTest::newRow("FAQ") << "sidebarFaq" << "tavimo::shell::FaqScreen";
-    QTest::newRow("Support") << "sidebarSupport" << "tavimo::shell::ContactSupportScreen";
-    QTest::newRow("How It Works") << "sidebarHowItWorks" << "tavimo::shell::HowItWorksScreen";
-    QTest::newRow("header chats") << "headerChatsButton" << "tavimo::community::ChatScreen";
-    QTest::newRow("header account") << "headerAccountButton" << "tavimo::shell::AccountScreen";
-    QTest::newRow("header notifications") << "headerNotificationsButton" << "tavimo::community::NotificationsScreen";
+    for (const auto &[control, screen] : everyScreen())
+        QTest::newRow(control) << control << screen;
+}
+
+// A small laptop's screen, and the smallest window.
+const QList<std::pair<const char *, QSize>> &windowSizes()
+{
+    static const QList<std::pair<const char *, QSize>> sizes{{"1024x768", QSize(1024, 768)},
+                                                             {"smallest", app::kMinimumWindowSize}};
+    return sizes;
+}
+
+void addWindowSizes()
+{
+    QTest::addColumn<QSize>("size");
+    for (const auto &[name, size] : windowSizes())
+        QTest::newRow(name) << size;
+}
+
+// The window as it stands, into the folder TAVIMO_SCREENSHOTS names.
+void snap(QWidget *window, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TAVIMO_SCREENSHOTS");
+    if (!dir.isEmpty())
+        window->grab().save(QStringLiteral("%1/%2_%3x%4.png").arg(dir, name).arg(window->width()).arg(window->height()));
+}
+
+// Presses a control as a learner would, once it is there to press.
+bool press(QWidget *screen, const QString &name)
+{
+    QWidget *control = nullptr;
+    const auto ready = [&] {
+        control = screen->findChild<QWidget *>(name);
+        return control && control->isVisible() && control->isEnabled();
+    };
+    if (!QTest::qWaitFor(ready, 5000))
+        return false;
+    QTest::mouseClick(control, Qt::LeftButton);
+    return true;
+}
+
+// Where `name` lies in the window, or nothing when it is not shown.
+std::optional<QRect> placeInWindow(QWidget *screen, const QString &name)
+{
+    QWidget *widget = screen->findChild<QWidget *>(name);
+    if (!widget || !widget->isVisible())
+        return std::nullopt;
+    return QRect(widget->mapTo(screen->window(), QPoint(0, 0)), widget->size());
 }
 
 } // namespace
@@ -171,26 +307,142 @@ private slots:
         QCOMPARE(j.root->navigator()->top(), j.home);
     }
 
-    void everyScreenShowsAllItsColumnsInTheSmallestWindow_data() { addEveryScreen(); }
+    void everyScreenFitsTheWindow_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QSize>("size");
+        for (const auto &[name, size] : windowSizes()) {
+            for (const auto &[control, screen] : everyScreen())
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(control), QLatin1String(name))))
+                    << QString::fromLatin1(control) << size;
+        }
+    }
 
-    void everyScreenShowsAllItsColumnsInTheSmallestWindow()
+    // The window takes the size of a small laptop's screen, or the smallest
+    // size, whatever the screen shows: every control stays inside it, the
+    // fixed columns keep their widths, and only the middle narrows.
+    void everyScreenFitsTheWindow()
     {
         QFETCH(QString, control);
-        Journey j(QSize(1, 1));
+        QFETCH(QSize, size);
+        const bool smallest = size == app::kMinimumWindowSize;
+        Journey j(size);
+        j.withContent();
         QVERIFY(j.reachHome());
         QTest::qWait(200); // the dashboard's cards fill in
-        j.root->resize(1, 1);
-        QTRY_COMPARE(j.root->size(), j.root->minimumSize());
-        const QStringList homeTrouble = sidewaysTrouble(j.home);
-        QVERIFY2(homeTrouble.isEmpty(), qPrintable(homeTrouble.join(QStringLiteral("; "))));
+        j.root->resize(size);
+        QTRY_COMPARE(j.root->size(), size);
+        for (const char *button : {"headerNotificationsButton", "headerChatsButton", "headerAccountButton"}) {
+            const std::optional<QRect> place = placeInWindow(j.home, QString::fromLatin1(button));
+            QVERIFY2(place && j.root->rect().contains(*place), button);
+        }
+        QStringList trouble = outOfReach(j.home, smallest) + columnsOutOfPlace(j.home);
+        QVERIFY2(trouble.isEmpty(), qPrintable(trouble.join(QStringLiteral("; "))));
+        if (control == QLatin1String("sidebarNews"))
+            snap(j.root, QStringLiteral("home"));
+
         QWidget *opened = j.open(control);
         QVERIFY2(opened, qPrintable(control));
         QTest::qWait(300); // the screen's first loads, and what they show
-        j.root->resize(1, 1);
-        QTRY_COMPARE(j.root->size(), j.root->minimumSize());
-        QCOMPARE(opened->width(), j.root->width());
-        const QStringList trouble = sidewaysTrouble(opened);
+        j.root->resize(size);
+        QTest::qWait(20);
+        QCOMPARE(j.root->size(), size);
+        QCOMPARE(j.root->minimumSize(), app::kMinimumWindowSize);
+        QCOMPARE(opened->width(), size.width());
+        trouble = outOfReach(opened, smallest) + columnsOutOfPlace(opened);
         QVERIFY2(trouble.isEmpty(), qPrintable(trouble.join(QStringLiteral("; "))));
+        snap(j.root, control);
+    }
+
+    void practiceControlsStayInTheWindow_data() { addWindowSizes(); }
+
+    // The question screen's status-bar buttons, its question grid (on a wide
+    // window), its SUBMIT bar and both panels, then the result and the review
+    // of the submitted session.
+    void practiceControlsStayInTheWindow()
+    {
+        QFETCH(QSize, size);
+        const bool smallest = size == app::kMinimumWindowSize;
+        Journey j(size);
+        QVERIFY(j.reachHome());
+        QVERIFY(test::await(db::AppDatabase::rawExecute(
+            "INSERT INTO likely_questions (uuid, subject_id, class_level, exam_category, question_text, option_a, "
+            "option_b, option_c, option_d, correct_option) "
+            "SELECT 'journey-' || n.k, s.id, 'jss1', 'junior_certificate', 'Which of these is ' || n.k || '?', 'a', 'b', "
+            "'c', 'd', 'B' FROM (SELECT id FROM subjects ORDER BY sort_order, id LIMIT 1) s, "
+            "(SELECT 1 AS k UNION SELECT 2 UNION SELECT 3) n")));
+        const QVariant subject = test::await(db::AppDatabase::rawQuery(
+                                                 "SELECT id FROM subjects ORDER BY sort_order, id LIMIT 1"))
+                                     ->value(0)
+                                     .value(QStringLiteral("id"));
+        j.root->resize(size);
+        QWidget *setup = j.open(QStringLiteral("sidebarCbtSimulator"));
+        QVERIFY(setup);
+        QVERIFY(press(setup, QStringLiteral("subjectChip_%1").arg(subject.toLongLong())));
+        auto *classes = setup->findChild<QComboBox *>(QStringLiteral("classLevelCombo"));
+        const int jss1 = classes->findData(QStringLiteral("jss1"));
+        QVERIFY(jss1 >= 0);
+        classes->setCurrentIndex(jss1);
+        emit classes->activated(jss1);
+        auto *perSubject = setup->findChild<QLineEdit *>(QStringLiteral("questionsPerSubjectEdit"));
+        perSubject->clear();
+        QTest::keyClicks(perSubject, "3");
+        QStringList trouble = outOfReach(setup, smallest);
+        QVERIFY2(trouble.isEmpty(), qPrintable(trouble.join(QStringLiteral("; "))));
+        QVERIFY(press(setup, QStringLiteral("startPracticeButton")));
+        QWidget *screen = nullptr;
+        QTRY_VERIFY((screen = j.root->navigator()->top()) && screen->objectName() == QLatin1String("questionScreen"));
+        QTest::qWait(50);
+
+        const auto inside = [&](const char *name) {
+            const std::optional<QRect> place = placeInWindow(screen, QString::fromLatin1(name));
+            return place && j.root->rect().contains(*place);
+        };
+        for (const char *name : {"instructionsButton", "calculatorButton", "submitButton", "subjectTabs"})
+            QVERIFY2(inside(name), name);
+        // The grid stands beside the question only on a window wider than 900.
+        QCOMPARE(inside("questionGridPanel"), size.width() > 900);
+        QCOMPARE(placeInWindow(screen, QStringLiteral("questionGridPanel")).has_value(), size.width() > 900);
+        trouble = outOfReach(screen, smallest);
+        QVERIFY2(trouble.isEmpty(), qPrintable(trouble.join(QStringLiteral("; "))));
+        snap(j.root, QStringLiteral("question"));
+
+        QVERIFY(press(screen, QStringLiteral("calculatorButton")));
+        QVERIFY(inside("calculatorCard"));
+        snap(j.root, QStringLiteral("calculator"));
+        QVERIFY(inside("calculatorClose"));
+        QVERIFY(press(screen, QStringLiteral("calculatorClose")));
+        QVERIFY(press(screen, QStringLiteral("instructionsButton")));
+        QVERIFY(inside("instructionsCard"));
+        QVERIFY(inside("instructionsGotIt"));
+        snap(j.root, QStringLiteral("instructions"));
+        QVERIFY(press(screen, QStringLiteral("instructionsGotIt")));
+
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(press(screen, QStringLiteral("optionTile_B")), qPrintable(QString::number(i)));
+            if (i < 2)
+                QVERIFY2(press(screen, QStringLiteral("nextButton")), qPrintable(QString::number(i)));
+        }
+        QVERIFY(press(screen, QStringLiteral("submitButton")));
+        QWidget *result = nullptr;
+        QTRY_VERIFY((result = j.root->navigator()->top()) && result->objectName() == QLatin1String("sessionResultScreen"));
+        QTest::qWait(200);
+        trouble = outOfReach(result, smallest) + columnsOutOfPlace(result);
+        QVERIFY2(trouble.isEmpty(), qPrintable(trouble.join(QStringLiteral("; "))));
+        snap(j.root, QStringLiteral("result"));
+
+        QAbstractButton *review = nullptr;
+        for (QAbstractButton *button : result->findChildren<QAbstractButton *>())
+            if (button->text() == QLatin1String("Review Questions"))
+                review = button;
+        QVERIFY(review);
+        QTest::mouseClick(review, Qt::LeftButton);
+        QWidget *reviewScreen = nullptr;
+        QTRY_VERIFY((reviewScreen = j.root->navigator()->top()) && reviewScreen != result);
+        QTest::qWait(200);
+        trouble = outOfReach(reviewScreen, smallest) + columnsOutOfPlace(reviewScreen);
+        QVERIFY2(trouble.isEmpty(), qPrintable(trouble.join(QStringLiteral("; "))));
+        snap(j.root, QStringLiteral("review"));
     }
 
     void dialogsCloseOnAClickBesideThem_data()

@@ -23,7 +23,7 @@ private slots:
         QTest::newRow("just fits") << QRect(0, 0, 1296, 848) << QSize(1280, 800);
         QTest::newRow("laptop with a panel") << QRect(0, 28, 1366, 740) << QSize(1280, 692);
         QTest::newRow("narrow") << QRect(0, 0, 1024, 900) << QSize(1008, 800);
-        QTest::newRow("tiny") << QRect(0, 0, 600, 400) << QSize(640, 480);
+        QTest::newRow("tiny") << QRect(0, 0, 600, 400) << QSize(800, 480);
         QTest::newRow("no screen") << QRect() << QSize(1280, 800);
     }
     void firstSizeFitsTheAvailableArea()

@@ -1,4 +1,5 @@
 #include "community/chat_list_screen.h"
+#include "community/chat_widgets.h"
 #include "community/discover_groups_chat_screen.h"
 #include "database/app_database.h"
 #include "ui/elided_label.h"
@@ -9,9 +10,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
 #include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <limits>
 
 using namespace tavimo;
@@ -185,6 +189,81 @@ private slots:
         QTRY_COMPARE(visibleTexts(chat, "unreadPill"), (QStringList{"1", "2"}));
         QCOMPARE(visibleTexts(chat, "totalUnreadCount"), QStringList{"3"});
         QVERIFY(chat->messages().isEmpty());
+    }
+
+    // A long conversation is read in slices; the first unreadable sender in
+    // order fails the load, wherever it lies, and nothing of it is shown.
+    void anUnreadableSenderFailsTheWholeLoad_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QList<int>>("unreadable");
+        QTest::newRow("first of one slice") << 3 << QList<int>{0};
+        QTest::newRow("deep in a later slice") << 2500 << QList<int>{1700};
+        QTest::newRow("two slices, the earlier reported") << 2500 << QList<int>{2300, 1200};
+    }
+    void anUnreadableSenderFailsTheWholeLoad()
+    {
+        QFETCH(int, count);
+        QFETCH(QList<int>, unreadable);
+        signIn();
+        serveConversations();
+        QJsonArray messages;
+        for (int i = 0; i < count; ++i) {
+            QJsonObject m = message(100 + i, 9, QStringLiteral("text %1").arg(i), "2026-06-15T08:00:00Z");
+            if (unreadable.contains(i))
+                m.insert("sender_id", QStringLiteral("sender-%1").arg(i));
+            messages << m;
+        }
+        w->backend.on("GET", kMessages, FakeBackend::json(200, ok(messages)));
+        ChatWindow win;
+        auto *chat = openChat(win);
+        QTRY_COMPARE(names(chat).size(), 3);
+        chat->findChildren<QAbstractButton *>("conversationTile").first()->click();
+        QTRY_COMPARE(win.snacks->currentText(), QString("Failed to load messages. Please check your internet connection."));
+        const int first = *std::min_element(unreadable.cbegin(), unreadable.cend());
+        QCOMPARE(w->env.log.lines().filter("Error loading messages: "),
+                 QStringList{QStringLiteral("Error loading messages: sender_id sender-%1 is not an integer").arg(first)});
+        QVERIFY(chat->messages().isEmpty());
+        QVERIFY(visibleTexts(chat, "messageText").isEmpty());
+    }
+
+    // Below the last tile and below the last bubble lies the same grey as
+    // around them: no second shade, no seam.
+    void theListAndTheMessagesHaveOneGround()
+    {
+        signIn();
+        serveConversations();
+        w->backend.on("GET", kMessages,
+                      FakeBackend::json(200, ok(QJsonArray{message(11, 9, "first", "2026-06-15T08:00:00Z"),
+                                                           message(12, 5, "mine", "2026-06-15T08:01:00Z")})));
+        ChatWindow win;
+        auto *chat = openChat(win);
+        QTRY_COMPARE(names(chat).size(), 3);
+        const auto groundsBelow = [&](const char *scrollName, const char *itemName) {
+            QTest::qWait(50);
+            auto *scroll = chat->findChild<QScrollArea *>(scrollName);
+            QWidget *last = nullptr;
+            for (QWidget *item : scroll->findChildren<QWidget *>(itemName))
+                if (item->isVisible() && (!last || item->mapTo(scroll, QPoint()).y() > last->mapTo(scroll, QPoint()).y()))
+                    last = item;
+            const QImage shot = chat->grab().toImage();
+            const QPoint origin = scroll->mapTo(chat, QPoint());
+            const int below = last->mapTo(scroll, QPoint(0, last->height())).y() + 20;
+            QSet<QRgb> grounds;
+            // Below the items, and at the foot of the view.
+            for (const QPoint &at : {QPoint(scroll->width() / 2, below), QPoint(scroll->width() / 2, scroll->height() - 4),
+                                     QPoint(4, scroll->height() - 4)})
+                grounds << shot.pixel(origin + at);
+            // And the page around the view.
+            grounds << shot.pixel(origin + QPoint(scroll->width() / 2, -4));
+            return grounds;
+        };
+        QCOMPARE(groundsBelow("conversationList", "conversationTile"), QSet<QRgb>{kChatBackground.rgb()});
+        chat->findChildren<QAbstractButton *>("conversationTile").first()->click();
+        QTRY_COMPARE(visibleTexts(chat, "messageText"), (QStringList{"first", "mine"}));
+        QCOMPARE(groundsBelow("messageList", "messageBubble"), QSet<QRgb>{kChatBackground.rgb()});
+        if (const QString dir = qEnvironmentVariable("TAVIMO_SCREENSHOTS"); !dir.isEmpty())
+            win.window.grab().save(dir + QStringLiteral("/conversation.png"));
     }
 
     void sendShowsPendingFailedAndStoredInOrderOfInstants()

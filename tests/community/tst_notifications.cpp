@@ -203,6 +203,27 @@ private slots:
             QCOMPARE(lines(0, "notificationTitle"), titleLines);
     }
 
+    void aShortUnreadTitleStaysOnOneLineWithItsDotBeside_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("practice reminder") << "Practice reminder";
+        QTest::newRow("wide letters") << "WWW MMM WWW";
+        QTest::newRow("one word") << "Reminder";
+    }
+    void aShortUnreadTitleStaysOnOneLineWithItsDotBeside()
+    {
+        QFETCH(QString, title);
+        w->backend.on("GET", kList, FakeBackend::json(200, ok(QJsonArray{note(1, false, "practice", title)})));
+        Screen s(1024);
+        QTRY_VERIFY(s.settled());
+        QTest::qWait(20);
+        auto *label = s.cards()[0]->findChild<ui::ElidedLabel *>("notificationTitle");
+        QCOMPARE(label->visibleLines(), QStringList{title});
+        const QWidget *dot = s.cards()[0]->findChild<QWidget *>("unreadDot");
+        const int gap = dot->mapTo(s.cards()[0], QPoint()).x() - label->mapTo(s.cards()[0], QPoint()).x() - label->width();
+        QVERIFY2(gap >= 0 && gap <= 12, qPrintable(QString::number(gap)));
+    }
+
     void eachStateHasItsView_data()
     {
         QTest::addColumn<QString>("condition");

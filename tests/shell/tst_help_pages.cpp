@@ -68,12 +68,40 @@ private slots:
         QStringList sections;
         for (const QLabel *title : w.page()->findChildren<QLabel *>(QStringLiteral("faqSectionTitle")))
             sections << title->text();
-        QCOMPARE(sections, (QStringList{"About Tavimo CBT Prep App", "Account & Login", "Practice & Questions",
+        QCOMPARE(sections, (QStringList{"About Quillora CBT Prep App", "Account & Login", "Practice & Questions",
                                         "Results & Progress", "Technical Support"}));
         const auto items = w.page()->findChildren<FaqItemTile *>();
         QCOMPARE(items.size(), 37);
         for (const FaqItemTile *item : items)
             QVERIFY(!item->isExpanded());
+    }
+
+    void headersNameTheProductAsTheLearnerKnowsIt_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("faq") << "/faq" << "Help Center"
+                             << "Answers to the most common questions about Quillora CBT Prep App.";
+        QTest::newRow("how it works") << "/how-it-works" << "How Quillora CBT Prep App Works"
+                                      << "Three simple steps take you from installing the app to being ready for your exam.";
+    }
+
+    void headersNameTheProductAsTheLearnerKnowsIt()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        Window w(route);
+        QCOMPARE(w.find<QLabel>("pageHeaderTitle")->text(), title);
+        QCOMPARE(w.find<QLabel>("pageHeaderSubtitle")->text(), subtitle);
+        if (route == QLatin1String("/faq")) {
+            QStringList questions;
+            for (const QLabel *question : w.page()->findChildren<QLabel *>(QStringLiteral("faqQuestionText")))
+                questions << question->text();
+            QCOMPARE(questions.value(0), QStringLiteral("What is Quillora CBT Prep App?"));
+            QCOMPARE(questions.value(2), QStringLiteral("Which devices support Quillora CBT Prep App?"));
+        }
     }
 
     void answersOpenIndependentlyAndClose()
