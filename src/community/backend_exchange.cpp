@@ -20,9 +20,28 @@ void logIfAny(const QString &line)
         logLine(line);
 }
 
-} // namespace
+// An answer's body as a worker thread read it: the decoded answer, whether
+// it says `success` true and, for a list operation, its records.
+struct DecodedAnswer {
+    Result<QJsonObject> json;
+    bool succeeded = false;
+    std::optional<Result<QList<QJsonObject>>> items;
+};
 
-QCoro::Task<Result<QJsonObject>> exchange(Exchange call)
+DecodedAnswer decodeAnswer(const QByteArray &body, bool readItems)
+{
+    DecodedAnswer decoded;
+    decoded.json = account::decodeJsonObject(body);
+    // Only the JSON value true: neither "true" nor 1 means success.
+    decoded.succeeded = decoded.json && decoded.json->value(QLatin1StringView("success")) == QJsonValue(true);
+    if (readItems && decoded.succeeded)
+        decoded.items = dataObjects(*decoded.json);
+    return decoded;
+}
+
+// Sends the call; the answer's body when the backend answered with an
+// accepted status.
+QCoro::Task<Result<QByteArray>> answerBody(Exchange call)
 {
     const Result<bool> online = co_await account::isConnected();
     if (!online) {
@@ -61,17 +80,35 @@ QCoro::Task<Result<QJsonObject>> exchange(Exchange call)
         logLine(QString::fromUtf8("Response status: ") + QString::number(response.status));
     if (!call.accepted.contains(response.status))
         co_return Failure{QStringLiteral("the server answered with an error (%1)").arg(response.status)};
-    // A long conversation's answer runs to megabytes: decoded off the
-    // window's thread, so that the screen keeps answering meanwhile.
-    const Result<QJsonObject> json = co_await QtConcurrent::run(account::decodeJsonObject, response.body);
-    if (!json) {
-        logLine(call.errorLine + json.error());
+    co_return response.body;
+}
+
+// The whole exchange. A long conversation's answer runs to megabytes: it is
+// decoded, and a list's records are taken out of it, off the window's
+// thread, so that the screen keeps answering meanwhile.
+QCoro::Task<Result<DecodedAnswer>> decodedExchange(Exchange call, bool readItems)
+{
+    const Result<QByteArray> body = co_await answerBody(call);
+    if (!body)
+        co_return body.failure();
+    DecodedAnswer decoded = co_await QtConcurrent::run(decodeAnswer, *body, readItems);
+    if (!decoded.json) {
+        logLine(call.errorLine + decoded.json.error());
         co_return Failure{QStringLiteral("the server's answer could not be read")};
     }
-    // Only the JSON value true: neither "true" nor 1 means success.
-    if (json->value(QString::fromUtf8("success")) != QJsonValue(true))
+    if (!decoded.succeeded)
         co_return Failure{QStringLiteral("the server reported a failure")};
-    co_return *json;
+    co_return decoded;
+}
+
+} // namespace
+
+QCoro::Task<Result<QJsonObject>> exchange(Exchange call)
+{
+    const Result<DecodedAnswer> decoded = co_await decodedExchange(std::move(call), false);
+    if (!decoded)
+        co_return decoded.failure();
+    co_return decoded->json;
 }
 
 Result<QJsonArray> dataArray(const QJsonObject &answer)
@@ -101,10 +138,10 @@ Result<QList<QJsonObject>> dataObjects(const QJsonObject &answer)
 
 QCoro::Task<Result<QList<QJsonObject>>> tryFetchList(Exchange call, QString receivedNoun)
 {
-    const Result<QJsonObject> answer = co_await exchange(call);
+    const Result<DecodedAnswer> answer = co_await decodedExchange(call, true);
     if (!answer)
         co_return answer.failure();
-    const Result<QList<QJsonObject>> items = dataObjects(*answer);
+    const Result<QList<QJsonObject>> &items = *answer->items;
     if (!items) {
         logLine(call.errorLine + items.error());
         co_return Failure{QStringLiteral("the server's answer could not be read")};

@@ -327,7 +327,15 @@ void ChatScreen::redraw()
     if (m_showConversationList) {
         redrawList();
     } else {
-        replaceView(m_headerHolder, buildConversationHeader());
+        // The header is built again only when what it shows changed: the
+        // end of a long load redraws only the messages.
+        const ConversationMap conversation = openConversation();
+        const QString name = conversationName(conversation, QStringLiteral("Chat"));
+        const bool online = anyoneOnline(conversation);
+        if (m_headerHolder->count() == 0 || m_headerShows != std::pair{name, online}) {
+            m_headerShows = {name, online};
+            replaceView(m_headerHolder, buildConversationHeader());
+        }
         redrawMessages();
         m_sendButton->setEnabled(!m_isOffline);
     }

@@ -112,6 +112,8 @@ private:
     // another conversation or going back makes older answers stale.
     quint64 m_messagesLoad = 0;
     mutable QHash<QString, qint64> m_instants;
+    // The name and online state the conversation header was built for.
+    std::pair<QString, bool> m_headerShows;
 
     QLabel *m_title;
     QToolButton *m_back;

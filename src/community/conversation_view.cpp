@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,15 +62,22 @@ bool isNameless(const ChatMessageMap &message)
 
 // The name a loaded message is shown under, from the places the backend may
 // put it; none when it gives none. Fails for a sender id of the wrong kind.
-Result<std::optional<QString>> senderNameOf(const ChatMessageMap &message, qint64 currentUserId, const QString &currentUsername)
+// `inPlace` tells that the name is the message's own `sender_name` text.
+Result<std::optional<QString>> senderNameOf(const ChatMessageMap &message, qint64 currentUserId, const QString &currentUsername,
+                                            bool *inPlace = nullptr)
 {
     const QJsonValue senderId = message.value(kSenderId);
-    if (!senderId.isUndefined() && !senderId.isNull() && !integerId(senderId))
+    const std::optional<qint64> id = integerId(senderId);
+    if (!senderId.isUndefined() && !senderId.isNull() && !id)
         return Failure{QStringLiteral("sender_id %1 is not an integer").arg(textOrNone(senderId).value_or(QString()))};
-    if (integerId(senderId) == currentUserId)
+    if (id == currentUserId)
         return std::optional<QString>(currentUsername);
-    if (const auto name = textOrNone(message.value(kSenderName)); name && !name->isEmpty())
+    const QJsonValue senderName = message.value(kSenderName);
+    if (const auto name = textOrNone(senderName); name && !name->isEmpty()) {
+        if (inPlace)
+            *inPlace = senderName.isString();
         return std::optional<QString>(*name);
+    }
     const QJsonValue sender = message.value(QStringLiteral("sender"));
     if (sender.isObject()) {
         const QJsonObject object = sender.toObject();
@@ -98,7 +106,8 @@ PreparedMessages prepareMessages(const QList<ChatMessageMap> &fetched, qsizetype
     prepared.messages.reserve(to - from);
     for (qsizetype i = from; i < to; ++i) {
         ChatMessageMap copy = fetched.at(i);
-        const Result<std::optional<QString>> name = senderNameOf(copy, currentUserId, currentUsername);
+        bool inPlace = false;
+        const Result<std::optional<QString>> name = senderNameOf(copy, currentUserId, currentUsername, &inPlace);
         if (!name) {
             prepared.failure = name.error();
             break;
@@ -106,9 +115,11 @@ PreparedMessages prepareMessages(const QList<ChatMessageMap> &fetched, qsizetype
         prepared.anyNameless = prepared.anyNameless || !name->has_value() || (*name)->isEmpty();
         // A name already in place is not written again: each write copies
         // the whole message.
-        const QJsonValue senderName = name->has_value() ? QJsonValue(**name) : QJsonValue(QJsonValue::Null);
-        if (copy.value(kSenderName) != senderName)
-            copy.insert(kSenderName, senderName);
+        if (!inPlace) {
+            const QJsonValue senderName = name->has_value() ? QJsonValue(**name) : QJsonValue(QJsonValue::Null);
+            if (copy.value(kSenderName) != senderName)
+                copy.insert(kSenderName, senderName);
+        }
         prepared.messages << copy;
     }
     return prepared;
@@ -119,10 +130,13 @@ PreparedMessages prepareMessages(const QList<ChatMessageMap> &fetched, qsizetype
 // meanwhile; the slices join in order, and the first failure in order wins.
 QCoro::Task<PreparedMessages> prepareAll(QList<ChatMessageMap> fetched, qint64 currentUserId, QString currentUsername)
 {
-    constexpr qsizetype kSlice = 1000;
+    // One slice for each of the pool's threads: a second round of slices
+    // would wait for the first.
+    const qsizetype threads = qMax(1, QThreadPool::globalInstance()->maxThreadCount());
+    const qsizetype slice = qMax<qsizetype>(500, (fetched.size() + threads - 1) / threads);
     QList<QFuture<PreparedMessages>> slices;
-    for (qsizetype from = 0; from < fetched.size(); from += kSlice)
-        slices << QtConcurrent::run(prepareMessages, fetched, from, qMin(from + kSlice, fetched.size()), currentUserId,
+    for (qsizetype from = 0; from < fetched.size(); from += slice)
+        slices << QtConcurrent::run(prepareMessages, fetched, from, qMin(from + slice, fetched.size()), currentUserId,
                                     currentUsername);
     PreparedMessages all;
     all.messages.reserve(fetched.size());
@@ -183,9 +197,9 @@ QCoro::Task<> ChatScreen::selectConversation(qint64 conversationId)
     m_selectedConversationId = conversationId;
     m_showConversationList = false;
     m_messages.clear();
-    // A conversation opens at its top.
+    // A conversation opens at its top. The load draws the screen in its
+    // loading state at once: drawing it here first would build it twice.
     m_messagesScroll->verticalScrollBar()->setValue(0);
-    redraw();
     co_await loadMessages(conversationId);
 }
 
@@ -238,8 +252,13 @@ QCoro::Task<> ChatScreen::loadMessages(qint64 conversationId)
     m_isLoadingMessages = false;
     mergeSends(conversationId);
     redraw();
-    readTimesAhead(load, 0);
-    markMessagesAsRead(copies, conversationId);
+    // Both wait for the next turn of the event loop, out of the way of the
+    // first bubbles; nothing waits for them.
+    QTimer::singleShot(0, this, [this, load] {
+        if (load == m_messagesLoad)
+            readTimesAhead(load, 0);
+    });
+    QTimer::singleShot(0, this, [this, copies, conversationId] { markMessagesAsRead(copies, conversationId); });
 }
 
 void ChatScreen::mergeSends(qint64 conversationId)
