@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolTip>
 
 #include <coroutine>
 #include <memory>
@@ -126,6 +127,18 @@ protected:
     }
 };
 
+// A menu or a list's popup left open over the page (the dialog came after
+// an answer from the network) would keep the keyboard and the mouse, out of
+// the hold's reach, and act on the page beneath: it goes, with any tooltip.
+void closeWhatFloats()
+{
+    QToolTip::hideText();
+    while (QWidget *popup = QApplication::activePopupWidget()) {
+        if (!popup->close() || QApplication::activePopupWidget() == popup)
+            break;
+    }
+}
+
 } // namespace
 
 DialogCard::DialogCard(QWidget *parent) : QWidget(parent)
@@ -177,6 +190,7 @@ DialogLayer::DialogLayer(QWidget *window, DialogCard *card)
     setFocusPolicy(Qt::StrongFocus);
     card->setParent(this);
     connect(card, &DialogCard::finished, this, &DialogLayer::finish);
+    closeWhatFloats();
     openLayers().append(this);
     InputHold::follow();
     window->installEventFilter(this);
