@@ -18,7 +18,6 @@ namespace tavimo::ui {
 
 namespace {
 
-constexpr int kCornerRadius = 12;
 // The room a card leaves to the window's edges, as on a phone.
 constexpr int kSideMargin = 40;
 constexpr int kTopMargin = 24;
