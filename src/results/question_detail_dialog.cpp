@@ -7,7 +7,6 @@
 #include "ui/material_icons.h"
 #include "ui/flow_layout.h"
 
-#include <QApplication>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
