@@ -20,10 +20,11 @@ QWidget *header(const QuestionBankRow &row, QuestionBankDetailDialog *dialog, QW
 {
     auto *band = new QFrame(parent);
     band->setObjectName(QStringLiteral("detailHeader"));
-    band->setStyleSheet(QStringLiteral("#detailHeader { background: %1; border-top-left-radius: 12px;"
-                                       " border-top-right-radius: 12px; }"
+    band->setStyleSheet(QStringLiteral("#detailHeader { background: %1; border-top-left-radius: %2px;"
+                                       " border-top-right-radius: %2px; }"
                                        "#detailHeader QLabel { color: white; }")
-                            .arg(ui::colors::kPrimary.name()));
+                            .arg(ui::colors::kPrimary.name())
+                            .arg(ui::DialogCard::kCornerRadius));
     auto *layout = new QHBoxLayout(band);
     layout->setContentsMargins(20, 14, 12, 14);
     auto *lines = new QVBoxLayout;

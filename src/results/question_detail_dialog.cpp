@@ -7,7 +7,6 @@
 #include "ui/material_icons.h"
 #include "ui/flow_layout.h"
 
-#include <QApplication>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -15,7 +14,6 @@
 namespace tavimo::results {
 
 namespace {
-constexpr int kCornerRadius = 12;
 using ui::colors::kInk;
 const QColor kGreen{0xFF43A047};  // green 600
 const QColor kRed{0xFFE53935};    // red 600
@@ -100,7 +98,7 @@ QuestionDetailDialog::QuestionDetailDialog(const HistoryAnswer &answer, int inde
                                          "stop:0 %1, stop:1 %2); border-top-left-radius: %3px; "
                                          "border-top-right-radius: %3px; }")
                               .arg(light.name(), dark.name())
-                              .arg(kCornerRadius));
+                              .arg(ui::DialogCard::kCornerRadius));
     auto *hr = new QHBoxLayout(header);
     hr->setContentsMargins(16, 14, 8, 14);
     auto *badge = new QLabel;

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolTip>
 
 #include <coroutine>
 #include <memory>
@@ -17,7 +18,6 @@ namespace tavimo::ui {
 
 namespace {
 
-constexpr int kCornerRadius = 12;
 // The room a card leaves to the window's edges, as on a phone.
 constexpr int kSideMargin = 40;
 constexpr int kTopMargin = 24;
@@ -126,6 +126,18 @@ protected:
     }
 };
 
+// A menu or a list's popup left open over the page (the dialog came after
+// an answer from the network) would keep the keyboard and the mouse, out of
+// the hold's reach, and act on the page beneath: it goes, with any tooltip.
+void closeWhatFloats()
+{
+    QToolTip::hideText();
+    while (QWidget *popup = QApplication::activePopupWidget()) {
+        if (!popup->close() || QApplication::activePopupWidget() == popup)
+            break;
+    }
+}
+
 } // namespace
 
 DialogCard::DialogCard(QWidget *parent) : QWidget(parent)
@@ -177,6 +189,7 @@ DialogLayer::DialogLayer(QWidget *window, DialogCard *card)
     setFocusPolicy(Qt::StrongFocus);
     card->setParent(this);
     connect(card, &DialogCard::finished, this, &DialogLayer::finish);
+    closeWhatFloats();
     openLayers().append(this);
     InputHold::follow();
     window->installEventFilter(this);

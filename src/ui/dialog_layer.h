@@ -13,6 +13,9 @@ class DialogCard : public QWidget {
     Q_OBJECT
 public:
     enum Answer { Rejected = 0, Accepted = 1 };
+    // The rounding of the card's corners; a band across its top rounds its
+    // own top corners by as much.
+    static constexpr int kCornerRadius = 12;
 
     explicit DialogCard(QWidget *parent = nullptr);
     ~DialogCard() override;

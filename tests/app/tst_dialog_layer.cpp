@@ -9,12 +9,16 @@
 #include "ui/dialog_layer.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QMenu>
 #include <QCoroTask>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -273,6 +277,46 @@ private slots:
         QTRY_VERIFY(holdsFocus(first->parentWidget()));
         QTest::keyClick(handle, Qt::Key_Escape);
         QTRY_VERIFY(!first);
+    }
+
+    void whatFloatsOverThePageClosesWithTheDialogsOpening()
+    {
+        Page page;
+        QVERIFY(QTest::qWaitForWindowExposed(&page.window));
+        auto *combo = new QComboBox(&page.window);
+        combo->addItems({QStringLiteral("First"), QStringLiteral("Second"), QStringLiteral("Third")});
+        combo->move(10, 300);
+        combo->show();
+        QMenu menu(&page.window);
+        int picked = 0;
+        menu.addAction(QStringLiteral("Pick"), [&picked] { ++picked; });
+
+        // A menu opened beneath, as a right click opens one, and a dialog that
+        // comes up after an answer from the network.
+        menu.popup(page.window.mapToGlobal(QPoint(20, 20)));
+        QTRY_VERIFY(menu.isVisible());
+        QToolTip::showText(page.button->mapToGlobal(QPoint(4, 4)), QStringLiteral("Page tip"), page.button);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QPointer<ui::DialogCard> card = shell::buildAboutAppDialog(nullptr);
+        ui::openDialog(&page.window, card);
+        QTest::keyClick(page.window.windowHandle(), Qt::Key_Down);
+        QTest::keyClick(page.window.windowHandle(), Qt::Key_Return);
+        QCOMPARE(picked, 0);
+        QVERIFY(!menu.isVisible());
+        QVERIFY(!QToolTip::isVisible());
+        QVERIFY(card);
+        card->reject();
+        QTRY_VERIFY(!card);
+
+        combo->showPopup();
+        QTRY_VERIFY(combo->view()->isVisible());
+        card = shell::buildAboutAppDialog(nullptr);
+        ui::openDialog(&page.window, card);
+        QTest::keyClick(page.window.windowHandle(), Qt::Key_Down);
+        QTest::keyClick(page.window.windowHandle(), Qt::Key_Return);
+        QCOMPARE(combo->currentIndex(), 0);
+        QVERIFY(!combo->view()->isVisible());
+        QVERIFY(card);
     }
 
     void callersWaitForTheAnswer()
