@@ -122,6 +122,10 @@ private slots:
         QTest::newRow("cut inside a reference")
             << "<p>" + QString(html_bounds::kMaxShownLength - 5, u'w') + "&amp;more</p>" << QStringList{} << QStringList{"&"}
             << "www" << true;
+        const QString link = QStringLiteral("<a href=\"https://example.org/?a=1&b=2\">");
+        QTest::newRow("cut just after a link's address")
+            << "<p>" + QString(html_bounds::kMaxShownLength - 3 - link.size() - 5, u'w') + link + "guide words</a></p>"
+            << QStringList{"b=2\">guide"} << QStringList{"words"} << "wguide" << true;
         QTest::newRow("an ordinary article's markup")
             << "<h2>Before the exam</h2><p>Sleep early and pack your <b>admission slip</b>, <i>two</i> "
                "<em>pencils</em> and <u>a</u> <s>pen</s> H<sub>2</sub>O x<sup>2</sup> <code>calc</code>.</p>"
