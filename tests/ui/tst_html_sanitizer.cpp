@@ -64,6 +64,13 @@ private slots:
         QTest::newRow("a single column spanned")
             << "<table><tr><td colspan=\"100000\">alone</td></tr></table>" << QStringList{"<td>alone</td>"}
             << QStringList{"colspan"} << "alone" << false;
+        QTest::newRow("presentational attributes")
+            << "<table width=\"100000\" bgcolor=\"red\" dir=\"rtl\"><tr><td width=\"99999\" bgcolor=\"red\" nowrap>cell</td>"
+               "</tr></table><ol start=\"1000000000\" type=\"A\" dir=\"rtl\"><li value=\"-5\">one</li></ol>"
+               "<ul type=\"x-huge\"><li>two</li></ul><p dir=\"rtl\" align=\"middle\">para</p>"
+            << QStringList{"<table><tr><td>cell</td></tr></table>", "<ol type=\"A\"><li>one</li></ol>",
+                           "<ul><li>two</li></ul>", "<p>para</p>"}
+            << QStringList{"width", "bgcolor", "dir=", "start", "value", "nowrap", "x-huge", "middle"} << "cell" << false;
         QTest::newRow("text between a table's rows")
             << "<table><tr><td>cell</td></tr>stray<br><tr><td>next</td></tr></table><p>after</p>"
             << QStringList{"<td>cell</td>", "<td>next</td>"} << QStringList{} << "stray" << false;
