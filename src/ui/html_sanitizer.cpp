@@ -313,7 +313,8 @@ private:
             m_word = 0;
             return false;
         case Kind::Rule:
-            if (structure() && structure()->kind == Kind::Table)
+            // Between a table's rows or cells a rule has nowhere to stand.
+            if (structure() && (structure()->kind == Kind::Table || structure()->kind == Kind::Row))
                 return false;
             if (afford(1))
                 m_out += u"<hr>";

@@ -71,6 +71,9 @@ private slots:
             << QStringList{"<table><tr><td>cell</td></tr></table>", "<ol type=\"A\"><li>one</li></ol>",
                            "<ul><li>two</li></ul>", "<p>para</p>"}
             << QStringList{"width", "bgcolor", "dir=", "start", "value", "nowrap", "x-huge", "middle"} << "cell" << false;
+        QTest::newRow("rules between a table's rows and cells")
+            << "<table><tr><td>a</td><hr><td>b</td></tr><hr><tr><td>c</td></tr></table>"
+            << QStringList{"<tr><td>a</td><td>b</td></tr><tr><td>c</td></tr>"} << QStringList{"<hr"} << "a" << false;
         QTest::newRow("text between a table's rows")
             << "<table><tr><td>cell</td></tr>stray<br><tr><td>next</td></tr></table><p>after</p>"
             << QStringList{"<td>cell</td>", "<td>next</td>"} << QStringList{} << "stray" << false;
