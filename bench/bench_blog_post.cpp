@@ -3,7 +3,8 @@
 // thousands of cells, rows, paragraphs, list items or lines; huge margins and
 // line heights; a style sheet of 40,000 rules; cells spanning 100,000
 // columns; 500,000 preformatted lines; 200,000 combining marks; nobr over
-// 900 KB; a long run of joined emoji; elements nested 80,000 deep; the
+// 900 KB; a long run of joined emoji; elements nested 80,000 deep; lists and
+// quotes 24 deep round 240,000 characters; one preformatted line of as many; the
 // ordinary article of 4,000 paragraphs), each with the time from opening its
 // page to the body shown and painted, and the longest the window's thread
 // was held meanwhile. Then
@@ -128,6 +129,12 @@ QList<Shape> shapes()
         {"100,000 emoji joined by zero-width joiners", QStringLiteral("\U0001F469\u200D").repeated(100'000)},
         {"bold nested 80,000 deep", QStringLiteral("<b>").repeated(80'000) + "Deepest words"},
         {"lists nested 20,000 deep", QStringLiteral("<ul><li>a").repeated(20'000) + "Deepest item"},
+        {"a list 24 deep holding 240,000 characters",
+         QStringLiteral("<ul><li>a").repeated(24) + filled({}, QStringLiteral("word "), {})},
+        {"quotes 24 deep holding 240,000 characters",
+         QStringLiteral("<blockquote>").repeated(24) + filled({}, QStringLiteral("word "), {})},
+        {"one preformatted line of 240,000 characters", filled(QStringLiteral("<pre>"), QStringLiteral("word "), QStringLiteral("</pre>"))},
+        {"one preformatted word of 240,000 characters", filled(QStringLiteral("<pre>"), QStringLiteral("w"), QStringLiteral("</pre>"))},
         {"the ordinary article of 4,000 paragraphs", ordinaryArticle()},
     };
 }

@@ -210,8 +210,7 @@ std::optional<HttpResponse> refusedForCredentials(const HttpRequest &request)
     HttpResponse refused;
     refused.error = QString::fromUtf8("refused to send credentials over an unencrypted connection to %1; "
                                       "the backend address must use https")
-                        .arg(request.url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveUserInfo)
-                                 .toString());
+                        .arg(originText(request.url));
     logLine(QString::fromUtf8("HTTP request refused: ") + refused.error);
     return refused;
 }
@@ -302,7 +301,7 @@ HttpResponse finishTransfer(QNetworkReply *reply, const HttpRequest &request)
     const ReplyGuard::Stop stop = guard ? guard->stopped : ReplyGuard::Stop::None;
     if (stop == ReplyGuard::Stop::TooLarge) {
         response.tooLarge = true;
-        response.error = QString::fromUtf8("the answer is larger than %1 bytes").arg(request.maxBodyBytes);
+        response.error = guard->stopReason();
         return response;
     }
     if (stop == ReplyGuard::Stop::Deadline) {

@@ -313,7 +313,8 @@ private:
             m_word = 0;
             return false;
         case Kind::Rule:
-            if (structure() && structure()->kind == Kind::Table)
+            // Between a table's rows or cells a rule has nowhere to stand.
+            if (structure() && (structure()->kind == Kind::Table || structure()->kind == Kind::Row))
                 return false;
             if (afford(1))
                 m_out += u"<hr>";
@@ -577,10 +578,14 @@ bool cutToShownLength(QString &html)
         --end;
     const QStringView kept = QStringView(html).left(end);
     const qsizetype lastOpen = kept.lastIndexOf(u'<');
-    if (lastOpen >= 0 && kept.lastIndexOf(u'>') < lastOpen)
+    const qsizetype lastClose = kept.lastIndexOf(u'>');
+    if (lastOpen > lastClose)
         end = lastOpen;
+    // Only in text: an "&" inside a whole tag belongs to its attribute, and
+    // cutting there would leave that tag unfinished.
     const qsizetype lastReference = QStringView(html).left(end).lastIndexOf(u'&');
-    if (lastReference >= 0 && end - lastReference < 40 && QStringView(html).mid(lastReference, end - lastReference).indexOf(u';') < 0)
+    if (lastReference > lastClose && end - lastReference < 40 &&
+        QStringView(html).mid(lastReference, end - lastReference).indexOf(u';') < 0)
         end = lastReference;
     html.truncate(end);
     return true;

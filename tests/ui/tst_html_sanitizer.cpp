@@ -64,6 +64,16 @@ private slots:
         QTest::newRow("a single column spanned")
             << "<table><tr><td colspan=\"100000\">alone</td></tr></table>" << QStringList{"<td>alone</td>"}
             << QStringList{"colspan"} << "alone" << false;
+        QTest::newRow("presentational attributes")
+            << "<table width=\"100000\" bgcolor=\"red\" dir=\"rtl\"><tr><td width=\"99999\" bgcolor=\"red\" nowrap>cell</td>"
+               "</tr></table><ol start=\"1000000000\" type=\"A\" dir=\"rtl\"><li value=\"-5\">one</li></ol>"
+               "<ul type=\"x-huge\"><li>two</li></ul><p dir=\"rtl\" align=\"middle\">para</p>"
+            << QStringList{"<table><tr><td>cell</td></tr></table>", "<ol type=\"A\"><li>one</li></ol>",
+                           "<ul><li>two</li></ul>", "<p>para</p>"}
+            << QStringList{"width", "bgcolor", "dir=", "start", "value", "nowrap", "x-huge", "middle"} << "cell" << false;
+        QTest::newRow("rules between a table's rows and cells")
+            << "<table><tr><td>a</td><hr><td>b</td></tr><hr><tr><td>c</td></tr></table>"
+            << QStringList{"<tr><td>a</td><td>b</td></tr><tr><td>c</td></tr>"} << QStringList{"<hr"} << "a" << false;
         QTest::newRow("text between a table's rows")
             << "<table><tr><td>cell</td></tr>stray<br><tr><td>next</td></tr></table><p>after</p>"
             << QStringList{"<td>cell</td>", "<td>next</td>"} << QStringList{} << "stray" << false;
@@ -122,6 +132,10 @@ private slots:
         QTest::newRow("cut inside a reference")
             << "<p>" + QString(html_bounds::kMaxShownLength - 5, u'w') + "&amp;more</p>" << QStringList{} << QStringList{"&"}
             << "www" << true;
+        const QString link = QStringLiteral("<a href=\"https://example.org/?a=1&b=2\">");
+        QTest::newRow("cut just after a link's address")
+            << "<p>" + QString(html_bounds::kMaxShownLength - 3 - link.size() - 5, u'w') + link + "guide words</a></p>"
+            << QStringList{"b=2\">guide"} << QStringList{"words"} << "wguide" << true;
         QTest::newRow("an ordinary article's markup")
             << "<h2>Before the exam</h2><p>Sleep early and pack your <b>admission slip</b>, <i>two</i> "
                "<em>pencils</em> and <u>a</u> <s>pen</s> H<sub>2</sub>O x<sup>2</sup> <code>calc</code>.</p>"
