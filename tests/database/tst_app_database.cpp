@@ -307,9 +307,7 @@ private slots:
         QVERIFY(writeDownloadedBank());
         // Every other question of the bank is answered once.
         writeHistory(600, 1, [](int i) { return kFirstBankQuestion + (2 * i) % kBankQuestions; });
-        const qint64 page = pageHolding(env, damaged);
-        QVERIFY(page > 1);
-        damagePage(env, page);
+        QVERIFY(damagePageHolding(env, damaged));
         QVERIFY(QCoro::waitFor(AppDatabase::checkForDamage()).value());
         QCOMPARE(asideFiles(env).size(), 1);
 
@@ -385,9 +383,7 @@ private slots:
             QVERIFY(QFile::resize(env.dbPath(), QFileInfo(env.dbPath()).size() * 4 / 10));
             QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
         } else {
-            const qint64 page = pageHolding(env, damage);
-            QVERIFY(page > 1);
-            damagePage(env, page);
+            QVERIFY(damagePageHolding(env, damage));
             QVERIFY(QCoro::waitFor(AppDatabase::checkForDamage()).value());
         }
         QCOMPARE(asideFiles(env).size(), 1);
