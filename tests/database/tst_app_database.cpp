@@ -297,6 +297,7 @@ private slots:
         QTest::newRow("damaged page in the questions")
             << "UPDATE likely_questions SET correct_option = 'B' WHERE id = 50600" << "questions";
         QTest::newRow("damaged page in the subjects") << "UPDATE subjects SET sort_order = 7 WHERE id = 302" << "subjects";
+        QTest::newRow("damaged page in the setups") << "UPDATE practice_setups SET num_questions = 2 WHERE id = 1" << "setups";
     }
 
     void damagedFileKeepsItsDownloadedBank()
