@@ -257,26 +257,23 @@ private:
 
     bool make(const QString &table, const QVariant &id)
     {
-        const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        Status made = Failure{};
+        bool made = false;
         if (table == QLatin1String("subjects")) {
-            made = m_target.execute(QString::fromUtf8("INSERT INTO subjects (id, uuid, name) VALUES (?, ?, ?)"),
-                                    {id, uuid, QString::fromUtf8("Subject %1").arg(id.toLongLong())});
+            const Result<bool> inserted = insertStandInSubject(m_target, id);
+            made = inserted && *inserted;
         } else if (table == QLatin1String("likely_questions")) {
             // Kept out of practice and the question bank: it has no text.
-            made = m_target.execute(
+            made = bool(m_target.execute(
                 QString::fromUtf8("INSERT INTO likely_questions (id, uuid, class_level, exam_category, question_text, "
                                   "option_a, option_b, option_c, option_d, correct_option, is_active) "
                                   "VALUES (?, ?, '', '', '', '', '', '', '', '', 0)"),
-                {id, uuid});
+                {id, QUuid::createUuid().toString(QUuid::WithoutBraces)}));
         } else if (table == QLatin1String("practice_setups")) {
-            made = m_target.execute(QString::fromUtf8("INSERT INTO practice_setups (id) VALUES (?)"), {id});
-        } else {
-            return false;
+            made = bool(m_target.execute(QString::fromUtf8("INSERT INTO practice_setups (id) VALUES (?)"), {id}));
         }
         if (made)
             ++m_made[table];
-        return bool(made);
+        return made;
     }
 
     Connection &m_target;
@@ -392,6 +389,17 @@ bool refersToContent(const QString &table)
 }
 
 } // namespace
+
+Result<bool> insertStandInSubject(Connection &connection, const QVariant &id, const QString &name)
+{
+    const QString shown = name.isEmpty() ? QString::fromUtf8("Subject %1").arg(id.toLongLong()) : name;
+    const Status added =
+        connection.execute(QString::fromUtf8("INSERT OR IGNORE INTO subjects (id, uuid, name) VALUES (?, ?, ?)"),
+                           {id, QUuid::createUuid().toString(QUuid::WithoutBraces), shown});
+    if (!added)
+        return added.failure();
+    return connection.changes() > 0;
+}
 
 RecoveredRows recoverRows(const QString &damagedPath, const QString &passphrase, Connection &target)
 {

@@ -32,4 +32,10 @@ const QStringList &recoverableTables();
 // meanwhile.
 RecoveredRows recoverRows(const QString &damagedPath, const QString &passphrase, Connection &target);
 
+// Stores a plain stand-in for the subject `id` whose row was lost, so that
+// the rows naming it keep their place until the next download brings the
+// real one. It is called `name` when that is known, else after its id. False
+// when another subject already holds the name (the stand-in is not made).
+Result<bool> insertStandInSubject(Connection &connection, const QVariant &id, const QString &name = {});
+
 } // namespace tavimo::db

@@ -1,6 +1,7 @@
 #include "practice/practice_engine.h"
 
 #include "database/app_database.h"
+#include "database/recovery.h"
 #include "platform/clock.h"
 #include "platform/logging.h"
 #include "questions/class_levels.h"
@@ -281,7 +282,7 @@ QString text(const char *utf8)
 // its subject as a plain stand-in when that was lost too, until the next
 // download brings the real ones. An id that now names another question, or a
 // subject whose name another id holds, leaves the answer nowhere to go.
-Result<bool> keepQuestionInStore(db::Connection &connection, const SessionQuestion &question, const QString &now)
+Result<bool> keepQuestionInStore(db::Connection &connection, const SessionQuestion &question)
 {
     const QVariant id = question.value(text("id"));
     const auto stored = connection.select(text("SELECT uuid FROM likely_questions WHERE id = ?"), {id});
@@ -295,13 +296,10 @@ Result<bool> keepQuestionInStore(db::Connection &connection, const SessionQuesti
     if (!subject)
         return subject.failure();
     if (subject->isEmpty() && !subjectId.isNull()) {
-        const Status added = connection.execute(
-            text("INSERT OR IGNORE INTO subjects (id, uuid, name, created_at, updated_at) VALUES (?, '', ?, ?, ?)"),
-            {subjectId, question.value(text("subject_name")).toString(), now, now});
-        if (!added)
-            return added.failure();
-        if (connection.changes() == 0)
-            return false;
+        const Result<bool> added =
+            db::insertStandInSubject(connection, subjectId, question.value(text("subject_name")).toString());
+        if (!added || !*added)
+            return added;
     }
 
     const auto info = connection.select(text("PRAGMA table_info(likely_questions)"));
@@ -404,7 +402,7 @@ Result<SaveOutcome> writeSubmission(db::Connection &connection, qint64 sessionId
         if (!answers.contains(id))
             continue;
         if (running) {
-            const auto kept = keepQuestionInStore(connection, question, submittedAt);
+            const auto kept = keepQuestionInStore(connection, question);
             if (!kept)
                 return kept.failure();
             if (!*kept) {

@@ -14,11 +14,10 @@
 
 #include <QCoroFuture>
 #include <QCoroSignal>
-#include <QCoroTimer>
-#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
@@ -43,7 +42,6 @@ constexpr qint64 kMaxDownloadBytes = 256LL * 1024 * 1024;
 const QString kClosing = QStringLiteral("the download was stopped: the application is closing");
 // How long a closing application waits for an aborted transfer to end.
 constexpr std::chrono::milliseconds kQuitWait{2000};
-constexpr std::chrono::milliseconds kQuitPoll{10};
 
 // Where a running download stands, so that an application that closes can
 // end it without cutting the replacement or losing the time of a download
@@ -71,6 +69,14 @@ public:
 
 signals:
     void moved();
+};
+
+// What a closing application waits on: any change that may have ended the
+// download, or the end of its patience.
+class QuitWake : public QObject {
+    Q_OBJECT
+signals:
+    void woken();
 };
 
 std::shared_ptr<DownloadRun> &runningDownload()
@@ -478,9 +484,22 @@ QCoro::Task<void> endFullDownloadForQuit()
     const auto gone = [&run] {
         return run->stage == Stage::Ended && (!run->transferThread || run->transferThread->isFinished());
     };
-    QDeadlineTimer deadline(kQuitWait);
-    while (!gone() && !deadline.hasExpired())
-        co_await QCoro::sleepFor(kQuitPoll);
+    // Woken by every step of the download, by the end of its thread and by
+    // the deadline; the state is looked at anew each time.
+    QuitWake wake;
+    QObject::connect(run.get(), &DownloadRun::moved, &wake, &QuitWake::woken);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &wake, &QuitWake::woken);
+    deadline.start(kQuitWait);
+    QPointer<QThread> watched;
+    while (!gone() && deadline.isActive()) {
+        if (run->transferThread && run->transferThread != watched) {
+            watched = run->transferThread;
+            QObject::connect(watched, &QThread::finished, &wake, &QuitWake::woken);
+        }
+        co_await qCoro(&wake, &QuitWake::woken);
+    }
     if (!gone())
         logLine(QStringLiteral("The download of study materials did not end in time; exiting anyway"));
 }

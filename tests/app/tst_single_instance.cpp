@@ -64,12 +64,15 @@ private slots:
     }
 
 #ifdef Q_OS_UNIX
+    void aLiveCopyThatHasNotWrittenItsOwnerYetKeepsItsLock_data() { aLockThatNamesNoOwnerDoesNotKeepTheApplicationOut_data(); }
+
     void aLiveCopyThatHasNotWrittenItsOwnerYetKeepsItsLock()
     {
+        QFETCH(QByteArray, contents);
         QTemporaryDir dir;
-        QVERIFY(writeOldLock(lockPath(dir), QByteArray()));
+        QVERIFY(writeOldLock(lockPath(dir), contents));
         // The other copy has made its lock file and holds it, but has not
-        // written itself into it yet (and does not listen yet).
+        // written itself into it yet, or only in part (and does not listen yet).
         const int fd = ::open(QFile::encodeName(lockPath(dir)).constData(), O_RDWR);
         QVERIFY(fd >= 0);
         QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);

@@ -297,6 +297,7 @@ private slots:
         QTest::newRow("damaged page in the questions")
             << "UPDATE likely_questions SET correct_option = 'B' WHERE id = 50600" << "questions";
         QTest::newRow("damaged page in the subjects") << "UPDATE subjects SET sort_order = 7 WHERE id = 302" << "subjects";
+        QTest::newRow("damaged page in the setups") << "UPDATE practice_setups SET num_questions = 2 WHERE id = 1" << "setups";
     }
 
     void damagedFileKeepsItsDownloadedBank()
@@ -307,9 +308,7 @@ private slots:
         QVERIFY(writeDownloadedBank());
         // Every other question of the bank is answered once.
         writeHistory(600, 1, [](int i) { return kFirstBankQuestion + (2 * i) % kBankQuestions; });
-        const qint64 page = pageHolding(env, damaged);
-        QVERIFY(page > 1);
-        damagePage(env, page);
+        QVERIFY(damagePageHolding(env, damaged));
         QVERIFY(QCoro::waitFor(AppDatabase::checkForDamage()).value());
         QCOMPARE(asideFiles(env).size(), 1);
 
@@ -385,9 +384,7 @@ private slots:
             QVERIFY(QFile::resize(env.dbPath(), QFileInfo(env.dbPath()).size() * 4 / 10));
             QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
         } else {
-            const qint64 page = pageHolding(env, damage);
-            QVERIFY(page > 1);
-            damagePage(env, page);
+            QVERIFY(damagePageHolding(env, damage));
             QVERIFY(QCoro::waitFor(AppDatabase::checkForDamage()).value());
         }
         QCOMPARE(asideFiles(env).size(), 1);

@@ -9,6 +9,7 @@
 #include "questions/picture_cache.h"
 #include "practice/resume_exam_card.h"
 #include "practice_fixture.h"
+#include "support/damaged_store.h"
 #include "support/test_env.h"
 #include "ui/navigator.h"
 #include "ui/route_args.h"
@@ -605,18 +606,10 @@ private slots:
         // The few sessions of this store share one page: damaged, it takes
         // the running session's row with it.
         const qint64 page = scalar("SELECT rootpage FROM sqlite_master WHERE name = 'practice_sessions'").toLongLong();
-        db::AppDatabase::closeDatabase();
-        {
-            QFile file(env->dbPath());
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            QVERIFY(file.seek((page - 1) * 4096 + 300));
-            QCOMPARE(file.write(QByteArray(200, '\x33')), 200);
-        }
-        const auto keptCopies = [this] {
-            return QDir(env->dbFolder()).entryList({QStringLiteral("cbt_app.db.unreadable-*")}, QDir::Files).size();
-        };
-        const auto before = keptCopies();
-        const auto setAside = [&] { return db::AppDatabase::isOpen() && keptCopies() > before; };
+        const auto before = test::asideFiles(*env).size();
+        test::damagePage(*env, page);
+        QVERIFY(!QTest::currentTestFailed());
+        const auto setAside = [&] { return db::AppDatabase::isOpen() && test::asideFiles(*env).size() > before; };
         auto *submit = find<QPushButton>(screen, "submitButton");
         if (metBySubmit) {
             click(submit);

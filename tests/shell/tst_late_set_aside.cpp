@@ -25,9 +25,7 @@ private slots:
     {
         test::TestEnv env;
         test::writeHistory(30);
-        const qint64 page = test::pageHolding(env, QStringLiteral("UPDATE practice_setups SET num_questions = 2 WHERE id = 1"));
-        QVERIFY(page > 1);
-        test::damagePage(env, page);
+        QVERIFY(test::damagePageHolding(env, QStringLiteral("UPDATE practice_setups SET num_questions = 2 WHERE id = 1")));
 
         QMainWindow window;
         auto *nav = new ui::Navigator;

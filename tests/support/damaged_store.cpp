@@ -131,4 +131,13 @@ void damagePage(const TestEnv &env, qint64 page)
     overwrite(env.dbPath(), (page - 1) * kPage + 300, QByteArray(200, '\x33'));
 }
 
+bool damagePageHolding(const TestEnv &env, const QString &update)
+{
+    const qint64 page = pageHolding(env, update);
+    if (page <= 1)
+        return false;
+    damagePage(env, page);
+    return true;
+}
+
 } // namespace tavimo::test

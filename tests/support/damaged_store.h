@@ -40,6 +40,9 @@ qint64 pageHolding(const TestEnv &env, const QString &update);
 
 // Spoils one page of the store's file (closed), so that reading it fails.
 void damagePage(const TestEnv &env, qint64 page);
+// Spoils the one page that `update` changes (see pageHolding); false when
+// that is not one page past the header's.
+bool damagePageHolding(const TestEnv &env, const QString &update);
 
 // A question bank as a full download leaves it: the seed is gone, and the
 // backend's subjects and questions carry ids of their own.
