@@ -343,20 +343,12 @@ void ChatScreen::redraw()
 
 void ChatScreen::redrawList()
 {
-    if (QWidget *state = buildConversationListView()) {
-        m_tiles->reset(0, {}, {});
-        replaceView(m_listHolder, state);
-        m_listViews->setCurrentIndex(0);
-        return;
-    }
-    clearLayout(m_listHolder);
-    m_tiles->reset(
-        int(m_filteredConversations.size()),
+    showStateOrItems(
+        m_listViews, m_listHolder, m_tiles, buildConversationListView(), int(m_filteredConversations.size()),
         [this](int index) {
             return index < m_filteredConversations.size() ? buildConversationTile(m_filteredConversations.at(index)) : new QWidget;
         },
-        [](int) { return 76; });
-    m_listViews->setCurrentIndex(1);
+        76);
 }
 
 void ChatScreen::redrawAppBar()

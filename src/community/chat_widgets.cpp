@@ -14,6 +14,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -199,6 +200,20 @@ void replaceView(QVBoxLayout *holder, QWidget *view)
 {
     clearLayout(holder);
     holder->addWidget(view);
+}
+
+void showStateOrItems(QStackedWidget *views, QVBoxLayout *stateHolder, ui::LazyColumn *items, QWidget *state, int count,
+                      ui::LazyColumn::Builder builder, int estimate)
+{
+    if (state) {
+        items->reset(0, {}, {});
+        replaceView(stateHolder, state);
+        views->setCurrentIndex(0);
+        return;
+    }
+    clearLayout(stateHolder);
+    items->reset(count, std::move(builder), [estimate](int) { return estimate; });
+    views->setCurrentIndex(1);
 }
 
 } // namespace tavimo::community

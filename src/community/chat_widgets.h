@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/lazy_column.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QFont>
@@ -11,6 +13,7 @@ class QHBoxLayout;
 class QLabel;
 class QLayout;
 class QScrollArea;
+class QStackedWidget;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -89,5 +92,13 @@ void clearLayout(QLayout *layout);
 // Swaps the one view of a holder; the old view is deleted once the event
 // that led here is over (it may hold the button that was just clicked).
 void replaceView(QVBoxLayout *holder, QWidget *view);
+
+// A list that is either a state (loading, empty, failed) or its items:
+// `views` holds the state's page, whose one view sits in `stateHolder`,
+// then the page of `items`. A `state` is shown in place of the items;
+// without one the items are `count` rows from `builder`, each estimated
+// `estimate` high until built.
+void showStateOrItems(QStackedWidget *views, QVBoxLayout *stateHolder, ui::LazyColumn *items, QWidget *state, int count,
+                      ui::LazyColumn::Builder builder, int estimate);
 
 } // namespace tavimo::community

@@ -493,23 +493,15 @@ QWidget *ChatScreen::buildConversationHeader()
 
 void ChatScreen::redrawMessages()
 {
-    if (QWidget *state = buildMessagesView()) {
-        m_bubbles->reset(0, {}, {});
-        replaceView(m_messagesHolder, state);
-        m_messageViews->setCurrentIndex(0);
-        return;
-    }
-    clearLayout(m_messagesHolder);
     // Only the bubbles in view are built; a redraw keeps the place the
     // learner scrolled to.
     const bool isGroup = openConversation().value(QStringLiteral("is_group")) == QJsonValue(true);
-    m_bubbles->reset(
-        int(m_messages.size()),
+    showStateOrItems(
+        m_messageViews, m_messagesHolder, m_bubbles, buildMessagesView(), int(m_messages.size()),
         [this, isGroup](int index) {
             return index < m_messages.size() ? buildMessageBubble(m_messages.at(index), isGroup) : new QWidget;
         },
-        [](int) { return kBubbleEstimate; });
-    m_messageViews->setCurrentIndex(1);
+        kBubbleEstimate);
 }
 
 QWidget *ChatScreen::buildMessagesView()

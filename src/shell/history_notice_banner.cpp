@@ -33,7 +33,6 @@ HistoryNoticeBanner::HistoryNoticeBanner(QWidget *parent) : QFrame(parent), m_te
     // The message names a path on the learner's machine: shown as text.
     m_text->setObjectName(QStringLiteral("historyNoticeText"));
     m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_text->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; background: transparent; border: none;")
                               .arg(ui::colors::kGrey900.name()));

@@ -144,7 +144,7 @@ QWidget *buildNewsPanel()
 {
     auto *panel = new QFrame;
     panel->setObjectName(QStringLiteral("newsPanel"));
-    panel->setFixedWidth(260);
+    panel->setFixedWidth(kSideColumnWidth);
     panel->setStyleSheet(QStringLiteral("QFrame#newsPanel { background: white; border-left: 1px solid %1; }")
                              .arg(ui::colors::kGrey300.name()));
     auto *layout = new QVBoxLayout(panel);

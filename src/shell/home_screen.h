@@ -2,6 +2,7 @@
 
 #include "shell/groups_card.h"
 #include "shell/home_data.h"
+#include "shell/shell_style.h"
 #include "platform/result.h"
 
 #include <QCoroTask>
@@ -25,7 +26,6 @@ public:
     // window; only the middle column narrows, down to what its welcome
     // header and Refresh button need side by side. Below that the dashboard's
     // cards scroll sideways inside the middle column.
-    static constexpr int kSideColumnWidth = 260;
     static constexpr int kNarrowestMiddleColumn = 280;
     static constexpr int kNarrowestWidth = 2 * kSideColumnWidth + kNarrowestMiddleColumn;
 

@@ -20,4 +20,8 @@ inline const QColor kPage{0xF5, 0xF5, 0xF7};
 
 using ui::rgba;
 
+// The dashboard's side menu and its latest-updates panel keep this width in
+// every window.
+inline constexpr int kSideColumnWidth = 260;
+
 } // namespace tavimo::shell

@@ -76,7 +76,7 @@ QWidget *buildSidebar()
 {
     auto *menu = new QFrame;
     menu->setObjectName(QStringLiteral("sidebar"));
-    menu->setFixedWidth(260);
+    menu->setFixedWidth(kSideColumnWidth);
     menu->setStyleSheet(QStringLiteral("QFrame#sidebar { background: white; }"));
     auto *outer = new QVBoxLayout(menu);
     outer->setContentsMargins(0, 20, 0, 0);

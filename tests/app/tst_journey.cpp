@@ -236,10 +236,12 @@ void addEveryScreen()
         QTest::newRow(control) << control << screen;
 }
 
-// A small laptop's screen, and the smallest window.
+// A small laptop's screen, a common laptop's screen at 125 % (1366x768 in
+// logical pixels), and the smallest window.
 const QList<std::pair<const char *, QSize>> &windowSizes()
 {
     static const QList<std::pair<const char *, QSize>> sizes{{"1024x768", QSize(1024, 768)},
+                                                             {"1093x614", QSize(1093, 614)},
                                                              {"smallest", app::kMinimumWindowSize}};
     return sizes;
 }
