@@ -5,9 +5,12 @@
 // columns; 500,000 preformatted lines; 200,000 combining marks; nobr over
 // 900 KB; a long run of joined emoji; elements nested 80,000 deep; lists and
 // quotes 24 deep round 240,000 characters; one preformatted line of as many; the
-// ordinary article of 4,000 paragraphs), each with the time from opening its
-// page to the body shown and painted, and the longest the window's thread
-// was held meanwhile. Then
+// ordinary article of 4,000 paragraphs; 240,000 circled ideographs; 80,000
+// keycaps; 48,000 words in four nested tables; 240,000 noncharacters), each
+// with the time from opening its page to the body shown and painted, the
+// longest the window's thread was held meanwhile, and the longest it was
+// held from a resize to the smallest window (800x480), and then to a full
+// screen, until the body was laid out again and painted. Then
 // the time from the answer of a page of 10,000 posts to the blog list
 // showing it, painted, beside the time to decode that answer alone, which the
 // list's own part leaves out.
@@ -94,6 +97,18 @@ QString ordinaryArticle()
     return body;
 }
 
+// Four tables one inside another, the innermost holding `words` words in
+// rows of a few cells.
+QString wordsInNestedTables(int words)
+{
+    QString cells;
+    for (int i = 0; i < words / 40; ++i)
+        cells += QStringLiteral("<tr><td>%1</td><td>%1</td></tr>")
+                     .arg(QStringLiteral("revise ").repeated(20).trimmed());
+    return QStringLiteral("<table border=1><tr><td>").repeated(3) + "<table border=1>" + cells + "</table>" +
+           QStringLiteral("</td></tr></table>").repeated(3);
+}
+
 struct Shape {
     const char *name;
     QString body;
@@ -135,6 +150,10 @@ QList<Shape> shapes()
          QStringLiteral("<blockquote>").repeated(24) + filled({}, QStringLiteral("word "), {})},
         {"one preformatted line of 240,000 characters", filled(QStringLiteral("<pre>"), QStringLiteral("word "), QStringLiteral("</pre>"))},
         {"one preformatted word of 240,000 characters", filled(QStringLiteral("<pre>"), QStringLiteral("w"), QStringLiteral("</pre>"))},
+        {"240,000 circled ideographs (U+3297)", "<p>" + QString(240'000, QChar(0x3297)) + "</p>"},
+        {"80,000 keycaps", "<p>" + QStringLiteral("#\uFE0F\u20E3").repeated(80'000) + "</p>"},
+        {"48,000 words in 4 nested tables", wordsInNestedTables(48'000)},
+        {"240,000 x U+FDD0", "<p>x" + QString(240'000, QChar(0xFDD0)) + "</p>"},
         {"the ordinary article of 4,000 paragraphs", ordinaryArticle()},
     };
 }
@@ -142,7 +161,34 @@ QList<Shape> shapes()
 struct Shown {
     qint64 ms = -1;     // from opening the page to the body painted
     qint64 heldMs = 0;  // the longest the window's thread did not answer
+    // The longest the window's thread did not answer from a resize to the
+    // smallest window, and then to a full screen, until the body was laid
+    // out again and painted.
+    qint64 narrowedMs = -1;
+    qint64 widenedMs = -1;
 };
+
+// Resizes the window to `size` and waits until the body is laid out at its
+// new width and painted; answers the longest the window was held.
+qint64 resizeAndWait(QMainWindow &window, ui::SafeHtmlView *body, const QSize &size)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 held = 0;
+    QElapsedTimer turn;
+    turn.start();
+    window.resize(size);
+    QApplication::processEvents();
+    held = turn.elapsed();
+    while (!body->isSettled() && clock.elapsed() < 600'000) {
+        turn.restart();
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        held = std::max(held, turn.elapsed());
+    }
+    turn.restart();
+    window.repaint();
+    return std::max(held, turn.elapsed());
+}
 
 // Opens an article page with `content` in a window and waits until its body
 // is laid out and painted once.
@@ -171,6 +217,8 @@ Shown showArticle(const QString &content)
     frame.window.repaint();
     shown.heldMs = std::max(shown.heldMs, paint.elapsed());
     shown.ms = clock.elapsed();
+    shown.narrowedMs = resizeAndWait(frame.window, body, QSize(800, 480));
+    shown.widenedMs = resizeAndWait(frame.window, body, QSize(1920, 1080));
     return shown;
 }
 
@@ -232,11 +280,18 @@ int main(int argc, char **argv)
     showArticle(QStringLiteral("<p>Warm-up</p>"));
 
     bool shownAll = true;
-    std::printf("%-50s %12s %10s %12s\n", "article body", "characters", "shown ms", "window held");
+    std::printf("%-50s %12s %10s %12s %14s %14s\n", "article body", "characters", "shown ms", "window held",
+                "held narrowed", "held widened");
+    // Given words, only the bodies whose names hold them are measured.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (const Shape &shape : shapes()) {
+        if (!only.isEmpty() && !QString::fromUtf8(shape.name).contains(only))
+            continue;
         const Shown shown = showArticle(shape.body);
-        std::printf("%-50s %12lld %10lld %9lld ms\n", shape.name, static_cast<long long>(shape.body.size()),
-                    static_cast<long long>(shown.ms), static_cast<long long>(shown.heldMs));
+        std::printf("%-50s %12lld %10lld %9lld ms %11lld ms %11lld ms\n", shape.name,
+                    static_cast<long long>(shape.body.size()), static_cast<long long>(shown.ms),
+                    static_cast<long long>(shown.heldMs), static_cast<long long>(shown.narrowedMs),
+                    static_cast<long long>(shown.widenedMs));
         std::fflush(stdout);
         shownAll = shownAll && shown.ms >= 0;
     }

@@ -15,6 +15,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace tavimo::community {
@@ -93,6 +95,27 @@ BlogArticlePage::BlogArticlePage(const BlogPost &post, QWidget *parent) : QWidge
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
     fitToWindow();
+    scrollWithKeys(scroll);
+}
+
+void BlogArticlePage::scrollWithKeys(QScrollArea *scroll)
+{
+    // The keys that move through a document move through the article, from
+    // wherever the keyboard's focus stands on the page, the body included.
+    QScrollBar *bar = scroll->verticalScrollBar();
+    const std::pair<QKeySequence, QAbstractSlider::SliderAction> keys[] = {
+        {QKeySequence(Qt::Key_Home), QAbstractSlider::SliderToMinimum},
+        {QKeySequence(Qt::CTRL | Qt::Key_Home), QAbstractSlider::SliderToMinimum},
+        {QKeySequence(Qt::Key_End), QAbstractSlider::SliderToMaximum},
+        {QKeySequence(Qt::CTRL | Qt::Key_End), QAbstractSlider::SliderToMaximum},
+        {QKeySequence(Qt::Key_PageUp), QAbstractSlider::SliderPageStepSub},
+        {QKeySequence(Qt::Key_PageDown), QAbstractSlider::SliderPageStepAdd},
+    };
+    for (const auto &[key, action] : keys) {
+        auto *shortcut = new QShortcut(key, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, bar, [bar, action = action] { bar->triggerAction(action); });
+    }
 }
 
 void BlogArticlePage::setVerticalMargin(int margin)

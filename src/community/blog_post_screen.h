@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tavimo::community {
@@ -27,6 +28,7 @@ protected:
 
 private:
     void fitToWindow();
+    void scrollWithKeys(QScrollArea *scroll);
 
     BlogPost m_post;
     QVBoxLayout *m_bodyLayout = nullptr;

@@ -7,8 +7,11 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 
+#include <unicode/uchar.h>
+
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace tavimo::ui {
 namespace {
@@ -151,16 +154,54 @@ bool isMark(char32_t c)
     }
 }
 
-// Drawn from a colour emoji font, whose every picture the layout measures
-// and the painter scales anew, from a compressed bitmap: one costs about
-// what twenty short paragraphs do. The blocks that hold most emoji, taken
-// whole.
-bool isPictograph(char32_t c)
+// Whether the character is drawn from a colour emoji font, by Unicode's
+// emoji properties: a pictograph, a character shown as an emoji by default,
+// one half of a flag, the keycap that encloses a digit or sign, or any
+// emoji character asked for as one (followed by U+FE0F). The layout loads
+// and decodes each such glyph's bitmap again for every one it measures.
+bool isColourGlyph(char32_t c, char32_t next)
 {
-    return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) || (c >= 0x2300 && c <= 0x23FF) ||
-           (c >= 0x2B00 && c <= 0x2BFF);
+    if (c < 0x80 && next != 0xFE0F)
+        return false;
+    return c == 0x20E3 || u_hasBinaryProperty(UChar32(c), UCHAR_EXTENDED_PICTOGRAPHIC) ||
+           u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION) ||
+           u_hasBinaryProperty(UChar32(c), UCHAR_REGIONAL_INDICATOR) ||
+           (next == 0xFE0F && u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI));
 }
-constexpr int kPictographCost = 20;
+
+// Characters the document itself uses as the marks of its frames, blocks
+// and objects, and those Unicode keeps out of text altogether: in the
+// body's text each is only the replacement character.
+bool isReserved(char32_t c)
+{
+    return c == 0xFFFC || u_hasBinaryProperty(UChar32(c), UCHAR_NONCHARACTER_CODE_POINT);
+}
+
+// Whether the line breaker may end a line after the character: a space,
+// a hyphen, an ideograph and the like. A no-break space is no such place.
+bool endsWord(char32_t c)
+{
+    switch (u_getIntPropertyValue(UChar32(c), UCHAR_LINE_BREAK)) {
+    case U_LB_SPACE:
+    case U_LB_ZWSPACE:
+    case U_LB_BREAK_AFTER:
+    case U_LB_BREAK_BEFORE:
+    case U_LB_BREAK_BOTH:
+    case U_LB_HYPHEN:
+    case U_LB_IDEOGRAPHIC:
+    case U_LB_H2:
+    case U_LB_H3:
+    case U_LB_MANDATORY_BREAK:
+    case U_LB_CARRIAGE_RETURN:
+    case U_LB_LINE_FEED:
+    case U_LB_NEXT_LINE:
+    case U_LB_CONTINGENT_BREAK:
+    case U_LB_E_BASE:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // The letters of an emoji flag of a region.
 bool isTag(char32_t c)
@@ -168,20 +209,45 @@ bool isTag(char32_t c)
     return c >= 0xE0020 && c <= 0xE007F;
 }
 
-// Where the line breaker may end a line. A no-break space is no such place,
-// so a run of them counts as one word.
-bool isBreak(char32_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f' || c == 0x200B ||
-           (c != 0xA0 && c != 0x2007 && c != 0x202F && QChar::category(c) == QChar::Separator_Space);
-}
-
 constexpr char32_t kJoiner = 0x200D;   // zero width joiner
-constexpr char16_t kBreakHere = 0x200B; // zero width space
 // Emoji joined into one picture: the longest such sequence joins five.
 constexpr int kMaxJoins = 4;
 // The longest flag of a region spells six letters and an end.
 constexpr int kMaxTags = 7;
+
+// An attribute's whole number as a browser reads it, kept within a range
+// no list reaches.
+std::optional<qint64> whole(const QString &value)
+{
+    bool ok = false;
+    const qint64 number = value.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return std::clamp<qint64>(number, -1'000'000'000, 1'000'000'000);
+}
+
+// An item's number written in its list's style: letters and Roman numerals
+// for the numbers they can write, digits otherwise.
+QString listNumber(qint64 number, char style)
+{
+    const bool upper = style == 'A' || style == 'I';
+    QString out;
+    if ((style == 'a' || style == 'A') && number > 0) {
+        for (qint64 n = number; n > 0; n = (n - 1) / 26)
+            out.prepend(QChar(u'a' + char16_t((n - 1) % 26)));
+    } else if ((style == 'i' || style == 'I') && number > 0 && number < 4000) {
+        static const std::pair<int, const char *> numerals[] = {
+            {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+            {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+        qint64 n = number;
+        for (const auto &[value, letters] : numerals)
+            for (; n >= value; n -= value)
+                out += QLatin1String(letters);
+    } else {
+        return QString::number(number);
+    }
+    return upper ? out.toUpper() : out;
+}
 
 class Writer {
 public:
@@ -234,14 +300,22 @@ private:
         Kind kind;
         bool flattened = false;
         int items = 0;       // of a list: the items opened in it so far
+        // Of an ordered list whose numbers the layout cannot count itself
+        // (a start, an item's own value, counting down): the number of the
+        // next item, the step to the one after, and the style of its numbers.
+        bool counted = false;
+        qint64 number = 1;
+        int step = 1;
+        char style = '1';
         QSize table;         // of a table: its columns and rows
     };
 
-    // Answers whether `units` more of layout may still be afforded,
-    // counting them; the body is full once one may not.
-    bool afford(int units)
+    // Answers whether `characters` more of layout, laid out once for every
+    // pass of the tables around, may still be afforded, counting them; the
+    // body is full once they may not.
+    bool afford(qint64 characters)
     {
-        m_cost += units;
+        m_cost += characters * m_passes;
         if (m_cost > kMaxLayoutCost)
             m_full = true;
         return !m_full;
@@ -308,15 +382,15 @@ private:
         case Kind::Drop:
             return false;
         case Kind::Break:
-            if (afford(1))
-                m_out += u"<br>";
             m_word = 0;
+            if (afford(kBlockCost))
+                m_out += u"<br>";
             return false;
         case Kind::Rule:
             // Between a table's rows or cells a rule has nowhere to stand.
             if (structure() && (structure()->kind == Kind::Table || structure()->kind == Kind::Row))
                 return false;
-            if (afford(1))
+            if (afford(kBlockCost))
                 m_out += u"<hr>";
             return false;
         case Kind::Unwrap:
@@ -362,23 +436,36 @@ private:
         if (!keep)
             return true;
         ++m_kept;
-        m_tables += rule.kind == Kind::Table;
+        if (rule.kind == Kind::Table) {
+            ++m_tables;
+            m_passes *= kTablePasses;
+        }
         m_pre += name == "pre";
+        if (rule.kind != Kind::Inline && rule.kind != Kind::Link)
+            m_word = 0;
+        // A list or table that opens an item stands after the item's number.
+        if (rule.kind == Kind::List || rule.kind == Kind::Table || rule.kind == Kind::Item)
+            markItem();
         m_out += u'<';
         m_out += QLatin1String(open.tag);
         attributes(node, rule.kind);
         m_out += u'>';
-        if (rule.kind != Kind::Inline && rule.kind != Kind::Link)
-            m_word = 0;
         return true;
     }
 
     void leave()
     {
         const Open open = pop();
+        if (open.kind != Kind::Inline && open.kind != Kind::Link && open.kind != Kind::Unwrap)
+            m_word = 0;
         if (!open.tag.isEmpty()) {
             --m_kept;
-            m_tables -= open.kind == Kind::Table;
+            if (open.kind == Kind::Table) {
+                --m_tables;
+                m_passes /= kTablePasses;
+            }
+            if (open.kind == Kind::Item)
+                markItem();
             m_pre -= open.tag == "pre";
             m_out += QStringLiteral("</%1>").arg(QLatin1String(open.tag));
         } else if (open.flattened) {
@@ -388,32 +475,63 @@ private:
             if (open.kind == Kind::Cell) {
                 m_out += u' ';
             } else if (open.kind != Kind::Inline && open.kind != Kind::Link) {
-                if (afford(1))
+                if (afford(kBlockCost))
                     m_out += u"<br>";
             }
         }
-        if (open.kind != Kind::Inline && open.kind != Kind::Link && open.kind != Kind::Unwrap)
-            m_word = 0;
     }
 
-    // What laying out an element of `kind` costs, in units of about one
-    // short paragraph. A table's cell costs several paragraphs, twice as
-    // many for each table around its own, as every level lays out what it
-    // holds again, more than once; an item costs more the longer its list,
-    // whose numbering the layout counts again for every item.
+    // What laying out an element of `kind` costs, in characters, before
+    // what it holds: a block's, a row's or a cell's own; an item's more the
+    // longer its list, whose numbering the layout counts again for every
+    // item.
     int cost(Kind kind)
     {
         switch (kind) {
-        case Kind::Cell:
-            return 5 << std::clamp(m_tables - 1, 0, kMaxTableDepth);
         case Kind::Item:
-            return m_lists.isEmpty() ? 1 : 1 + m_open[m_lists.last()].items++ / 250;
+            return kBlockCost * (m_lists.isEmpty() ? 1 : 1 + m_open[m_lists.last()].items++ / 250);
         case Kind::Inline:
         case Kind::Link:
             return 0;
         default:
-            return 1;
+            return kBlockCost;
         }
+    }
+
+    // Whether the ordered list `node` numbers its items otherwise than
+    // 1, 2, 3, which the layout alone would show; if so, `list` is set to
+    // count them, and each item's number is written in its text.
+    static bool countNumbers(const xmlNode *node, Open &list, const QString &type)
+    {
+        const bool reversed = xmlHasProp(node, reinterpret_cast<const xmlChar *>("reversed")) != nullptr;
+        const std::optional<qint64> start = whole(attribute(node, "start"));
+        bool values = false;
+        qint64 items = 0;
+        for (const xmlNode *child = node->children; child; child = child->next) {
+            if (child->type == XML_ELEMENT_NODE && nameOf(child) == "li") {
+                ++items;
+                values = values || xmlHasProp(child, reinterpret_cast<const xmlChar *>("value"));
+            }
+        }
+        if (!reversed && !values && (!start || *start == 1))
+            return false;
+        list.counted = true;
+        list.step = reversed ? -1 : 1;
+        list.number = start ? *start : reversed ? items : 1;
+        for (const char style : {'a', 'A', 'i', 'I'})
+            if (type == QLatin1Char(style))
+                list.style = style;
+        return true;
+    }
+
+    // Writes the number of the item just opened, if it waits, before the
+    // item's first text or what else it holds first.
+    void markItem()
+    {
+        if (m_marker.isEmpty())
+            return;
+        appendEscaped(m_out, m_marker);
+        m_marker.clear();
     }
 
     void attributes(const xmlNode *node, Kind kind)
@@ -448,10 +566,21 @@ private:
             break;
         case Kind::List: {
             const QString type = attribute(node, "type");
-            if (oneOf(type, {"1", "a", "i", "disc", "circle", "square"}))
+            if (nameOf(node) == "ol" && countNumbers(node, m_open.last(), type))
+                write("type", QStringLiteral("none"));
+            else if (oneOf(type, {"1", "a", "i", "disc", "circle", "square"}))
                 write("type", type);
             break;
         }
+        case Kind::Item:
+            if (!m_lists.isEmpty() && m_open[m_lists.last()].counted) {
+                Open &list = m_open[m_lists.last()];
+                if (const auto value = whole(attribute(node, "value")))
+                    list.number = *value;
+                m_marker = listNumber(list.number, list.style) + QStringLiteral(". ");
+                list.number += list.step;
+            }
+            break;
         case Kind::Table:
             if (number("border", 0, 1) > 0)
                 write("border", QStringLiteral("1"));
@@ -480,71 +609,77 @@ private:
         if (around && !around->flattened && (around->kind == Kind::Table || around->kind == Kind::Row) &&
             text.trimmed().isEmpty())
             return;
-        for (qsizetype i = 0; i < text.size() && !m_full; ++i) {
-            char32_t c = text.at(i).unicode();
-            qsizetype units = 1;
-            if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-                c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+        const auto at = [&text](qsizetype i, qsizetype &units) -> char32_t {
+            units = 1;
+            if (i >= text.size())
+                return 0;
+            if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
                 units = 2;
+                return QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
             }
-            const QStringView unit = QStringView(text).mid(i, units);
-            i += units - 1;
-            character(c, unit);
+            return text.at(i).unicode();
+        };
+        qsizetype units = 1;
+        char32_t c = at(0, units);
+        for (qsizetype i = 0; i < text.size() && !m_full;) {
+            qsizetype nextUnits = 1;
+            const char32_t next = at(i + units, nextUnits);
+            character(c, QStringView(text).mid(i, units), next);
+            i += units;
+            c = next;
+            units = nextUnits;
         }
     }
 
-    void character(char32_t c, QStringView unit)
+    void character(char32_t c, QStringView unit, char32_t next)
     {
         // Each of these begins a paragraph or a line for the layout; in
         // the body's text they are only blanks.
         if (c == 0x2028 || c == 0x2029)
             c = m_pre ? u'\n' : u' ';
-        if (c == u'\n' && m_pre && !afford(1))
+        if (isReserved(c))
+            c = QChar::ReplacementCharacter;
+        // Marks past the first few, and the like, are left out, and cost nothing.
+        if (isMark(c) && ++m_marks > kMaxMarks)
             return;
-        if (isMark(c)) {
-            if (++m_marks <= kMaxMarks)
-                m_out += unit;
+        if (isTag(c) && ++m_tags > kMaxTags)
             return;
-        }
-        if (isTag(c)) {
-            if (++m_tags <= kMaxTags)
-                m_out += unit;
+        if (c == kJoiner && ++m_joins > kMaxJoins)
+            return;
+        qint64 cost = isColourGlyph(c, next) ? kColourGlyphCost : 1;
+        if (c == u'\n' && m_pre)
+            cost += kBlockCost;
+        if (endsWord(c))
+            m_word = 0;
+        else
+            cost += m_word++ / kLongWordScan;
+        if (!afford(cost))
+            return;
+        if (isMark(c) || isTag(c)) {
+            m_out += unit;
             return;
         }
         if (c == kJoiner) {
-            if (++m_joins <= kMaxJoins) {
-                m_out += unit;
-                m_joined = true;
-            }
+            m_out += unit;
+            m_joined = true;
             return;
         }
-        if (isPictograph(c) && !afford(kPictographCost))
-            return;
-        const bool joined = m_joined;
+        if (!m_joined)
+            m_joins = 0;
         m_joined = false;
         m_marks = 0;
         m_tags = 0;
-        if (!joined)
-            m_joins = 0;
-        if (isBreak(c)) {
-            m_word = 0;
-        } else if (++m_word > kMaxWord && !joined) {
-            // The line breaker looks for a place to break over the whole
-            // word again on every line, so one long word of a few hundred
-            // thousand characters takes minutes.
-            m_out += QChar(kBreakHere);
-            m_word = 1;
-        }
+        markItem();
         if (c == u'&')
             m_out += u"&amp;";
         else if (c == u'<')
             m_out += u"&lt;";
         else if (c == u'>')
             m_out += u"&gt;";
-        else if (unit.size() == 1)
-            m_out += QChar(char16_t(c));
-        else
+        else if (QChar::requiresSurrogates(c))
             m_out += unit;
+        else
+            m_out += QChar(char16_t(c));
     }
 
     QString m_out;
@@ -553,13 +688,19 @@ private:
     QList<qsizetype> m_structure;
     QList<qsizetype> m_tableStack;
     QList<qsizetype> m_lists;
-    int m_cost = 0;
+    qint64 m_cost = 0;
+    // The number of the item last opened, until its text begins.
+    QString m_marker;
+    // The times what is written now is laid out: once for every pass of
+    // each table around it.
+    qint64 m_passes = 1;
     bool m_full = false;
     int m_kept = 0;
     int m_tables = 0;
     int m_flatTables = 0;
     int m_pre = 0;
-    int m_word = 0;
+    // Characters so far of the word being written.
+    qint64 m_word = 0;
     int m_marks = 0;
     int m_tags = 0;
     int m_joins = 0;
@@ -591,6 +732,29 @@ bool cutToShownLength(QString &html)
     return true;
 }
 
+// The parser leaves out the noncharacters U+xFFFE and U+xFFFF that it
+// reads; a browser shows them, as U+FFFD does here.
+void replaceNoncharacters(QString &html)
+{
+    QString out;
+    for (qsizetype i = 0; i < html.size(); ++i) {
+        const bool pair = html.at(i).isHighSurrogate() && i + 1 < html.size() && html.at(i + 1).isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(html.at(i), html.at(i + 1)) : html.at(i).unicode();
+        if ((c & 0xFFFE) == 0xFFFE) {
+            if (out.isNull()) {
+                out.reserve(html.size());
+                out = html.left(i);
+            }
+            out += QChar(QChar::ReplacementCharacter);
+        } else if (!out.isNull()) {
+            out += QStringView(html).mid(i, pair ? 2 : 1);
+        }
+        i += pair;
+    }
+    if (!out.isNull())
+        html = out;
+}
+
 struct DocumentDeleter {
     void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
 };
@@ -610,6 +774,7 @@ SanitizedHtml sanitizeHtml(const QString &html)
     const bool cut = cutToShownLength(shown);
     // The parser reads a NUL as the end of the text.
     shown.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
+    replaceNoncharacters(shown);
     const QByteArray bytes = shown.toUtf8();
     // XML_PARSE_HUGE, which the HTML reader shares, lifts the parser's limit
     // of 256 levels, past which it stops reading and the rest of the body

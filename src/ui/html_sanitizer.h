@@ -12,13 +12,18 @@ namespace tavimo::ui {
 // outside the list gives up its tags and keeps its text.
 //
 // What the clean markup asks of a layout is bounded, so that no body holds
-// up the window that shows it: a body past kMaxShownLength characters, or of
-// more blocks, table cells, lines and emoji than kMaxLayoutCost, is cut and
-// ends with a note; elements nested deeper than kMaxNesting (tables deeper than
+// up the window that shows it: a body past kMaxShownLength characters, or
+// whose layout would cost more than kMaxLayoutCost, is cut and ends with a
+// note. The layout is charged for what it pays: every character, those
+// drawn from a colour emoji font many times over, every block, line and
+// cell, and all that a table holds once for every time the layout lays
+// its cells out. Elements nested deeper than kMaxNesting (tables deeper than
 // kMaxTableDepth) lose their tags, their text flowing into the element
 // around them; a cell spans at most kMaxSpan columns or rows, and never more
 // than its table has; a character carries at most kMaxMarks combining
-// marks; a word of more than kMaxWord characters gets places to break.
+// marks. The body's characters are written as they are, nothing put between
+// them, but for the characters the document keeps for its own structure
+// and Unicode's noncharacters, which become U+FFFD.
 //
 // Needs no widgets and no event loop; safe to call on any thread.
 namespace html_bounds {
@@ -27,12 +32,21 @@ inline constexpr qsizetype kMaxShownLength = 250000;
 // Levels of elements, and of tables among them, kept one inside another.
 inline constexpr int kMaxNesting = 24;
 inline constexpr int kMaxTableDepth = 4;
-// Blocks, table cells, lines and emoji laid out at most, in units of about
-// one short paragraph.
-inline constexpr int kMaxLayoutCost = 9000;
+// What a layout is charged at most, in units of one ordinary character.
+inline constexpr qint64 kMaxLayoutCost = 600000;
+// A block, a line or a cell, in characters.
+inline constexpr int kBlockCost = 40;
+// A character drawn from a colour emoji font, in characters.
+inline constexpr int kColourGlyphCost = 1000;
+// A character of a long word costs one more for every kLongWordScan
+// characters before it on its word: the line breaker reads the whole rest of
+// a word again for every line it fills with it.
+inline constexpr int kLongWordScan = 2048;
+// How many times a table lays out what its cells hold: once for their
+// narrowest width, once for their widest and once at the width chosen.
+inline constexpr int kTablePasses = 3;
 inline constexpr int kMaxSpan = 16;
 inline constexpr int kMaxMarks = 4;
-inline constexpr int kMaxWord = 100;
 } // namespace html_bounds
 
 // The note that ends a body shown only in part.

@@ -4,22 +4,30 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <QTextObjectInterface>
+#include <QCoreApplication>
+#include <QMutex>
+#include <QScrollBar>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QWaitCondition>
 
-#include <QCoroFuture>
+#include <private/qtextdocumentlayout_p.h>
+#include <private/qtextengine_p.h>
 
 #include <cmath>
+#include <utility>
 
 namespace tavimo::ui {
 namespace {
 
 // The document itself would read "file:" addresses and decode "data:" ones
 // when its view answers nothing, so it is asked here and gets the view's
-// refusal, never its own fallback.
+// refusal, never its own fallback. What it is asked before it has a view
+// (while it is built) is kept for the view.
 class RefusingDocument final : public QTextDocument {
 public:
     RefusingDocument()
@@ -28,16 +36,30 @@ public:
         setResourceProvider([](const QUrl &) { return QVariant(); });
     }
     // Set on the window's thread, once the document is there.
-    void setView(SafeHtmlView *view) { m_view = view; }
+    void setView(SafeHtmlView *view)
+    {
+        m_view = view;
+        for (const QUrl &name : std::exchange(m_refused, {}))
+            view->refuse(name);
+    }
+    void refuse(const QUrl &name)
+    {
+        if (m_view)
+            m_view->refuse(name);
+        else
+            m_refused << name;
+    }
 
 protected:
-    QVariant loadResource(int type, const QUrl &name) override
+    QVariant loadResource(int, const QUrl &name) override
     {
-        return m_view ? m_view->loadResource(type, name) : QVariant();
+        refuse(name);
+        return QVariant();
     }
 
 private:
     QPointer<SafeHtmlView> m_view;
+    QList<QUrl> m_refused;
 };
 
 // Takes the place of the layout's own image handler, which, when the
@@ -48,55 +70,168 @@ class RefusedImage final : public QObject, public QTextObjectInterface {
     Q_OBJECT
     Q_INTERFACES(QTextObjectInterface)
 public:
-    explicit RefusedImage(SafeHtmlView *view) : QObject(view), m_view(view) {}
+    explicit RefusedImage(QObject *parent) : QObject(parent) {}
 
-    QSizeF intrinsicSize(QTextDocument *, int, const QTextFormat &format) override
+    QSizeF intrinsicSize(QTextDocument *document, int, const QTextFormat &format) override
     {
-        m_view->refuse(QUrl(format.toImageFormat().name()));
+        if (auto *refusing = dynamic_cast<RefusingDocument *>(document))
+            refusing->refuse(QUrl(format.toImageFormat().name()));
         return {0, 0};
     }
     void drawObject(QPainter *, const QRectF &, QTextDocument *, int, const QTextFormat &) override {}
-
-private:
-    SafeHtmlView *m_view;
 };
 
-// Runs away from the window's thread: the body made clean and bounded, and
-// its document built with the line height in every block, all before any
-// layout is attached to it. The document is handed to `window`.
-QTextDocument *buildDocument(const QString &html, const QFont &font, qreal lineHeight, QThread *window)
+// Qt's own document layout, which lays a whole document out again whenever
+// anything touches it: the view it is given to, setting its page size,
+// its text option, at every resize. Built and laid out away from the
+// window's thread at one width, the document then stays as laid out:
+// another width means another document, laid out away from the window too.
+class SettledLayout final : public QTextDocumentLayout {
+public:
+    explicit SettledLayout(QTextDocument *document) : QTextDocumentLayout(document) {}
+
+    // Lays the whole document out at its text width, keeping the glyphs of
+    // every line: the window paints them without shaping any again.
+    void layOut()
+    {
+        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
+            block.layout()->setCacheEnabled(true);
+        m_state = State::LayingOut;
+        QTextDocumentLayout::documentChanged(0, 0, document()->characterCount());
+        documentSize();
+        m_state = State::Settled;
+    }
+    bool isSettled() const { return m_state == State::Settled; }
+
+protected:
+    void documentChanged(int from, int oldLength, int length) override
+    {
+        if (m_state == State::LayingOut)
+            QTextDocumentLayout::documentChanged(from, oldLength, length);
+    }
+
+private:
+    enum class State { Waiting, LayingOut, Settled };
+    State m_state = State::Waiting;
+};
+
+QTextOption wrapping()
 {
-    const SanitizedHtml clean = sanitizeHtml(html);
-    auto *document = new RefusingDocument;
-    document->setUndoRedoEnabled(false);
-    document->setDocumentMargin(0);
-    document->setDefaultFont(font);
-    document->setHtml(clean.html);
-    QTextBlockFormat spacing;
-    spacing.setLineHeight(lineHeight * 100, QTextBlockFormat::ProportionalHeight);
-    QTextCursor all(document);
-    all.select(QTextCursor::Document);
-    all.mergeBlockFormat(spacing);
-    document->moveToThread(window);
-    return document;
+    QTextOption option;
+    // A word wider than the line breaks where it must, without anything
+    // put into the text.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
 }
 
-void registerRefusal(QTextDocument *document, SafeHtmlView *view, QObject *images)
+
+// Layouts still running when the application ends are waited for: each is
+// bounded, and a thread must not outlive the fonts and the application it
+// lays out with.
+struct RunningLayouts {
+    QMutex mutex;
+    QWaitCondition done;
+    int count = 0;
+};
+RunningLayouts &runningLayouts()
 {
-    // Before the document is laid out, so that no picture ever reaches the
-    // layout's own handler.
-    document->documentLayout()->registerHandler(QTextFormat::ImageObject, images);
-    if (auto *refusing = dynamic_cast<RefusingDocument *>(document))
-        refusing->setView(view);
+    static RunningLayouts *running = [] {
+        auto *made = new RunningLayouts;
+        qAddPostRoutine([] {
+            RunningLayouts &all = runningLayouts();
+            QMutexLocker lock(&all.mutex);
+            while (all.count > 0)
+                all.done.wait(&all.mutex);
+        });
+        return made;
+    }();
+    return *running;
 }
 
 } // namespace
 
-SafeHtmlView::SafeHtmlView(QWidget *parent) : QTextBrowser(parent)
+struct SafeHtmlView::Shared {
+    std::atomic<int> width{0};
+    // The body the view wants now; a job for another is abandoned.
+    std::atomic<quint64> request{0};
+};
+
+
+// One body made into a document and laid out on a thread of its own. A
+// thread that lives for one layout only: the fonts it loads serve this
+// document alone, and go with it to the window's thread, never shared with
+// the next layout while the window paints with them.
+struct SafeHtmlView::Job {
+    QString html;
+    bool clean = false;
+    QFont font;
+    qreal lineHeight = 1;
+    std::shared_ptr<Shared> shared;
+    QThread *window = nullptr;
+    quint64 request = 0;
+    // Results, handed over when the thread ends.
+    QTextDocument *document = nullptr;
+    int laidWidth = 0;
+    bool taken = false;
+
+    bool abandoned() const { return shared->request.load() != request; }
+
+    void run()
+    {
+        if (!clean) {
+            html = sanitizeHtml(html).html;
+            clean = true;
+        }
+        auto *built = new RefusingDocument;
+        built->setUndoRedoEnabled(false);
+        built->setDocumentMargin(0);
+        built->setDefaultFont(font);
+        built->setDefaultTextOption(wrapping());
+        built->setHtml(html);
+        QTextBlockFormat blocks;
+        blocks.setLineHeight(lineHeight * 100, QTextBlockFormat::ProportionalHeight);
+        // Preformatted lines wrap as the view narrows, rather than running
+        // out of sight at its edge.
+        blocks.setNonBreakableLines(false);
+        QTextCursor all(built);
+        all.select(QTextCursor::Document);
+        all.mergeBlockFormat(blocks);
+        // The latest width asked for, read once the body is ready; a view
+        // not shown yet has none, and is waited for a while.
+        for (int waited = 0; shared->width.load() <= 0 && waited < 5000 && !abandoned(); waited += 2)
+            QThread::msleep(2);
+        if (abandoned()) {
+            delete built;
+            return;
+        }
+        laidWidth = shared->width.load() > 0 ? shared->width.load() : 600;
+        built->setTextWidth(laidWidth);
+        // Before anything is laid out, so that no picture ever reaches the
+        // layout's own handler.
+        auto *layout = new SettledLayout(built);
+        built->setDocumentLayout(layout);
+        layout->registerHandler(QTextFormat::ImageObject, new RefusedImage(built));
+        layout->layOut();
+        // The layout remembers the last font it shaped each block with, a
+        // font of this thread, which goes when the thread ends; the window
+        // shapes and paints with its own.
+        for (QTextBlock block = built->begin(); block.isValid(); block = block.next())
+            if (QTextLayout *lines = block.layout())
+                lines->engine()->resetFontEngineCache();
+        built->moveToThread(window);
+        document = built;
+    }
+};
+
+
+SafeHtmlView::SafeHtmlView(QWidget *parent)
+    : QTextBrowser(parent), m_shared(std::make_shared<Shared>())
 {
     auto *empty = new RefusingDocument;
     empty->setParent(this);
-    registerRefusal(empty, this, new RefusedImage(this));
+    empty->documentLayout()->registerHandler(QTextFormat::ImageObject, new RefusedImage(empty));
+    empty->setView(this);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     setDocument(empty);
     // Links show as links; a click on one opens nothing.
     setOpenLinks(false);
@@ -104,10 +239,15 @@ SafeHtmlView::SafeHtmlView(QWidget *parent) : QTextBrowser(parent)
     setUndoRedoEnabled(false);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+}
+
+SafeHtmlView::~SafeHtmlView()
+{
+    m_shared->request.store(0);
 }
 
 void SafeHtmlView::showHtml(const QString &html, const QFont &font, const QColor &color, qreal lineHeight)
@@ -116,37 +256,95 @@ void SafeHtmlView::showHtml(const QString &html, const QFont &font, const QColor
     QPalette colours = palette();
     colours.setColor(QPalette::Text, color);
     setPalette(colours);
+    // A font of the document's own, sharing nothing with the window's, which
+    // the thread laying out would otherwise touch at the same time.
+    m_font = QFont();
+    m_font.fromString(font.toString());
+    m_font.setFamilies(font.families());
+    m_lineHeight = lineHeight;
     m_refused.clear();
     m_refusedSet.clear();
+    m_clean.clear();
     m_shown = false;
-    build(html, font, lineHeight, ++m_request);
+    m_laidWidth = -1;
+    m_shared->request.store(++m_request);
+    start(html, false);
 }
 
-QCoro::Task<> SafeHtmlView::build(QString html, QFont font, qreal lineHeight, quint64 request)
+int SafeHtmlView::wantedWidth() const
 {
-    QPointer<SafeHtmlView> self(this);
-    QThread *window = thread();
-    QTextDocument *document = co_await QtConcurrent::run(buildDocument, html, font, lineHeight, window);
-    // A view closed meanwhile, or given another body, shows nothing of this one.
-    if (!self || m_request != request) {
-        delete document;
-        co_return;
+    return isVisible() ? viewport()->width() : 0;
+}
+
+bool SafeHtmlView::isSettled() const
+{
+    const auto *layout = dynamic_cast<const SettledLayout *>(document()->documentLayout());
+    return m_shown && !m_running && layout && layout->isSettled() && m_laidWidth == wantedWidth() &&
+           layout->thread() == thread();
+}
+
+void SafeHtmlView::start(const QString &html, bool clean)
+{
+    m_running = true;
+    m_shared->width.store(wantedWidth());
+    auto job = std::make_shared<Job>();
+    job->html = html;
+    job->clean = clean;
+    job->font = m_font;
+    job->lineHeight = m_lineHeight;
+    job->shared = m_shared;
+    job->window = thread();
+    job->request = m_request;
+    {
+        QMutexLocker lock(&runningLayouts().mutex);
+        ++runningLayouts().count;
     }
-    adopt(document);
+    QThread *worker = QThread::create([job] {
+        job->run();
+        RunningLayouts &all = runningLayouts();
+        QMutexLocker lock(&all.mutex);
+        --all.count;
+        all.done.wakeAll();
+    });
+    connect(worker, &QThread::finished, this, [this, job] {
+        // A view given another body meanwhile shows nothing of this one.
+        if (job->request != m_request || !job->document)
+            return;
+        job->taken = true;
+        m_running = false;
+        adopt(*job);
+    });
+    // Whatever became of the view, the thread and what it built go.
+    connect(worker, &QThread::finished, worker, [worker, job] {
+        if (!job->taken)
+            delete job->document;
+        worker->deleteLater();
+    });
+    worker->start();
 }
 
-void SafeHtmlView::adopt(QTextDocument *built)
+void SafeHtmlView::adopt(Job &job)
 {
-    registerRefusal(built, this, findChild<RefusedImage *>());
+    auto *built = static_cast<RefusingDocument *>(job.document);
+    m_clean = job.html;
+    m_laidWidth = job.laidWidth;
+    built->setView(this);
     // The view's own earlier document, a child of it, goes with the change.
+    QTextDocument *old = document();
     built->setParent(this);
     setDocument(built);
-    // Before it is shown the view has no real width yet; its first resize
-    // lays the text out.
-    if (isVisible())
-        fitHeight();
+    if (old && old->parent() == this)
+        delete old;
+    fitHeight();
+    const bool first = !m_shown;
     m_shown = true;
-    emit shown();
+    if (first)
+        emit shown();
+    else
+        emit relaidOut();
+    // The view's width changed while this layout was made.
+    if (m_laidWidth != wantedWidth() && wantedWidth() > 0)
+        start(m_clean, true);
 }
 
 void SafeHtmlView::refuse(const QUrl &name)
@@ -176,16 +374,32 @@ QSize SafeHtmlView::minimumSizeHint() const
 void SafeHtmlView::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
+    widthChanged();
     fitHeight();
+}
+
+void SafeHtmlView::showEvent(QShowEvent *event)
+{
+    QTextBrowser::showEvent(event);
+    widthChanged();
+}
+
+void SafeHtmlView::widthChanged()
+{
+    const int width = wantedWidth();
+    m_shared->width.store(width);
+    // Laid out again away from the window; until then the old layout shows.
+    if (m_shown && !m_running && width > 0 && m_laidWidth != width)
+        start(m_clean, true);
 }
 
 void SafeHtmlView::fitHeight()
 {
-    // The text width follows the viewport; the height follows the text.
-    if (document()->textWidth() != viewport()->width())
-        document()->setTextWidth(viewport()->width());
+    // The height follows the text as laid out; never a layout here.
     const QMargins margins = contentsMargins();
-    const int wanted = int(std::ceil(document()->size().height())) + margins.top() + margins.bottom();
+    const int scrollBar = horizontalScrollBar()->isVisibleTo(this) ? horizontalScrollBar()->sizeHint().height() : 0;
+    const int wanted = int(std::ceil(document()->documentLayout()->documentSize().height())) + margins.top() +
+                       margins.bottom() + scrollBar;
     if (wanted != height())
         setFixedHeight(wanted);
 }

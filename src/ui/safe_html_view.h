@@ -1,25 +1,32 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QList>
 #include <QSet>
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <memory>
+
 namespace tavimo::ui {
 
 // Shows HTML that came from outside the program (an article body). The body
 // goes through the sanitizer (see html_sanitizer.h) away from the window's
-// thread, where its document is built too; the window only lays it out. The
-// document fetches and reads nothing: every resource it would ask for,
-// whatever its form (a web address, a file path, "qrc", "data"), is refused,
-// and a picture takes no room and draws nothing. Links show as links but
-// open nothing. The view takes the height of its text, so that the page
-// around it does the scrolling.
+// thread, where its document is built and laid out too, at the view's width;
+// the window only paints it. When the view's width changes, the body is laid
+// out again away from the window, at the new width, and takes the place of
+// the old layout once ready; the old one stays shown meanwhile. Long words
+// break where no word boundary fits; preformatted lines wrap; what stays
+// wider than the view (a table of many columns) scrolls sideways inside it.
+// The document fetches and reads nothing: every resource it would ask for,
+// whatever its form (a web address, a file path, "qrc", "data"), is
+// refused, and a picture takes no room and draws nothing. Links show as
+// links but open nothing. The view takes the height of its text, so that the
+// page around it does the scrolling.
 class SafeHtmlView : public QTextBrowser {
     Q_OBJECT
 public:
     explicit SafeHtmlView(QWidget *parent = nullptr);
+    ~SafeHtmlView() override;
 
     // Replaces the shown document by `html`, laid out in `font` and `color`
     // with lines `lineHeight` times the font's height. The view stays empty
@@ -27,6 +34,9 @@ public:
     void showHtml(const QString &html, const QFont &font, const QColor &color, qreal lineHeight);
     // Whether the last body asked for stands in the view.
     bool isShown() const { return m_shown; }
+    // Whether the shown document was laid out away from the window's thread
+    // at the view's present width, and no other layout is on its way.
+    bool isSettled() const;
 
     // Every resource the document asked for, each once, in the order first
     // asked; none was given.
@@ -40,18 +50,34 @@ public:
 
 signals:
     void shown();
+    // A layout at a new width took the place of the old one.
+    void relaidOut();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
-    QCoro::Task<> build(QString html, QFont font, qreal lineHeight, quint64 request);
-    void adopt(QTextDocument *document);
+    struct Job;
+    struct Shared;
+    void widthChanged();
+    void start(const QString &html, bool clean);
+    void adopt(Job &job);
     void fitHeight();
+    int wantedWidth() const;
 
     QList<QUrl> m_refused;
     QSet<QUrl> m_refusedSet;
+    // The body made clean, kept to lay it out again at another width.
+    QString m_clean;
+    QFont m_font;
+    qreal m_lineHeight = 1;
     quint64 m_request = 0;
+    bool m_running = false;
+    int m_laidWidth = -1;
+    // What the thread laying out reads: the width to take, and whether its
+    // body is still wanted.
+    std::shared_ptr<Shared> m_shared;
     bool m_shown = false;
 };
 

@@ -7,16 +7,21 @@ using namespace tavimo::ui;
 
 namespace {
 
-const QChar kBreakHere(0x200B);
-
-// What a reader sees of clean markup, without the places to break that the
-// sanitizer gave long words.
+// What a reader sees of clean markup.
 QString shownText(const QString &html)
 {
     QTextDocument document;
     document.setHtml(html);
     // Raw: no-break spaces stay what they are.
-    return document.toRawText().remove(kBreakHere);
+    return document.toRawText();
+}
+
+// Four tables one inside another, the innermost holding `words` words.
+QString wordsInNestedTables(int words)
+{
+    const QString row = "<tr><td>" + QStringLiteral("revise ").repeated(20) + "</td></tr>";
+    return QStringLiteral("<table><tr><td>").repeated(3) + "<table>" + row.repeated(words / 20) + "</table>" +
+           QStringLiteral("</td></tr></table>").repeated(3);
 }
 
 QString article(int paragraphs)
@@ -68,9 +73,46 @@ private slots:
             << "<table width=\"100000\" bgcolor=\"red\" dir=\"rtl\"><tr><td width=\"99999\" bgcolor=\"red\" nowrap>cell</td>"
                "</tr></table><ol start=\"1000000000\" type=\"A\" dir=\"rtl\"><li value=\"-5\">one</li></ol>"
                "<ul type=\"x-huge\"><li>two</li></ul><p dir=\"rtl\" align=\"middle\">para</p>"
-            << QStringList{"<table><tr><td>cell</td></tr></table>", "<ol type=\"A\"><li>one</li></ol>",
+            << QStringList{"<table><tr><td>cell</td></tr></table>", "<ol type=\"none\"><li>-5. one</li></ol>",
                            "<ul><li>two</li></ul>", "<p>para</p>"}
             << QStringList{"width", "bgcolor", "dir=", "start", "value", "nowrap", "x-huge", "middle"} << "cell" << false;
+        // Numbers the layout cannot count itself are written in the items' text.
+        QTest::newRow("list numbering of the body")
+            << "<ol start=\"5\"><li>five</li><li>six</li></ol><ol reversed><li>c</li><li>b</li><li>a</li></ol>"
+               "<ol type=\"i\" start=\"4\"><li>four</li></ol><ol type=\"A\" start=\"28\"><li>ab</li></ol>"
+               "<ol><li value=\"10\">ten</li><li><p>eleven</p></li></ol><ol><li>plain</li></ol>"
+            << QStringList{"<ol type=\"none\"><li>5. five</li><li>6. six</li></ol>",
+                           "<li>3. c</li><li>2. b</li><li>1. a</li>", "<li>iv. four</li>", "<li>AB. ab</li>",
+                           "<li>10. ten</li><li><p>11. eleven</p></li>", "<ol><li>plain</li></ol>"}
+            << QStringList{"start", "reversed", "value"} << "5. five" << false;
+        // Each drawn from a colour font, whose every glyph the layout decodes.
+        QTest::newRow("240,000 circled ideographs")
+            << "<p>" + QString(240000, QChar(0x3297)) + "</p>" << QStringList{"<p>" + QString(100, QChar(0x3297))}
+            << QStringList{} << QString(100, QChar(0x3297)) << true;
+        const QString keycap = QStringLiteral("#\uFE0F\u20E3");
+        QTest::newRow("80,000 keycaps") << "<p>" + keycap.repeated(80000) + "</p>"
+                                        << QStringList{"<p>" + keycap.repeated(100)} << QStringList{}
+                                        << keycap.repeated(100) << true;
+        QTest::newRow("a few emoji and flags")
+            << QStringLiteral("<p>Well done \U0001F44F\U0001F3FD \U0001F1F3\U0001F1EC \u2764\uFE0F 1\uFE0F\u20E3</p>")
+            << QStringList{QStringLiteral("Well done \U0001F44F\U0001F3FD \U0001F1F3\U0001F1EC \u2764\uFE0F 1\uFE0F\u20E3")}
+            << QStringList{} << "Well done" << false;
+        // Every pass of a table over its cells lays out all a nested one holds.
+        QTest::newRow("48,000 words in 4 nested tables")
+            << wordsInNestedTables(48000) << QStringList{"<table><tr><td><table><tr><td><table><tr><td><table><tr><td>revise"}
+            << QStringList{} << "revise revise" << true;
+        QTest::newRow("a few words in 4 nested tables")
+            << wordsInNestedTables(200) << QStringList{"<td>revise revise"} << QStringList{} << "revise" << false;
+        // What the document keeps for its own structure is no text of the body.
+        QTest::newRow("noncharacters and the document's own marks")
+            << QStringLiteral("<p>a\uFDD0b\uFDD1c\uFDEF\uFFFE\uFFFF\U0001FFFE\U0010FFFF\uFFFCd\u2029e\u2028f</p>")
+            << QStringList{QStringLiteral("a\uFFFDb\uFFFDc\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDd e f")}
+            << QStringList{QStringLiteral("\uFDD0"), QStringLiteral("\uFDD1"), QStringLiteral("\uFFFC"),
+                           QStringLiteral("\U0001FFFE")}
+            << QStringLiteral("a\uFFFDb") << false;
+        QTest::newRow("240,000 x U+FDD0")
+            << "<p>x" + QString(240000, QChar(0xFDD0)) + "</p>" << QStringList{"<p>x" + QString(100, QChar(0xFFFD))}
+            << QStringList{QStringLiteral("\uFDD0")} << "x" + QString(100, QChar(0xFFFD)) << true;
         QTest::newRow("rules between a table's rows and cells")
             << "<table><tr><td>a</td><hr><td>b</td></tr><hr><tr><td>c</td></tr></table>"
             << QStringList{"<tr><td>a</td><td>b</td></tr><tr><td>c</td></tr>"} << QStringList{"<hr"} << "a" << false;
@@ -134,7 +176,8 @@ private slots:
             << "www" << true;
         const QString link = QStringLiteral("<a href=\"https://example.org/?a=1&b=2\">");
         QTest::newRow("cut just after a link's address")
-            << "<p>" + QString(html_bounds::kMaxShownLength - 3 - link.size() - 5, u'w') + link + "guide words</a></p>"
+            << "<p>" + QStringLiteral("w ").repeated((html_bounds::kMaxShownLength - 3 - link.size() - 5) / 2) + "w" +
+                   link + "guide words</a></p>"
             << QStringList{"b=2\">guide"} << QStringList{"words"} << "wguide" << true;
         QTest::newRow("an ordinary article's markup")
             << "<h2>Before the exam</h2><p>Sleep early and pack your <b>admission slip</b>, <i>two</i> "
@@ -170,13 +213,25 @@ private slots:
         QCOMPARE(shown.count(kCutNote), cut ? 1 : 0);
     }
 
-    void longWordsGetPlacesToBreak()
+    // Long words break where the layout must, with nothing put into them:
+    // what a reader copies is what the body holds.
+    void longWordsAndFlagsKeepEveryCharacter_data()
     {
-        const SanitizedHtml clean = sanitizeHtml("<p>" + QString(1000, u'x') + " short</p>");
-        const QStringList pieces = clean.html.mid(3).split(QRegularExpression("[\\s\\x{200B}<]"));
-        QVERIFY(std::all_of(pieces.begin(), pieces.end(),
-                            [](const QString &piece) { return piece.size() <= html_bounds::kMaxWord; }));
-        QCOMPARE(shownText(clean.html), QString(1000, u'x') + " short");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("element");
+        QTest::newRow("a key of 160 letters") << QString(160, u'k') << "p";
+        QTest::newRow("a hex string in pre") << QStringLiteral("0123456789abcdef").repeated(40) << "pre";
+        QTest::newRow("a run of flags") << QStringLiteral("\U0001F1F3\U0001F1EC\U0001F1EC\U0001F1E7").repeated(60)
+                                        << "p";
+        QTest::newRow("an address") << "https://example.org/" + QString(300, u'x') << "p";
+    }
+    void longWordsAndFlagsKeepEveryCharacter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, element);
+        const SanitizedHtml clean = sanitizeHtml(QStringLiteral("<%1>%2</%1>").arg(element, text));
+        QCOMPARE(clean.html, QStringLiteral("<%1>%2</%1>").arg(element, text));
+        QCOMPARE(shownText(clean.html), text);
     }
 };
 
