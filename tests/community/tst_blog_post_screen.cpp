@@ -10,7 +10,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QtTest>
@@ -258,6 +262,97 @@ private slots:
         setUrlLauncher(nullptr);
     }
 
+    // What a reader selects and copies is what the body holds: nothing is
+    // put into long words or between flags, whatever the width.
+    void longWordsAndFlagsShowEveryCharacterAtEveryWidth_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("text");
+        const QString key = QStringLiteral("A1b2C3d4").repeated(20);
+        QTest::newRow("a key of 160 letters") << "<p>" + key + "</p>" << key;
+        const QString hex = QStringLiteral("0123456789abcdef").repeated(40);
+        QTest::newRow("a hex string in pre") << "<pre>" + hex + "</pre>" << hex;
+        const QString flags = QStringLiteral("\U0001F1F3\U0001F1EC\U0001F1EC\U0001F1E7").repeated(60);
+        QTest::newRow("a run of flags") << "<p>" + flags + "</p>" << flags;
+    }
+    void longWordsAndFlagsShowEveryCharacterAtEveryWidth()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, text);
+        NavigatorWindow frame(new BlogPostDetailScreen(article({{"content", html}})));
+        auto *body = frame.nav->top()->findChild<ui::SafeHtmlView *>("postBody");
+        QTRY_VERIFY(body->isSettled());
+        for (const QSize &size : {QSize(800, 480), QSize(1920, 1080)}) {
+            frame.window.resize(size);
+            QTRY_VERIFY(body->isSettled());
+            QCOMPARE(body->toPlainText(), text);
+            QTextCursor all(body->document());
+            all.select(QTextCursor::Document);
+            QCOMPARE(all.selection().toPlainText(), text);
+            // Broken over lines inside the view, never cut at its edge.
+            QVERIFY(body->document()->firstBlock().layout()->lineCount() > 1);
+            QVERIFY(body->document()->documentLayout()->documentSize().width() <= body->viewport()->width() + 1);
+        }
+    }
+
+    // The window's thread only paints: the body is laid out away from it at
+    // open and at every new width, and the old layout stays shown meanwhile.
+    void theBodyIsLaidOutAwayFromTheWindow()
+    {
+        const QString html = QStringLiteral("<h2>Plan</h2><p>Revise every day, and time yourself on each past paper "
+                                            "of every subject you will sit, then mark it.</p>")
+                                 .repeated(50);
+        NavigatorWindow frame(new LatestPostDetailScreen(article({{"content", html}})));
+        auto *body = frame.nav->top()->findChild<ui::SafeHtmlView *>("postBody");
+        QTRY_VERIFY(body->isSettled());
+        QTextDocument *first = body->document();
+        QCOMPARE(first->textWidth(), qreal(body->viewport()->width()));
+        const int tall = body->height();
+        QSignalSpy relaid(body, &ui::SafeHtmlView::relaidOut);
+        frame.window.resize(800, 480);
+        // The old layout still stands until the new one is ready.
+        QCOMPARE(body->document(), first);
+        QTRY_VERIFY(body->isSettled());
+        QVERIFY(relaid.size() >= 1);
+        QVERIFY(body->document() != first);
+        QCOMPARE(body->document()->textWidth(), qreal(body->viewport()->width()));
+        QVERIFY(body->height() > tall);
+        QVERIFY(body->toPlainText().startsWith("Plan\nRevise every day, and"));
+    }
+
+    // From the body, the page or the scroll area, the keys that move through a
+    // document move through the article.
+    void keysScrollTheArticle()
+    {
+        const QString html = QStringLiteral("<p>Revise every day and time every paper.</p>").repeated(200);
+        NavigatorWindow frame(new LatestPostDetailScreen(article({{"content", html}})));
+        QWidget *page = frame.nav->top();
+        auto *body = page->findChild<ui::SafeHtmlView *>("postBody");
+        QTRY_VERIFY(body->isSettled());
+        auto *scroll = page->findChild<QScrollArea *>("postScroll");
+        QScrollBar *bar = scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 2 * bar->pageStep());
+        for (QWidget *focus : {static_cast<QWidget *>(body), static_cast<QWidget *>(scroll)}) {
+            focus->setFocus();
+            QTRY_VERIFY(focus->hasFocus());
+            bar->setValue(0);
+            QTest::keyClick(focus, Qt::Key_End);
+            QCOMPARE(bar->value(), bar->maximum());
+            QTest::keyClick(focus, Qt::Key_Home);
+            QCOMPARE(bar->value(), 0);
+            QTest::keyClick(focus, Qt::Key_End, Qt::ControlModifier);
+            QCOMPARE(bar->value(), bar->maximum());
+            QTest::keyClick(focus, Qt::Key_Home, Qt::ControlModifier);
+            QCOMPARE(bar->value(), 0);
+            QTest::keyClick(focus, Qt::Key_PageDown);
+            QCOMPARE(bar->value(), bar->pageStep());
+            QTest::keyClick(focus, Qt::Key_PageDown);
+            QCOMPARE(bar->value(), 2 * bar->pageStep());
+            QTest::keyClick(focus, Qt::Key_PageUp);
+            QCOMPARE(bar->value(), bar->pageStep());
+        }
+    }
+
     void linksShowAsLinksAndOpenNothing()
     {
         auto launcher = std::make_shared<FakeUrlLauncher>();
@@ -332,6 +427,36 @@ private slots:
         QTRY_VERIFY(latest.nav->top()->findChild<ui::SafeHtmlView *>("postBody")->isShown());
         QTest::qWait(50);
         QVERIFY(latest.window.grab().save(QDir::temp().filePath("latest_post.png")));
+    }
+
+    void screenshotOfARichArticle()
+    {
+        QString wide = "<table border=\"1\"><tr>";
+        for (int i = 1; i <= 30; ++i)
+            wide += QStringLiteral("<th>Paper&nbsp;%1</th>").arg(i);
+        wide += "</tr></table>";
+        const QString html =
+            "<h2>Before the exam</h2><p>Sleep early and pack your <b>admission slip</b>, two pencils and a "
+            "calculator.</p><blockquote>Read every question twice.</blockquote>"
+            "<ol start=\"3\"><li>Arrive an hour early</li><li>Bring your photo ID</li></ol>"
+            "<ul><li>Water</li><li>A watch</li></ul>"
+            "<table border=\"1\" cellpadding=\"4\"><tr><th>Day</th><th>Paper</th></tr><tr><td>Monday</td><td>"
+            "Mathematics, with a long note on what to revise first and what to leave for the last week</td></tr></table>"
+            "<pre>key = " + QStringLiteral("0123456789abcdef").repeated(8) + "\nwhile (x &lt; 10) x++;</pre>" +
+            "<p>Flags: \U0001F1F3\U0001F1EC\U0001F1EC\U0001F1E7 and a keycap 1\uFE0F\u20E3</p>" + wide +
+            "<p>The end.</p>";
+        NavigatorWindow frame(new BlogPostDetailScreen(article({{"content", html}, {"category", "jamb"}})));
+        auto *body = frame.nav->top()->findChild<ui::SafeHtmlView *>("postBody");
+        QTRY_VERIFY(body->isShown());
+        auto *scroll = frame.nav->top()->findChild<QScrollArea *>("postScroll");
+        for (const QSize &size : {QSize(1366, 768), QSize(800, 480)}) {
+            frame.window.resize(size);
+            QTest::qWait(300);
+            scroll->verticalScrollBar()->setValue(body->y() - 20);
+            QTest::qWait(50);
+            QVERIFY(frame.window.grab().save(
+                QDir::temp().filePath(QStringLiteral("blog_post_rich_%1.png").arg(size.width()))));
+        }
     }
 };
 
