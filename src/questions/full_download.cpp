@@ -456,7 +456,10 @@ QCoro::Task<Status> replaceBank(QJsonArray questions, QJsonArray subjects)
                 const QJsonObject question = entry.toObject();
                 if (Status s = connection.execute(questionSql, questionRowValues(question, now)); !s) {
                     logLine(QStringLiteral("Error saving question %1: %2").arg(idText(question), s.error()));
-                    return Failure{QStringLiteral("Failed to insert question %1: %2").arg(idText(question), s.error())};
+                    // The engine's code goes along: it tells a full disk.
+                    Failure failure = s.failure();
+                    failure.message = QStringLiteral("Failed to insert question %1: %2").arg(idText(question), s.error());
+                    return failure;
                 }
                 ++*inserted;
             }
