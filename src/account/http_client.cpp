@@ -9,12 +9,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QMetaMethod>
 #include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 #include <memory>
+
+#include <zlib.h>
 
 namespace tavimo::account {
 namespace {
@@ -35,26 +38,49 @@ int defaultPort(const QUrl &url)
 }
 
 // Watches one reply on the reply's own thread, as its child: takes the body
-// in as it arrives, stops the transfer past the cap, and ends it when asked
-// to (the deadline of startTransfer).
+// in as it arrives (decompressing it when it comes compressed), stops the
+// transfer past the cap, and ends it when asked to (the deadline of
+// startTransfer).
 class ReplyGuard final : public QObject {
+    Q_OBJECT
 public:
-    enum class Stop { None, TooLarge, Deadline };
+    enum class Stop { None, TooLarge, Deadline, Undecodable };
 
     ReplyGuard(QNetworkReply *reply, qint64 limit) : QObject(reply), m_reply(reply), m_limit(limit)
     {
         setObjectName(QString::fromLatin1(kName));
         // Qt's network thread stops reading once this much waits unread, so
         // it never runs far ahead of this thread, where the body is counted.
+        // But Qt hands the size on to that thread by a signal that reaches it
+        // only once the request has been handed over there, and a request
+        // with a body is handed over a turn of the event loop later: a size
+        // set before is lost, and the network thread then reads on without
+        // end. So the size is given again at the hand-over, which the reply
+        // announces with a signal of its own (connected directly, so the
+        // size follows the request there before any byte can arrive); and,
+        // should a later Qt have no such signal, when the headers are in.
         reply->setReadBufferSize(kReadBufferBytes);
+        const int handOver = reply->metaObject()->indexOfSignal("startHttpRequest()");
+        if (handOver >= 0)
+            connect(reply, reply->metaObject()->method(handOver), this,
+                    metaObject()->method(metaObject()->indexOfSlot("limitReading()")), Qt::DirectConnection);
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+            limitReading();
+            chooseDecoding();
             const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-            if (!length.isValid())
-                return;
-            if (length.toLongLong() > m_limit)
+            if (length.isValid() && length.toLongLong() > m_limit)
                 stop(Stop::TooLarge);
         });
         connect(reply, &QNetworkReply::readyRead, this, &ReplyGuard::takeIn);
+        // Connected before anyone else hears of the end: the last bytes are
+        // taken in, and the outcome settled, by the time they look.
+        connect(reply, &QNetworkReply::finished, this, &ReplyGuard::takeLast);
+    }
+
+    ~ReplyGuard() override
+    {
+        if (m_inflating)
+            inflateEnd(&m_zip);
     }
 
     static ReplyGuard *of(QNetworkReply *reply)
@@ -63,19 +89,21 @@ public:
             reply->findChild<QObject *>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly));
     }
 
-    void stop(Stop why)
+    void stop(Stop why, const QString &problem = {})
     {
-        if (stopped != Stop::None || m_reply->isFinished())
+        if (stopped != Stop::None)
             return;
         stopped = why;
+        m_problem = problem;
         m_body.clear();
         m_body.squeeze();
-        m_reply->abort();
+        if (!m_reply->isFinished())
+            m_reply->abort();
     }
 
     QByteArray takeBody()
     {
-        takeIn();
+        takeLast();
         m_body.squeeze(); // the room reserved for a longer body goes back
         return std::exchange(m_body, QByteArray());
     }
@@ -84,9 +112,11 @@ public:
     {
         switch (stopped) {
         case Stop::TooLarge:
-            return QString::fromUtf8("the answer is larger than %1 bytes").arg(m_limit);
+            return QString::fromUtf8("the answer was too large (more than %1 bytes)").arg(m_limit);
         case Stop::Deadline:
             return QString::fromUtf8("the deadline passed");
+        case Stop::Undecodable:
+            return m_problem;
         case Stop::None:
             break;
         }
@@ -95,16 +125,99 @@ public:
 
     Stop stopped = Stop::None;
 
+private slots:
+    void limitReading() { m_reply->setReadBufferSize(kReadBufferBytes); }
+
 private:
     static constexpr const char *kName = "transferGuard";
     static constexpr qint64 kReadBufferBytes = 256 * 1024;
+    static constexpr qint64 kReadPiece = 64 * 1024;
+    static constexpr qint64 kFirstRoom = 64 * 1024;
+
+    // The requests ask for gzip and deflate themselves (see
+    // networkRequestFor), so Qt leaves the bytes as they came and they are
+    // decompressed here, where each piece that comes out counts against the
+    // cap: a small compressed answer cannot grow past it in memory.
+    void chooseDecoding()
+    {
+        if (m_decodingChosen)
+            return;
+        m_decodingChosen = true;
+        const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
+        if (encoding.isEmpty() || encoding == "identity")
+            return;
+        if (encoding != "gzip" && encoding != "x-gzip" && encoding != "deflate") {
+            stop(Stop::Undecodable,
+                 QString::fromUtf8("the answer is encoded as %1, which is not understood").arg(QString::fromLatin1(encoding)));
+            return;
+        }
+        // 15 + 32: a gzip or a zlib stream, told apart by its header.
+        m_inflating = inflateInit2(&m_zip, 15 + 32) == Z_OK;
+        if (!m_inflating)
+            stop(Stop::Undecodable, QString::fromUtf8("the answer could not be decompressed"));
+    }
 
     void takeIn()
     {
-        const qint64 incoming = m_reply->bytesAvailable();
-        if (stopped != Stop::None || incoming <= 0)
+        if (!m_decodingChosen && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+            chooseDecoding();
+        while (stopped == Stop::None) {
+            const QByteArray piece = m_reply->read(kReadPiece);
+            if (piece.isEmpty())
+                return;
+            m_received += piece.size();
+            if (m_received > m_limit) {
+                stop(Stop::TooLarge);
+                return;
+            }
+            if (m_inflating)
+                inflatePiece(piece);
+            else
+                keep(piece.constData(), piece.size());
+        }
+    }
+
+    // After the end: what is left, and a compressed stream that stopped
+    // short of its end is no answer.
+    void takeLast()
+    {
+        takeIn();
+        if (stopped == Stop::None && m_inflating && m_received > 0 && !m_streamEnded)
+            stop(Stop::Undecodable, QString::fromUtf8("the compressed answer was cut short"));
+    }
+
+    void inflatePiece(const QByteArray &piece)
+    {
+        if (m_streamEnded)
+            return; // bytes after the end of the stream are no part of it
+        char out[kReadPiece];
+        m_zip.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(piece.constData()));
+        m_zip.avail_in = uInt(piece.size());
+        while (stopped == Stop::None) {
+            m_zip.next_out = reinterpret_cast<Bytef *>(out);
+            m_zip.avail_out = uInt(sizeof out);
+            const int rc = inflate(&m_zip, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+                stop(Stop::Undecodable, QString::fromUtf8("the compressed answer is damaged"));
+                return;
+            }
+            keep(out, qint64(sizeof out) - m_zip.avail_out);
+            if (rc == Z_STREAM_END) {
+                m_streamEnded = true;
+                return;
+            }
+            if (m_zip.avail_in == 0 && m_zip.avail_out != 0)
+                return;
+            if (rc == Z_BUF_ERROR)
+                return;
+        }
+    }
+
+    void keep(const char *data, qint64 count)
+    {
+        if (count <= 0 || stopped != Stop::None)
             return;
-        const qint64 size = m_body.size() + incoming;
+        const qint64 size = m_body.size() + count;
         if (size > m_limit) {
             stop(Stop::TooLarge);
             return;
@@ -118,13 +231,19 @@ private:
                 room *= 2;
             m_body.reserve(std::min(room, m_limit));
         }
-        m_body += m_reply->read(incoming);
+        m_body.append(data, count);
     }
 
-    static constexpr qint64 kFirstRoom = 64 * 1024;
     QNetworkReply *m_reply;
     qint64 m_limit;
     QByteArray m_body;
+    // Bytes as they came over the connection, compressed or not.
+    qint64 m_received = 0;
+    QString m_problem;
+    bool m_decodingChosen = false;
+    bool m_inflating = false;
+    bool m_streamEnded = false;
+    z_stream m_zip{};
 };
 
 QString originText(const QUrl &url)
@@ -223,6 +342,10 @@ QNetworkRequest networkRequestFor(const HttpRequest &request)
     // Qt would hand every header, the bearer token included, on to wherever
     // a redirect points: each hop is looked at by redirectStep instead.
     networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // Asked for here rather than by Qt, which would then decompress a whole
+    // piece at once, before anything could count it; the guard decompresses.
+    if (!networkRequest.hasRawHeader("Accept-Encoding"))
+        networkRequest.setRawHeader("Accept-Encoding", "gzip, deflate");
     return networkRequest;
 }
 
@@ -297,7 +420,9 @@ QNetworkReply *startTransfer(QNetworkAccessManager &manager, const HttpRequest &
 HttpResponse finishTransfer(QNetworkReply *reply, const HttpRequest &request)
 {
     HttpResponse response;
-    const ReplyGuard *guard = ReplyGuard::of(reply);
+    ReplyGuard *guard = ReplyGuard::of(reply);
+    // Taking the body settles whether it was whole and within the cap.
+    QByteArray body = guard ? guard->takeBody() : reply->readAll();
     const ReplyGuard::Stop stop = guard ? guard->stopped : ReplyGuard::Stop::None;
     if (stop == ReplyGuard::Stop::TooLarge) {
         response.tooLarge = true;
@@ -307,6 +432,10 @@ HttpResponse finishTransfer(QNetworkReply *reply, const HttpRequest &request)
     if (stop == ReplyGuard::Stop::Deadline) {
         response.timedOut = true;
         response.error = QString::fromUtf8("request timed out after %1 ms").arg(request.timeout.count());
+        return response;
+    }
+    if (stop == ReplyGuard::Stop::Undecodable) {
+        response.error = guard->stopReason();
         return response;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -323,7 +452,7 @@ HttpResponse finishTransfer(QNetworkReply *reply, const HttpRequest &request)
         return response;
     }
     response.status = status.toInt();
-    response.body = guardedBody(reply);
+    response.body = std::move(body);
     return response;
 }
 
@@ -359,3 +488,5 @@ QCoro::Task<HttpResponse> sendHttp(HttpRequest request)
 }
 
 } // namespace tavimo::account
+
+#include "http_client.moc"

@@ -6,6 +6,7 @@
 #include "platform/logging.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 
@@ -64,8 +65,17 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
 
     tavimo::app::SingleInstance instance(tavimo::db::AppDatabase::dataFolder());
-    if (!instance.claim())
+    switch (instance.claim()) {
+    case tavimo::app::SingleInstance::Claim::Run:
+        break;
+    case tavimo::app::SingleInstance::Claim::OtherCopyShown:
         return 0;
+    case tavimo::app::SingleInstance::Claim::OtherCopyNotAnswering:
+        // Ending without a word would look like a program that does not start.
+        QMessageBox::warning(nullptr, QString::fromUtf8(tavimo::app::SingleInstance::kNotAnsweringTitle),
+                             QString::fromUtf8(tavimo::app::SingleInstance::kNotAnsweringText));
+        return 1;
+    }
     QObject::connect(&instance, &tavimo::app::SingleInstance::showRequested, &app, &bringToFront);
     tavimo::app::TerminationSignals terminations;
     QObject::connect(&terminations, &tavimo::app::TerminationSignals::terminationRequested, &app, &endTheApplication);

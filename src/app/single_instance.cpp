@@ -2,19 +2,41 @@
 
 #include "platform/logging.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
 
+#ifdef Q_OS_WIN
+#include <qt_windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace tavimo::app {
 namespace {
 
 const QByteArray kShowRequest = QByteArrayLiteral("show\n");
-constexpr int kAskForMs = 5000;
+// The running copy's answer once it has taken the request in: without it,
+// a frozen copy (whose socket still accepts connections) would pass for one
+// that answered.
+const QByteArray kShownAnswer = QByteArrayLiteral("shown\n");
+int askForMs = 5000;
+// A lock file replaced by another copy between opening and locking is
+// opened again; a few rounds settle any race.
+constexpr int kLockRounds = 5;
 
 // One socket per data folder, in the user's private runtime folder where
 // the system has one, so that no other user can take the name first.
@@ -31,60 +53,178 @@ QString socketNameFor(const QString &dataFolder)
 #endif
 }
 
+// Only for a person looking into the folder (in the layout of Qt's own lock
+// files, which a copy of an older version reads): no copy of this version
+// ever reads it back.
+QByteArray ownerText()
+{
+    return QByteArray::number(QCoreApplication::applicationPid()) + '\n'
+           + QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8() + '\n'
+           + QSysInfo::machineHostName().toUtf8() + '\n' + QSysInfo::machineUniqueId() + '\n'
+           + QSysInfo::bootUniqueId() + '\n';
+}
+
+int remaining(const QDeadlineTimer &deadline)
+{
+    return int(qMax<qint64>(1, deadline.remainingTime()));
+}
+
+#ifndef Q_OS_WIN
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+#endif
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent)
     : QObject(parent),
-      m_socketName(socketNameFor(dataFolder)),
-      m_lock(QDir(dataFolder).filePath(QString::fromUtf8("tavimo.lock")))
+      m_lockPath(QDir(dataFolder).filePath(QString::fromUtf8("tavimo.lock"))),
+      m_socketName(socketNameFor(dataFolder))
 {
-    // The lock is stale only when its process has gone, however old it is.
-    m_lock.setStaleLockTime(0);
 }
 
-SingleInstance::~SingleInstance() = default;
-
-bool SingleInstance::claim()
+SingleInstance::~SingleInstance()
 {
-    if (m_lock.tryLock(0)) {
+    // The lock goes with the handle; the file stays for the next copy.
+#ifdef Q_OS_WIN
+    if (m_lockHandle != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(m_lockHandle));
+#else
+    if (m_lockHandle != -1)
+        ::close(int(m_lockHandle));
+#endif
+}
+
+void SingleInstance::setAskingTimeForTest(int milliseconds)
+{
+    askForMs = milliseconds;
+}
+
+SingleInstance::Claim SingleInstance::claim()
+{
+    switch (takeLock()) {
+    case Lock::Taken:
         listen();
-        return true;
-    }
-    if (m_lock.error() != QLockFile::LockFailedError) {
-        // A folder that cannot hold the lock cannot hold the database either;
-        // the opening reports that. Starting is better than refusing to.
-        logLine(QString::fromUtf8("Could not take the single-copy lock in the data folder (error %1)")
-                    .arg(int(m_lock.error())));
-        return true;
+        return Claim::Run;
+    case Lock::Unusable:
+        // A folder that cannot hold the lock cannot hold the database
+        // either; the opening reports that. Starting is better than
+        // refusing to.
+        return Claim::Run;
+    case Lock::Held:
+        break;
     }
     if (askRunningCopyToShow()) {
         logLine(QString::fromUtf8("Another copy is already running - showing its window instead"));
-        return false;
+        return Claim::OtherCopyShown;
     }
-    if (takeOwnerlessLock())
-        return true;
     logLine(QString::fromUtf8("Another copy is already running but did not answer - not starting a second one"));
-    return false;
+    return Claim::OtherCopyNotAnswering;
 }
 
-bool SingleInstance::takeOwnerlessLock()
+#ifdef Q_OS_WIN
+
+SingleInstance::Lock SingleInstance::takeLock()
 {
-    // A copy killed between making the lock file and writing itself into it
-    // leaves a lock that names no owner, which the stale-lock rule (owner
-    // gone) can never clear. When no copy answers for it, it is stale. The
-    // removal itself refuses a lock file that a live copy still holds open,
-    // also one caught before it has written its owner.
-    qint64 pid = 0;
-    QString host;
-    QString app;
-    if (m_lock.getLockInfo(&pid, &host, &app))
-        return false;
-    if (!m_lock.removeStaleLockFile() || !m_lock.tryLock(0))
-        return false;
-    logLine(QString::fromUtf8("Removed a single-copy lock that named no owner"));
-    listen();
-    return true;
+    const std::wstring path = QDir::toNativeSeparators(m_lockPath).toStdWString();
+    for (int round = 0; round < kLockRounds; ++round) {
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
+            // A read-only lock file: a holder of it keeps it open, so one
+            // that can be deleted has none, and is replaced.
+            if (SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL) && DeleteFileW(path.c_str())) {
+                logLine(QString::fromUtf8("Removed a single-copy lock file that could not be written"));
+                continue;
+            }
+        }
+        if (file == INVALID_HANDLE_VALUE) {
+            logLine(QString::fromUtf8("Could not open the single-copy lock file (error %1)").arg(GetLastError()));
+            return Lock::Unusable;
+        }
+        OVERLAPPED whole{};
+        if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
+            const DWORD why = GetLastError();
+            CloseHandle(file);
+            if (why == ERROR_LOCK_VIOLATION || why == ERROR_IO_PENDING)
+                return Lock::Held;
+            logLine(QString::fromUtf8("Could not take the single-copy lock (error %1)").arg(why));
+            return Lock::Unusable;
+        }
+        const QByteArray owner = ownerText();
+        DWORD written = 0;
+        SetEndOfFile(file);
+        WriteFile(file, owner.constData(), DWORD(owner.size()), &written, nullptr);
+        m_lockHandle = reinterpret_cast<qintptr>(file);
+        return Lock::Taken;
+    }
+    return Lock::Unusable;
 }
+
+#else
+
+SingleInstance::Lock SingleInstance::takeLock()
+{
+    const QByteArray path = QFile::encodeName(m_lockPath);
+    for (int round = 0; round < kLockRounds; ++round) {
+        bool writable = true;
+        int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0 && (errno == EACCES || errno == EPERM)) {
+            // A file that cannot be written can still be locked through a
+            // descriptor that only reads, which tells whether a copy holds it.
+            writable = false;
+            fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        }
+        if (fd < 0) {
+            logLine(QString::fromUtf8("Could not open the single-copy lock file: ") + systemError(errno));
+            return Lock::Unusable;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int why = errno;
+            ::close(fd);
+            if (why == EWOULDBLOCK)
+                return Lock::Held;
+            logLine(QString::fromUtf8("Could not take the single-copy lock: ") + systemError(why));
+            return Lock::Unusable;
+        }
+        // Another copy may have removed the file between the opening and the
+        // lock and made a new one: the lock counts only on the file that the
+        // name still stands for.
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) != 0 || ::stat(path.constData(), &named) != 0 || held.st_dev != named.st_dev
+            || held.st_ino != named.st_ino) {
+            ::close(fd);
+            continue;
+        }
+        if (!writable) {
+            // Nobody holds it: replace it with a file of this copy's own,
+            // removed while locked so that no other copy takes it meanwhile.
+            if (::unlink(path.constData()) == 0) {
+                logLine(QString::fromUtf8("Removed a single-copy lock file that could not be written"));
+                ::close(fd);
+                continue;
+            }
+            // It cannot be removed either; its lock keeps other copies out
+            // all the same.
+            logLine(QString::fromUtf8("The single-copy lock file can be neither written nor removed: ")
+                    + systemError(errno));
+        } else {
+            const QByteArray owner = ownerText();
+            if (::ftruncate(fd, 0) != 0 || ::write(fd, owner.constData(), size_t(owner.size())) != owner.size())
+                logLine(QString::fromUtf8("Could not write to the single-copy lock file: ") + systemError(errno));
+        }
+        m_lockHandle = fd;
+        return Lock::Taken;
+    }
+    logLine(QString::fromUtf8("Could not take the single-copy lock: the lock file kept changing"));
+    return Lock::Unusable;
+}
+
+#endif
 
 void SingleInstance::listen()
 {
@@ -103,8 +243,11 @@ void SingleInstance::listen()
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 if (!socket->canReadLine())
                     return;
-                if (socket->readLine() == kShowRequest)
+                if (socket->readLine() == kShowRequest) {
                     emit showRequested();
+                    socket->write(kShownAnswer);
+                }
+                // Hangs up once the answer has gone.
                 socket->disconnectFromServer();
             });
         }
@@ -114,20 +257,25 @@ void SingleInstance::listen()
 bool SingleInstance::askRunningCopyToShow()
 {
     // The running copy may have taken the lock a moment ago and not be
-    // listening yet: try for a few seconds.
-    const QDeadlineTimer deadline(kAskForMs);
+    // listening yet, or be busy starting: try for a few seconds.
+    const QDeadlineTimer deadline(askForMs);
     while (!deadline.hasExpired()) {
         QLocalSocket socket;
         socket.connectToServer(m_socketName);
-        if (socket.waitForConnected(int(qMax<qint64>(1, deadline.remainingTime())))) {
+        if (socket.waitForConnected(remaining(deadline))) {
             socket.write(kShowRequest);
-            if (socket.waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())))) {
-                // Wait for the running copy to read it and hang up.
-                socket.waitForDisconnected(int(qMax<qint64>(1, deadline.remainingTime())));
-                return true;
+            socket.waitForBytesWritten(remaining(deadline));
+            QByteArray answer;
+            while (!answer.endsWith('\n') && socket.state() == QLocalSocket::ConnectedState && !deadline.hasExpired()) {
+                if (socket.bytesAvailable() > 0 || socket.waitForReadyRead(remaining(deadline)))
+                    answer += socket.readAll();
             }
+            answer += socket.readAll();
+            if (answer == kShownAnswer)
+                return true;
         }
-        QThread::msleep(100);
+        if (!deadline.hasExpired())
+            QThread::msleep(100);
     }
     return false;
 }

@@ -74,6 +74,9 @@ QCoro::Task<Result<QByteArray>> answerBody(Exchange call)
     const account::HttpResponse response = co_await account::sendHttp(request);
     if (!response.answered()) {
         logLine(call.errorLine + response.error);
+        // The server was reached: its answer was cut at the cap.
+        if (response.tooLarge)
+            co_return Failure{QStringLiteral("the answer was too large")};
         co_return Failure{QStringLiteral("the server could not be reached")};
     }
     if (call.logStatus)

@@ -250,4 +250,10 @@ void Row::set(const QString &column, const QVariant &value)
     m_values.append(value);
 }
 
+void Connection::interrupt()
+{
+    if (m_db)
+        sqlite3_interrupt(m_db);
+}
+
 } // namespace tavimo::db

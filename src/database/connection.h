@@ -35,6 +35,10 @@ public:
     // statement that could be logged.
     Status setKey(const QByteArray &passphrase);
 
+    // Stops the statement running on this connection, from any thread; the
+    // engine rolls back the transaction it was part of.
+    void interrupt();
+
     qint64 lastInsertRowId() const;
     int changes() const;
     Status close();

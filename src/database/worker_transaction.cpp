@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+
 namespace tavimo::db {
 namespace {
 
@@ -20,6 +22,11 @@ signals:
 struct WorkerState {
     std::optional<QFuture<Status>> running;
     WorkerEnded signal;
+    // The connection the running transaction works on, and whether it was
+    // asked to end; both read from the worker and the closing thread.
+    std::atomic<Connection *> connection{nullptr};
+    std::atomic<bool> interrupted{false};
+    std::function<void()> pause;
 };
 
 WorkerState &workerState()
@@ -42,6 +49,32 @@ QCoro::Task<void> waitForWorkerTransaction()
         co_await qCoro(&workerState().signal, &WorkerEnded::ended);
 }
 
+void interruptWorkerTransaction()
+{
+    WorkerState &s = workerState();
+    if (!s.running)
+        return;
+    s.interrupted = true;
+    if (Connection *connection = s.connection.load())
+        connection->interrupt();
+}
+
+bool workerTransactionInterrupted()
+{
+    return workerState().interrupted.load();
+}
+
+void setWorkerTransactionPause(std::function<void()> pause)
+{
+    workerState().pause = std::move(pause);
+}
+
+void workerTransactionPausePoint()
+{
+    if (workerState().pause)
+        workerState().pause();
+}
+
 void finishWorkerTransaction()
 {
     if (workerState().running)
@@ -58,9 +91,12 @@ QCoro::Task<Status> runInTransactionOnWorker(std::function<Status(Connection &)>
     // getDatabase has just handed the connection out with nothing running;
     // it is taken before this coroutine gives the event loop another turn.
     const auto job = [connection, work = std::move(work)]() -> Status { return inTransaction(*connection, work); };
+    s.interrupted = false;
+    s.connection = connection;
     s.running = QtConcurrent::run(job);
     const QFuture<Status> running = *s.running;
     const Status done = co_await running;
+    s.connection = nullptr;
     s.running.reset();
     emit s.signal.ended();
     if (!done)

@@ -21,6 +21,22 @@ bool workerTransactionRunning();
 // getDatabase waits here before handing out the connection.
 QCoro::Task<void> waitForWorkerTransaction();
 
+// For an application that is closing: ends the running worker transaction
+// early. The statement running is interrupted and every later one of it
+// refused (see workerTransactionInterrupted), so the transaction rolls back
+// and the store keeps what it held before it. Does nothing when none runs.
+void interruptWorkerTransaction();
+
+// True inside a worker transaction that was asked to end: a long `work`
+// looks at it between its statements and gives up.
+bool workerTransactionInterrupted();
+
+// Tests hold a transaction at a point of their choosing: called by `work`
+// functions that offer such a point (the replacement of the question bank,
+// after each row), on the worker thread; none by default.
+void setWorkerTransactionPause(std::function<void()> pause);
+void workerTransactionPausePoint();
+
 // Blocks until a running worker transaction has ended; closeDatabase calls
 // it so that the connection is never closed under the worker.
 void finishWorkerTransaction();

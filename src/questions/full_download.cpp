@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <memory>
 
@@ -190,6 +192,27 @@ DownloadResult exceptionResult(const QString &error)
     return failed(error, QStringLiteral("Connection error"));
 }
 
+// A transfer that failed: the learner is told when it was the answer's size
+// rather than the connection that ended it.
+DownloadResult transferFailure(const account::HttpResponse &response)
+{
+    DownloadResult result = exceptionResult(response.error);
+    if (response.tooLarge)
+        result.message = QStringLiteral("Connection error: the answer was too large");
+    return result;
+}
+
+// A replacement that did not commit; a full disk is named, for it is the
+// one cause the learner can do something about.
+DownloadResult replacementFailure(const Failure &why)
+{
+    DownloadResult result = failed(QStringLiteral("Failed to save data to local database"),
+                                   QStringLiteral("Database transaction failed"));
+    if (why.cause == FailureCause::DiskFull || (why.code & 0xff) == SQLITE_FULL)
+        result.message = QStringLiteral("Database transaction failed: the disk is full");
+    return result;
+}
+
 QString successMessage(const PictureCounts &pictures)
 {
     if (pictures.failed == 0)
@@ -242,9 +265,8 @@ QCoro::Task<DownloadResult> storeDownload(FullDownloadBody body, std::shared_ptr
     if (run->closing)
         co_return exceptionResult(kClosing);
     run->moveTo(Stage::Replacing);
-    if (!co_await replaceLocalContent(body.questions, body.subjects))
-        co_return failed(QStringLiteral("Failed to save data to local database"),
-                         QStringLiteral("Database transaction failed"));
+    if (const Status replaced = co_await replaceBank(body.questions, body.subjects); !replaced)
+        co_return replacementFailure(replaced.failure());
     DownloadResult result;
     result.success = true;
     // A closing application gets the new bank's time written at once; the
@@ -355,7 +377,7 @@ QCoro::Task<DownloadResult> downloadFullDatabase()
     if (run->closing)
         co_return exceptionResult(kClosing);
     if (!response.answered())
-        co_return exceptionResult(response.error);
+        co_return transferFailure(response);
     logLine(QStringLiteral("Full download response status: %1").arg(response.status));
     // Only the head of a body of many megabytes is turned into text.
     logLine(QStringLiteral("Response body: ") + QString::fromUtf8(response.body.left(800)).left(200)
@@ -385,6 +407,11 @@ QCoro::Task<DownloadResult> downloadFullDatabase()
 
 QCoro::Task<bool> replaceLocalContent(QJsonArray questions, QJsonArray subjects)
 {
+    co_return (co_await replaceBank(std::move(questions), std::move(subjects))).ok();
+}
+
+QCoro::Task<Status> replaceBank(QJsonArray questions, QJsonArray subjects)
+{
     logLine(QStringLiteral("Starting database transaction..."));
     logLine(QStringLiteral("   Subjects: %1").arg(subjects.size()));
     logLine(QStringLiteral("   Questions: %1").arg(questions.size()));
@@ -397,6 +424,10 @@ QCoro::Task<bool> replaceLocalContent(QJsonArray questions, QJsonArray subjects)
     std::function<Status(db::Connection &)> work =
         [questions, subjects, now, begun, inserted](db::Connection &connection) -> Status {
             *begun = true;
+            // A closing application ends the replacement: every step looks
+            // whether it was asked to, and the engine rolls back what was done.
+            const auto stopped = [] { return db::workerTransactionInterrupted(); };
+            const Failure interrupted{QStringLiteral("interrupted: the application is closing"), SQLITE_INTERRUPT};
             for (const char *table : {"practice_answers", "practice_sessions", "practice_setup_subjects",
                                       "practice_setups"}) {
                 logLine(QStringLiteral("Deleting %1...").arg(QLatin1String(table)));
@@ -404,6 +435,8 @@ QCoro::Task<bool> replaceLocalContent(QJsonArray questions, QJsonArray subjects)
                     return s;
             }
             for (const char *table : {"likely_questions", "subjects"}) {
+                if (stopped())
+                    return interrupted;
                 logLine(QStringLiteral("Deleting existing %1...").arg(QLatin1String(table)));
                 if (Status s = connection.execute(QStringLiteral("DELETE FROM ") + QLatin1String(table)); !s)
                     return s;
@@ -417,10 +450,16 @@ QCoro::Task<bool> replaceLocalContent(QJsonArray questions, QJsonArray subjects)
             logLine(QStringLiteral("Inserting %1 questions...").arg(questions.size()));
             const QString questionSql = QString::fromUtf8(kInsertQuestionSql);
             for (const QJsonValue &entry : questions) {
+                db::workerTransactionPausePoint();
+                if (stopped())
+                    return interrupted;
                 const QJsonObject question = entry.toObject();
                 if (Status s = connection.execute(questionSql, questionRowValues(question, now)); !s) {
                     logLine(QStringLiteral("Error saving question %1: %2").arg(idText(question), s.error()));
-                    return Failure{QStringLiteral("Failed to insert question %1: %2").arg(idText(question), s.error())};
+                    // The engine's code goes along: it tells a full disk.
+                    Failure failure = s.failure();
+                    failure.message = QStringLiteral("Failed to insert question %1: %2").arg(idText(question), s.error());
+                    return failure;
                 }
                 ++*inserted;
             }
@@ -432,12 +471,12 @@ QCoro::Task<bool> replaceLocalContent(QJsonArray questions, QJsonArray subjects)
     if (!done) {
         logLine((*begun ? QStringLiteral("Transaction failed, rolling back: ") : QStringLiteral("Transaction error: "))
                 + done.error());
-        co_return false;
+        co_return done;
     }
     logLine(QStringLiteral("Transaction COMMITTED successfully"));
     logLine(QStringLiteral("   Final counts - Subjects: %1, Questions: %2").arg(subjects.size()).arg(*inserted));
     logLine(QStringLiteral("   All practice data cleared successfully"));
-    co_return true;
+    co_return success();
 }
 
 QCoro::Task<void> saveLastSyncTime()
@@ -465,8 +504,13 @@ QCoro::Task<void> endFullDownloadForQuit()
         co_return;
     run->closing = true;
     logLine(QStringLiteral("Ending the running download of study materials before exit"));
-    // A replacement is never cut, and a bank just replaced gets its time:
-    // both are waited for.
+    // A replacement of a large bank runs for seconds: it is interrupted, and
+    // the engine's rollback leaves the old bank whole. A bank just replaced
+    // gets its time: that is waited for.
+    if (run->stage == Stage::Replacing) {
+        logLine(QStringLiteral("Stopping the replacement of the study materials; the old ones stay"));
+        db::interruptWorkerTransaction();
+    }
     while (run->stage == Stage::Replacing || run->stage == Stage::Finishing)
         co_await qCoro(run.get(), &DownloadRun::moved);
     if (run->stage == Stage::Pictures) {

@@ -62,15 +62,20 @@ QCoro::Task<DownloadResult> downloadFullDatabase();
 // transaction: true when it was committed, false when nothing changed.
 QCoro::Task<bool> replaceLocalContent(QJsonArray questions, QJsonArray subjects);
 
+// The same, answering why a replacement did not commit (a full disk, an
+// application that closed meanwhile, a row the store refused).
+QCoro::Task<Status> replaceBank(QJsonArray questions, QJsonArray subjects);
+
 // Writes `last_full_sync`; a failure is logged and swallowed.
 QCoro::Task<void> saveLastSyncTime();
 
 // For an application that is closing: ends a running full download and
 // returns once the database may be closed. A transfer still under way is
 // aborted (nothing has changed yet) and waited for, with its thread, for two
-// seconds at most; a replacement under way is waited for,
-// never cut; once the new bank is in, `last_full_sync` is written before this
-// returns, and the pictures not fetched yet are left to the next download.
+// seconds at most; a replacement under way is interrupted and rolled back,
+// leaving the old bank; once the new bank is in, `last_full_sync` is written
+// before this returns, and the pictures not fetched yet are left to the next
+// download.
 // Returns at once when no download runs.
 QCoro::Task<void> endFullDownloadForQuit();
 

@@ -1,5 +1,7 @@
 #include "shell/navigation_header.h"
 
+#include "account/http_client.h"
+
 #include "shell/home_preferences.h"
 #include "shell/shell_navigation.h"
 #include "shell/shell_style.h"
@@ -9,8 +11,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -214,21 +214,26 @@ void NavigationHeader::showLogo()
     m_logo->setIconSize(asset.deviceIndependentSize().toSize());
     if (address.isEmpty())
         return;
-    if (!m_network)
-        m_network = new QNetworkAccessManager(this);
-    QNetworkReply *reply = m_network->get(QNetworkRequest(QUrl(address)));
-    reply->setParent(this);
-    QPointer<QToolButton> logo(m_logo);
-    connect(reply, &QNetworkReply::finished, this, [reply, logo, address, this] {
-        reply->deleteLater();
-        QPixmap image;
-        if (!logo || reply->error() != QNetworkReply::NoError || address != m_logoUrl
-            || !image.loadFromData(reply->readAll()))
-            return;
-        image = image.scaledToHeight(28, Qt::SmoothTransformation);
-        logo->setIcon(QIcon(image));
-        logo->setIconSize(image.size());
-    });
+    loadNetworkLogo(address);
+}
+
+QCoro::Task<void> NavigationHeader::loadNetworkLogo(QString address)
+{
+    // Through the one helper, as every transfer: a total deadline, and a
+    // size cap that ends the transfer at once, whatever the server sends.
+    account::HttpRequest request;
+    request.url = QUrl(address);
+    request.timeout = std::chrono::milliseconds(kLogoTimeoutMs);
+    request.maxBodyBytes = kMaxLogoBytes;
+    QPointer<NavigationHeader> self(this);
+    const account::HttpResponse response = co_await account::sendHttp(request);
+    QPixmap image;
+    if (!self || !response.answered() || response.status != 200 || address != self->m_logoUrl
+        || !image.loadFromData(response.body))
+        co_return;
+    image = image.scaledToHeight(28, Qt::SmoothTransformation);
+    self->m_logo->setIcon(QIcon(image));
+    self->m_logo->setIconSize(image.size());
 }
 
 } // namespace tavimo::shell

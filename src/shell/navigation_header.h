@@ -3,12 +3,12 @@
 #include "shell/home_data.h"
 #include "ui/material_icons.h"
 
+#include <QCoroTask>
 #include <QFrame>
 
 #include <functional>
 
 class QLabel;
-class QNetworkAccessManager;
 class QToolButton;
 
 namespace tavimo::shell {
@@ -23,6 +23,9 @@ class NavigationHeader : public QFrame {
     Q_OBJECT
 public:
     static constexpr int kHeight = 70;
+    // A logo is a small picture: its download is bounded in time and size.
+    static constexpr int kLogoTimeoutMs = 30000;
+    static constexpr qint64 kMaxLogoBytes = 1024 * 1024;
 
     explicit NavigationHeader(HomeData data, QWidget *parent = nullptr);
 
@@ -40,6 +43,7 @@ public:
 private:
     void redraw();
     void showLogo();
+    QCoro::Task<void> loadNetworkLogo(QString address);
 
     HomeData m_data;
     bool m_authenticated = false;
@@ -51,7 +55,6 @@ private:
     QLabel *m_chipName;
     QWidget *m_actions;
     QWidget *m_notifications = nullptr;
-    QNetworkAccessManager *m_network = nullptr;
     QString m_logoUrl;
 };
 

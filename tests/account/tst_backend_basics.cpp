@@ -2,6 +2,7 @@
 #include "account/connectivity_service.h"
 #include "account/json_fields.h"
 #include "account_test_case.h"
+#include "support/peak_memory.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +17,17 @@ using namespace tavimo;
 using namespace tavimo::account;
 using namespace tavimo::test;
 using namespace std::chrono_literals;
+
+namespace {
+// The most the system lets a socket's receive buffer grow to (Linux).
+qint64 receiveBufferMaximum()
+{
+    QFile limits(QStringLiteral("/proc/sys/net/ipv4/tcp_rmem"));
+    if (!limits.open(QIODevice::ReadOnly))
+        return 32LL * 1024 * 1024;
+    return limits.readAll().simplified().split(' ').value(2).toLongLong();
+}
+} // namespace
 
 class TestBackendBasics : public AccountTestCase {
     Q_OBJECT
@@ -453,7 +465,7 @@ private slots:
         QVERIFY(!response.answered());
         QCOMPARE(response.status, 0);
         QVERIFY(response.body.isEmpty());
-        QCOMPARE(response.error, QStringLiteral("the answer is larger than 4194304 bytes"));
+        QCOMPARE(response.error, QStringLiteral("the answer was too large (more than 4194304 bytes)"));
     }
 
     void memoryTakenFollowsTheBytesReceived_data()
@@ -506,6 +518,85 @@ private slots:
         // (the system grows a loopback socket's buffers to tens of MB).
         const qint64 sent = w->backend.streamedBytes();
         QVERIFY2(sent < request.maxBodyBytes + 48 * 1024 * 1024, qPrintable(QString::number(sent)));
+    }
+
+    // A device login answered with 300 MB: however the answer is framed, the
+    // transfer ends as soon as the cap is passed, before the process holds
+    // much more than the cap, and the call fails naming the size.
+    void everyEncodingOfAnAnswerIsCutAtTheCap_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::addColumn<bool>("gzipped");
+        QTest::addColumn<QByteArray>("announced"); // a Content-Length sent, if any
+        QTest::newRow("chunked") << true << false << QByteArray();
+        QTest::newRow("no length") << false << false << QByteArray();
+        QTest::newRow("a length far too small") << false << false << QByteArray::number(3 * 1024 * 1024);
+        QTest::newRow("gzip, chunked") << true << true << QByteArray();
+        QTest::newRow("gzip, no length") << false << true << QByteArray();
+        QTest::newRow("gzip, a small length") << false << true << QByteArray::number(64 * 1024);
+    }
+    void everyEncodingOfAnAnswerIsCutAtTheCap()
+    {
+        QFETCH(bool, chunked);
+        QFETCH(bool, gzipped);
+        QFETCH(QByteArray, announced);
+        FakeBackend::Reply huge = FakeBackend::raw(200, {});
+        huge.streamBytes = 300LL * 1024 * 1024;
+        huge.chunked = chunked;
+        huge.gzipped = gzipped;
+        if (!announced.isEmpty())
+            huge.headers << std::pair{QByteArray("Content-Length"), announced};
+        w->backend.on("POST", "/v1/auth/device-login", huge);
+
+        const PeakMemory memory;
+        const ServiceResult result = await(w->auth().deviceLogin(QStringLiteral("DEV-cap")));
+        const qint64 grown = memory.grownBy();
+        w->backend.finishStreams();
+
+        QCOMPARE(result.status, QStringLiteral("failed"));
+        const QString error = result.error.value_or(QString());
+        QVERIFY2(grown < 50LL * 1024 * 1024, qPrintable(QString::number(grown)));
+        const qint64 sent = w->backend.streamedBytes();
+        if (!announced.isEmpty() && !gzipped) {
+            // The body is what its length says, within the cap; the rest is
+            // never read, and the letters it holds are no JSON.
+            QVERIFY2(!error.isEmpty() && !error.contains(QLatin1String("too large")), qPrintable(error));
+        } else {
+            QCOMPARE(error, QStringLiteral("the answer was too large (more than 4194304 bytes)"));
+            QVERIFY(w->env.log.contains("Device login error: the answer was too large (more than 4194304 bytes)"));
+        }
+        if (gzipped)
+            return; // 300 MB of one letter packs into a few hundred kB
+        // The client closed its end rather than leaving the server waiting,
+        // when no more than the cap and what the system buffers for the
+        // socket (its receive buffer grows up to the system's maximum) had
+        // gone out of the 300 MB.
+        QCOMPARE(w->backend.lastStreamEnd(), FakeBackend::StreamEnd::ClosedByClient);
+        QVERIFY2(sent < 4LL * 1024 * 1024 + receiveBufferMaximum() + 8LL * 1024 * 1024, qPrintable(QString::number(sent)));
+    }
+
+    void aCompressedAnswerWithinTheCapArrivesWhole_data()
+    {
+        QTest::addColumn<bool>("chunked");
+        QTest::newRow("chunked") << true;
+        QTest::newRow("no length") << false;
+    }
+    void aCompressedAnswerWithinTheCapArrivesWhole()
+    {
+        QFETCH(bool, chunked);
+        FakeBackend::Reply packed = FakeBackend::raw(200, {});
+        packed.streamBytes = 3 * 1024 * 1024;
+        packed.gzipped = true;
+        packed.chunked = chunked;
+        w->backend.on("GET", "/packed", packed);
+        HttpRequest request;
+        request.url = endpointUrl(w->backend.baseUrl(), QStringLiteral("/packed"));
+        const HttpResponse response = await(sendHttp(request));
+        w->backend.finishStreams();
+        QVERIFY2(response.answered(), qPrintable(response.error));
+        QCOMPARE(response.body.size(), 3 * 1024 * 1024);
+        QCOMPARE(response.body.count('x'), response.body.size());
+        QCOMPARE(w->backend.requestsTo("GET", "/packed").first().header("Accept-Encoding"), QByteArray("gzip, deflate"));
     }
 
     void credentialsTravelOnlyOverHttpsOrToThisMachine_data()

@@ -126,6 +126,41 @@ private slots:
         QCOMPARE(w->backend.count("GET", QStringLiteral("/v1/images/p.png")), 0);
     }
 
+    // The learner is told the cause they can act on, in the message's usual
+    // shape, rather than a generic failure.
+    void aFailureSaysItsCause_data()
+    {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("a full disk") << "disk" << "Database transaction failed: the disk is full";
+        QTest::newRow("an answer over the cap") << "size" << "Connection error: the answer was too large";
+    }
+    void aFailureSaysItsCause()
+    {
+        QFETCH(QString, cause);
+        QFETCH(QString, message);
+        if (cause == QLatin1String("disk")) {
+            // A bank far larger than the room the store may still take.
+            QJsonArray questions;
+            for (int id = 1; id <= 400; ++id)
+                questions.append(questionPayload(id, 1, QString(2000, QLatin1Char('q'))));
+            w->serveDownload(downloadBody(twoSubjects(), questions));
+            const qint64 pages = countOf(QStringLiteral("PRAGMA page_count"));
+            MaterialsWorld::run(QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 8));
+        } else {
+            FakeBackend::Reply huge = FakeBackend::raw(200, QByteArray(1024, ' '));
+            huge.unannouncedLength = true;
+            huge.headers << std::pair{QByteArray("Content-Length"), QByteArray::number(300LL * 1024 * 1024)};
+            w->backend.on("POST", QStringLiteral("/v1/sync/download-full"), huge);
+        }
+        const DownloadResult result = await(downloadFullDatabase());
+        MaterialsWorld::run(QStringLiteral("PRAGMA max_page_count = 1073741823"));
+        QVERIFY(!result.success);
+        QCOMPARE(result.message, message);
+        QCOMPARE(MaterialsWorld::count("subjects"), 2);
+        QCOMPARE(MaterialsWorld::history(), 4);
+    }
+
     void statusAndTokenFailures_data()
     {
         QTest::addColumn<int>("status");

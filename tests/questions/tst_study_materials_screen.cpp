@@ -1,10 +1,12 @@
 #include "app/app_root.h"
+#include "database/worker_transaction.h"
 #include "materials_world.h"
 #include "questions/study_materials_dialogs.h"
 #include "questions/study_materials_screen.h"
 #include "ui/snack_bar.h"
 
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -206,6 +208,11 @@ private slots:
         // application through this same close request.
         QTest::newRow("after the replacement") << QByteArray("GET /v1/images/slow.png") << 3 << qint64(0)
                                                << QStringLiteral("2026-03-05T09:07:00.000");
+        // The replacement is held inside its transaction (a bank of 200,000
+        // questions takes seconds there): the close interrupts it, and the
+        // engine's rollback leaves the old bank and history whole.
+        QTest::newRow("during the replacement") << QByteArray("replacement") << 2 << qint64(4)
+                                                << QStringLiteral("2026-01-01T08:00:00.000");
     }
     void closingTheWindowDuringADownloadEndsItCleanlyAndQuits()
     {
@@ -223,12 +230,27 @@ private slots:
         if (waitFor.startsWith("POST"))
             bank.pauseHalfway = 30s;
         w->backend.on("POST", QStringLiteral("/v1/sync/download-full"), bank);
+        // Holds the replacement after its first question until it is told
+        // to end (or for 20 s, when nothing tells it).
+        auto held = std::make_shared<std::atomic<bool>>(false);
+        if (waitFor == "replacement") {
+            db::setWorkerTransactionPause([held] {
+                held->store(true);
+                QDeadlineTimer patience(20000);
+                while (!db::workerTransactionInterrupted() && !patience.hasExpired())
+                    QThread::msleep(1);
+            });
+        }
+        const auto unhold = qScopeGuard([] { db::setWorkerTransactionPause({}); });
         w->backend.on("GET", QStringLiteral("/v1/images/slow.png"), FakeBackend::raw(200, pngBytes(), 30s));
         const QList<QByteArray> request = waitFor.split(' ');
         open();
         QTRY_COMPARE(find<QLabel>(screen, "subjectCount")->text(), QStringLiteral("2"));
         screen->startDownload();
-        QTRY_COMPARE_WITH_TIMEOUT(w->backend.count(request.at(0), QString::fromUtf8(request.at(1))), 1, 20000);
+        if (waitFor == "replacement")
+            QTRY_VERIFY_WITH_TIMEOUT(held->load(), 20000);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(w->backend.count(request.at(0), QString::fromUtf8(request.at(1))), 1, 20000);
         QVERIFY(screen->isDownloading());
         QVERIFY(screen->progressDialog()->isVisible());
         if (waitFor.startsWith("POST"))

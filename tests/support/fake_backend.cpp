@@ -10,6 +10,9 @@
 
 #include <algorithm>
 
+#include <zlib.h>
+
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -213,11 +216,15 @@ void FakeBackend::answer(QTcpSocket *socket, const Request &request)
         head += "Content-Type: " + reply.contentType + "\r\n";
         if (!reply.unannouncedLength && reply.streamBytes <= 0)
             head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+        if (reply.streamBytes > 0 && reply.chunked)
+            head += "Transfer-Encoding: chunked\r\n";
+        if (reply.streamBytes > 0 && reply.gzipped)
+            head += "Content-Encoding: gzip\r\n";
         for (const auto &[name, value] : reply.headers)
             head += name + ": " + value + "\r\n";
         head += reply.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
         if (reply.streamBytes > 0) {
-            self->stream(target, head, reply.streamBytes);
+            self->stream(target, head, reply);
             return;
         }
         if (reply.cutShort) {
@@ -251,30 +258,85 @@ void FakeBackend::answer(QTcpSocket *socket, const Request &request)
 
 namespace tavimo::test {
 
-void FakeBackend::stream(QTcpSocket *socket, const QByteArray &head, qint64 bytes)
+void FakeBackend::stream(QTcpSocket *socket, const QByteArray &head, const Reply &reply)
 {
     // The connection leaves Qt's socket for a blocking one of the thread.
     const int fd = ::dup(int(socket->socketDescriptor()));
     socket->abort();
     if (fd < 0)
         return;
-    m_streams.emplace_back([fd, head, bytes, counter = m_streamed] {
+    m_streamEnd->store(int(StreamEnd::None));
+    m_streams.emplace_back([fd, head, bytes = reply.streamBytes, chunked = reply.chunked, gzipped = reply.gzipped,
+                            counter = m_streamed, ending = m_streamEnd] {
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         // A client that stops reading without closing must not keep the
         // thread, and so the test, waiting for ever.
         const timeval patience{5, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof patience);
-        bool open = ::send(fd, head.constData(), size_t(head.size()), MSG_NOSIGNAL) == head.size();
-        const QByteArray chunk(64 * 1024, 'x');
-        qint64 left = bytes;
-        while (open && left > 0) {
-            const ssize_t sent = ::send(fd, chunk.constData(), size_t(std::min<qint64>(left, chunk.size())), MSG_NOSIGNAL);
-            open = sent > 0;
-            if (open) {
-                left -= sent;
-                *counter += sent;
+        // A fixed send buffer keeps what this end holds back small, so that
+        // the bytes sent tell how far the client read.
+        const int sendBuffer = 64 * 1024;
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+        StreamEnd end = StreamEnd::Complete;
+        const auto sendAll = [fd, &end](const char *data, qsizetype size, bool count, std::atomic<qint64> &sent) {
+            while (size > 0) {
+                const ssize_t n = ::send(fd, data, size_t(size), MSG_NOSIGNAL);
+                if (n <= 0) {
+                    end = (errno == EAGAIN || errno == EWOULDBLOCK) ? StreamEnd::ClientStoppedReading
+                                                                    : StreamEnd::ClosedByClient;
+                    return false;
+                }
+                data += n;
+                size -= n;
+                if (count)
+                    sent += n;
             }
+            return true;
+        };
+        std::atomic<qint64> unused{0};
+        const auto sendBody = [&](const QByteArray &piece) {
+            if (piece.isEmpty())
+                return true;
+            if (!chunked)
+                return sendAll(piece.constData(), piece.size(), true, *counter);
+            const QByteArray size = QByteArray::number(piece.size(), 16) + "\r\n";
+            return sendAll(size.constData(), size.size(), false, unused)
+                   && sendAll(piece.constData(), piece.size(), true, *counter) && sendAll("\r\n", 2, false, unused);
+        };
+        bool open = sendAll(head.constData(), head.size(), false, unused);
+        const QByteArray chunk(64 * 1024, 'x');
+        z_stream zip{};
+        if (gzipped)
+            deflateInit2(&zip, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+        QByteArray packed(64 * 1024, Qt::Uninitialized);
+        qint64 left = bytes;
+        while (open && (left > 0 || gzipped)) {
+            const qint64 take = std::min<qint64>(left, chunk.size());
+            if (!gzipped) {
+                open = sendBody(chunk.left(take));
+                left -= take;
+                continue;
+            }
+            // Flushed every 1 MB, so that the client gets bytes as they are made.
+            const int flush = left == take ? Z_FINISH : ((bytes - left) % (1024 * 1024) == 0 ? Z_SYNC_FLUSH : Z_NO_FLUSH);
+            zip.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(chunk.constData()));
+            zip.avail_in = uInt(take);
+            int rc = Z_OK;
+            do {
+                zip.next_out = reinterpret_cast<Bytef *>(packed.data());
+                zip.avail_out = uInt(packed.size());
+                rc = deflate(&zip, flush);
+                open = sendBody(packed.left(packed.size() - qsizetype(zip.avail_out)));
+            } while (open && (zip.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END)));
+            left -= take;
+            if (flush == Z_FINISH)
+                break;
         }
+        if (gzipped)
+            deflateEnd(&zip);
+        if (open && chunked)
+            open = sendAll("0\r\n\r\n", 5, false, unused);
+        ending->store(int(end));
         ::shutdown(fd, SHUT_WR);
         ::close(fd);
     });

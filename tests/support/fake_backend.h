@@ -54,6 +54,12 @@ public:
         // not wait for the client's window thread. streamedBytes() counts
         // what went out before the client stopped reading.
         qint64 streamBytes = 0;
+        // The streamed body goes in chunks (Transfer-Encoding: chunked).
+        bool chunked = false;
+        // The streamed body goes gzip-compressed (Content-Encoding: gzip):
+        // streamBytes are the bytes before compression, streamedBytes()
+        // counts those that went out compressed.
+        bool gzipped = false;
         // Leave the connection open for the client's next request.
         bool keepAlive = false;
     };
@@ -102,13 +108,16 @@ public:
     // Waits until every streaming answer has ended (the client closed, or
     // stopped reading for 5 s).
     void finishStreams();
+    // How the last streaming answer ended, once finishStreams has returned.
+    enum class StreamEnd { None, Complete, ClosedByClient, ClientStoppedReading };
+    StreamEnd lastStreamEnd() const { return StreamEnd(m_streamEnd->load()); }
 
 signals:
     void requestReceived(const tavimo::test::FakeBackend::Request &request);
 
 private:
     void onReadyRead(QTcpSocket *socket);
-    void stream(QTcpSocket *socket, const QByteArray &head, qint64 bytes);
+    void stream(QTcpSocket *socket, const QByteArray &head, const Reply &reply);
     void answer(QTcpSocket *socket, const Request &request);
     static QString key(const QByteArray &method, const QString &route);
 
@@ -122,6 +131,7 @@ private:
     int m_connectionCount = 0;
     QHash<QString, QQueue<std::function<void()>>> m_held;
     std::shared_ptr<std::atomic<qint64>> m_streamed = std::make_shared<std::atomic<qint64>>(0);
+    std::shared_ptr<std::atomic<int>> m_streamEnd = std::make_shared<std::atomic<int>>(0);
     std::vector<std::thread> m_streams;
 };
 
