@@ -79,6 +79,12 @@ ConversionWatchdog::~ConversionWatchdog()
     m_thread.join();
 }
 
+void ConversionWatchdog::setClock(SteadyNow now)
+{
+    std::lock_guard lock(m_mutex);
+    m_now = now ? std::move(now) : SteadyNow(&std::chrono::steady_clock::now);
+}
+
 void ConversionWatchdog::arm(std::chrono::milliseconds budget)
 {
     if (budget.count() <= 0) {
@@ -88,7 +94,7 @@ void ConversionWatchdog::arm(std::chrono::milliseconds budget)
     }
     {
         std::lock_guard lock(m_mutex);
-        m_deadline = std::chrono::steady_clock::now() + budget;
+        m_deadline = m_now() + budget;
     }
     m_changed.notify_all();
 }
@@ -101,19 +107,23 @@ void ConversionWatchdog::disarm()
 
 void ConversionWatchdog::watch()
 {
+    using namespace std::chrono_literals;
     std::unique_lock lock(m_mutex);
     while (!m_stopping) {
         if (!m_deadline) {
             m_changed.wait(lock);
             continue;
         }
-        const auto deadline = *m_deadline;
-        m_changed.wait_until(lock, deadline);
-        if (m_deadline == deadline && std::chrono::steady_clock::now() >= deadline) {
+        const auto now = m_now();
+        if (now >= *m_deadline) {
             // The engine accepts this call from any thread.
             m_engine->setInterrupted(true);
             m_deadline.reset();
+            continue;
         }
+        // The clock may be set rather than run (tests move it), so it is read
+        // again every little while, not only at the deadline.
+        m_changed.wait_for(lock, std::min<std::chrono::steady_clock::duration>(*m_deadline - now, 50ms));
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -56,11 +57,15 @@ private:
 // then, so the clock has to run on a thread of its own.
 class ConversionWatchdog {
 public:
+    using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+
     explicit ConversionWatchdog(QJSEngine *engine);
     ~ConversionWatchdog();
     ConversionWatchdog(const ConversionWatchdog &) = delete;
     ConversionWatchdog &operator=(const ConversionWatchdog &) = delete;
 
+    // The clock the budget is counted on; none is the steady clock.
+    void setClock(SteadyNow now);
     void arm(std::chrono::milliseconds budget);
     void disarm();
 
@@ -68,6 +73,7 @@ private:
     void watch();
 
     QJSEngine *m_engine;
+    SteadyNow m_now = &std::chrono::steady_clock::now;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
@@ -77,6 +83,8 @@ private:
 
 class TexEngine {
 public:
+    using SteadyNow = ConversionWatchdog::SteadyNow;
+
     // Ordinary formulas take milliseconds; a conversion still running after
     // this long is a formula built to exhaust the machine.
     static constexpr std::chrono::milliseconds kDefaultTimeBudget{2000};
@@ -96,6 +104,8 @@ public:
     // still running after `budget` is stopped and answers `timedOut`; with a
     // budget of zero it never starts and answers so at once.
     TexSvg convert(const QString &tex, bool display = true, std::chrono::milliseconds budget = kDefaultTimeBudget);
+    // The clock that times the budget; none is the steady clock.
+    void setClock(SteadyNow now) { m_watchdog.setClock(std::move(now)); }
 
 private:
     QJSEngine m_engine;

@@ -1,138 +1,121 @@
 #include "questions/tex_flow.h"
 
 #include "questions/tex_typesetter.h"
-#include "questions/text_block.h"
-#include "ui/flow_layout.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
 
 #include <cmath>
-#include <memory>
+#include <limits>
 
 namespace tavimo::questions {
 
 namespace {
 
-// A drawn formula wider than `width` is scaled down to it: the flow holds no
-// widgets that could scroll it, and it must neither widen the page nor be cut.
-QSize fittedFormulaSize(const QSize &formula, int width)
+constexpr int kFormulaObject = QTextFormat::UserObject + 1;
+
+// The stored text as one line of the document: line breaks stay line breaks
+// of the same paragraph, and a stray object character is no formula.
+QString documentText(const QString &text)
 {
-    if (width <= 0 || formula.width() <= width)
-        return formula;
-    return {width, qMax(1, qRound(qreal(formula.height()) * width / formula.width()))};
+    QString out = text;
+    for (QChar &c : out) {
+        if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator)
+            c = QChar::LineSeparator;
+        else if (c == QChar::ObjectReplacementCharacter || c == QChar(0xFDD0) || c == QChar(0xFDD1))
+            c = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
+QTextCharFormat textFormat(const QuestionTextStyle &style, const QFont &baseFont)
+{
+    QFont font = baseFont;
+    font.setPixelSize(qMax(1, qRound(style.fontSize)));
+    font.setWeight(style.fontWeight);
+    QTextCharFormat format;
+    format.setFont(font);
+    format.setForeground(style.color);
+    return format;
+}
+
+bool isSpace(QChar c)
+{
+    return c.isSpace() || c == QChar::LineSeparator;
 }
 
 } // namespace
 
-// One segment of the flow: a layout item without a widget, drawn by the flow.
-class FlowPiece final : public QLayoutItem {
+// Sizes and draws the formulas of a flow as inline objects of its lines.
+// The flow breaks the lines itself; this layout only answers for the objects.
+class InlineFormulaLayout final : public QAbstractTextDocumentLayout {
 public:
-    FlowPiece(const TexSegment &segment, const QuestionTextStyle &style, const QFont &font)
-        : isMath(segment.isMath), text(segment.text), m_style(style), m_font(font)
+    InlineFormulaLayout(QTextDocument *document, const TexFlow *flow)
+        : QAbstractTextDocumentLayout(document), m_flow(flow)
     {
-        if (isMath)
-            showText(formulaFallbackStyle(style));
-        else
-            showText(style);
     }
 
-    void present(const TypesetFormula &formula)
+    // Formulas wider than this are scaled down to it (none when negative):
+    // a line cannot scroll, and a formula must neither widen the page nor be
+    // cut.
+    qreal widthLimit = -1;
+
+    void draw(QPainter *, const PaintContext &) override {}
+    int hitTest(const QPointF &, Qt::HitTestAccuracy) const override { return -1; }
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override { return {}; }
+    QRectF frameBoundingRect(QTextFrame *) const override { return {}; }
+    QRectF blockBoundingRect(const QTextBlock &) const override { return {}; }
+
+    QSizeF shownSize(const TexFlow::Piece &piece) const
     {
-        message = formula.message;
-        switch (formula.kind) {
-        case TypesetFormula::Kind::Drawn:
-            state = TexView::State::Drawn;
-            picture = formula.picture;
-            m_shown.reset();
-            m_note.reset();
-            break;
-        case TypesetFormula::Kind::ParseError:
-            state = TexView::State::ParseError;
-            m_shown = std::make_unique<WrappedText>(QList<UnderlineSpan>{{formula.message, false}},
-                                                    formulaErrorStyle(m_style), m_font);
-            break;
-        case TypesetFormula::Kind::Unavailable:
-            state = TexView::State::PlainText;
-            break;
-        case TypesetFormula::Kind::PlainText:
-            state = TexView::State::PlainText;
-            m_note = std::make_unique<WrappedText>(QList<UnderlineSpan>{{formula.message, false}},
-                                                   formulaNoteStyle(m_style), m_font);
-            break;
-        }
+        const QSizeF size = m_flow->formulaSize(piece);
+        if (widthLimit < 0 || size.width() <= widthLimit || size.width() <= 0)
+            return size;
+        return {widthLimit, size.height() * widthLimit / size.width()};
     }
 
-    void paint(QPainter &painter) const
+protected:
+    void documentChanged(int, int, int) override {}
+
+    void resizeInlineObject(QTextInlineObject item, int position, const QTextFormat &) override
     {
-        if (state == TexView::State::Drawn) {
-            const QSize size = fittedFormulaSize(pictureSize(), m_rect.width());
-            if (size != pictureSize())
-                painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawPixmap(QRect(m_rect.topLeft(), size), picture);
+        const TexFlow::Piece *piece = m_flow->formulaAt(position);
+        if (!piece) {
+            item.setWidth(0);
+            item.setAscent(0);
+            item.setDescent(0);
             return;
         }
-        m_shown->paint(painter, m_rect.topLeft(), m_rect.width());
-        if (m_note)
-            m_note->paint(painter, m_rect.topLeft() + QPoint(0, m_shown->heightForWidth(m_rect.width())),
-                          m_rect.width());
+        const QSizeF size = shownSize(*piece);
+        const qreal scale = size.height() / qMax(1.0, m_flow->formulaSize(*piece).height());
+        // The formula's own baseline sits on the line's: its depth hangs below.
+        const qreal ascent = piece->ascent * scale;
+        item.setWidth(size.width());
+        item.setAscent(ascent);
+        item.setDescent(size.height() - ascent);
     }
 
-    QSize sizeHint() const override
-    {
-        if (state == TexView::State::Drawn)
-            return pictureSize();
-        const QSize shown = m_shown->naturalSize();
-        if (!m_note)
-            return shown;
-        const QSize note = m_note->naturalSize();
-        const int width = qMax(shown.width(), note.width());
-        return {width, heightForWidth(width)};
-    }
-    QSize minimumSize() const override
-    {
-        if (state != TexView::State::Drawn)
-            return m_shown->minimumSize();
-        return fittedFormulaSize(pictureSize(), kMinFormulaWidth);
-    }
-    QSize maximumSize() const override { return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}; }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool isEmpty() const override { return false; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        if (state == TexView::State::Drawn)
-            return fittedFormulaSize(pictureSize(), width).height();
-        return m_shown->heightForWidth(width) + (m_note ? m_note->heightForWidth(width) : 0);
-    }
-    void setGeometry(const QRect &rect) override { m_rect = rect; }
-    QRect geometry() const override { return m_rect; }
+    void positionInlineObject(QTextInlineObject, int, const QTextFormat &) override {}
 
-    const bool isMath;
-    const QString text;
-    TexView::State state = TexView::State::Waiting;
-    QString message;
-    QPixmap picture;
+    void drawInlineObject(QPainter *painter, const QRectF &rect, QTextInlineObject, int position,
+                          const QTextFormat &) override
+    {
+        const TexFlow::Piece *piece = m_flow->formulaAt(position);
+        if (!piece)
+            return;
+        if (rect.size() != m_flow->formulaSize(*piece))
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawPixmap(rect, piece->picture, QRectF(piece->picture.rect()));
+    }
 
 private:
-    void showText(const QuestionTextStyle &style)
-    {
-        m_shown = std::make_unique<WrappedText>(QList<UnderlineSpan>{{text, false}}, style, m_font);
-        if (!isMath)
-            state = TexView::State::PlainText;
-    }
-    QSize pictureSize() const
-    {
-        const QSizeF size = picture.deviceIndependentSize();
-        return {int(std::ceil(size.width())), int(std::ceil(size.height()))};
-    }
-
-    const QuestionTextStyle m_style;
-    const QFont m_font;
-    std::unique_ptr<WrappedText> m_shown;
-    std::unique_ptr<WrappedText> m_note;
-    QRect m_rect;
+    const TexFlow *m_flow;
 };
 
 TexFlow::TexFlow(const QList<TexSegment> &segments, const QuestionTextStyle &style, QWidget *parent)
@@ -142,26 +125,65 @@ TexFlow::TexFlow(const QList<TexSegment> &segments, const QuestionTextStyle &sty
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    auto *layout = new ui::FlowLayout(kSpacing, kSpacing, this);
+
+    m_font = font();
+    m_inlineLayout = new InlineFormulaLayout(&m_document, this);
+    m_document.setDocumentLayout(m_inlineLayout);
+    m_document.setUndoRedoEnabled(false);
+    m_document.setDocumentMargin(0);
+    m_document.setDefaultFont(textFormat(style, m_font).font());
 
     // Pictures are drawn for the screen the view will most likely appear on.
     m_dpr = qApp ? qApp->devicePixelRatio() : 1.0;
     const TexStyle texStyle{style.color, style.fontSize, style.fontWeight};
     TexTypesetter &typesetter = TexTypesetter::instance();
+    m_pieces.reserve(segments.size());
     for (const TexSegment &segment : segments) {
-        auto *piece = new FlowPiece(segment, style, font());
+        Piece piece;
+        piece.isMath = segment.isMath;
+        piece.text = segment.text;
+        piece.state = segment.isMath ? TexView::State::Waiting : TexView::State::PlainText;
         m_pieces.append(piece);
-        layout->addItem(piece);
-        if (!segment.isMath)
+    }
+    for (int i = 0; i < m_pieces.size(); ++i) {
+        if (!m_pieces[i].isMath)
             continue;
-        if (const auto formula = typesetter.request(segment.text, texStyle, m_dpr))
-            piece->present(*formula);
+        if (const auto formula = typesetter.request(m_pieces[i].text, texStyle, m_dpr))
+            applyFormula(i, *formula);
         else
-            m_waiting[TexTypesetter::cacheKey(segment.text, texStyle, m_dpr)].append(piece);
+            m_waiting[TexTypesetter::cacheKey(m_pieces[i].text, texStyle, m_dpr)].append(i);
     }
     // One connection for the whole flow, however many formulas it holds.
     if (!m_waiting.isEmpty())
         m_arrivals = connect(&typesetter, &TexTypesetter::typeset, this, &TexFlow::present);
+}
+
+TexFlow::~TexFlow() = default;
+
+void TexFlow::applyFormula(int index, const TypesetFormula &formula)
+{
+    Piece &piece = m_pieces[index];
+    piece.message = formula.message;
+    piece.note.clear();
+    switch (formula.kind) {
+    case TypesetFormula::Kind::Drawn:
+        piece.state = TexView::State::Drawn;
+        piece.picture = formula.picture;
+        piece.ascent = formula.ascent;
+        break;
+    case TypesetFormula::Kind::ParseError:
+        piece.state = TexView::State::ParseError;
+        break;
+    case TypesetFormula::Kind::Unavailable:
+        // The plain text shown while waiting stays.
+        piece.state = TexView::State::PlainText;
+        break;
+    case TypesetFormula::Kind::PlainText:
+        piece.state = TexView::State::PlainText;
+        piece.note = formula.message;
+        break;
+    }
+    m_stale = true;
 }
 
 void TexFlow::present(const QString &key)
@@ -169,64 +191,265 @@ void TexFlow::present(const QString &key)
     const auto waiting = m_waiting.find(key);
     if (waiting == m_waiting.end())
         return;
-    const QList<FlowPiece *> pieces = waiting.value();
-    const QString tex = pieces.first()->text;
+    const QList<int> pieces = waiting.value();
+    const QString tex = m_pieces.at(pieces.first()).text;
     const auto formula =
         TexTypesetter::instance().cached(tex, TexStyle{m_style.color, m_style.fontSize, m_style.fontWeight}, m_dpr);
     if (!formula)
         return;
     m_waiting.erase(waiting);
-    for (FlowPiece *piece : pieces)
-        piece->present(*formula);
+    for (int index : pieces)
+        applyFormula(index, *formula);
     if (m_waiting.isEmpty())
         disconnect(m_arrivals);
-    // Arrivals come one by one; the layout request they post is coalesced,
-    // so a flow of thousands of formulas is laid out again once per turn.
-    layout()->invalidate();
+    // Arrivals come one by one; the text is written again only when it is
+    // next measured or drawn, and the layout request is coalesced, so a flow
+    // of thousands of formulas is laid out again once per turn.
     updateGeometry();
     update();
 }
 
+void TexFlow::rebuild() const
+{
+    if (!m_stale)
+        return;
+    m_stale = false;
+    m_laidOutWidth = -2;
+    m_naturalSize = QSize();
+    m_heights.clear();
+    m_formulaAt.clear();
+
+    const QTextCharFormat text = textFormat(m_style, m_font);
+    const QTextCharFormat fallback = textFormat(formulaFallbackStyle(m_style), m_font);
+    const QTextCharFormat error = textFormat(formulaErrorStyle(m_style), m_font);
+    const QTextCharFormat note = textFormat(formulaNoteStyle(m_style), m_font);
+    QTextCharFormat object = text;
+    object.setObjectType(kFormulaObject);
+
+    m_document.clear();
+    QTextCursor cursor(&m_document);
+    cursor.beginEditBlock();
+    for (int i = 0; i < m_pieces.size(); ++i) {
+        Piece &piece = const_cast<Piece &>(m_pieces[i]);
+        piece.position = cursor.position();
+        if (!piece.isMath) {
+            cursor.insertText(documentText(piece.text), text);
+            continue;
+        }
+        switch (piece.state) {
+        case TexView::State::Drawn: {
+            // A formula and the word or mark touching it stay together, as
+            // the letters of one word do.
+            const QString before = i > 0 ? m_pieces[i - 1].text : QString();
+            if (!before.isEmpty() && !isSpace(before.back()))
+                cursor.insertText(QString(QChar(0x2060)), text);
+            piece.position = cursor.position();
+            m_formulaAt.insert(piece.position, i);
+            cursor.insertText(QString(QChar::ObjectReplacementCharacter), object);
+            const QString after = i + 1 < m_pieces.size() ? m_pieces[i + 1].text : QString();
+            if (!after.isEmpty() && !isSpace(after.front()))
+                cursor.insertText(QString(QChar(0x2060)), text);
+            break;
+        }
+        case TexView::State::ParseError:
+            cursor.insertText(documentText(piece.message), error);
+            break;
+        case TexView::State::Waiting:
+        case TexView::State::PlainText:
+            cursor.insertText(documentText(piece.text), fallback);
+            if (!piece.note.isEmpty()) {
+                // The note stands in a line of its own under the formula's text.
+                cursor.insertText(QString(QChar::LineSeparator) + documentText(piece.note), note);
+                if (i + 1 < m_pieces.size())
+                    cursor.insertText(QString(QChar::LineSeparator), text);
+            }
+            break;
+        }
+    }
+    cursor.endEditBlock();
+}
+
+int TexFlow::layOut(qreal width) const
+{
+    rebuild();
+    if (width == m_laidOutWidth)
+        return m_lineCount;
+    QTextLayout *layout = m_document.firstBlock().layout();
+    QTextOption option(Qt::AlignLeft);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    m_inlineLayout->widthLimit = width < 0 ? -1 : qMax<qreal>(1, width);
+    const qreal lineWidth = width < 0 ? std::numeric_limits<qreal>::max() / 4 : width;
+
+    layout->beginLayout();
+    int lines = 0;
+    qreal y = 0;
+    while (!m_style.maxLines || lines < *m_style.maxLines) {
+        QTextLine line = layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(lineWidth);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        ++lines;
+    }
+    // The last line allowed leaves room for the ellipsis when text is cut.
+    if (m_style.maxLines && m_style.overflow == TextOverflow::Ellipsis && lines > 0 && width >= 0) {
+        QTextLine last = layout->lineAt(lines - 1);
+        if (last.textStart() + last.textLength() < layout->text().size()) {
+            const qreal ellipsis = QFontMetricsF(textFormat(m_style, m_font).font()).horizontalAdvance(u'…');
+            last.setLineWidth(qMax<qreal>(1, width - ellipsis));
+        }
+    }
+    layout->endLayout();
+    m_laidOutWidth = width;
+    m_lineCount = lines;
+    return lines;
+}
+
+const QTextLayout &TexFlow::textLayout() const
+{
+    layOut(width());
+    return *m_document.firstBlock().layout();
+}
+
+int TexFlow::textPosition(int index) const
+{
+    rebuild();
+    return m_pieces.at(index).position;
+}
+
+QRectF TexFlow::formulaRect(int index) const
+{
+    const Piece &piece = m_pieces.at(index);
+    if (piece.state != TexView::State::Drawn)
+        return {};
+    const QTextLayout &layout = textLayout();
+    const QTextLine line = layout.lineForTextPosition(piece.position);
+    if (!line.isValid())
+        return {};
+    const QSizeF size = m_inlineLayout->shownSize(piece);
+    const qreal scale = size.height() / qMax(1.0, formulaSize(piece).height());
+    const qreal x = line.cursorToX(piece.position);
+    const qreal top = line.y() + line.ascent() - piece.ascent * scale;
+    return {QPointF(x, top), size};
+}
+
+qreal TexFlow::formulaBaseline(int index) const
+{
+    const Piece &piece = m_pieces.at(index);
+    const QRectF rect = formulaRect(index);
+    return rect.top() + piece.ascent * rect.height() / qMax(1.0, formulaSize(piece).height());
+}
+
+const TexFlow::Piece *TexFlow::formulaAt(int documentPosition) const
+{
+    const auto found = m_formulaAt.constFind(documentPosition);
+    return found == m_formulaAt.cend() ? nullptr : &m_pieces.at(*found);
+}
+
+QSizeF TexFlow::formulaSize(const Piece &piece) const
+{
+    return piece.picture.deviceIndependentSize();
+}
+
+QSize TexFlow::sizeHint() const
+{
+    if (m_pieces.isEmpty())
+        return {0, 0};
+    rebuild();
+    if (m_naturalSize.isValid())
+        return m_naturalSize;
+    const int lines = layOut(-1);
+    const QTextLayout *layout = m_document.firstBlock().layout();
+    qreal widest = 0;
+    for (int i = 0; i < lines; ++i)
+        widest = qMax(widest, layout->lineAt(i).naturalTextWidth());
+    const int width = int(std::ceil(widest));
+    m_naturalSize = QSize(width, heightForWidth(width));
+    return m_naturalSize;
+}
+
+QSize TexFlow::minimumSizeHint() const
+{
+    // Words break anywhere when they must and formulas shrink, so a few
+    // characters are enough.
+    const QFontMetrics metrics(textFormat(m_style, m_font).font());
+    return {qMin(sizeHint().width(), metrics.averageCharWidth() * 4), metrics.height()};
+}
+
+int TexFlow::heightForWidth(int width) const
+{
+    if (m_pieces.isEmpty())
+        return 0;
+    rebuild();
+    if (const auto known = m_heights.constFind(width); known != m_heights.cend())
+        return *known;
+    const int lines = layOut(width);
+    int height = QFontMetrics(textFormat(m_style, m_font).font()).height();
+    if (lines > 0) {
+        const QTextLine last = m_document.firstBlock().layout()->lineAt(lines - 1);
+        height = int(std::ceil(last.y() + last.height()));
+    }
+    if (m_heights.size() > 64)
+        m_heights.clear();
+    m_heights.insert(width, height);
+    return height;
+}
+
 bool TexFlow::isMath(int index) const
 {
-    return m_pieces.at(index)->isMath;
+    return m_pieces.at(index).isMath;
 }
 
 QString TexFlow::pieceText(int index) const
 {
-    return m_pieces.at(index)->text;
+    return m_pieces.at(index).text;
 }
 
 TexView::State TexFlow::state(int index) const
 {
-    return m_pieces.at(index)->state;
+    return m_pieces.at(index).state;
 }
 
 QString TexFlow::message(int index) const
 {
-    return m_pieces.at(index)->message;
-}
-
-QRect TexFlow::pieceGeometry(int index) const
-{
-    return m_pieces.at(index)->geometry();
+    return m_pieces.at(index).message;
 }
 
 int TexFlow::waitingCount() const
 {
     int waiting = 0;
-    for (const FlowPiece *piece : m_pieces)
-        waiting += piece->state == TexView::State::Waiting ? 1 : 0;
+    for (const Piece &piece : m_pieces)
+        waiting += piece.state == TexView::State::Waiting ? 1 : 0;
     return waiting;
+}
+
+void TexFlow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    update();
 }
 
 void TexFlow::paintEvent(QPaintEvent *event)
 {
+    const int lines = layOut(width());
     QPainter painter(this);
+    painter.setPen(m_style.color);
+    const QTextLayout *layout = m_document.firstBlock().layout();
     const QRect area = event->rect();
-    for (const FlowPiece *piece : m_pieces) {
-        if (piece->geometry().intersects(area))
-            piece->paint(painter);
+    const bool cut = m_style.maxLines && m_style.overflow == TextOverflow::Ellipsis && lines > 0
+        && layout->lineAt(lines - 1).textStart() + layout->lineAt(lines - 1).textLength() < layout->text().size();
+    for (int i = 0; i < lines; ++i) {
+        const QTextLine line = layout->lineAt(i);
+        if (line.y() > area.bottom() || line.y() + line.height() < area.top())
+            continue;
+        line.draw(&painter, QPointF(0, 0));
+    }
+    if (cut) {
+        const QTextLine last = layout->lineAt(lines - 1);
+        painter.setFont(textFormat(m_style, m_font).font());
+        painter.drawText(QPointF(last.naturalTextWidth(), last.y() + last.ascent()), QStringLiteral("…"));
     }
 }
 

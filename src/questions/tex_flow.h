@@ -5,24 +5,28 @@
 #include "questions/tex_view.h"
 
 #include <QHash>
+#include <QPixmap>
+#include <QTextDocument>
 #include <QWidget>
+
+class QTextLayout;
 
 namespace tavimo::questions {
 
-class FlowPiece;
+class InlineFormulaLayout;
 
-// The text segments and formulas of one mixed string, placed left to right
-// and wrapped into runs (4 pixels apart within a run and between runs, the
-// pieces of a run centred vertically), all laid out and drawn by this one
-// widget: a string with thousands of formulas must not become thousands of
-// nested widgets. Each formula shows its plain text until it is typeset; one
-// the parser rejects shows the parser's message in its place.
+// The text segments and formulas of one mixed string, laid out together as
+// one run of text: each drawn formula is an inline object of its line, sitting
+// on the text's baseline, and the words around it wrap word by word as in any
+// other line of text. One widget lays out and draws all of it: a string with
+// thousands of formulas must not become thousands of nested widgets. Each
+// formula shows its plain text until it is typeset; one the parser rejects
+// shows the parser's message in its place.
 class TexFlow : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kSpacing = 4;
-
     TexFlow(const QList<TexSegment> &segments, const QuestionTextStyle &style, QWidget *parent = nullptr);
+    ~TexFlow() override;
 
     int count() const { return int(m_pieces.size()); }
     bool isMath(int index) const;
@@ -31,21 +35,65 @@ public:
     // How a formula is shown (a text segment answers PlainText).
     TexView::State state(int index) const;
     QString message(int index) const;
-    QRect pieceGeometry(int index) const;
     // Formulas still waiting for the typesetter.
     int waitingCount() const;
 
+    // The text as laid out at the widget's width, and where each piece starts
+    // in it (a drawn formula is the one character there).
+    const QTextLayout &textLayout() const;
+    int textPosition(int index) const;
+    // Where a drawn formula is painted, and the height of its baseline.
+    QRectF formulaRect(int index) const;
+    qreal formulaBaseline(int index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    friend class InlineFormulaLayout;
+    struct Piece {
+        bool isMath = false;
+        QString text;
+        TexView::State state = TexView::State::PlainText;
+        QString message;
+        QString note;      // under a formula shown as text
+        QPixmap picture;
+        qreal ascent = 0;  // of the picture, above the baseline
+        int position = 0;  // where the piece starts in the document
+    };
+
     void present(const QString &key);
+    void applyFormula(int index, const TypesetFormula &formula);
+    // Writes the pieces into the document as they are shown now.
+    void rebuild() const;
+    // Lays the text out in `width` (no wrapping when negative) and answers
+    // the number of lines kept.
+    int layOut(qreal width) const;
+    const Piece *formulaAt(int documentPosition) const;
+    QSizeF formulaSize(const Piece &piece) const;
 
     const QuestionTextStyle m_style;
+    QFont m_font;
     qreal m_dpr = 1.0;
-    QList<FlowPiece *> m_pieces; // owned by the layout
-    QHash<QString, QList<FlowPiece *>> m_waiting;
+    QList<Piece> m_pieces;
+    QHash<QString, QList<int>> m_waiting;
     QMetaObject::Connection m_arrivals;
+
+    // The shown text; rebuilt when a formula changes how it is shown.
+    mutable QTextDocument m_document;
+    mutable InlineFormulaLayout *m_inlineLayout = nullptr;
+    mutable bool m_stale = true;
+    mutable QHash<int, int> m_formulaAt; // document position -> piece
+    mutable qreal m_laidOutWidth = -2;
+    mutable int m_lineCount = 0;
+    mutable QSize m_naturalSize;
+    mutable QHash<int, int> m_heights;
 };
 
 } // namespace tavimo::questions

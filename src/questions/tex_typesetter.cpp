@@ -17,47 +17,63 @@ namespace tavimo::questions {
 class TexWorker : public QObject {
     Q_OBJECT
 public:
-    void load()
+    void load(const QString &script)
     {
+        const QString path = script.isEmpty() ? TexEngine::defaultBundlePath() : script;
+        if (path != m_script) {
+            // Another script draws its own pictures.
+            m_engine.reset();
+            m_svgs.clear();
+            m_script = path;
+        }
         if (m_engine)
             return;
         QElapsedTimer timer;
         timer.start();
-        m_engine = std::make_unique<TexEngine>();
+        m_engine = std::make_unique<TexEngine>(path);
         emit loaded(timer.elapsed(), m_engine->loadError());
     }
 
     void typeset(const QString &key, const QString &tex, const TexStyle &style, qreal dpr,
-                 std::chrono::milliseconds budget)
+                 std::chrono::milliseconds budget, const TexEngine::SteadyNow &now, const QString &script)
     {
-        load();
+        load(script);
         QImage image;
+        qreal ascent = 0;
         TexSvg svg;
         if (m_engine->isReady()) {
+            m_engine->setClock(now);
             svg = convert(tex, budget);
             if (svg.timedOut) {
-                emit done(key, image, TexTypesetter::tooSlowMessage(), true, true);
+                emit done(key, image, 0, TexTypesetter::tooSlowMessage(), true, true);
                 // An interrupted script may have left its own state half
                 // changed: the next formula gets a freshly loaded engine.
                 m_engine.reset();
                 return;
             }
-            if (svg.error.isEmpty())
+            if (svg.error.isEmpty()) {
                 image = renderTexSvg(svg, style, dpr);
+                // The picture may have been scaled down: the baseline keeps
+                // its place in it.
+                const qreal above = svg.heightEm > 0 ? std::clamp(svg.ascentEm / svg.heightEm, 0.0, 1.0) : 1.0;
+                ascent = image.deviceIndependentSize().height() * above;
+            }
         }
-        emit done(key, image, m_engine->isReady() ? svg.error : m_engine->loadError(), m_engine->isReady(), false);
+        emit done(key, image, ascent, m_engine->isReady() ? svg.error : m_engine->loadError(), m_engine->isReady(),
+                  false);
     }
 
-    void prepare(const QString &tex)
+    void prepare(const QString &tex, const QString &script)
     {
-        load();
+        load(script);
         if (m_engine->isReady())
             convert(tex, TexEngine::kDefaultTimeBudget);
     }
 
 signals:
     void loaded(qint64 milliseconds, const QString &error);
-    void done(const QString &key, const QImage &image, const QString &message, bool engineReady, bool gaveUp);
+    void done(const QString &key, const QImage &image, qreal ascent, const QString &message, bool engineReady,
+              bool gaveUp);
 
 private:
     TexSvg convert(const QString &tex, std::chrono::milliseconds budget)
@@ -71,6 +87,7 @@ private:
     }
 
     std::unique_ptr<TexEngine> m_engine;
+    QString m_script;
     QCache<QString, TexSvg> m_svgs{8 * 1024}; // kilobytes of SVG text
 };
 
@@ -102,7 +119,8 @@ TexTypesetter::TexTypesetter() : m_formulas(32 * 1024) // kilobytes of pictures
             logLine(QStringLiteral("TeX typesetter could not be loaded: ") + error);
     });
     connect(m_worker, &TexWorker::done, this,
-            [this](const QString &key, const QImage &image, const QString &message, bool engineReady, bool gaveUp) {
+            [this](const QString &key, const QImage &image, qreal ascent, const QString &message, bool engineReady,
+                   bool gaveUp) {
                 TypesetFormula formula;
                 formula.message = message;
                 if (gaveUp) {
@@ -114,6 +132,7 @@ TexTypesetter::TexTypesetter() : m_formulas(32 * 1024) // kilobytes of pictures
                 } else {
                     formula.kind = TypesetFormula::Kind::Drawn;
                     formula.picture = QPixmap::fromImage(image);
+                    formula.ascent = ascent;
                 }
                 m_pending.remove(key);
                 if (gaveUp) {
@@ -148,8 +167,9 @@ void TexTypesetter::warmUp()
     if (m_warmedUp || !m_worker)
         return;
     m_warmedUp = true;
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->prepare(QStringLiteral("\\text{}")); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, script = m_script] { worker->prepare(QStringLiteral("\\text{}"), script); },
+        Qt::QueuedConnection);
 }
 
 QString TexTypesetter::cacheKey(const QString &tex, const TexStyle &style, qreal dpr)
@@ -199,6 +219,16 @@ void TexTypesetter::setClock(SteadyNow now)
     m_now = now ? std::move(now) : SteadyNow(&std::chrono::steady_clock::now);
 }
 
+void TexTypesetter::setScript(const QString &path)
+{
+    if (path == m_script)
+        return;
+    m_script = path;
+    // Pictures drawn and give-ups met with the other script are not this one's.
+    m_formulas.clear();
+    m_gaveUp.clear();
+}
+
 std::optional<TypesetFormula> TexTypesetter::request(const QString &tex, const TexStyle &style, qreal dpr)
 {
     if (tex.size() > kMaxTexLength)
@@ -213,8 +243,8 @@ std::optional<TypesetFormula> TexTypesetter::request(const QString &tex, const T
     m_pending.insert(key);
     QMetaObject::invokeMethod(
         m_worker,
-        [worker = m_worker, key, tex, style, dpr, budget = m_timeBudget] {
-            worker->typeset(key, tex, style, dpr, budget);
+        [worker = m_worker, key, tex, style, dpr, budget = m_timeBudget, now = m_now, script = m_script] {
+            worker->typeset(key, tex, style, dpr, budget, now, script);
         },
         Qt::QueuedConnection);
     return std::nullopt;

@@ -25,6 +25,7 @@ struct TypesetFormula {
     };
     Kind kind = Kind::Unavailable;
     QPixmap picture; // logical size = the formula's size in its style
+    qreal ascent = 0; // logical pixels of `picture` above the formula's baseline
     QString message;
 };
 
@@ -51,10 +52,14 @@ public:
     // How long one conversion may run before it is given up (tests shorten it;
     // zero gives every conversion up).
     void setTimeBudget(std::chrono::milliseconds budget);
-    // The clock that times the wait after a give-up (tests move it); none
-    // sets the steady clock back.
-    using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
+    // The clock that times each conversion's budget and the wait after a
+    // give-up (tests move it); none sets the steady clock back. It is read on
+    // the worker's threads too.
+    using SteadyNow = TexEngine::SteadyNow;
     void setClock(SteadyNow now);
+    // The script the engine is loaded from (tests give their own); empty is
+    // the bundled one. A change loads the engine anew for the next formula.
+    void setScript(const QString &path);
 
     // Starts loading the script on the worker and readies the parser with
     // one expression. Later calls do nothing.
@@ -101,6 +106,7 @@ private:
     bool m_warmedUp = false;
     std::chrono::milliseconds m_timeBudget = TexEngine::kDefaultTimeBudget;
     SteadyNow m_now = &std::chrono::steady_clock::now;
+    QString m_script;
 };
 
 } // namespace tavimo::questions

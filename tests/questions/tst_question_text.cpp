@@ -6,11 +6,14 @@
 #include "questions/text_block.h"
 
 #include <QLayout>
+#include <QTextLayout>
 #include <QtTest>
 
 using namespace tavimo::questions;
 
 namespace {
+
+constexpr int kArrivalTimeoutMs = 30000;
 
 QString describeBlock(const TextBlock *block)
 {
@@ -138,6 +141,115 @@ private slots:
         const int narrow = view.heightForWidth(120);
         const int wide = view.heightForWidth(2000);
         QVERIFY2(narrow > wide, qPrintable(QStringLiteral("%1 <= %2").arg(narrow).arg(wide)));
+    }
+
+    // Questions of the physics bank and one with taller formulas, at widths
+    // from a narrow card to a wide page.
+    void wordsFlowAroundFormulas_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("width");
+        const QList<std::pair<const char *, QString>> questions = {
+            {"1201", u"A car of mass $m = 800\\,\\mathrm{kg}$ moves with a speed of $v = 20\\,\\mathrm{m\\,s^{-1}}$. "
+                     "Its kinetic energy is"_qs},
+            {"1203", u"Resistors of $2\\Omega$, $3\\Omega$ and $6\\Omega$ are connected in parallel across a "
+                     "$12\\,\\mathrm{V}$ battery. What is the current drawn from the battery?"_qs},
+            {"1205", u"A wave completes one oscillation in $T = 0.02\\,\\mathrm{s}$. Its frequency is"_qs},
+            {"fractions", u"If $\\frac{x}{2} + \\sqrt{y} = 3$ and $x_1^2 = 4$, then $y$ is the value of "
+                          "$\\left(\\frac{a}{b}\\right)^2$ when $a = 1$"_qs},
+        };
+        for (const auto &[name, text] : questions) {
+            for (int width : {150, 230, 310, 390, 470, 620, 900})
+                QTest::addRow("%s at %d", name, width) << text << width;
+        }
+    }
+
+    void wordsFlowAroundFormulas()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, width);
+        QuestionText view(text);
+        auto *flow = view.findChild<TexFlow *>();
+        QVERIFY(flow);
+        QTRY_COMPARE_WITH_TIMEOUT(flow->waitingCount(), 0, kArrivalTimeoutMs);
+        view.resize(width, view.heightForWidth(width));
+        view.layout()->activate();
+        QCOMPARE(flow->width(), width);
+
+        const QTextLayout &layout = flow->textLayout();
+        QFont font = flow->font();
+        font.setPixelSize(16);
+        const qreal space = QFontMetricsF(font).horizontalAdvance(u' ');
+        int formulas = 0;
+        for (int i = 0; i < flow->count(); ++i) {
+            if (!flow->isMath(i))
+                continue;
+            ++formulas;
+            QCOMPARE(flow->state(i), TexView::State::Drawn);
+            const int at = flow->textPosition(i);
+            const QTextLine line = layout.lineForTextPosition(at);
+            const QRectF formula = flow->formulaRect(i);
+            const QString where = QStringLiteral("formula «%1» on line %2").arg(flow->pieceText(i)).arg(line.lineNumber());
+
+            // It stands on the text's baseline, inside its line and the width.
+            QVERIFY2(qAbs(flow->formulaBaseline(i) - (line.y() + line.ascent())) <= 1.0, qPrintable(where));
+            QVERIFY2(formula.top() >= line.y() - 0.5 && formula.bottom() <= line.y() + line.height() + 0.5,
+                     qPrintable(where));
+            QVERIFY2(formula.right() <= width + 0.5, qPrintable(where));
+
+            // The first word after it, and how wide it is.
+            const QString after = i + 1 < flow->count() && !flow->isMath(i + 1) ? flow->pieceText(i + 1) : QString();
+            int lead = 0;
+            while (lead < after.size() && after.at(lead).isSpace())
+                ++lead;
+            int wordEnd = lead;
+            while (wordEnd < after.size() && !after.at(wordEnd).isSpace())
+                ++wordEnd;
+            const int wordStart = flow->textPosition(i + 1) + lead;
+            const int wordEndAt = flow->textPosition(i + 1) + wordEnd;
+            const QTextLine wordLine = layout.lineForTextPosition(wordStart);
+            qreal word = 0;
+            if (wordEnd > lead && layout.lineForTextPosition(wordEndAt - 1).lineNumber() == wordLine.lineNumber())
+                word = wordLine.cursorToX(wordEndAt) - wordLine.cursorToX(wordStart);
+
+            // No gap wider than a space between it and the words before it.
+            if (i > 0 && !flow->isMath(i - 1)) {
+                const QString before = flow->pieceText(i - 1);
+                const int start = flow->textPosition(i - 1);
+                int end = start + int(before.size());
+                while (end > start && before.at(end - 1 - start).isSpace())
+                    --end;
+                const QTextLine previous = layout.lineForTextPosition(qMax(start, end - 1));
+                if (previous.lineNumber() == line.lineNumber()) {
+                    const qreal gap = formula.left() - line.cursorToX(end);
+                    QVERIFY2(gap <= space + 0.5 && gap >= -0.5, qPrintable(where + QStringLiteral(": %1 before").arg(gap)));
+                } else {
+                    // It left the words before it only because it did not
+                    // fit beside them (with a mark touching it).
+                    QVERIFY2(previous.lineNumber() == line.lineNumber() - 1, qPrintable(where));
+                    QVERIFY2(qAbs(formula.left()) <= 0.5, qPrintable(where));
+                    QVERIFY2(previous.naturalTextWidth() + formula.width() + (lead == 0 ? word : 0) > width - 0.5,
+                             qPrintable(where + u": it would have fit"_qs));
+                }
+            }
+            if (wordEnd == lead)
+                continue;
+            // The first word after it stays on its line while it fits, and
+            // otherwise starts the next line at the margin.
+            const QString shownWord = after.mid(lead, wordEnd - lead);
+            if (wordLine.lineNumber() == line.lineNumber()) {
+                const qreal gap = wordLine.cursorToX(wordStart) - formula.right();
+                QVERIFY2(gap <= lead * space + 0.5 && gap >= -0.5,
+                         qPrintable(where + QStringLiteral(": %1 before «%2»").arg(gap).arg(shownWord)));
+                continue;
+            }
+            QVERIFY2(wordLine.lineNumber() == line.lineNumber() + 1, qPrintable(where));
+            QVERIFY2(qAbs(wordLine.cursorToX(wordStart)) <= 0.5,
+                     qPrintable(where + QStringLiteral(": «%1» starts its line after a blank").arg(shownWord)));
+            QVERIFY2(formula.right() + lead * space + word > width - 0.5,
+                     qPrintable(where + QStringLiteral(": «%1» would have fit").arg(shownWord)));
+        }
+        QVERIFY(formulas > 0);
     }
 };
 

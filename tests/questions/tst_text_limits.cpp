@@ -7,10 +7,16 @@
 #include "questions/tex_view.h"
 #include "questions/text_block.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <atomic>
+#include <memory>
 
 using namespace tavimo::questions;
 using namespace std::chrono_literals;
@@ -163,6 +169,73 @@ private slots:
         const auto restoreClock = qScopeGuard([] { TexTypesetter::instance().setClock(nullptr); });
         QuestionText afterTheWait(text);
         QTRY_COMPARE_WITH_TIMEOUT(afterTheWait.findChild<TexView *>()->state(), TexView::State::Drawn, kSettleTimeoutMs);
+    }
+
+    void aConversionStillRunningAtItsDeadlineIsGivenUp()
+    {
+        // A script whose conversions never end by themselves: only the
+        // watchdog stops them (or, should it fail, the script after a minute).
+        QTemporaryDir dir;
+        const QString script = dir.filePath(u"endless.js"_qs);
+        {
+            QFile file(script);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("var TavimoTex = {\n"
+                       "    setTextMeasurer: function (measure) {},\n"
+                       "    tex2svg: function (tex, display) {\n"
+                       "        var end = Date.now() + 60000;\n"
+                       "        while (Date.now() < end) {}\n"
+                       "        return { svg: '', error: 'never stopped' };\n"
+                       "    }\n"
+                       "};\n");
+        }
+        // A clock that stands still until the test moves it; it notes when a
+        // conversion reads it, which happens first when its deadline is set.
+        struct Clock {
+            std::atomic<std::chrono::steady_clock::rep> now{std::chrono::steady_clock::now().time_since_epoch().count()};
+            std::atomic<int> readsAway{0};
+            Qt::HANDLE gui = QThread::currentThreadId();
+        };
+        const auto clock = std::make_shared<Clock>();
+        TexTypesetter &typesetter = TexTypesetter::instance();
+        typesetter.setClock([clock] {
+            if (QThread::currentThreadId() != clock->gui)
+                ++clock->readsAway;
+            return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(clock->now.load()));
+        });
+        typesetter.setScript(script);
+        const auto restore = qScopeGuard([&typesetter] {
+            typesetter.setScript(QString());
+            typesetter.setClock(nullptr);
+        });
+        const auto moveClock = [&clock](std::chrono::milliseconds by) {
+            clock->now += std::chrono::duration_cast<std::chrono::steady_clock::duration>(by).count();
+        };
+
+        const QString text = u"$\\frac{p}{q}+r$"_qs;
+        for (int showing = 1; showing <= 2; ++showing) {
+            clock->readsAway = 0;
+            QuestionText view(text);
+            auto *math = view.findChild<TexView *>();
+            // The conversion has started and its deadline is set.
+            QTRY_VERIFY_WITH_TIMEOUT(clock->readsAway > 0, kSettleTimeoutMs);
+            // Just before the deadline the watchdog, having looked at the
+            // clock again, lets it run.
+            moveClock(TexEngine::kDefaultTimeBudget - 1ms);
+            const int reads = clock->readsAway;
+            QTRY_VERIFY_WITH_TIMEOUT(clock->readsAway >= reads + 2, kSettleTimeoutMs);
+            QCOMPARE(math->state(), TexView::State::Waiting);
+            // Past it, the conversion is stopped and the formula shown as
+            // text with its note.
+            moveClock(2ms);
+            QTRY_COMPARE_WITH_TIMEOUT(math->state(), TexView::State::PlainText, kSettleTimeoutMs);
+            QCOMPARE(math->message(), TexTypesetter::tooSlowMessage());
+        }
+        // Both give-ups were recorded: the third showing waits without a try.
+        QuestionText third(text);
+        QCOMPARE(third.findChild<TexView *>()->state(), TexView::State::PlainText);
+        QCOMPARE(third.findChild<TexView *>()->message(), TexTypesetter::tooSlowMessage());
+        QCOMPARE(typesetter.pendingCount(), 0);
     }
 
     void aFormulaAfterATimeOutIsTypesetAgain()
