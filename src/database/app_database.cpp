@@ -1,9 +1,12 @@
 #include "database/app_database.h"
 
-#include "database/damage_watch.h"
 #include "database/free_space.h"
+#include "database/history_copy.h"
+#include "database/history_notice.h"
+#include "database/recovery.h"
 #include "database/schema.h"
 #include "database/seed.h"
+#include "database/set_aside.h"
 #include "database/worker_transaction.h"
 #include "platform/clock.h"
 #include "platform/key_store.h"
@@ -16,6 +19,7 @@
 #include <QObject>
 #include <QRandomGenerator>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <sqlite3.h>
@@ -37,7 +41,17 @@ struct State {
     Failure lastOpeningError;
     bool lastOpeningFailed = false;
     bool quitting = false;
+    // Ended when an opening ends; an opening also runs to replace a damaged
+    // file, and callers wait for it alike.
     OpeningSignal opening;
+    QString path;
+    // Damage found in the file while it was in use: the next opening sets
+    // the file aside instead of opening it.
+    std::optional<Failure> knownDamage;
+    // Counts the files set aside: damage reported on a file that has since
+    // been replaced does not set the new one aside too.
+    int replacements = 0;
+    bool replacementScheduled = false;
 };
 
 State &state()
@@ -194,82 +208,150 @@ void runSeedStep(Connection &connection)
     logLine(QString::fromUtf8("Seed completed"));
 }
 
-QCoro::Task<Result<std::unique_ptr<Connection>>> openOrCreate(QString path)
+// Makes sure of the schema, the seed and the users table on an open file,
+// and attaches its history copy. A failure that shows the file damaged comes
+// back with the engine's code.
+Status prepareStore(Connection &connection, const QString &path)
 {
-    DamageWatch &watch = DamageWatch::instance();
-    if (!QFileInfo::exists(path)) {
-        watch.forgetPendingDamage();
-        co_return co_await createFreshDatabase(path);
-    }
-    QString key;
-    watch.keepCompanions(path);
-    auto existing = co_await openExistingDatabase(path, &key);
-    if (existing && watch.pendingDamage()) {
-        // Damage found while the file was in use: it goes aside like a file
-        // that cannot be opened, and its readable rows are saved.
-        (void)(*existing)->close();
-        existing = Result<std::unique_ptr<Connection>>(*watch.pendingDamage());
-    }
-    if (existing) {
-        watch.dropKeptCompanions(path);
-        logLine(QString::fromUtf8("Existing encrypted DB opened successfully"));
-        co_return existing;
-    }
-    if (!isUnreadableFile(existing.failure())) {
-        watch.dropKeptCompanions(path);
-        co_return existing.failure();
-    }
-    logLine(QString::fromUtf8("Failed to open existing DB (") + existing.error()
-            + QString::fromUtf8(") - setting aside and recreating"));
-    const auto keptAt = watch.setAside(path);
-    if (!keptAt)
-        co_return keptAt.failure();
-    auto fresh = co_await createFreshDatabase(path);
-    if (!fresh)
-        co_return fresh;
-    co_await watch.saveReadableRows(fresh->get(), *keptAt, existing.failure(), key);
-    co_return fresh;
-}
+    if (const Status fk = connection.execute(QString::fromUtf8("PRAGMA foreign_keys = ON")); !fk)
+        return fk;
 
-QCoro::Task<Result<std::unique_ptr<Connection>>> openAndPrepare()
-{
-    setupCipherLibrary();
-    const QString path = AppDatabase::getDatabasePath();
-    logLine(QString::fromUtf8("Database path: ") + path);
-
-    auto opened = co_await openOrCreate(path);
-    if (!opened)
-        co_return opened.failure();
-    std::unique_ptr<Connection> connection = std::move(opened).value();
-
-    if (const Status fk = connection->execute(QString::fromUtf8("PRAGMA foreign_keys = ON")); !fk)
-        co_return fk.failure();
-
-    Status schema = createSchema(*connection);
+    Status schema = createSchema(connection);
     if (schema) {
         logLine(QString::fromUtf8("Schema ensured - all tables exist"));
-        schema = migrateColumns(*connection);
+        schema = migrateColumns(connection);
         if (schema)
             logLine(QString::fromUtf8("Migrations applied"));
     }
     if (!schema) {
         logLine(QString::fromUtf8("Schema ensure failed: ") + schema.error());
         logLine(QString::fromUtf8("Stack: ") + kNoTrace);
-        co_return schema.failure();
+        return schema;
     }
 
-    runSeedStep(*connection);
+    runSeedStep(connection);
 
-    const auto users = connection->select(
+    const auto users = connection.select(
         QString::fromUtf8("SELECT name FROM sqlite_master WHERE type='table' AND name='users'"));
     if (!users || users->isEmpty()) {
         const Failure error = users ? Failure{QString::fromUtf8("Schema ensure ran but \"users\" table is still missing")}
                                     : users.failure();
         logLine(QString::fromUtf8("Users table verification failed: ") + error.message);
-        co_return error;
+        return error;
     }
     logLine(QString::fromUtf8("users table confirmed present"));
-    co_return std::move(connection);
+    return attachHistoryCopy(connection, path);
+}
+
+// Saves into the fresh `target` what can still be read of the file set aside
+// at `keptAt` (damaged as `why` says) and of its history copy at `copyAt`,
+// and stores the learner's notice. A file that the key opens but that has
+// damaged pages still holds rows on its sound pages; the copy holds the whole
+// history unless the key that made it is lost.
+QCoro::Task<void> salvage(Connection *target, QString keptAt, QString copyAt, Failure why, QString key)
+{
+    const bool readable = (why.code & 0xff) == SQLITE_CORRUPT;
+    // A named future: g++ 12 destroys a lambda's captures twice when the
+    // lambda is a temporary inside the awaited expression.
+    QFuture<std::optional<RecoveredRows>> saving = QtConcurrent::run([=]() -> std::optional<RecoveredRows> {
+        if (key.isEmpty())
+            return std::nullopt;
+        std::optional<RecoveredRows> recovered;
+        if (readable)
+            recovered = recoverRows(salvageSource(keptAt), key, *target);
+        const RestoredHistory restored = restoreHistoryFromCopy(*target, copyAt, key);
+        if (restored.readable) {
+            if (!recovered)
+                recovered = RecoveredRows{};
+            recovered->copied[QString::fromUtf8("practice_sessions")] += restored.sessions;
+            recovered->copied[QString::fromUtf8("practice_answers")] += restored.answers;
+        }
+        return recovered;
+    });
+    const std::optional<RecoveredRows> recovered = co_await saving;
+    if (const Status noted = storeHistoryNotice(*target, historyNoticeText(keptAt, recovered)); !noted)
+        logLine(QString::fromUtf8("Could not store the history notice: ") + noted.error());
+}
+
+// Sets the damaged file at `path` aside with its companions and its history
+// copy, and starts a fresh file in its place holding what could be saved.
+// Nothing is created over a file that could not be moved away.
+QCoro::Task<Result<std::unique_ptr<Connection>>> replaceDamagedStore(QString path, Failure why, QString key)
+{
+    logLine(QString::fromUtf8("Failed to open existing DB (") + why.message
+            + QString::fromUtf8(") - setting aside and recreating"));
+    const auto keptAt = setAsideDatabaseFile(path);
+    if (!keptAt) {
+        logLine(QString::fromUtf8("Failed to move unreadable DB aside: ") + keptAt.error());
+        co_return keptAt.failure();
+    }
+    ++state().replacements;
+    const QString copyAt = setHistoryCopyAside(path);
+    auto fresh = co_await createFreshDatabase(path);
+    if (!fresh)
+        co_return fresh;
+    co_await salvage(fresh->get(), *keptAt, copyAt, why, key);
+    co_return fresh;
+}
+
+// Opening: the file at the store's path, or a fresh one when there is none;
+// a file that proves damaged, now or while it was in use, is replaced.
+QCoro::Task<Result<std::unique_ptr<Connection>>> openStore()
+{
+    State &s = state();
+    setupCipherLibrary();
+    const QString path = AppDatabase::getDatabasePath();
+    s.path = path;
+    logLine(QString::fromUtf8("Database path: ") + path);
+
+    std::optional<Failure> damage = std::exchange(s.knownDamage, std::nullopt);
+    QString key;
+    if (damage) {
+        const auto read = co_await getOrCreateDatabaseKey();
+        if (!read) {
+            s.knownDamage = damage;
+            co_return read.failure();
+        }
+        key = *read;
+    } else {
+        std::unique_ptr<Connection> connection;
+        if (!QFileInfo::exists(path)) {
+            // Copies kept of a file that is gone belong to nothing.
+            dropKeptCopies(path);
+            auto fresh = co_await createFreshDatabase(path);
+            if (!fresh)
+                co_return fresh;
+            connection = std::move(fresh).value();
+        } else {
+            keepBeforeOpening(path);
+            auto existing = co_await openExistingDatabase(path, &key);
+            if (existing) {
+                logLine(QString::fromUtf8("Existing encrypted DB opened successfully"));
+                connection = std::move(existing).value();
+            } else if (!isUnreadableFile(existing.failure())) {
+                co_return existing.failure();
+            } else {
+                damage = existing.failure();
+            }
+        }
+        if (connection) {
+            const Status prepared = prepareStore(*connection, path);
+            if (prepared)
+                co_return std::move(connection);
+            if (!isUnreadableFile(prepared.failure()))
+                co_return prepared.failure();
+            // The key opened the file but a later step met a damaged page.
+            (void)connection->close();
+            damage = prepared.failure();
+        }
+    }
+
+    auto fresh = co_await replaceDamagedStore(path, *damage, key);
+    if (!fresh)
+        co_return fresh;
+    if (const Status prepared = prepareStore(**fresh, path); !prepared)
+        co_return prepared.failure();
+    co_return fresh;
 }
 
 Failure quittingFailure()
@@ -291,14 +373,8 @@ QCoro::Task<Result<Connection *>> initDatabase()
         co_return co_await initDatabase();
     }
     s.isInitializing = true;
-    const int setAsideBefore = DamageWatch::instance().filesSetAside();
-    auto opened = co_await openAndPrepare();
-    if (!opened && isUnreadableFile(opened.failure()) && !DamageWatch::instance().pendingDamage()) {
-        // The key opened the file but the schema or users step met a
-        // damaged page: the file is set aside as any damaged one.
-        DamageWatch::instance().setPendingDamage(opened.failure());
-        opened = co_await openAndPrepare();
-    }
+    const int replacementsBefore = s.replacements;
+    auto opened = co_await openStore();
     if (opened && s.quitting) {
         // The application began to quit while the file was being opened.
         (void)(*opened)->close();
@@ -318,21 +394,184 @@ QCoro::Task<Result<Connection *>> initDatabase()
     logLine(QString::fromUtf8("Database ready for use"));
     s.isInitializing = false;
     emit s.opening.ended();
-    if (DamageWatch::instance().filesSetAside() != setAsideBefore)
-        DamageWatch::instance().announceReplacement();
+    if (s.replacements != replacementsBefore)
+        emit AppDatabase::events().storeReplaced();
     co_return s.connection.get();
+}
+
+// Waits until no opening and no worker transaction runs, so that the
+// connection is this caller's between its next two waits.
+QCoro::Task<void> waitUntilIdle()
+{
+    State &s = state();
+    for (;;) {
+        if (workerTransactionRunning()) {
+            co_await waitForWorkerTransaction();
+        } else if (s.isInitializing) {
+            co_await qCoro(&s.opening, &OpeningSignal::ended);
+        } else {
+            co_return;
+        }
+    }
+}
+
+// Damage found in the open file: it is closed and opened again, which sets
+// it aside. `replacementsBefore` names the store the damage was found in;
+// one that has been replaced since is left alone.
+QCoro::Task<Status> replaceOpenStore(Failure damage, int replacementsBefore)
+{
+    State &s = state();
+    co_await waitUntilIdle();
+    if (s.quitting)
+        co_return quittingFailure();
+    if (s.replacements != replacementsBefore)
+        co_return success();
+    logLine(QString::fromUtf8("Damaged database found while in use: ") + damage.message);
+    if (s.connection) {
+        if (const Status closed = s.connection->close(); !closed)
+            logLine(QString::fromUtf8("Error closing database: ") + closed.error());
+        s.connection.reset();
+    }
+    s.knownDamage = damage;
+    const auto reopened = co_await initDatabase();
+    co_return reopened ? success() : Status(reopened.failure());
+}
+
+// A damaged copy: the connection that met its damage may answer nothing
+// more, so it is closed; the copy goes aside, and the reopening makes it
+// anew from the store.
+QCoro::Task<void> remakeHistoryCopy(int replacementsBefore)
+{
+    State &s = state();
+    co_await waitUntilIdle();
+    if (s.quitting || s.replacements != replacementsBefore)
+        co_return;
+    logLine(QString::fromUtf8("History copy is damaged - making it anew from the store"));
+    if (s.connection) {
+        if (const Status closed = s.connection->close(); !closed)
+            logLine(QString::fromUtf8("Error closing database: ") + closed.error());
+        s.connection.reset();
+    }
+    (void)setHistoryCopyAside(s.path);
+    (void)co_await initDatabase();
+}
+
+// A file whose key is right may still hold damaged pages; the engine finds
+// them only when a statement reads one, and from then on statements on the
+// connection may fail. Checking every page turns that into an unreadable
+// file, which is set aside while its readable rows are saved. The check
+// reads the whole file, a quarter of a second for a large one, so it runs
+// on a worker once the window is shown, never on the way to it. Any failure
+// of the check counts, except the ones that say nothing about the file (a
+// lock, a read error of the disk, memory). The engine answers a damaged page
+// of an attached file with any of these, memory included; the copy is made
+// anew at little cost, so every failure but a lock counts there.
+Status checkPages(Connection &connection, const QString &database)
+{
+    const bool copy = database != u"main";
+    const auto checked = connection.select(QString::fromUtf8("PRAGMA %1.quick_check").arg(database));
+    if (!checked) {
+        const int primary = checked.failure().code & 0xff;
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED
+            || (!copy && (primary == SQLITE_IOERR || primary == SQLITE_NOMEM)))
+            return checked.failure();
+        return Failure{QString::fromUtf8("database disk image is malformed (") + checked.error() + QLatin1Char(')'),
+                       SQLITE_CORRUPT};
+    }
+    const QString first = checked->isEmpty() ? QString() : checked->first().values().value(0).toString();
+    if (first != QLatin1String("ok"))
+        return Failure{QString::fromUtf8("database disk image is malformed (") + first + QLatin1Char(')'), SQLITE_CORRUPT};
+    return success();
+}
+
+// What reading every page found: damage in the file, in its history copy,
+// or neither; `ran` says whether the check itself could run.
+struct PageFindings {
+    std::optional<Failure> store;
+    std::optional<Failure> copy;
+    Status ran;
+};
+
+QCoro::Task<PageFindings> readEveryPage()
+{
+    auto found = std::make_shared<PageFindings>();
+    std::function<Status(Connection &)> work = [found](Connection &connection) -> Status {
+        // Damage is this check's finding, not its failure: it is handled
+        // once the worker has let go of the connection.
+        const Status store = checkPages(connection, QString::fromUtf8("main"));
+        if (!store && isUnreadableFile(store.failure())) {
+            found->store = store.failure();
+            return success();
+        }
+        if (!store)
+            return store;
+        // A store running without a copy has none to check.
+        if (!historyCopyAttached(connection))
+            return success();
+        const Status copy = checkPages(connection, QString::fromUtf8("history_copy"));
+        if (!copy && isUnreadableFile(copy.failure()))
+            found->copy = copy.failure();
+        return success();
+    };
+    found->ran = co_await runInTransactionOnWorker(std::move(work));
+    co_return *found;
+}
+
+// Acts on what the page check found: a damaged file is set aside, a damaged
+// copy made anew. `reported` is damage a statement met; when the check finds
+// none in either file, the statement's finding stands.
+QCoro::Task<Result<bool>> settle(PageFindings found, std::optional<Failure> reported, int replacementsBefore)
+{
+    if (!found.store && !found.copy && reported)
+        found.store = reported;
+    if (found.store) {
+        if (const Status replaced = co_await replaceOpenStore(*found.store, replacementsBefore); !replaced)
+            co_return replaced.failure();
+        co_return true;
+    }
+    if (found.copy)
+        co_await remakeHistoryCopy(replacementsBefore);
+    if (!found.ran)
+        co_return found.ran.failure();
+    co_return false;
+}
+
+QCoro::Task<void> handleDamageReport(Failure error, int replacementsBefore)
+{
+    const PageFindings found = co_await readEveryPage();
+    (void)co_await settle(found, error, replacementsBefore);
+    state().replacementScheduled = false;
 }
 
 } // namespace
 
+StoreEvents &AppDatabase::events()
+{
+    static StoreEvents events;
+    return events;
+}
+
 void AppDatabase::reportFailure(const Failure &error)
 {
-    DamageWatch::instance().noteFailure(error);
+    State &s = state();
+    if (!isUnreadableFile(error) || s.replacementScheduled || s.quitting)
+        return;
+    s.replacementScheduled = true;
+    const int replacementsBefore = s.replacements;
+    // Once the caller has let go of the connection.
+    QTimer::singleShot(0, &s.opening, [error, replacementsBefore] { handleDamageReport(error, replacementsBefore); });
 }
 
 QCoro::Task<Result<bool>> AppDatabase::checkForDamage()
 {
-    co_return co_await DamageWatch::instance().checkForDamage();
+    State &s = state();
+    const int replacementsBefore = s.replacements;
+    const PageFindings found = co_await readEveryPage();
+    const Result<bool> settled = co_await settle(found, std::nullopt, replacementsBefore);
+    // The file has passed: what it was before its opening need not be kept.
+    if (found.ran && !found.store && s.replacements == replacementsBefore)
+        dropKeptCopies(s.path);
+    co_return settled;
 }
 
 QCoro::Task<Status> AppDatabase::checkWritable()

@@ -3,12 +3,24 @@
 #include "database/connection.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QVariantMap>
 
 #include <functional>
 #include <optional>
 
 namespace tavimo::db {
+
+// What screens hear from the store.
+class StoreEvents : public QObject {
+    Q_OBJECT
+signals:
+    // A damaged file was set aside and the store opened afresh in its place,
+    // with what could be saved of the learner's history and a notice waiting
+    // in it. Screens that showed (or failed to show) rows of the old file
+    // load again.
+    void storeReplaced();
+};
 
 // The one process-wide connection to the encrypted local database and the
 // operations through which every feature reads and writes it. The connection
@@ -41,15 +53,19 @@ public:
     // Keys session_id, question_id, selected_option, is_correct; a missing key binds NULL.
     static QCoro::Task<Result<qint64>> insertPracticeAnswer(QVariantMap answer);
 
-    // Reads every page of the open file on a worker thread. A damaged page
-    // has the file set aside, its readable rows saved into a fresh one and
-    // the notice stored; the answer is then true. Start-up runs it once the
-    // window is shown; a statement that meets a damaged page has the same
-    // done soon after (reportFailure).
+    // Reads every page of the open file and of its history copy on a worker
+    // thread. A damaged page in the file has it set aside, what can be read
+    // of it and of the copy saved into a fresh one and the notice stored; the
+    // answer is then true. A damaged copy is made anew from the file. Start-up
+    // runs it once the window is shown; a statement that meets a damaged page
+    // has the same done soon after (reportFailure). The copies of the file
+    // taken before it was opened are kept until this check has passed.
     static QCoro::Task<Result<bool>> checkForDamage();
     // For code that runs statements on the connection itself: a failure that
-    // shows a damaged file has it set aside once the caller lets go.
+    // shows a damaged file has it checked, and set aside once the caller
+    // lets go.
     static void reportFailure(const Failure &error);
+    static StoreEvents &events();
 
     // Whether the store takes a write, tried with a row that is rolled back.
     // A refusal carries the cause the user can act on (a full disk, a file or

@@ -237,6 +237,12 @@ Status Connection::close()
     return success();
 }
 
+bool isUnreadableFile(const Failure &error)
+{
+    const int primary = error.code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
 void Row::set(const QString &column, const QVariant &value)
 {
     const qsizetype i = m_columns->indexOf(column);

@@ -51,4 +51,8 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
+// Failures that prove a file cannot be read with the key (damaged, or not a
+// database at all): only these justify setting a file aside.
+bool isUnreadableFile(const Failure &error);
+
 } // namespace tavimo::db

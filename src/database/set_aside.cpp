@@ -12,14 +12,22 @@
 namespace tavimo::db {
 namespace {
 
+const QString kKept = QString::fromUtf8(".kept");
 const QString kAfterOpen = QString::fromUtf8("-after-open");
+
+// The file itself, then its companions.
+QStringList fileAndCompanions(const QString &path)
+{
+    QStringList paths{path};
+    for (const QString &suffix : companionSuffixes())
+        paths << path + suffix;
+    return paths;
+}
 
 bool anyExists(const QString &stem)
 {
-    if (QFileInfo::exists(stem))
-        return true;
-    for (const QString &suffix : companionSuffixes()) {
-        if (QFileInfo::exists(stem + suffix) || QFileInfo::exists(stem + suffix + kAfterOpen))
+    for (const QString &file : fileAndCompanions(stem)) {
+        if (QFileInfo::exists(file) || QFileInfo::exists(file + kAfterOpen))
             return true;
     }
     return false;
@@ -50,11 +58,33 @@ const QStringList &companionSuffixes()
     return suffixes;
 }
 
-Result<QString> setAsideDatabaseFile(const QString &path, const QString &keptSuffix)
+void keepBeforeOpening(const QString &path)
+{
+    const QStringList files = fileAndCompanions(path);
+    bool kept = false;
+    bool companion = false;
+    for (const QString &file : files) {
+        kept = kept || QFileInfo::exists(file + kKept);
+        companion = companion || (file != path && QFileInfo::exists(file));
+    }
+    // Without a companion the opening changes nothing in the file.
+    if (kept || !companion)
+        return;
+    for (const QString &file : files) {
+        if (QFileInfo::exists(file) && !QFile::copy(file, file + kKept))
+            logLine(QString::fromUtf8("Could not keep a copy of ") + file);
+    }
+}
+
+void dropKeptCopies(const QString &path)
+{
+    for (const QString &file : fileAndCompanions(path))
+        QFile::remove(file + kKept);
+}
+
+Result<QString> setAsideDatabaseFile(const QString &path)
 {
     const QString target = freeTarget(path);
-    // The companions go first: a journal left behind beside a new file of
-    // the same name would be played back into it.
     std::vector<std::pair<QString, QString>> moved;
     auto undo = [&moved] {
         for (auto it = moved.rbegin(); it != moved.rend(); ++it)
@@ -63,41 +93,47 @@ Result<QString> setAsideDatabaseFile(const QString &path, const QString &keptSuf
     auto move = [&](const QString &from, const QString &to) -> Status {
         QFile file(from);
         if (!file.rename(to)) {
+            const QString error = file.errorString();
             undo();
-            return Failure{QString::fromUtf8("could not move ") + from + QString::fromUtf8(": ") + file.errorString()};
+            return Failure{QString::fromUtf8("could not move ") + from + QString::fromUtf8(": ") + error};
         }
         moved.emplace_back(from, to);
         return success();
     };
+    // The companions go first, the file last: a journal left behind beside a
+    // new file of the same name would be played back into it.
+    QStringList order = fileAndCompanions(path);
+    order.move(0, order.size() - 1);
     std::vector<QString> sameAsKept;
-    for (const QString &suffix : companionSuffixes()) {
-        const QString live = path + suffix;
-        const QString kept = live + keptSuffix;
-        const bool hasKept = !keptSuffix.isEmpty() && QFileInfo::exists(kept);
+    for (const QString &live : order) {
+        const QString aside = target + live.mid(path.size());
+        const QString kept = live + kKept;
+        const bool hasKept = QFileInfo::exists(kept);
         if (hasKept) {
-            if (const Status s = move(kept, target + suffix); !s)
+            if (const Status s = move(kept, aside); !s)
                 return s.failure();
         }
         if (!QFileInfo::exists(live))
             continue;
-        if (hasKept && contents(live) == contents(target + suffix)) {
+        // The file itself always stays, as the copy to read rows from.
+        if (hasKept && live != path && contents(live) == contents(aside)) {
             sameAsKept.push_back(live);
             continue;
         }
-        if (const Status s = move(live, target + suffix + (hasKept ? kAfterOpen : QString())); !s)
+        if (const Status s = move(live, aside + (hasKept ? kAfterOpen : QString())); !s)
             return s.failure();
     }
-    QFile file(path);
-    if (!file.rename(target)) {
-        const QString error = file.errorString();
-        undo();
-        return Failure{QString::fromUtf8("could not move ") + path + QString::fromUtf8(": ") + error};
-    }
-    // Its bytes went aside with the kept copy.
+    // Their bytes went aside with the kept copies.
     for (const QString &live : sameAsKept)
         QFile::remove(live);
     logLine(QString::fromUtf8("Unreadable database moved to ") + target);
     return target;
+}
+
+QString salvageSource(const QString &keptAt)
+{
+    const QString afterOpen = keptAt + kAfterOpen;
+    return QFileInfo::exists(afterOpen) ? afterOpen : keptAt;
 }
 
 } // namespace tavimo::db

@@ -9,16 +9,30 @@ namespace tavimo::db {
 // The companions of a database file, as the engine names them.
 const QStringList &companionSuffixes();
 
+// Opening a file lets the engine play a journal left by a power cut back into
+// it and delete the journal, before anything shows whether the file is
+// damaged. So when companions lie beside the file, the file and each of them
+// are copied first ("<name>.kept"); the copies stay until the file has passed
+// the page check, and a file found damaged meanwhile is set aside as they show
+// it. Copies already there are kept: they are from before an earlier opening
+// that has not been checked yet, and what is on disk now may no longer be that.
+void keepBeforeOpening(const QString &path);
+void dropKeptCopies(const QString &path);
+
 // Moves a database file that cannot be used out of the way, together with its
 // "-journal", "-wal" and "-shm" companions, to "<file>.unreadable-<time>"
 // beside it, and answers the new path. Earlier set-aside copies are kept: a
 // name already taken gets a counter. When any move fails the moves already
 // made are undone and the file stays where it was.
 //
-// A companion copied before the file was opened ("<companion><keptSuffix>")
-// is the one set aside: the engine may have consumed or rewritten the
-// original meanwhile. What the engine left under the original name goes
-// aside too ("<kept companion>-after-open"), unless it is the same bytes.
-Result<QString> setAsideDatabaseFile(const QString &path, const QString &keptSuffix = {});
+// Kept copies (see keepBeforeOpening) are what goes aside under that name;
+// what the engine left under the original names goes beside them with
+// "-after-open" appended: the file always, a companion unless it is the same
+// bytes as its kept copy.
+Result<QString> setAsideDatabaseFile(const QString &path);
+
+// The file to read the rows of a set-aside store from: the file as the engine
+// left it, which has no journal beside it to be played back into it.
+QString salvageSource(const QString &keptAt);
 
 } // namespace tavimo::db

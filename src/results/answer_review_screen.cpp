@@ -1,6 +1,6 @@
 #include "results/answer_review_screen.h"
 
-#include "database/damage_watch.h"
+#include "database/app_database.h"
 #include "platform/logging.h"
 #include "questions/question_images.h"
 #include "results/chart_painters.h"
@@ -53,7 +53,7 @@ AnswerReviewScreen::AnswerReviewScreen(qint64 sessionId, ReviewFilter filter, QW
     setObjectName(QStringLiteral("answerReviewScreen"));
     redraw();
     loadAnswerReview();
-    connect(&db::DamageWatch::instance(), &db::DamageWatch::storeReplaced, this, [this] { loadAnswerReview(); });
+    connect(&db::AppDatabase::events(), &db::StoreEvents::storeReplaced, this, [this] { loadAnswerReview(); });
 }
 
 QCoro::Task<> AnswerReviewScreen::loadAnswerReview()

@@ -1,6 +1,6 @@
 #include "results/progress_summary_card.h"
 
-#include "database/damage_watch.h"
+#include "database/app_database.h"
 #include "results/results_format.h"
 #include "results/results_widgets.h"
 #include "ui/app_theme.h"
@@ -109,7 +109,7 @@ ProgressSummaryCard::ProgressSummaryCard(QWidget *parent) : QFrame(parent), m_vi
     setGraphicsEffect(shadow);
     redraw();
     loadProgressSummary();
-    connect(&db::DamageWatch::instance(), &db::DamageWatch::storeReplaced, this, [this] { loadProgressSummary(); });
+    connect(&db::AppDatabase::events(), &db::StoreEvents::storeReplaced, this, [this] { loadProgressSummary(); });
 }
 
 QCoro::Task<> ProgressSummaryCard::loadProgressSummary()

@@ -1,6 +1,6 @@
 #include "results/results_history_screen.h"
 
-#include "database/damage_watch.h"
+#include "database/app_database.h"
 #include "platform/logging.h"
 #include "ui/lazy_column.h"
 #include "results/progress_trend_card.h"
@@ -60,7 +60,7 @@ ResultsHistoryScreen::ResultsHistoryScreen(QWidget *parent) : QWidget(parent)
     loadResultsHistory();
     // A damaged file set aside under the screen: what failed to load, or was
     // read from the old file, is read again from the new one.
-    connect(&db::DamageWatch::instance(), &db::DamageWatch::storeReplaced, this,
+    connect(&db::AppDatabase::events(), &db::StoreEvents::storeReplaced, this,
             &ResultsHistoryScreen::loadResultsHistory);
 }
 

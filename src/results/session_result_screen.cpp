@@ -1,6 +1,6 @@
 #include "results/session_result_screen.h"
 
-#include "database/damage_watch.h"
+#include "database/app_database.h"
 #include "results/answer_review_screen.h"
 #include "results/results_widgets.h"
 #include "results/session_result.h"
@@ -65,7 +65,7 @@ SessionResultScreen::SessionResultScreen(qint64 sessionId, QWidget *parent)
     setAutoFillBackground(true);
     redraw();
     loadSessionResult();
-    connect(&db::DamageWatch::instance(), &db::DamageWatch::storeReplaced, this,
+    connect(&db::AppDatabase::events(), &db::StoreEvents::storeReplaced, this,
             &SessionResultScreen::loadSessionResult);
 }
 

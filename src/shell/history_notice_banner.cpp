@@ -1,6 +1,6 @@
 #include "shell/history_notice_banner.h"
 
-#include "database/damage_watch.h"
+#include "database/app_database.h"
 #include "database/history_notice.h"
 #include "ui/app_theme.h"
 #include "ui/material_icons.h"
@@ -47,7 +47,7 @@ HistoryNoticeBanner::HistoryNoticeBanner(QWidget *parent) : QFrame(parent), m_te
     hide();
     load();
     // A file set aside while the window is up has its notice shown at once.
-    connect(&db::DamageWatch::instance(), &db::DamageWatch::storeReplaced, this, [this] { load(); });
+    connect(&db::AppDatabase::events(), &db::StoreEvents::storeReplaced, this, [this] { load(); });
 }
 
 QCoro::Task<void> HistoryNoticeBanner::load()

@@ -171,23 +171,21 @@ private slots:
         // shown, or a statement that reads the damaged page.
         QTest::addColumn<QString>("foundBy");
         QTest::addColumn<int>("keptCopies");
-        QTest::addColumn<int>("minSessions"); // recovered into the new file
-        QTest::addColumn<int>("maxSessions");
-        QTest::addColumn<int>("minAnswers");
-        QTest::addColumn<int>("maxAnswers");
-        QTest::addColumn<QString>("noticeEnd");
-        QTest::newRow("truncated") << "truncated" << "opening" << 1 << 600 << 600 << 1 << 599 << " and your account details.";
-        QTest::newRow("garbage, with its companion files") << "garbage" << "opening" << 1 << 0 << 0 << 0 << 0 << "";
-        // The answers of the lost sessions stay behind with them.
-        QTest::newRow("one damaged page in practice_sessions")
-            << "damaged page" << "check" << 1 << 300 << 599 << 300 << 599 << " and your account details.";
-        QTest::newRow("one damaged page in practice_sessions, met by a query")
-            << "damaged page" << "query" << 1 << 300 << 599 << 300 << 599 << " and your account details.";
+        // What the new file holds: the history comes back from its copy
+        // whenever that can be read; the account only from a file the key
+        // still reads.
+        QTest::addColumn<int>("sessions");
+        QTest::addColumn<bool>("account");
+        QTest::newRow("truncated") << "truncated" << "opening" << 1 << 600 << true;
+        QTest::newRow("garbage, with its companion files") << "garbage" << "opening" << 1 << 600 << false;
+        QTest::newRow("one damaged page in practice_sessions") << "damaged page" << "check" << 1 << 600 << true;
+        QTest::newRow("one damaged page in practice_sessions, met by a query") << "damaged page" << "query" << 1 << 600 << true;
         // The ids left by purged sessions lie far below the first readable one.
         QTest::newRow("first page of practice_sessions damaged, ids far from 1")
-            << "damaged first page" << "check" << 1 << 300 << 599 << 300 << 599 << " and your account details.";
-        QTest::newRow("key lost") << "key lost" << "opening" << 1 << 0 << 0 << 0 << 0 << "";
-        QTest::newRow("second unreadable event") << "twice" << "opening" << 2 << 0 << 0 << 0 << 0 << "";
+            << "damaged first page" << "check" << 1 << 600 << true;
+        // The copy is encrypted with the lost key too.
+        QTest::newRow("key lost") << "key lost" << "opening" << 1 << 0 << false;
+        QTest::newRow("second unreadable event") << "twice" << "opening" << 2 << 1200 << false;
     }
 
     void damagedFilesAreKeptRecoveredAndNoticed()
@@ -195,17 +193,14 @@ private slots:
         QFETCH(QString, damage);
         QFETCH(QString, foundBy);
         QFETCH(int, keptCopies);
-        QFETCH(int, minSessions);
-        QFETCH(int, maxSessions);
-        QFETCH(int, minAnswers);
-        QFETCH(int, maxAnswers);
-        QFETCH(QString, noticeEnd);
+        QFETCH(int, sessions);
+        QFETCH(bool, account);
         TestEnv env;
         QStringList keptHashes;
         const int rounds = damage == "twice" ? 2 : 1;
         for (int round = 0; round < rounds; ++round) {
             QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
-            const History pages = writeHistory(600, damage == "damaged first page" ? 90001 : 1);
+            const History pages = writeHistory(600, damage == "damaged first page" ? 90001 : 1 + round * 1000);
             QVERIFY(pages.lastAnswerPage > pages.firstAnswerPage);
             AppDatabase::closeDatabase();
             const QString path = env.dbPath();
@@ -260,19 +255,18 @@ private slots:
         QCOMPARE(QDir(env.dbFolder()).entryList({"cbt_app.db-*", "cbt_app.db*.kept"}, QDir::Files), QStringList());
 
         // What could still be read is back; the rest of the new file is fresh.
-        const qint64 sessions = countOf("SELECT count(*) FROM practice_sessions");
-        const qint64 answers = countOf("SELECT count(*) FROM practice_answers");
-        QVERIFY2(sessions >= minSessions && sessions <= maxSessions,
-                 qPrintable(QString::number(sessions) + '\n' + env.log.lines().join('\n')));
-        QVERIFY2(answers >= minAnswers && answers <= maxAnswers, qPrintable(QString::number(answers)));
-        QCOMPARE(countOf("SELECT count(*) FROM users WHERE device_id = 'DEV-1'"), minSessions > 0 ? 1 : 0);
-        QCOMPARE(countOf("SELECT count(*) FROM practice_setup_subjects"), minSessions > 0 ? 1 : 0);
+        QVERIFY2(countOf("SELECT count(*) FROM practice_sessions") == sessions,
+                 qPrintable(QString::number(countOf("SELECT count(*) FROM practice_sessions")) + '\n' + env.log.lines().join('\n')));
+        QCOMPARE(countOf("SELECT count(*) FROM practice_answers"), sessions);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_answers a JOIN practice_sessions s ON s.id = a.session_id "
+                         "WHERE s.score = 1 AND a.selected_option = 'A' AND a.question_id = 1"),
+                 sessions);
+        QCOMPARE(countOf("SELECT count(*) FROM users WHERE device_id = 'DEV-1'"), account ? 1 : 0);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_setup_subjects"), sessions > 0 ? rounds : 0);
         QCOMPARE(countOf("SELECT count(*) FROM likely_questions"), 361);
         QCOMPARE(countOf("PRAGMA foreign_keys"), 1);
         // Nothing kept points at a row that was lost.
         QVERIFY(query("PRAGMA foreign_key_check")->isEmpty());
-        if (damage.startsWith("damaged"))
-            QCOMPARE(answers, sessions);
 
         // The learner is told once, with the place of the newest copy.
         const auto notice = QCoro::waitFor(takeHistoryNotice());
@@ -280,11 +274,12 @@ private slots:
         QVERIFY2(notice->startsWith("Your earlier practice history could not be opened, so a new one was started. "
                                     "The earlier file was kept at " + QDir::toNativeSeparators(kept.last()) + "."),
                  qPrintable(*notice));
-        if (noticeEnd.isEmpty()) {
+        if (sessions == 0) {
             QVERIFY2(!notice->contains("Recovered"), qPrintable(*notice));
         } else {
-            QVERIFY2(notice->contains(QString("Recovered from it: %1 practice sessions, %2 answers").arg(sessions).arg(answers)), qPrintable(*notice));
-            QVERIFY(notice->endsWith(noticeEnd));
+            const QString recovered = account ? QString("Recovered from it: %1 practice sessions, %1 answers and your account details.")
+                                              : QString("Recovered from it: %1 practice sessions and %1 answers.");
+            QVERIFY2(notice->endsWith(recovered.arg(sessions)), qPrintable(*notice));
         }
         QVERIFY(!QCoro::waitFor(takeHistoryNotice()).has_value());
     }
@@ -329,10 +324,11 @@ private slots:
                                                "WHERE q.question_text LIKE 'Bank question ' || q.id || ':%'");
         QVERIFY(query("PRAGMA foreign_key_check")->isEmpty());
         if (lost == "sessions") {
-            // The answers of the lost sessions stay behind with them.
+            // The lost sessions come back from the history's copy, with
+            // their answers to the bank's own questions.
             QCOMPARE(realQuestions, kBankQuestions);
             QCOMPARE(standInQuestions, 0);
-            QVERIFY(sessions > 500 && sessions < 600);
+            QCOMPARE(sessions, 600);
             QCOMPARE(answers, sessions);
             QCOMPARE(answersWithText, answers);
         } else if (lost == "questions") {
@@ -366,8 +362,9 @@ private slots:
         // the seed's own questions of the same ids.
         QTest::newRow("damaged page in the questions") << "UPDATE likely_questions SET correct_option = 'B' WHERE id = 200" << 600;
         QTest::newRow("damaged page in the subjects") << "UPDATE subjects SET sort_order = 7 WHERE id = 3" << 600;
-        // Cut inside the questions: the history behind them is gone.
-        QTest::newRow("truncated to 40%") << "truncate" << 0;
+        // Cut inside the questions: the history behind them comes back
+        // from its copy.
+        QTest::newRow("truncated to 40%") << "truncate" << 600;
     }
 
     void damagedSeedOnlyStoreKeepsTheWholeSeed()

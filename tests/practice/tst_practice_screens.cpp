@@ -620,7 +620,8 @@ private slots:
             QVERIFY(await(db::AppDatabase::checkForDamage()).value());
             QVERIFY(setAside());
         }
-        QCOMPARE(scalar("SELECT count(*) FROM practice_sessions WHERE id = ?", {session}).toInt(), 0);
+        // The running session comes back from the history's copy, still running.
+        QCOMPARE(scalar("SELECT status FROM practice_sessions WHERE id = ?", {session}).toString(), QStringLiteral("in_progress"));
 
         click(submit);
         QTRY_VERIFY(nav()->top() && nav()->top()->objectName() == QStringLiteral("sessionResultScreen"));

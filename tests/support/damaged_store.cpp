@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 namespace tavimo::test {
 namespace {
 
@@ -67,6 +69,91 @@ History writeHistory(int sessions, qint64 firstId, QuestionOf questionOf)
     }));
     pages.lastAnswerPage = pageCount();
     return pages;
+}
+
+bool writeLearnerHistory(int sessions, int answersEach)
+{
+    if (!execute("INSERT INTO users (device_id, username) VALUES ('DEV-1', 'learner1')").ok())
+        return false;
+    const auto bank = QCoro::waitFor(db::AppDatabase::rawQuery("SELECT id, subject_id, correct_option FROM likely_questions "
+                                                               "WHERE is_active = 1 ORDER BY id"));
+    if (!bank || bank->size() < answersEach)
+        return false;
+    const db::Rows questions = *bank;
+    return QCoro::waitFor(db::AppDatabase::runInTransaction([&](db::Connection &c) -> Status {
+        for (int s = 0; s < sessions; ++s) {
+            const QDateTime started = QDateTime(QDate(2026, 5, 20), QTime(8, 0)).addSecs(s * 5400);
+            if (auto done = c.execute("INSERT INTO practice_setups (user_id, class_level, exam_category, num_questions, "
+                                      "hours, minutes, practice_mode, created_at) VALUES (1, 'jss3', 'junior_certificate', "
+                                      "?, 0, ?, ?, ?)",
+                                      {answersEach, 10 + s % 50, s % 3 ? "exam" : "practice", toIsoLocal(started)});
+                !done)
+                return done;
+            const qint64 setup = c.lastInsertRowId();
+            const int first = (s * 7) % int(questions.size());
+            for (int k = 0; k < 2; ++k) {
+                const QVariant subject = questions.at((first + k * answersEach) % questions.size()).value("subject_id");
+                if (auto done = c.execute("INSERT INTO practice_setup_subjects (setup_id, subject_id) VALUES (?, ?)",
+                                          {setup, subject});
+                    !done)
+                    return done;
+            }
+            if (auto done = c.execute("INSERT INTO practice_sessions (user_id, setup_id, started_at, total_questions, "
+                                      "score, status) VALUES (1, ?, ?, ?, 0, 'in_progress')",
+                                      {setup, toIsoLocal(started), answersEach});
+                !done)
+                return done;
+            const qint64 session = c.lastInsertRowId();
+            int score = 0;
+            for (int a = 0; a < answersEach; ++a) {
+                const db::Row &question = questions.at((first + a) % questions.size());
+                const QString chosen = QString(QChar('A' + (s + a) % 4));
+                const int correct = chosen == question.value("correct_option").toString() ? 1 : 0;
+                score += correct;
+                if (auto done = c.execute("INSERT INTO practice_answers (session_id, question_id, selected_option, "
+                                          "is_correct) VALUES (?, ?, ?, ?)",
+                                          {session, question.value("id"), chosen, correct});
+                    !done)
+                    return done;
+            }
+            if (auto done = c.execute("UPDATE practice_sessions SET score = ?, status = 'completed', submitted_at = ? "
+                                      "WHERE id = ?",
+                                      {score, toIsoLocal(started.addSecs(1800)), session});
+                !done)
+                return done;
+        }
+        return success();
+    })).ok();
+}
+
+bool leaveHotJournal(const TestEnv &env)
+{
+    db::AppDatabase::closeDatabase();
+    const QString work = env.dbPath() + ".power-cut";
+    QFile::remove(work);
+    if (!QFile::copy(env.dbPath(), work))
+        return false;
+    sqlite3 *db = nullptr;
+    bool left = sqlite3_open(work.toUtf8().constData(), &db) == SQLITE_OK;
+    const QByteArray key = env.keys->entries.value(db::AppDatabase::kKeyEntry).toUtf8();
+    left = left && sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK;
+    // A cache of a few pages makes the engine write changed pages into the
+    // file before the commit, the journal holding what they were.
+    left = left && sqlite3_exec(db, "PRAGMA cache_size = 4; BEGIN; "
+                                    "UPDATE likely_questions SET explanation = explanation || ' (revised)'",
+                                nullptr, nullptr, nullptr) == SQLITE_OK;
+    const QString journal = work + "-journal";
+    left = left && QFileInfo(journal).size() > 0 && fileContents(work) != fileContents(env.dbPath());
+    if (left) {
+        QFile::remove(env.dbPath());
+        QFile::remove(env.dbPath() + "-journal");
+        left = QFile::copy(work, env.dbPath()) && QFile::copy(journal, env.dbPath() + "-journal");
+    }
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    QFile::remove(work);
+    QFile::remove(journal);
+    return left;
 }
 
 void overwrite(const QString &path, qint64 offset, const QByteArray &bytes)

@@ -38,6 +38,16 @@ History writeHistory(int sessions, qint64 firstId = 1, QuestionOf questionOf = [
 // that differs afterwards. -1 when that is not one page.
 qint64 pageHolding(const TestEnv &env, const QString &update);
 
+// A learner's month on the bank the store holds (the seed, or a downloaded
+// one): an account and `sessions` completed sessions of `answersEach`
+// answers, each with a setup of its own naming two subjects.
+bool writeLearnerHistory(int sessions, int answersEach);
+
+// Leaves the closed store as a power cut in the middle of a commit does: a
+// transaction that had begun writing its pages into the file, and its hot
+// journal beside it, holding what they were.
+bool leaveHotJournal(const TestEnv &env);
+
 // Spoils one page of the store's file (closed), so that reading it fails.
 void damagePage(const TestEnv &env, qint64 page);
 // Spoils the one page that `update` changes (see pageHolding); false when

@@ -1,0 +1,568 @@
+#include "database/history_copy.h"
+
+#include "database/app_database.h"
+#include "database/recovery.h"
+#include "database/set_aside.h"
+#include "platform/logging.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QUuid>
+
+#include <optional>
+
+namespace tavimo::db {
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// A table of the history and its copy. The copy's tables have names of their
+// own: a trigger names the tables it writes without their database, and the
+// engine finds the copy's under a name the store does not use.
+struct Mirrored {
+    const char *table;
+    const char *copy;
+    const char *columns; // id first
+};
+
+const Mirrored kSetups{"practice_setups", "copy_setups",
+                       "id, user_id, class_level, exam_category, exam_year, num_questions, hours, minutes, "
+                       "practice_mode, created_at"};
+const Mirrored kSetupSubjects{"practice_setup_subjects", "copy_setup_subjects", "id, setup_id, subject_id"};
+const Mirrored kSessions{"practice_sessions", "copy_sessions",
+                         "id, user_id, setup_id, started_at, submitted_at, score, total_questions, status"};
+const Mirrored kAnswers{"practice_answers", "copy_answers", "id, session_id, question_id, selected_option, is_correct"};
+const Mirrored kMirrored[] = {kSetups, kSetupSubjects, kSessions, kAnswers};
+
+// Which bank the history's question ids name: the time of the download that
+// brought it, none for the starter questions.
+const QString kBankKey = text("last_full_sync");
+
+QStringList columnsOf(const Mirrored &m)
+{
+    return text(m.columns).split(text(", "));
+}
+
+QString prefixed(const QStringList &columns, const QString &prefix)
+{
+    QStringList out;
+    for (const QString &column : columns)
+        out << prefix + column;
+    return out.join(text(", "));
+}
+
+// The copy's tables carry no types or references: they keep each value as
+// the store holds it, and follow it in whatever order it changes.
+QStringList copyTables()
+{
+    QStringList statements;
+    for (const Mirrored &m : kMirrored) {
+        QStringList columns = columnsOf(m);
+        columns.first() = text("id INTEGER PRIMARY KEY");
+        if (&m == &kMirrored[3])
+            columns << text("subject_id");
+        statements << text("CREATE TABLE IF NOT EXISTS history_copy.%1 (%2)").arg(text(m.copy), columns.join(text(", ")));
+    }
+    statements << text("CREATE TABLE IF NOT EXISTS history_copy.copy_subjects (id INTEGER PRIMARY KEY, name)")
+               << text("CREATE TABLE IF NOT EXISTS history_copy.copy_bank (key TEXT PRIMARY KEY, value)")
+               << text("CREATE TABLE IF NOT EXISTS history_copy.copy_sequence (name TEXT PRIMARY KEY, seq)");
+    return statements;
+}
+
+// The subject an answer's question belongs to, and that subject's name.
+const QString kAnswerSubject = text("(SELECT subject_id FROM main.likely_questions WHERE id = NEW.question_id)");
+const QString kKeepAnswerSubjectName = text(
+    "INSERT INTO copy_subjects (id, name) SELECT s.id, s.name FROM main.likely_questions q "
+    "JOIN main.subjects s ON s.id = q.subject_id WHERE q.id = NEW.question_id "
+    "AND NOT EXISTS (SELECT 1 FROM copy_subjects c WHERE c.id = s.id);");
+const QString kKeepSetupSubjectName = text(
+    "INSERT INTO copy_subjects (id, name) SELECT id, name FROM main.subjects WHERE id = NEW.subject_id "
+    "AND NOT EXISTS (SELECT 1 FROM copy_subjects c WHERE c.id = NEW.subject_id);");
+
+struct Trigger {
+    QString name;
+    QString sql;
+};
+
+// Temporary triggers: only those may write into an attached database. They
+// live as long as the connection, and every opening makes them again. Each
+// row is deleted before it is written, so no conflict rule of the statement
+// that fired the trigger can turn the copy's write into a failure.
+QList<Trigger> triggers()
+{
+    QList<Trigger> out;
+    for (const Mirrored &m : kMirrored) {
+        const QString table = text(m.table);
+        const QString copy = text(m.copy);
+        const bool answers = &m == &kMirrored[3];
+        const QStringList columns = columnsOf(m);
+        const QString into = text("INSERT INTO %1 (%2%3) VALUES (%4%5);")
+                                 .arg(copy, columns.join(text(", ")), answers ? text(", subject_id") : QString(),
+                                      prefixed(columns, text("NEW.")), answers ? text(", ") + kAnswerSubject : QString());
+        // The highest id the store has handed out, as it keeps it for its
+        // AUTOINCREMENT tables: the copy's record of it tells whether the
+        // store was written without it.
+        const QString names = (answers ? kKeepAnswerSubjectName
+                                : &m == &kMirrored[1] ? kKeepSetupSubjectName
+                                                      : QString())
+            + text(" UPDATE copy_sequence SET seq = NEW.id WHERE name = '%1' AND seq < NEW.id;").arg(table);
+        out << Trigger{text("copy_%1_insert").arg(table),
+                       text("CREATE TEMP TRIGGER IF NOT EXISTS copy_%1_insert AFTER INSERT ON main.%1 BEGIN "
+                            "DELETE FROM %2 WHERE id = NEW.id; %3 %4 END")
+                           .arg(table, copy, into, names)};
+        out << Trigger{text("copy_%1_update").arg(table),
+                       text("CREATE TEMP TRIGGER IF NOT EXISTS copy_%1_update AFTER UPDATE ON main.%1 BEGIN "
+                            "DELETE FROM %2 WHERE id = OLD.id; DELETE FROM %2 WHERE id = NEW.id; %3 %4 END")
+                           .arg(table, copy, into, names)};
+        out << Trigger{text("copy_%1_delete").arg(table),
+                       text("CREATE TEMP TRIGGER IF NOT EXISTS copy_%1_delete AFTER DELETE ON main.%1 BEGIN "
+                            "DELETE FROM %2 WHERE id = OLD.id; END")
+                           .arg(table, copy)};
+    }
+    // A subject deleted takes the history that names it with it (its
+    // questions, their answers, its setup rows); a renamed one keeps it.
+    out << Trigger{text("copy_subjects_update"),
+                   text("CREATE TEMP TRIGGER IF NOT EXISTS copy_subjects_update AFTER UPDATE OF id, name ON main.subjects "
+                        "BEGIN DELETE FROM copy_subjects WHERE id = OLD.id; "
+                        "INSERT INTO copy_subjects (id, name) SELECT NEW.id, NEW.name WHERE OLD.id = NEW.id; END")};
+    out << Trigger{text("copy_subjects_delete"),
+                   text("CREATE TEMP TRIGGER IF NOT EXISTS copy_subjects_delete AFTER DELETE ON main.subjects "
+                        "BEGIN DELETE FROM copy_subjects WHERE id = OLD.id; END")};
+    for (const char *event : {"INSERT", "UPDATE", "DELETE"}) {
+        const QString name = text("copy_bank_%1").arg(text(event).toLower());
+        const QString when = text(event) == u"INSERT" ? text("NEW.key = 'last_full_sync'")
+            : text(event) == u"DELETE"                 ? text("OLD.key = 'last_full_sync'")
+                                                       : text("OLD.key = 'last_full_sync' OR NEW.key = 'last_full_sync'");
+        const QString write = text(event) == u"DELETE"
+            ? QString()
+            : text("INSERT INTO copy_bank (key, value) SELECT NEW.key, NEW.value WHERE NEW.key = 'last_full_sync';");
+        out << Trigger{name, text("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2 ON main.metadata WHEN %3 BEGIN "
+                                  "DELETE FROM copy_bank WHERE key = 'last_full_sync'; %4 END")
+                                 .arg(name, text(event), when, write)};
+    }
+    return out;
+}
+
+void dropTriggers(Connection &connection)
+{
+    for (const Trigger &trigger : triggers())
+        (void)connection.execute(text("DROP TRIGGER IF EXISTS temp.") + trigger.name);
+}
+
+void detach(Connection &connection)
+{
+    dropTriggers(connection);
+    (void)connection.execute(text("DETACH DATABASE history_copy"));
+}
+
+// Attaching reads nothing; making the tables is the first read of the copy,
+// where one the store's key does not open fails.
+Status attach(Connection &connection, const QString &copyPath)
+{
+    // No key: the copy takes the store's own, as derived for it, so that
+    // attaching costs no second derivation. The copy then also carries the
+    // store's salt, and its passphrase alone opens it when the store is lost.
+    if (const Status attached = connection.execute(text("ATTACH DATABASE ? AS history_copy"), {copyPath}); !attached)
+        return attached;
+    for (const QString &statement : copyTables()) {
+        if (const Status made = connection.execute(statement); !made)
+            return made;
+    }
+    return success();
+}
+
+// The copy misses changes only when the store was written without it (an
+// earlier version of the program, or an opening where the copy could not be
+// made): new rows are what that leaves, and the store's own record of the
+// ids it handed out tells them, as does the bank it names. Reading these two
+// small tables rather than the history keeps the opening quick, and leaves
+// damage in the history's pages to the page check after the window is shown.
+Result<bool> holdsTheStoresHistory(Connection &connection)
+{
+    QStringList same;
+    for (const Mirrored &m : kMirrored)
+        same << text("coalesce((SELECT seq FROM main.sqlite_sequence WHERE name = '%1'), 0) IS "
+                     "(SELECT seq FROM history_copy.copy_sequence WHERE name = '%1')")
+                    .arg(text(m.table));
+    same << text("(SELECT value FROM main.metadata WHERE key = 'last_full_sync') IS "
+                 "(SELECT value FROM history_copy.copy_bank WHERE key = 'last_full_sync')");
+    const auto rows = connection.select(text("SELECT ") + same.join(text(" AND ")));
+    if (!rows)
+        return rows.failure();
+    return !rows->isEmpty() && rows->first().values().value(0).toLongLong() == 1;
+}
+
+Status fill(Connection &connection)
+{
+    return inTransaction(connection, [](Connection &c) -> Status {
+        for (const QString &table : {text("copy_setups"), text("copy_setup_subjects"), text("copy_sessions"),
+                                     text("copy_answers"), text("copy_subjects"), text("copy_bank"),
+                                     text("copy_sequence")}) {
+            if (const Status s = c.execute(text("DELETE FROM history_copy.") + table); !s)
+                return s;
+        }
+        for (const Mirrored &m : kMirrored) {
+            const QStringList columns = columnsOf(m);
+            const bool answers = &m == &kMirrored[3];
+            const QString sql = answers
+                ? text("INSERT INTO history_copy.copy_answers (%1, subject_id) SELECT %2, q.subject_id "
+                       "FROM main.practice_answers a LEFT JOIN main.likely_questions q ON q.id = a.question_id")
+                      .arg(columns.join(text(", ")), prefixed(columns, text("a.")))
+                : text("INSERT INTO history_copy.%1 (%2) SELECT %2 FROM main.%3")
+                      .arg(text(m.copy), columns.join(text(", ")), text(m.table));
+            if (const Status s = c.execute(sql); !s)
+                return s;
+        }
+        if (const Status s = c.execute(text(
+                "INSERT INTO history_copy.copy_subjects (id, name) SELECT id, name FROM main.subjects WHERE id IN "
+                "(SELECT subject_id FROM history_copy.copy_answers UNION SELECT subject_id FROM history_copy.copy_setup_subjects)"));
+            !s)
+            return s;
+        for (const Mirrored &m : kMirrored) {
+            if (const Status s = c.execute(text("INSERT INTO history_copy.copy_sequence (name, seq) VALUES (?, "
+                                                "coalesce((SELECT seq FROM main.sqlite_sequence WHERE name = ?), 0))"),
+                                           {text(m.table), text(m.table)});
+                !s)
+                return s;
+        }
+        return c.execute(text("INSERT INTO history_copy.copy_bank (key, value) "
+                              "SELECT key, value FROM main.metadata WHERE key = 'last_full_sync'"));
+    });
+}
+
+void runWithoutCopy(Connection &connection, const QString &copyPath, const Failure &why)
+{
+    logLine(text("History copy not available (") + why.message + text(") - the history is kept in the store only"));
+    detach(connection);
+    // A copy left behind would miss what this run changes.
+    QFile::remove(copyPath);
+    for (const QString &suffix : companionSuffixes())
+        QFile::remove(copyPath + suffix);
+}
+
+} // namespace
+
+QString historyCopyPath(const QString &storePath)
+{
+    return QFileInfo(storePath).absoluteDir().filePath(text(kHistoryCopyFileName));
+}
+
+Status attachHistoryCopy(Connection &connection, const QString &storePath)
+{
+    const QString copyPath = historyCopyPath(storePath);
+    bool fresh = !QFileInfo::exists(copyPath);
+    Status attached = attach(connection, copyPath);
+    if (!attached && !fresh && isUnreadableFile(attached.failure())) {
+        logLine(text("History copy could not be read (") + attached.error() + text(") - starting it anew"));
+        detach(connection);
+        if (const auto aside = setAsideDatabaseFile(copyPath); !aside) {
+            runWithoutCopy(connection, copyPath, aside.failure());
+            return success();
+        }
+        fresh = true;
+        attached = attach(connection, copyPath);
+    }
+    if (!attached) {
+        runWithoutCopy(connection, copyPath, attached.failure());
+        return success();
+    }
+    for (const Trigger &trigger : triggers()) {
+        if (const Status made = connection.execute(trigger.sql); !made) {
+            runWithoutCopy(connection, copyPath, made.failure());
+            return success();
+        }
+    }
+    bool inSync = false;
+    if (!fresh) {
+        const Result<bool> same = holdsTheStoresHistory(connection);
+        if (!same && isUnreadableFile(same.failure())) {
+            detach(connection);
+            return same.failure();
+        }
+        inSync = same && *same;
+    }
+    if (!inSync) {
+        if (!fresh)
+            logLine(text("History copy differs from the store - filling it again"));
+        if (const Status filled = fill(connection); !filled) {
+            // The copy is new or was just read: what fails to read is the store.
+            if (isUnreadableFile(filled.failure())) {
+                detach(connection);
+                return filled;
+            }
+            runWithoutCopy(connection, copyPath, filled.failure());
+        }
+    }
+    return success();
+}
+
+bool historyCopyAttached(Connection &connection)
+{
+    const auto databases = connection.select(text("PRAGMA database_list"));
+    if (!databases)
+        return false;
+    for (const Row &row : *databases) {
+        if (row.value(text("name")).toString() == u"history_copy")
+            return true;
+    }
+    return false;
+}
+
+QString setHistoryCopyAside(const QString &storePath)
+{
+    const QString copyPath = historyCopyPath(storePath);
+    if (!QFileInfo::exists(copyPath))
+        return copyPath;
+    const auto aside = setAsideDatabaseFile(copyPath);
+    if (!aside) {
+        logLine(text("Could not move the history copy aside: ") + aside.error());
+        return copyPath;
+    }
+    return *aside;
+}
+
+namespace {
+
+// Rows of the copy, read whole before anything is written.
+struct CopyRows {
+    Rows setups, setupSubjects, sessions, answers;
+    QHash<qint64, QString> subjectNames;
+    QVariant bank;
+};
+
+std::optional<CopyRows> readCopy(const QString &copyPath, const QString &passphrase)
+{
+    if (!QFileInfo::exists(copyPath))
+        return std::nullopt;
+    auto opened = Connection::open(copyPath);
+    if (!opened)
+        return std::nullopt;
+    Connection &copy = **opened;
+    if (!copy.setKey(passphrase.toUtf8()))
+        return std::nullopt;
+    CopyRows out;
+    auto read = [&copy](const QString &sql, Rows &into) {
+        auto rows = copy.select(sql);
+        if (!rows) {
+            logLine(text("The history copy could not be read: ") + rows.error());
+            return false;
+        }
+        into = std::move(rows).value();
+        return true;
+    };
+    Rows subjects, bank;
+    if (!read(text("SELECT %1 FROM copy_setups ORDER BY id").arg(text(kSetups.columns)), out.setups)
+        || !read(text("SELECT %1 FROM copy_setup_subjects ORDER BY id").arg(text(kSetupSubjects.columns)), out.setupSubjects)
+        || !read(text("SELECT %1 FROM copy_sessions ORDER BY id").arg(text(kSessions.columns)), out.sessions)
+        || !read(text("SELECT %1, subject_id FROM copy_answers ORDER BY id").arg(text(kAnswers.columns)), out.answers)
+        || !read(text("SELECT id, name FROM copy_subjects"), subjects)
+        || !read(text("SELECT value FROM copy_bank WHERE key = 'last_full_sync'"), bank))
+        return std::nullopt;
+    for (const Row &row : subjects)
+        out.subjectNames.insert(row.value(text("id")).toLongLong(), row.value(text("name")).toString());
+    if (!bank.isEmpty())
+        out.bank = bank.first().value(text("value"));
+    return out;
+}
+
+// Puts the copy's rows into the new store, naming its questions and
+// subjects as that store can.
+class Restorer {
+public:
+    Restorer(Connection &target, const CopyRows &copy) : m_target(target), m_copy(copy) {}
+
+    Status run(RestoredHistory &restored)
+    {
+        const auto bank = m_target.select(text("SELECT value FROM metadata WHERE key = ?"), {kBankKey});
+        if (!bank)
+            return bank.failure();
+        const QVariant targetBank = bank->isEmpty() ? QVariant() : bank->first().value(text("value"));
+        // The same bank holds the same questions under the same ids; the
+        // starter questions are the same under their ids in every store.
+        m_sameBank = targetBank.isNull() == m_copy.bank.isNull()
+            && (targetBank.isNull() || targetBank.toString() == m_copy.bank.toString());
+
+        for (const Row &setup : m_copy.setups) {
+            if (const Status s = restoreSetup(setup); !s)
+                return s;
+        }
+        for (const Row &link : m_copy.setupSubjects) {
+            if (exists(text("practice_setup_subjects"), link.value(text("id")))
+                || !exists(text("practice_setups"), link.value(text("setup_id"))))
+                continue;
+            const auto subject = subjectFor(link.value(text("subject_id")));
+            if (!subject)
+                return subject.failure();
+            if (subject->isNull())
+                continue;
+            if (const Status s = insert(kSetupSubjects, link, {{text("subject_id"), *subject}}); !s)
+                return s;
+        }
+        for (const Row &session : m_copy.sessions) {
+            if (exists(text("practice_sessions"), session.value(text("id"))))
+                continue;
+            const QVariant setup = session.value(text("setup_id"));
+            if (!setup.isNull() && !exists(text("practice_setups"), setup)) {
+                if (const Status s = m_target.execute(text("INSERT INTO practice_setups (id) VALUES (?)"), {setup}); !s)
+                    return s;
+            }
+            if (const Status s = insert(kSessions, session, {}); !s)
+                return s;
+            ++restored.sessions;
+        }
+        for (const Row &answer : m_copy.answers) {
+            if (exists(text("practice_answers"), answer.value(text("id")))
+                || !exists(text("practice_sessions"), answer.value(text("session_id"))))
+                continue;
+            const auto question = questionFor(answer.value(text("question_id")), answer.value(text("subject_id")));
+            if (!question)
+                return question.failure();
+            if (const Status s = insert(kAnswers, answer, {{text("question_id"), *question}}); !s)
+                return s;
+            ++restored.answers;
+        }
+        return success();
+    }
+
+private:
+    bool exists(const QString &table, const QVariant &id)
+    {
+        if (id.isNull())
+            return false;
+        const auto found = m_target.select(text("SELECT 1 FROM %1 WHERE id = ?").arg(table), {id});
+        return found && !found->isEmpty();
+    }
+
+    Status insert(const Mirrored &m, const Row &row, const QHash<QString, QVariant> &replaced)
+    {
+        const QStringList columns = columnsOf(m);
+        QVariantList values;
+        QStringList marks;
+        for (const QString &column : columns) {
+            values << (replaced.contains(column) ? replaced.value(column) : row.value(column));
+            marks << text("?");
+        }
+        return m_target.execute(text("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(text(m.table), columns.join(text(", ")), marks.join(text(", "))),
+                                values);
+    }
+
+    // A setup the salvage kept only as a stand-in (its row was lost while a
+    // session naming it was read) gets its own values back.
+    Status restoreSetup(const Row &setup)
+    {
+        const QVariant id = setup.value(text("id"));
+        const auto stored =
+            m_target.select(text("SELECT num_questions, class_level FROM practice_setups WHERE id = ?"), {id});
+        if (!stored)
+            return stored.failure();
+        if (stored->isEmpty())
+            return insert(kSetups, setup, {});
+        const Row &row = stored->first();
+        if (!row.value(text("num_questions")).isNull() || !row.value(text("class_level")).isNull())
+            return success();
+        QStringList sets;
+        QVariantList values;
+        for (const QString &column : columnsOf(kSetups).mid(1)) {
+            sets << column + text(" = ?");
+            values << setup.value(column);
+        }
+        values << id;
+        return m_target.execute(text("UPDATE practice_setups SET %1 WHERE id = ?").arg(sets.join(text(", "))), values);
+    }
+
+    qint64 freeId(const QString &table, const QVariant &wanted)
+    {
+        if (!wanted.isNull() && !exists(table, wanted))
+            return wanted.toLongLong();
+        const auto max = m_target.select(text("SELECT coalesce(max(id), 0) + 1 FROM %1").arg(table));
+        return max && !max->isEmpty() ? max->first().values().value(0).toLongLong() : 0;
+    }
+
+    Result<QVariant> subjectFor(const QVariant &copyId)
+    {
+        if (copyId.isNull())
+            return QVariant();
+        const qint64 key = copyId.toLongLong();
+        if (m_subjects.contains(key))
+            return m_subjects.value(key);
+        QVariant id;
+        const QString name = m_copy.subjectNames.value(key);
+        if (m_sameBank && exists(text("subjects"), copyId)) {
+            id = copyId;
+        } else if (const auto named = m_target.select(text("SELECT id FROM subjects WHERE name = ?"), {name});
+                   named && !named->isEmpty() && !name.isEmpty()) {
+            id = named->first().value(text("id"));
+        } else {
+            const qint64 standIn = freeId(text("subjects"), copyId);
+            const Result<bool> made = insertStandInSubject(m_target, standIn, name);
+            if (!made)
+                return made.failure();
+            if (*made)
+                id = standIn;
+        }
+        m_subjects.insert(key, id);
+        return id;
+    }
+
+    // A stand-in question has no text and is never drawn for practice: the
+    // history names it until the next download brings the real one.
+    Result<QVariant> questionFor(const QVariant &copyId, const QVariant &copySubject)
+    {
+        const qint64 key = copyId.toLongLong();
+        if (m_questions.contains(key))
+            return m_questions.value(key);
+        if (m_sameBank && exists(text("likely_questions"), copyId)) {
+            m_questions.insert(key, copyId);
+            return copyId;
+        }
+        const auto subject = subjectFor(copySubject);
+        if (!subject)
+            return subject.failure();
+        const qint64 id = freeId(text("likely_questions"), copyId);
+        const Status made = m_target.execute(
+            text("INSERT INTO likely_questions (id, uuid, subject_id, class_level, exam_category, question_text, "
+                 "option_a, option_b, option_c, option_d, correct_option, is_active) "
+                 "VALUES (?, ?, ?, '', '', '', '', '', '', '', '', 0)"),
+            {id, QUuid::createUuid().toString(QUuid::WithoutBraces), *subject});
+        if (!made)
+            return made.failure();
+        m_questions.insert(key, id);
+        return QVariant(id);
+    }
+
+    Connection &m_target;
+    const CopyRows &m_copy;
+    bool m_sameBank = false;
+    QHash<qint64, QVariant> m_subjects;
+    QHash<qint64, QVariant> m_questions;
+};
+
+} // namespace
+
+RestoredHistory restoreHistoryFromCopy(Connection &target, const QString &copyPath, const QString &passphrase)
+{
+    RestoredHistory restored;
+    const std::optional<CopyRows> copy = readCopy(copyPath, passphrase);
+    if (!copy) {
+        logLine(text("Nothing could be taken from the history copy ") + copyPath);
+        return restored;
+    }
+    restored.readable = true;
+    (void)target.execute(text("PRAGMA foreign_keys = ON"));
+    const Status done = inTransaction(target, [&](Connection &c) { return Restorer(c, *copy).run(restored); });
+    if (!done) {
+        logLine(text("The history copy could not be taken over: ") + done.error());
+        restored = RestoredHistory{true, 0, 0};
+        return restored;
+    }
+    logLine(text("Took %1 practice sessions and %2 answers from the history copy").arg(restored.sessions).arg(restored.answers));
+    return restored;
+}
+
+} // namespace tavimo::db
