@@ -7,6 +7,10 @@
 
 #include <functional>
 
+namespace tavimo::ui {
+class ElidedLabel;
+}
+
 class QLabel;
 class QNetworkAccessManager;
 class QToolButton;
@@ -48,7 +52,7 @@ private:
 
     QToolButton *m_logo;
     QFrame *m_chip;
-    QLabel *m_chipName;
+    ui::ElidedLabel *m_chipName;
     QWidget *m_actions;
     QWidget *m_notifications = nullptr;
     QNetworkAccessManager *m_network = nullptr;
