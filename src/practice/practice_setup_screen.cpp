@@ -275,12 +275,8 @@ void PracticeSetupScreen::buildForm(QVBoxLayout *column)
     m_yearSection = labelled(new SectionLabel(QStringLiteral("Exam Year"), false), m_yearArea,
                              smallGrey(QStringLiteral("Only years that have questions are listed.")));
     m_yearSection->setObjectName(QStringLiteral("examYearSection"));
+    // Shown only for an external examination; hidden, it takes no room.
     m_yearRow = twoColumns(m_yearSection, nullptr);
-    // The year row keeps its room while hidden, so that choosing an external
-    // examination does not move the fields below it under the pointer.
-    QSizePolicy keepRoom = m_yearRow->sizePolicy();
-    keepRoom.setRetainSizeWhenHidden(true);
-    m_yearRow->setSizePolicy(keepRoom);
 
     // Questions per subject and time limit.
     m_questionsEdit = new QLineEdit(QString::number(m_questionsPerSubject));

@@ -3,6 +3,7 @@
 #include "platform/logging.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
+#include "ui/flow_layout.h"
 #include "ui/material_icons.h"
 #include "questions/display_labels.h"
 #include "practice/question_screen.h"
@@ -49,9 +50,11 @@ private:
 QWidget *tileContent(Tile *tile, const QString &icon, const QString &iconColour, QWidget *titleRow,
                      const QString &line, const QString &trailing)
 {
+    // Slim margins: the card stands in the dashboard's narrower column.
     auto *row = new QHBoxLayout(tile);
-    row->setContentsMargins(12, 10, 12, 10);
-    row->addWidget(ui::materialIconLabel(icon, QColor(iconColour), 24));
+    row->setContentsMargins(8, 10, 8, 10);
+    row->setSpacing(6);
+    row->addWidget(ui::materialIconLabel(icon, QColor(iconColour), 22));
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(titleRow);
@@ -82,7 +85,7 @@ ResumeExamCard::ResumeExamCard(QWidget *parent) : QFrame(parent)
     setStyleSheet(QStringLiteral("QFrame#resumeExamCard { background: white; border: 1px solid #E0E0E0; "
                                  "border-radius: 12px; }"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 14, 14, 14);
+    column->setContentsMargins(10, 14, 10, 14);
     auto *header = new QHBoxLayout;
     header->addWidget(ui::materialIconLabel(QStringLiteral("bolt"), QColor(0xFB, 0x8C, 0x00), 22));
     auto *title = new ui::WrapLabel(QStringLiteral("Quick Actions"));
@@ -183,15 +186,14 @@ QWidget *ResumeExamCard::buildResumeExamTile()
                                        "border-radius: 10px; }"));
     auto *titleRow = new QWidget;
     titleRow->setStyleSheet(QStringLiteral("background: transparent;"));
-    auto *tr = new QHBoxLayout(titleRow);
-    tr->setContentsMargins(0, 0, 0, 0);
+    // In a narrow column the badge goes under the title.
+    auto *tr = new ui::FlowLayout(6, 4, titleRow);
     tr->addWidget(tileTitle(QStringLiteral("Continue Exam")));
     auto *badge = new QLabel(QStringLiteral("EXAM MODE"));
     badge->setObjectName(QStringLiteral("examModeBadge"));
-    badge->setStyleSheet(QStringLiteral("background: #FB8C00; color: white; border-radius: 6px; padding: 0 6px; "
-                                        "font-size: 10px; font-weight: 700;"));
+    badge->setStyleSheet(QStringLiteral("background: #FB8C00; color: white; border-radius: 6px; padding: 0 4px; "
+                                        "font-size: 9px; font-weight: 700;"));
     tr->addWidget(badge);
-    tr->addStretch(1);
     return tileContent(tile, QStringLiteral("play_circle"), QStringLiteral("#EF6C00"), titleRow, line,
                        QStringLiteral("arrow_forward"));
 }

@@ -19,7 +19,14 @@ SectionLabel::SectionLabel(const QString &text, bool required, QWidget *parent) 
 SubjectChip::SubjectChip(const QString &name, QWidget *parent) : QPushButton(parent), m_name(name)
 {
     setCursor(Qt::PointingHandCursor);
-    setText(ui::plainButtonText(m_name));
+    // A subject's name from the bank can be long: the chip ends it in an
+    // ellipsis, and its tooltip gives it whole.
+    QFont bolder = font();
+    bolder.setWeight(QFont::DemiBold);
+    const QString shown = QFontMetrics(bolder).elidedText(m_name, Qt::ElideRight, kLongestNameWidth);
+    setText(ui::plainButtonText(shown));
+    if (shown != m_name)
+        setToolTip(ui::plainToolTip(m_name));
     setIconSize(QSize(16, 16));
     // Reserve the room of the selected look (check mark, bolder text), so
     // that ticking a chip does not move the chips or the fields after it.

@@ -21,6 +21,9 @@ public:
 class SubjectChip : public QPushButton {
     Q_OBJECT
 public:
+    // The widest a name is shown; a longer one ends in an ellipsis.
+    static constexpr int kLongestNameWidth = 240;
+
     SubjectChip(const QString &name, QWidget *parent = nullptr);
     void setSelected(bool selected);
     const QString &name() const { return m_name; }

@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace tavimo::questions {
 namespace {
 
@@ -332,13 +334,18 @@ QWidget *QuestionBankScreen::buildEmptyState(QWidget *parent)
     picture->setPixmap(ui::materialPixmap(QStringLiteral("quiz"), QColor(0xD6, 0xD6, 0xD6), 72, devicePixelRatioF()));
     layout->addWidget(picture, 0, Qt::AlignHCenter);
     layout->addSpacing(8);
-    layout->addWidget(textLabel(QStringLiteral("No questions yet"), QStringLiteral("emptyTitle"),
-                                QStringLiteral("font-size: 17px; font-weight: 600; color: %1;").arg(bank::kTextGrey.name()),
-                                empty),
-                      0, Qt::AlignHCenter);
-    layout->addWidget(textLabel(QStringLiteral("Use the filters above to search"), QStringLiteral("emptyHint"),
-                                QStringLiteral("font-size: 13px; color: #9E9E9E;"), empty),
-                      0, Qt::AlignHCenter);
+    // The texts take the whole width and centre their lines: a wrapped label
+    // placed at its preferred width is given too few lines' height, and then
+    // cuts its text and lies over the one above.
+    for (const auto &[text, name, style] :
+         {std::tuple{QStringLiteral("No questions yet"), QStringLiteral("emptyTitle"),
+                     QStringLiteral("font-size: 17px; font-weight: 600; color: %1;").arg(bank::kTextGrey.name())},
+          std::tuple{QStringLiteral("Use the filters above to search"), QStringLiteral("emptyHint"),
+                     QStringLiteral("font-size: 13px; color: #9E9E9E;")}}) {
+        QLabel *label = textLabel(text, name, style, empty);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        layout->addWidget(label);
+    }
     layout->addStretch(1);
     return empty;
 }

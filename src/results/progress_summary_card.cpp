@@ -24,18 +24,26 @@ using ui::colors::kDeepPurple;
 using ui::colors::kInk;
 const QColor &kMuted = ui::colors::kGrey600;
 
+// A caption label that wraps and narrows with its column.
+QLabel *wrapped(QLabel *label)
+{
+    label->setWordWrap(true);
+    return label;
+}
+
 QWidget *statTile(const char *name, const QString &icon, const QColor &color, const QString &value, const QString &caption)
 {
     auto *box = new QFrame;
     box->setObjectName(QStringLiteral("statTile"));
     box->setStyleSheet(QStringLiteral("QFrame#statTile { background: %1; border-radius: 12px; }").arg(cssColor(tint(color, 0.08))));
     auto *col = new QVBoxLayout(box);
-    col->setContentsMargins(12, 12, 12, 12);
+    col->setContentsMargins(10, 10, 10, 10);
     col->addWidget(circleBadge(color, 36, icon), 0, Qt::AlignLeft);
     auto *v = textLabel(value, 22, 800, kInk);
     v->setObjectName(QString::fromLatin1(name));
     col->addWidget(v);
-    col->addWidget(textLabel(caption, 12, 500, kMuted));
+    // The caption wraps in a narrow column rather than widening it.
+    col->addWidget(wrapped(textLabel(caption, 12, 500, kMuted)));
     return box;
 }
 
@@ -43,12 +51,13 @@ QWidget *ringWithCaption(const char *name, const QColor &color, double fill, con
 {
     auto *w = new QWidget;
     auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
     auto *ring = new SummaryRing(color, fill, text);
     ring->setObjectName(QString::fromLatin1(name));
-    ring->setFixedSize(80, 80);
     col->addWidget(ring, 0, Qt::AlignHCenter);
-    auto *label = textLabel(caption, 12, 500, kMuted);
-    col->addWidget(label, 0, Qt::AlignHCenter);
+    auto *label = wrapped(textLabel(caption, 12, 500, kMuted));
+    label->setAlignment(Qt::AlignHCenter);
+    col->addWidget(label);
     return w;
 }
 
@@ -56,10 +65,12 @@ QWidget *highlight(const char *name, const QString &icon, const QColor &color, c
 {
     auto *w = new QWidget;
     auto *row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
     row->addWidget(iconLabel(icon, color, 22), 0, Qt::AlignTop);
     auto *col = new QVBoxLayout;
     col->setSpacing(2);
-    col->addWidget(textLabel(caption, 12, 600, color));
+    col->addWidget(wrapped(textLabel(caption, 12, 600, color)));
     // A long subject name keeps to two lines and shows that it was cut.
     auto *v = new ui::ElidedLabel(value, 2);
     v->setObjectName(QString::fromLatin1(name));
@@ -83,7 +94,10 @@ void SummaryRing::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF ring = QRectF(rect()).adjusted(4, 4, -4, -4); // stroke 8, drawn on the centre line
+    // The largest square the widget holds, centred.
+    const int side = qMin(width(), height());
+    const QRect square((width() - side) / 2, (height() - side) / 2, side, side);
+    const QRectF ring = QRectF(square).adjusted(4, 4, -4, -4); // stroke 8, drawn on the centre line
     p.setPen(QPen(tint(m_color, 0.1), 8));
     p.drawEllipse(ring);
     if (m_fill > 0) {
@@ -91,11 +105,11 @@ void SummaryRing::paintEvent(QPaintEvent *)
         p.drawArc(ring, 90 * 16, -int(m_fill * 360 * 16));
     }
     QFont f = font();
-    f.setPixelSize(15);
+    f.setPixelSize(qMax(10, 15 * side / kSide));
     f.setBold(true);
     p.setFont(f);
     p.setPen(kInk);
-    p.drawText(rect(), Qt::AlignCenter, m_text);
+    p.drawText(square, Qt::AlignCenter, m_text);
 }
 
 ProgressSummaryCard::ProgressSummaryCard(QWidget *parent) : QFrame(parent), m_views(new QStackedLayout(this))

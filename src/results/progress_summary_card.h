@@ -32,7 +32,13 @@ class SummaryRing : public QWidget {
 public:
     SummaryRing(const QColor &color, double fill, const QString &text, QWidget *parent = nullptr);
     double fill() const { return m_fill; }
-    QSize sizeHint() const override { return {80, 80}; }
+    // 80 by 80; in a column too narrow for two of them side by side, smaller.
+    static constexpr int kSide = 80;
+    static constexpr int kSmallestSide = 56;
+    QSize sizeHint() const override { return {kSide, kSide}; }
+    QSize minimumSizeHint() const override { return {kSmallestSide, kSmallestSide}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return qBound(kSmallestSide, width, kSide); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

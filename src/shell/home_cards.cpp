@@ -19,11 +19,10 @@
 namespace tavimo::shell {
 namespace {
 
-QLabel *text(const QString &value, const QString &style, bool wrap = true)
+QLabel *text(const QString &value, const QString &style)
 {
     auto *label = new ui::WrapLabel(value);
     label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wrap);
     label->setStyleSheet(style);
     return label;
 }
@@ -58,7 +57,8 @@ CheckBulletRow::CheckBulletRow(const QString &label, QWidget *parent) : QWidget(
     auto *check = new QLabel;
     check->setPixmap(ui::materialPixmap(QStringLiteral("check"), ui::colors::kGreen, 16));
     row->addWidget(check);
-    row->addWidget(text(label, QStringLiteral("font-size: 13px; color: %1;").arg(ui::colors::kGrey600.name()), false));
+    // A bullet wider than a narrow card wraps its words.
+    row->addWidget(text(label, QStringLiteral("font-size: 13px; color: %1;").arg(ui::colors::kGrey600.name())), 1);
 }
 
 CbtSimulatorCard::CbtSimulatorCard(QWidget *parent) : QFrame(parent)
@@ -121,8 +121,8 @@ StudyTipCard::StudyTipCard(HomeData data, QWidget *parent) : QFrame(parent), m_d
         homeValue(m_data, QStringLiteral("study_tip_description"), QString::fromUtf8(kDefaultDescription)).toString();
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 20, 20, 20);
-    row->setSpacing(16);
+    row->setContentsMargins(16, 20, 16, 20);
+    row->setSpacing(12);
     auto *bulb = iconTile(QStringLiteral("lightbulb"), 48, 26, QStringLiteral("rgba(255,255,255,0.18)"), Qt::white, 24);
     row->addWidget(bulb, 0, Qt::AlignTop);
 

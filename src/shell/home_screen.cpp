@@ -14,6 +14,7 @@
 #include "shell/shell_style.h"
 #include "shell/side_menu.h"
 #include "ui/navigator.h"
+#include "ui/elided_label.h"
 #include "ui/school_promo_panel.h"
 #include "ui/snack_bar.h"
 #include "ui/wrap_label.h"
@@ -66,15 +67,6 @@ QPixmap spinnerFrame(int step)
     p.drawArc(QRectF(2, 2, 10, 10), -step * 30 * 16, 270 * 16);
     return pixmap;
 }
-
-// The learner's name can be one long word: the welcome line wraps where it
-// can and is cut where it cannot, rather than widening the middle column
-// and pushing the news panel out of the window.
-class WelcomeLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {qMin(QLabel::minimumSizeHint().width(), 80), QLabel::minimumSizeHint().height()}; }
-};
 
 } // namespace
 
@@ -131,11 +123,16 @@ QWidget *HomeScreen::buildWelcomeHeader()
     row->setContentsMargins(24, 14, 24, 14);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_welcome = new WelcomeLabel;
+    // The learner's name can be long and one word: the welcome wraps onto a
+    // second line and ends there in an ellipsis, beside Refresh, whatever the
+    // name and the column's width.
+    m_welcome = new ui::ElidedLabel(QString(), 2);
     m_welcome->setObjectName(QStringLiteral("welcomeText"));
-    m_welcome->setTextFormat(Qt::PlainText);
-    m_welcome->setWordWrap(true);
-    m_welcome->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: 600; color: %1;").arg(ui::colors::kGrey900.name()));
+    QFont welcomeFont = m_welcome->font();
+    welcomeFont.setPixelSize(18);
+    welcomeFont.setWeight(QFont::DemiBold);
+    m_welcome->setFont(welcomeFont);
+    m_welcome->setTextColor(ui::colors::kGrey900);
     texts->addWidget(m_welcome);
     auto *sub = new ui::WrapLabel(QStringLiteral("Here is your study dashboard for today"));
     sub->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(ui::colors::kGrey600.name()));

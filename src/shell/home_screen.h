@@ -9,6 +9,10 @@
 #include <QWidget>
 
 class QLabel;
+
+namespace tavimo::ui {
+class ElidedLabel;
+}
 class QPushButton;
 class QScrollArea;
 class QTimer;
@@ -62,7 +66,7 @@ private:
     bool m_refreshing = false;
 
     NavigationHeader *m_header;
-    QLabel *m_welcome = nullptr;
+    ui::ElidedLabel *m_welcome = nullptr;
     QPushButton *m_refreshButton = nullptr;
     QTimer *m_spinner = nullptr;
     GroupsCard *m_groupsCard = nullptr;

@@ -5,6 +5,7 @@
 #include "shell/home_preferences.h"
 #include "shell/shell_navigation.h"
 #include "shell/shell_style.h"
+#include "ui/elided_label.h"
 #include "ui/material_icons.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -18,6 +19,9 @@
 
 namespace tavimo::shell {
 namespace {
+
+// The chip's name narrows to this before the actions start to scroll.
+constexpr int kChipNameMinWidth = 48;
 
 QPixmap assetLogo()
 {
@@ -134,10 +138,14 @@ NavigationHeader::NavigationHeader(HomeData data, QWidget *parent) : QFrame(pare
     auto *wave = new QLabel;
     wave->setPixmap(ui::materialPixmap(QStringLiteral("waving_hand"), ui::colors::kDeepPurple, 16));
     chipRow->addWidget(wave);
-    m_chipName = new QLabel;
+    // A long name ends in an ellipsis rather than pushing the buttons away.
+    m_chipName = new ui::ElidedLabel(QString(), 1);
     m_chipName->setObjectName(QStringLiteral("headerGreetingName"));
-    m_chipName->setTextFormat(Qt::PlainText);
-    m_chipName->setStyleSheet(QStringLiteral("font-weight: 600; color: %1;").arg(ui::colors::kDeepPurple.name()));
+    m_chipName->setMinimumWidth(kChipNameMinWidth);
+    QFont chipFont = m_chipName->font();
+    chipFont.setWeight(QFont::DemiBold);
+    m_chipName->setFont(chipFont);
+    m_chipName->setTextColor(ui::colors::kDeepPurple);
     chipRow->addWidget(m_chipName);
     actions->addWidget(m_chip);
     actions->addSpacing(8);

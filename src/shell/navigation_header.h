@@ -8,6 +8,10 @@
 
 #include <functional>
 
+namespace tavimo::ui {
+class ElidedLabel;
+}
+
 class QLabel;
 class QToolButton;
 
@@ -52,7 +56,7 @@ private:
 
     QToolButton *m_logo;
     QFrame *m_chip;
-    QLabel *m_chipName;
+    ui::ElidedLabel *m_chipName;
     QWidget *m_actions;
     QWidget *m_notifications = nullptr;
     QString m_logoUrl;

@@ -8,13 +8,24 @@
 namespace tavimo::ui {
 
 ElidedLabel::ElidedLabel(const QString &text, int maxLines, QWidget *parent)
-    : QWidget(parent), m_text(text), m_shown(text), m_maxLines(qMax(1, maxLines))
+    : QWidget(parent), m_maxLines(qMax(1, maxLines))
 {
-    // Line breaks of the source carry no meaning in a preview.
-    m_shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    setText(text);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+void ElidedLabel::setText(const QString &text)
+{
+    if (text == m_text && !m_shown.isNull())
+        return;
+    m_text = text;
+    // Line breaks of the source carry no meaning in a preview.
+    m_shown = text;
+    m_shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    updateGeometry();
+    update();
 }
 
 void ElidedLabel::setTextColor(const QColor &color)

@@ -89,7 +89,16 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
         if (run.isEmpty())
             return;
         if (apply) {
+            int used = -m_horizontalSpacing;
+            for (const Placed &p : run)
+                used += p.size.width() + m_horizontalSpacing;
+            const Qt::Alignment horizontal = alignment() & Qt::AlignHorizontal_Mask;
+            const int room = qMax(0, rect.width() - used);
             int left = rect.x();
+            if (horizontal & Qt::AlignHCenter)
+                left += room / 2;
+            else if (horizontal & (Qt::AlignRight | Qt::AlignTrailing))
+                left += room;
             for (const Placed &p : run) {
                 const int top = y + (runHeight - p.size.height()) / 2;
                 p.item->setGeometry(QRect(QPoint(left, top), p.size));

@@ -8,6 +8,8 @@ namespace tavimo::ui {
 // Places items left to right and starts a new run when the width is used
 // up. Items of a run are centred vertically on the run; an item wider than
 // the whole width gets the whole width (and its height for that width).
+// Each run starts at the left, or stands centred (or at the right) when the
+// layout's own alignment says so: setAlignment(Qt::AlignHCenter).
 class FlowLayout : public QLayout {
 public:
     FlowLayout(int horizontalSpacing, int verticalSpacing, QWidget *parent = nullptr);

@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -20,6 +21,86 @@ namespace {
 
 const QColor kSlate(0x47, 0x55, 0x69);
 const QColor kAmber(0xFF, 0xC1, 0x07);
+
+// "Recommended for schools" beside its badge: on one line at its full size
+// while that fits, then in a smaller type down to kSmallestPixels; only a
+// column too narrow even for that wraps it, beside the badge still, and cuts
+// a word that no line can hold.
+class FittedLine : public QLabel {
+public:
+    static constexpr int kSmallestPixels = 9;
+
+    FittedLine(const QString &text, int pixelSize, QWidget *parent = nullptr)
+        : QLabel(text, parent), m_text(text), m_pixelSize(pixelSize)
+    {
+        setTextFormat(Qt::PlainText);
+        setObjectName(QStringLiteral("promoRecommended"));
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    // The type size and the lines the text takes at `width`.
+    std::pair<int, QStringList> linesFor(int width) const
+    {
+        for (int px = m_pixelSize; px >= kSmallestPixels; --px) {
+            if (QFontMetrics(fontOf(px)).horizontalAdvance(m_text) <= width)
+                return {px, {m_text}};
+        }
+        const QFontMetrics metrics(fontOf(kSmallestPixels));
+        QStringList lines;
+        for (const QString &word : m_text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString joined = lines.isEmpty() ? word : lines.last() + QLatin1Char(' ') + word;
+            if (!lines.isEmpty() && metrics.horizontalAdvance(joined) <= width)
+                lines.last() = joined;
+            else
+                lines << metrics.elidedText(word, Qt::ElideRight, qMax(0, width));
+        }
+        return {kSmallestPixels, lines};
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(fontOf(m_pixelSize));
+        return {metrics.horizontalAdvance(m_text) + 1, metrics.height()};
+    }
+    QSize minimumSizeHint() const override { return {QFontMetrics(fontOf(kSmallestPixels)).horizontalAdvance(QStringLiteral("Re…")), 0}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const auto [px, lines] = linesFor(width);
+        return int(lines.size()) * QFontMetrics(fontOf(px)).height();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const auto [px, lines] = linesFor(width());
+        const QFont font = fontOf(px);
+        const QFontMetrics metrics(font);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        // Centred on the badge's line when it stands on one line.
+        int y = qMax(0, (height() - int(lines.size()) * metrics.height()) / 2);
+        for (const QString &line : lines) {
+            painter.drawText(QRect(0, y, width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += metrics.height();
+        }
+    }
+
+private:
+    QFont fontOf(int px) const
+    {
+        QFont f = font();
+        f.setPixelSize(px);
+        f.setWeight(QFont::DemiBold);
+        return f;
+    }
+
+    QString m_text;
+    int m_pixelSize;
+};
 
 const char *const kFeatures[] = {
     "CBT exam module for internal exams & mocks (online & offline)",
@@ -93,18 +174,17 @@ QWidget *productCard(QWidget *host)
                                         "border-top-right-radius: 12px; }")
                              .arg(colors::kPurple700.name()));
     auto *stripRow = new QHBoxLayout(strip);
-    stripRow->setContentsMargins(12, 8, 12, 8);
+    // Tight, so that the words keep beside the badge in the dashboard's
+    // narrow column.
+    stripRow->setContentsMargins(6, 8, 6, 8);
+    stripRow->setSpacing(3);
     auto *badge = new QLabel(QStringLiteral("SPONSORED"));
-    badge->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.22); color: white; font-size: 9px; "
-                                        "font-weight: bold; border-radius: 4px; padding: 2px 6px;"));
-    // In a narrow column the line goes under the badge.
-    auto *tags = new FlowLayout(8, 4);
-    tags->addWidget(badge);
-    auto *recommended = new WrapLabel(QStringLiteral("Recommended for schools"));
-    recommended->setStyleSheet(QStringLiteral("color: white; font-size: 12px; font-weight: 600;"));
-    tags->addWidget(recommended);
-    stripRow->addLayout(tags, 1);
-    stripRow->addWidget(iconLabel(QStringLiteral("open_in_new"), Qt::white, 14));
+    badge->setObjectName(QStringLiteral("promoSponsoredBadge"));
+    badge->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.22); color: white; font-size: 8px; "
+                                        "font-weight: bold; border-radius: 4px; padding: 2px 3px;"));
+    stripRow->addWidget(badge, 0, Qt::AlignVCenter);
+    stripRow->addWidget(new FittedLine(QStringLiteral("Recommended for schools"), 12), 1);
+    stripRow->addWidget(iconLabel(QStringLiteral("open_in_new"), Qt::white, 14), 0, Qt::AlignVCenter);
     outer->addWidget(strip);
 
     auto *body = new QVBoxLayout;
@@ -117,15 +197,15 @@ QWidget *productCard(QWidget *host)
     auto *logoRow = new QHBoxLayout;
     auto *tile = new QLabel;
     tile->setObjectName(QStringLiteral("promoLogoTile"));
-    tile->setFixedSize(44, 44);
+    tile->setFixedSize(36, 36);
     tile->setAlignment(Qt::AlignCenter);
     tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(colors::kPurple700.name()));
     const QPixmap logo(QStringLiteral(":/assets/images/quillora.png"));
-    tile->setPixmap(logo.isNull() ? materialPixmap(QStringLiteral("school"), Qt::white, 26, tile->devicePixelRatioF())
-                                  : logo.scaled(36, 36, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    tile->setPixmap(logo.isNull() ? materialPixmap(QStringLiteral("school"), Qt::white, 22, tile->devicePixelRatioF())
+                                  : logo.scaled(30, 30, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     logoRow->addWidget(tile, 0, Qt::AlignTop);
     logoRow->addWidget(label(QStringLiteral("Quillora School Management System"),
-                             QStringLiteral("font-size: 15px; font-weight: bold; color: %1;").arg(colors::kPurple900.name())),
+                             QStringLiteral("font-size: 14px; font-weight: bold; color: %1;").arg(colors::kPurple900.name())),
                        1);
     body->addLayout(logoRow);
 
@@ -158,6 +238,10 @@ QWidget *productCard(QWidget *host)
     web->setWordWrap(false);
     webRow->addWidget(web);
     auto *contact = new FlowLayout(6, 4);
+    contact->setObjectName(QStringLiteral("promoContactStrip"));
+    contact->setAlignment(Qt::AlignHCenter);
+    phoneGroup->setObjectName(QStringLiteral("promoPhone"));
+    webGroup->setObjectName(QStringLiteral("promoWeb"));
     contact->addWidget(phoneGroup);
     contact->addWidget(webGroup);
     body->addLayout(contact);

@@ -142,7 +142,7 @@ void shoot(QWidget *window, const QString &name)
 {
     const QString dir = qEnvironmentVariable("TAVIMO_SCREENSHOTS");
     if (!dir.isEmpty())
-        window->grab().save(dir + QStringLiteral("/dialog_") + name + QStringLiteral(".png"));
+        QVERIFY(window->grab().save(dir + QStringLiteral("/dialog_") + name + QStringLiteral(".png")));
 }
 
 } // namespace

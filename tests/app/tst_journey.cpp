@@ -3,6 +3,8 @@
 #include "app/app_root.h"
 #include "database/app_database.h"
 #include "platform/url_launcher.h"
+#include "questions/full_download.h"
+#include "ui/elided_label.h"
 #include "support/await_task.h"
 #include "support/fake_backend.h"
 #include "support/fake_connectivity.h"
@@ -13,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QJsonArray>
@@ -29,6 +32,9 @@ using namespace tavimo;
 using test::FakeBackend;
 
 namespace {
+
+// The longest name the backend takes for a learner, a group or a subject.
+constexpr int kLongestName = 255;
 
 // The control that leads back from a screen: an app-bar arrow or a Back
 // button, whichever the screen shows.
@@ -59,6 +65,7 @@ QString nameOf(const QObject *object)
     return object->objectName().isEmpty() ? QString::fromLatin1(object->metaObject()->className()) : object->objectName();
 }
 
+
 // What a learner would miss in `screen` at the window's present size: a
 // control pushed beyond the window's edge or its own holder's, a layout
 // squeezed below what its contents need (texts cut, controls lying over each
@@ -84,9 +91,13 @@ QStringList outOfReach(QWidget *screen, bool sideways)
         if (!area->isVisible())
             continue;
         const bool scrolls = area->horizontalScrollBar()->isVisible();
-        if (scrolls && !sideways)
-            trouble << nameOf(area) + QStringLiteral(" scrolls sideways");
         auto *scroll = qobject_cast<QScrollArea *>(area);
+        if (scrolls && !sideways)
+            trouble << nameOf(area) + (scroll && scroll->widget()
+                                           ? QStringLiteral(" scrolls sideways: its page needs %1 of %2")
+                                                 .arg(scroll->widget()->minimumSizeHint().width())
+                                                 .arg(area->viewport()->width())
+                                           : QStringLiteral(" scrolls sideways"));
         if (!scrolls && scroll && scroll->widget() && scroll->widget()->width() > scroll->viewport()->width())
             trouble << nameOf(area) + QStringLiteral(" is cut at the right");
     }
@@ -117,6 +128,79 @@ QStringList columnsOutOfPlace(QWidget *screen)
     return trouble;
 }
 
+// Where `widget` shows inside the window: its rectangle cut by every holder
+// up to `top` (a scrolled page shows only what its viewport shows).
+QRect shownPart(const QWidget *widget, const QWidget *top)
+{
+    const QWidget *window = top->window();
+    QRect shown(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget *w = widget->parentWidget(); w && shown.isValid(); w = w->parentWidget()) {
+        shown &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (w == top)
+            break;
+    }
+    return shown;
+}
+
+QString describe(const QWidget *w)
+{
+    QString text;
+    if (auto *label = qobject_cast<const QLabel *>(w))
+        text = label->text();
+    else if (auto *elided = qobject_cast<const ui::ElidedLabel *>(w))
+        text = elided->text();
+    else if (auto *button = qobject_cast<const QAbstractButton *>(w))
+        text = button->text();
+    return text.isEmpty() ? nameOf(w) : QStringLiteral("%1 \"%2\"").arg(nameOf(w), text.left(30));
+}
+
+// A widget that shows words: a label with text, a button with a caption,
+// a field.
+bool showsText(const QWidget *w)
+{
+    if (auto *label = qobject_cast<const QLabel *>(w))
+        return !label->text().isEmpty();
+    if (auto *elided = qobject_cast<const ui::ElidedLabel *>(w))
+        return !elided->text().isEmpty();
+    if (auto *button = qobject_cast<const QAbstractButton *>(w))
+        return !button->text().isEmpty();
+    return qobject_cast<const QLineEdit *>(w) || qobject_cast<const QComboBox *>(w);
+}
+
+// Texts a learner cannot read at the window's present size: one lying over
+// another, and a wrapped label given fewer lines than its text needs.
+QStringList textsHidden(QWidget *screen)
+{
+    QStringList trouble;
+    QList<std::pair<QWidget *, QRect>> texts;
+    for (QWidget *w : screen->findChildren<QWidget *>()) {
+        if (!w->isVisible() || !showsText(w))
+            continue;
+        const QRect shown = shownPart(w, screen);
+        if (shown.width() < 2 || shown.height() < 2)
+            continue;
+        auto *label = qobject_cast<QLabel *>(w);
+        if (label && label->wordWrap() && label->height() + 1 < label->heightForWidth(label->width()))
+            trouble << QStringLiteral("%1 is cut (%2 of %3 high)")
+                           .arg(describe(w))
+                           .arg(label->height())
+                           .arg(label->heightForWidth(label->width()));
+        texts.append({w, shown});
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        for (qsizetype j = i + 1; j < texts.size(); ++j) {
+            QWidget *a = texts[i].first;
+            QWidget *b = texts[j].first;
+            if (a->isAncestorOf(b) || b->isAncestorOf(a))
+                continue;
+            const QRect both = texts[i].second & texts[j].second;
+            if (both.width() > 2 && both.height() > 2)
+                trouble << describe(a) + QStringLiteral(" lies over ") + describe(b);
+        }
+    }
+    return trouble;
+}
+
 // The real window, from the start-up gate to the dashboard, against the fake
 // backend.
 struct Journey {
@@ -127,7 +211,9 @@ struct Journey {
     QPointer<app::AppRoot> root;
     QWidget *home = nullptr;
 
-    explicit Journey(QSize size = QSize(1366, 768))
+    // `filled`: the store and the backend as a learner's are after months of
+    // use (see fill()); otherwise a first start.
+    explicit Journey(QSize size = QSize(1366, 768), bool filled = false)
     {
         account::setPreferencesFile(prefs.filePath("preferences.ini"));
         if (!test::pointApiAt(prefs.path(), backend.baseUrl()))
@@ -135,10 +221,15 @@ struct Journey {
         const QJsonObject empty{{"success", true}, {"data", QJsonArray()}};
         for (const char *route : {"/v1/conversations", "/v1/groups/available", "/v1/notifications"})
             backend.on("GET", QString::fromLatin1(route), FakeBackend::json(200, empty));
-        // The gate starts offline and makes the local account; the screens
-        // then find the connection back and ask the fake backend.
-        net->kinds = {"none"};
         account::setConnectivity(net);
+        if (filled)
+            fill();
+        // On a first start the gate starts offline and makes the local
+        // account; the screens then find the connection back and ask the
+        // fake backend. A filled store's account is there already, and the
+        // window opens online.
+        if (!filled)
+            net->kinds = {"none"};
         account::SplashScreen::setTimeScale(0.05);
         root = new app::AppRoot;
         root->resize(size);
@@ -181,6 +272,121 @@ struct Journey {
         return root->navigator()->top();
     }
     ui::SnackBarHost *snacks() const { return root->findChild<ui::SnackBarHost *>(); }
+
+    // A learner's store after months of use, made before the window opens:
+    // a bank downloaded from the backend whose subjects carry the longest
+    // names it takes, the account under the longest user name, and a few
+    // dozen sessions over several subjects, one of them still running; then
+    // the backend's side: joined groups, unread notifications, news.
+    void fill()
+    {
+        net->kinds = {"wifi"};
+        env.keys->entries.insert(QStringLiteral("access"), QStringLiteral("tok"));
+        QJsonArray subjects;
+        QJsonArray questions;
+        for (int s = 1; s <= kSubjects; ++s) {
+            subjects << QJsonObject{{"id", s}, {"uuid", QStringLiteral("s-%1").arg(s)}, {"name", subjectName(s)},
+                                    {"code", QStringLiteral("S%1").arg(s)}, {"sort_order", s}};
+            for (int q = 0; q < kQuestionsPerSubject; ++q) {
+                const int id = s * 100 + q;
+                questions << QJsonObject{{"id", id}, {"uuid", QStringLiteral("q-%1").arg(id)}, {"subject_id", s},
+                                         {"class_level", "ss3"}, {"exam_category", "waec"}, {"exam_year", 2015 + q % 8},
+                                         {"question_text", QStringLiteral("Which of these statements about item %1 is true?").arg(id)},
+                                         {"option_a", "The first"}, {"option_b", "The second"}, {"option_c", "The third"},
+                                         {"option_d", "The fourth"}, {"correct_option", "B"},
+                                         {"explanation", "Because the second holds for every case given."}};
+            }
+        }
+        const QJsonObject bank{{"success", true},
+                               {"data", QJsonObject{{"subjects", subjects}, {"questions", questions}}},
+                               {"stats", QJsonObject{{"subjects", subjects.size()}, {"questions", questions.size()}}}};
+        backend.on("POST", "/v1/sync/download-full", FakeBackend::json(200, bank));
+        const questions::DownloadResult downloaded = test::await(questions::downloadFullDatabase());
+        if (!downloaded.success)
+            qFatal("the bank could not be downloaded: %s", qPrintable(downloaded.message));
+
+        const auto device = test::await(account::getDeviceId());
+        if (!device)
+            qFatal("no device id: %s", qPrintable(device.error()));
+        run(QStringLiteral("INSERT INTO users (username, name, email, device_id, is_online, synced) VALUES (?, ?, ?, ?, 0, 1)"),
+            {longName(QStringLiteral("learner0ccc"), false), longName(QStringLiteral("Learner"), true),
+             QStringLiteral("learner@example.com"), *device});
+        // A few dozen sessions, each over one subject, rotating over them,
+        // right answers varying; the last one still running.
+        for (int n = 0; n < kSessions; ++n) {
+            const int subject = n % kSubjects + 1;
+            const bool running = n == kSessions - 1;
+            const int setup = 1000 + n;
+            run(QStringLiteral("INSERT INTO practice_setups (id, class_level, exam_category, num_questions, hours, minutes) "
+                               "VALUES (?, 'ss3', 'waec', 10, 0, 30)"),
+                {setup});
+            run(QStringLiteral("INSERT INTO practice_setup_subjects (setup_id, subject_id) VALUES (?, ?)"), {setup, subject});
+            const int session = 2000 + n;
+            run(QStringLiteral("INSERT INTO practice_sessions (id, setup_id, started_at, submitted_at, score, total_questions, status) "
+                               "VALUES (?, ?, ?, ?, ?, 10, ?)"),
+                {session, setup, QStringLiteral("2026-%1-%2T09:00:00").arg(1 + n / 6, 2, 10, QLatin1Char('0')).arg(1 + n % 28, 2, 10, QLatin1Char('0')),
+                 running ? QVariant() : QVariant(QStringLiteral("2026-06-01T10:00:00")), running ? QVariant() : QVariant((n * 7) % 11),
+                 running ? QStringLiteral("in_progress") : QStringLiteral("completed")});
+            const int answered = running ? 4 : 10;
+            for (int q = 0; q < answered; ++q) {
+                const bool right = (q * 3 + n * subject) % 10 < 3 + subject;
+                run(QStringLiteral("INSERT INTO practice_answers (session_id, question_id, selected_option, is_correct) "
+                                   "VALUES (?, ?, ?, ?)"),
+                    {session, subject * 100 + q, right ? QStringLiteral("B") : QStringLiteral("A"), right ? 1 : 0});
+            }
+        }
+
+        const auto ok = [](const QJsonValue &data) { return FakeBackend::json(200, QJsonObject{{"success", true}, {"data", data}}); };
+        QJsonArray groups;
+        QJsonArray conversations{QJsonObject{{"id", 90}, {"name", "Support Team"}, {"is_group", false},
+                                             {"last_message", "How can we help?"}, {"unread_count", 1}}};
+        for (int g = 1; g <= 5; ++g) {
+            const QString name = longName(QStringLiteral("Group %1 ").arg(g), g != 2);
+            groups << QJsonObject{{"id", g}, {"name", name}, {"description", longName(QStringLiteral("About "), true)},
+                                  {"participants_count", 100 * g + 7}};
+            if (g <= 2)
+                conversations << QJsonObject{{"id", g}, {"name", name}, {"is_group", true}, {"last_message", longName(QStringLiteral("Said "), true)},
+                                             {"last_message_time", "2026-06-14T09:05:00"}, {"unread_count", 120}};
+        }
+        backend.on("GET", "/v1/groups/available", ok(groups));
+        backend.on("GET", "/v1/conversations", ok(conversations));
+        QJsonArray notes;
+        for (int i = 1; i <= 12; ++i)
+            notes << QJsonObject{{"id", i}, {"title", longName(QStringLiteral("Reminder %1 ").arg(i), i % 2)},
+                                 {"message", longName(QStringLiteral("Keep going "), true)}, {"type", "practice"}, {"isRead", i > 8}};
+        backend.on("GET", "/v1/notifications", ok(notes));
+        QJsonArray posts;
+        for (int i = 1; i <= 6; ++i)
+            posts << QJsonObject{{"id", i}, {"title", longName(QStringLiteral("Post %1 ").arg(i), i % 2)},
+                                 {"excerpt", longName(QStringLiteral("Excerpt "), true)}, {"category", "study_tips"},
+                                 {"published_at", "2026-06-15T08:00:00"}};
+        backend.on("GET", "/v1/blog/posts", FakeBackend::json(200, QJsonObject{{"data", posts}, {"current_page", 1}, {"last_page", 1}}));
+        backend.on("GET", "/v1/blog/categories", FakeBackend::json(200, QJsonArray{"study_tips", "exam_news"}));
+    }
+
+    static constexpr int kSubjects = 6;
+    static constexpr int kQuestionsPerSubject = 12;
+    static constexpr int kSessions = 36;
+
+    // The longest name the backend takes: `start` and then words, or one
+    // unbroken word, up to kLongestName characters.
+    static QString longName(const QString &start, bool words)
+    {
+        QString name = start;
+        const QString filler = words ? QStringLiteral("Comprehensive revision and practice ") : QStringLiteral("abcdefghij");
+        while (name.size() < kLongestName)
+            name += filler;
+        return name.left(kLongestName).trimmed();
+    }
+    static QString subjectName(int s)
+    {
+        return longName(QStringLiteral("Subject %1 ").arg(s), s != 3);
+    }
+    static void run(const QString &sql, const QVariantList &params = {})
+    {
+        if (!test::await(db::AppDatabase::rawExecute(sql, params)))
+            qFatal("could not fill the store: %s", qPrintable(sql));
+    }
     // Something on every screen that loads from the backend: news, a
     // conversation, a study group and an unread notification.
     void withContent()
@@ -257,8 +463,10 @@ void addWindowSizes()
 void snap(QWidget *window, const QString &name)
 {
     const QString dir = qEnvironmentVariable("TAVIMO_SCREENSHOTS");
-    if (!dir.isEmpty())
-        window->grab().save(QStringLiteral("%1/%2_%3x%4.png").arg(dir, name).arg(window->width()).arg(window->height()));
+    if (dir.isEmpty())
+        return;
+    const QString file = QStringLiteral("%1/%2_%3x%4.png").arg(dir, name).arg(window->width()).arg(window->height());
+    QVERIFY2(window->grab().save(file), qPrintable(file));
 }
 
 // Presses a control as a learner would, once it is there to press.
@@ -311,49 +519,80 @@ private slots:
 
     void everyScreenFitsTheWindow_data()
     {
-        QTest::addColumn<QString>("control");
+        QTest::addColumn<bool>("filled");
         QTest::addColumn<QSize>("size");
-        for (const auto &[name, size] : windowSizes()) {
-            for (const auto &[control, screen] : everyScreen())
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(control), QLatin1String(name))))
-                    << QString::fromLatin1(control) << size;
+        for (const bool filled : {false, true}) {
+            for (const auto &[name, size] : windowSizes())
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(filled ? "filled" : "empty", QLatin1String(name))))
+                    << filled << size;
         }
     }
 
     // The window takes the size of a small laptop's screen, or the smallest
-    // size, whatever the screen shows: every control stays inside it, the
-    // fixed columns keep their widths, and only the middle narrows.
+    // size, and the learner walks from the dashboard to every screen of the
+    // menus and back, on a first start and on a store filled as after months
+    // of use: every control stays inside the window, the fixed columns keep
+    // their widths, only the middle narrows, and no text lies over another or
+    // loses lines. Only in the smallest window may the middle scroll sideways.
     void everyScreenFitsTheWindow()
     {
-        QFETCH(QString, control);
+        QFETCH(bool, filled);
         QFETCH(QSize, size);
         const bool smallest = size == app::kMinimumWindowSize;
-        Journey j(size);
-        j.withContent();
+        Journey j(size, filled);
+        if (!filled)
+            j.withContent();
         QVERIFY(j.reachHome());
-        QTest::qWait(200); // the dashboard's cards fill in
+        QTest::qWait(300); // the dashboard's cards fill in
         j.root->resize(size);
         QTRY_COMPARE(j.root->size(), size);
+        const QString store = QLatin1String(filled ? "filled_" : "empty_");
+        if (filled) { // the dashboard shows what the store and the backend hold
+            QTRY_VERIFY(j.home->findChild<QWidget *>(QStringLiteral("testsRing")));
+            QTRY_VERIFY(!j.home->findChildren<QWidget *>(QStringLiteral("examModeBadge")).isEmpty());
+            QTRY_VERIFY(!j.home->findChildren<QWidget *>(QStringLiteral("groupName")).isEmpty());
+        }
+        QStringList trouble;
+        const auto look = [&](QWidget *screen, const QString &name) {
+            for (const QString &t : outOfReach(screen, smallest) + columnsOutOfPlace(screen) + textsHidden(screen))
+                trouble << name + QStringLiteral(": ") + t;
+        };
         for (const char *button : {"headerNotificationsButton", "headerChatsButton", "headerAccountButton"}) {
             const std::optional<QRect> place = placeInWindow(j.home, QString::fromLatin1(button));
-            QVERIFY2(place && j.root->rect().contains(*place), button);
+            if (!place || !j.root->rect().contains(*place))
+                trouble << QString::fromLatin1(button) + QStringLiteral(" lies beyond the window");
         }
-        QStringList trouble = outOfReach(j.home, smallest) + columnsOutOfPlace(j.home);
-        QVERIFY2(trouble.isEmpty(), qPrintable(trouble.join(QStringLiteral("; "))));
-        if (control == QLatin1String("sidebarNews"))
-            snap(j.root, QStringLiteral("home"));
+        look(j.home, QStringLiteral("home"));
+        snap(j.root, store + QStringLiteral("home"));
+        // The dashboard's end, where the promotion card stands.
+        if (auto *scroll = j.home->findChild<QScrollArea *>(QStringLiteral("dashboardScroll"))) {
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            QTest::qWait(20);
+            snap(j.root, store + QStringLiteral("home_end"));
+            scroll->verticalScrollBar()->setValue(0);
+        }
 
-        QWidget *opened = j.open(control);
-        QVERIFY2(opened, qPrintable(control));
-        QTest::qWait(300); // the screen's first loads, and what they show
-        j.root->resize(size);
-        QTest::qWait(20);
-        QCOMPARE(j.root->size(), size);
-        QCOMPARE(j.root->minimumSize(), app::kMinimumWindowSize);
-        QCOMPARE(opened->width(), size.width());
-        trouble = outOfReach(opened, smallest) + columnsOutOfPlace(opened);
-        QVERIFY2(trouble.isEmpty(), qPrintable(trouble.join(QStringLiteral("; "))));
-        snap(j.root, control);
+        for (const auto &[control, screenClass] : everyScreen()) {
+            const QString name = QString::fromLatin1(control);
+            QWidget *opened = j.open(name);
+            if (!opened) {
+                trouble << name + QStringLiteral(" opened nothing");
+                continue;
+            }
+            QTest::qWait(300); // the screen's first loads, and what they show
+            j.root->resize(size);
+            QTest::qWait(20);
+            QCOMPARE(j.root->size(), size);
+            QCOMPARE(j.root->minimumSize(), app::kMinimumWindowSize);
+            QCOMPARE(opened->width(), size.width());
+            look(opened, name);
+            snap(j.root, store + name);
+            QAbstractButton *back = wayBack(opened);
+            QVERIFY2(back, qPrintable(name + QStringLiteral(" offers no way back")));
+            back->click();
+            QTRY_COMPARE(j.root->navigator()->depth(), 1);
+        }
+        QVERIFY2(trouble.isEmpty(), qPrintable(QStringLiteral("\n  ") + trouble.join(QStringLiteral("\n  "))));
     }
 
     void practiceControlsStayInTheWindow_data() { addWindowSizes(); }

@@ -263,7 +263,7 @@ private slots:
         QTRY_COMPARE(visibleTexts(chat, "messageText"), (QStringList{"first", "mine"}));
         QCOMPARE(groundsBelow("messageList", "messageBubble"), QSet<QRgb>{kChatBackground.rgb()});
         if (const QString dir = qEnvironmentVariable("TAVIMO_SCREENSHOTS"); !dir.isEmpty())
-            win.window.grab().save(dir + QStringLiteral("/conversation.png"));
+            QVERIFY(win.window.grab().save(dir + QStringLiteral("/conversation.png")));
     }
 
     void sendShowsPendingFailedAndStoredInOrderOfInstants()

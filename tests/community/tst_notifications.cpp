@@ -361,7 +361,7 @@ private slots:
         s.window.resize(1366, 768);
         QTRY_VERIFY(s.settled());
         QTest::qWait(50);
-        s.window.grab().save(dir + "/notifications.png");
+        QVERIFY(s.window.grab().save(dir + "/notifications.png"));
     }
 };
 

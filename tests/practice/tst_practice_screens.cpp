@@ -43,7 +43,7 @@ void snap(QWidget *w, const QString &name)
         return;
     QTest::qWait(200); // let layouts and the 150 ms fades settle, as a real frame would
     if (!dir.isEmpty())
-        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        QVERIFY(w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
 }
 
 template <typename T = QWidget>
@@ -197,8 +197,7 @@ private slots:
 
         const qint64 maths = scalar("SELECT id FROM subjects WHERE name = 'Screen Maths'").toLongLong();
         const qint64 english = scalar("SELECT id FROM subjects WHERE name = 'Screen English'").toLongLong();
-        // Ticking subjects and choosing an external examination move none of
-        // the controls after them.
+        // Ticking subjects moves none of the controls after them.
         auto placeOf = [setup](const QString &name) { return find(setup, name)->mapTo(setup, QPoint()); };
         auto settle = [] { QTest::qWait(50); };
         const QString englishChip = QStringLiteral("subjectChip_%1").arg(english);
@@ -221,7 +220,16 @@ private slots:
         QVERIFY(!mathsChip->icon().isNull());
         QTRY_VERIFY(mathsChip->styleSheet().contains(QStringLiteral("background: #512da8")));
 
+        // Before an external examination is chosen no room waits for its
+        // year: the questions field follows the class level's row at once.
         auto *classes = find<QComboBox>(setup, "classLevelCombo");
+        const auto gapUnder = [&](const char *above) {
+            QWidget *upper = find(setup, QString::fromLatin1(above));
+            return placeOf(QStringLiteral("questionsPerSubjectEdit")).y() - (upper->mapTo(setup, QPoint()).y() + upper->height());
+        };
+        QVERIFY(!find(setup, "examYearSection")->isVisible());
+        const int gapUnderClass = gapUnder("classLevelCombo");
+        QVERIFY2(gapUnderClass < 70, qPrintable(QString::number(gapUnderClass)));
         QCOMPARE(classes->count(), 7);
         QCOMPARE(classes->itemText(0), QStringLiteral("Junior Certificate Examination (JSS1–JSS3)"));
         // JAMB shows its years, newest first; JSS 2 hides them again.
@@ -233,8 +241,15 @@ private slots:
         QVERIFY(years->findText(QStringLiteral("2021")) > 0);
         QVERIFY(years->findText(QStringLiteral("2021")) < years->findText(QStringLiteral("2018")));
         settle();
-        QCOMPARE(placeOf(QStringLiteral("questionsPerSubjectEdit")), perSubjectAt);
-        QCOMPARE(placeOf(QStringLiteral("startPracticeButton")), startAt);
+        // The year stands between them, and the fields after it move down
+        // by its height only.
+        const int gapUnderYear = gapUnder("examYearSection");
+        QVERIFY2(gapUnderYear < 70, qPrintable(QString::number(gapUnderYear)));
+        const int yearHeight = find(setup, "examYearSection")->height();
+        QCOMPARE(placeOf(QStringLiteral("questionsPerSubjectEdit")).x(), perSubjectAt.x());
+        QVERIFY(placeOf(QStringLiteral("questionsPerSubjectEdit")).y() > perSubjectAt.y());
+        QVERIFY(placeOf(QStringLiteral("questionsPerSubjectEdit")).y() <= perSubjectAt.y() + yearHeight + 30);
+        QCOMPARE(placeOf(QStringLiteral("startPracticeButton")).x(), startAt.x());
         // Every box of the form has the one height.
         const int boxHeight = find(setup, "classLevelCombo")->height();
         for (const char *box : {"examYearCombo", "questionsPerSubjectEdit", "hoursCombo", "minutesCombo"})

@@ -236,7 +236,8 @@ private slots:
             if (auto items = w.page()->findChildren<FaqItemTile *>(); !items.isEmpty())
                 items[3]->setExpanded(true);
             QTest::qWait(50);
-            w.window.grab().save(dir + QString::fromLatin1(route).replace('/', '_') + QStringLiteral(".png"));
+            const QString file = dir + QStringLiteral("/help") + QString::fromLatin1(route).replace('/', '_') + QStringLiteral(".png");
+            QVERIFY2(w.window.grab().save(file), qPrintable(file));
         }
     }
 };

@@ -5,6 +5,7 @@
 #include "community/latest_posts_section.h"
 #include "shell/home_screen.h"
 #include "shell/navigation_header.h"
+#include "ui/elided_label.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
@@ -124,7 +125,7 @@ private slots:
         HomeScreen *home = w->open();
         QVERIFY(home->loadingGroups());
         QTRY_VERIFY(!home->loadingGroups());
-        QTRY_COMPARE(home->findChild<QLabel *>("welcomeText")->text(), QString("Welcome back, Ada"));
+        QTRY_COMPARE(home->findChild<ui::ElidedLabel *>("welcomeText")->text(), QString("Welcome back, Ada"));
         QCOMPARE(home->homeData()->value("username").toString(), QString("Ada"));
 
         QStringList order;
@@ -156,7 +157,7 @@ private slots:
         HomeScreen *home = w->open();
         QTRY_VERIFY(!home->loadingGroups());
         QTest::qWait(50);
-        QCOMPARE(home->findChild<QLabel *>("welcomeText")->text(), QString("Welcome back, User"));
+        QCOMPARE(home->findChild<ui::ElidedLabel *>("welcomeText")->text(), QString("Welcome back, User"));
         QCOMPARE(home->homeData()->value("username").toString(), QString("User"));
     }
 
@@ -321,10 +322,10 @@ private slots:
                                                                   {"published_at", w->world.env.clock->time.toString(Qt::ISODate)}}}}}));
         account::openPreferences()->setValue(QStringLiteral("access"), QString()); // shows the header chip
         HomeScreen *home = w->open();
-        QTRY_COMPARE(shownText(home->findChild<QLabel *>("welcomeText")), "Welcome back, " + value);
+        QTRY_COMPARE(home->findChild<ui::ElidedLabel *>("welcomeText")->text(), "Welcome back, " + value);
         // The header read the map before the name came; it shows it once it reloads.
         home->findChild<NavigationHeader *>()->loadHeaderState();
-        QCOMPARE(shownText(home->findChild<QLabel *>("headerGreetingName")), value);
+        QCOMPARE(home->findChild<ui::ElidedLabel *>("headerGreetingName")->text(), value);
         QTRY_VERIFY(!home->loadingGroups());
         auto *group = home->findChild<QLabel *>("groupName");
         QVERIFY(group);
@@ -347,8 +348,8 @@ private slots:
         home->findChild<QToolButton *>("headerLogo")->click();
         home = w->home();
         QVERIFY(!home->findChild<QWidget *>("headerGreetingChip")->isHidden());
-        QTRY_COMPARE(home->findChild<QLabel *>("welcomeText")->text(), QString("Welcome back, Ada"));
-        QCOMPARE(home->findChild<QLabel *>("headerGreetingName")->text(), QString("User"));
+        QTRY_COMPARE(home->findChild<ui::ElidedLabel *>("welcomeText")->text(), QString("Welcome back, Ada"));
+        QCOMPARE(home->findChild<ui::ElidedLabel *>("headerGreetingName")->text(), QString("User"));
     }
 
     void pageOpenedFromTheMenuReturnsToTheSameDashboard()

@@ -50,7 +50,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(snacks->currentText().startsWith(kNoticeStart), 5000);
         if (!qEnvironmentVariableIsEmpty("TAVIMO_SCREENSHOTS")) {
             QTest::qWait(400);
-            window.grab().save(qEnvironmentVariable("TAVIMO_SCREENSHOTS") + "/late_set_aside.png");
+            QVERIFY(window.grab().save(qEnvironmentVariable("TAVIMO_SCREENSHOTS") + "/late_set_aside.png"));
         }
 
         // Back on the dashboard the banner holds the same notice.

@@ -10,6 +10,7 @@
 #include "shell/side_menu.h"
 #include "support/fake_connectivity.h"
 #include "support/test_env.h"
+#include "ui/elided_label.h"
 #include "ui/navigator.h"
 
 #include <QJsonObject>
@@ -204,7 +205,7 @@ private slots:
         other->insert("username", "Ada");
         header.setHomeData(other);
         QVERIFY(header.authenticated());
-        QCOMPARE(header.findChild<QLabel *>("headerGreetingName")->text(), QString("Ada"));
+        QCOMPARE(header.findChild<ui::ElidedLabel *>("headerGreetingName")->text(), QString("Ada"));
         HomeData textual = makeHomeData();
         textual->insert("is_authenticated", "true");
         header.setHomeData(textual);

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <memory>
+
 using namespace tavimo;
 using namespace tavimo::ui;
 using tavimo::test::FakeUrlLauncher;
@@ -154,7 +156,70 @@ private slots:
         // Nothing may stick out of the 320-wide column.
         QVERIFY2(panel.widget()->minimumSizeHint().width() <= 320, qPrintable(QString::number(panel.widget()->minimumSizeHint().width())));
         if (!qEnvironmentVariableIsEmpty("TAVIMO_SCREENSHOTS"))
-            panel.grab().save(qEnvironmentVariable("TAVIMO_SCREENSHOTS") + "/promo_panel.png");
+            QVERIFY(panel.grab().save(qEnvironmentVariable("TAVIMO_SCREENSHOTS") + "/promo_panel.png"));
+    }
+
+    void contactStripAndBadgeLineKeepTheirPlaces_data()
+    {
+        QTest::addColumn<bool>("compact");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("oneRun");
+        // The full panel's column, and the dashboard's right-hand column in
+        // a wide window, a 1366x768 screen at 125 % and a 1024-wide one.
+        QTest::newRow("full panel, 320") << false << 320 << true;
+        QTest::newRow("compact, 320") << true << 320 << true;
+        QTest::newRow("compact, 210") << true << 210 << false;
+        QTest::newRow("compact, 176") << true << 176 << false;
+    }
+
+    // The telephone and the web address stand centred, side by side or one
+    // under the other; "Recommended for schools" stays beside its badge, on
+    // the badge's line, wherever the column leaves room for it.
+    void contactStripAndBadgeLineKeepTheirPlaces()
+    {
+        QFETCH(bool, compact);
+        QFETCH(int, width);
+        QFETCH(bool, oneRun);
+        QWidget host;
+        std::unique_ptr<QWidget> panel(compact ? static_cast<QWidget *>(new CompactSchoolPromoPanel(&host))
+                                               : new SchoolPromoPanel(&host));
+        // The compact panel takes the height its column gives it, no more.
+        panel->resize(width, compact ? panel->heightForWidth(width) : 1600);
+        panel->show();
+        QTest::qWait(20);
+        const auto inCard = [&](const char *name) {
+            auto *w = panel->findChild<QWidget *>(QString::fromLatin1(name));
+            auto *card = panel->findChild<QWidget *>(QStringLiteral("promoProductCard"));
+            return QRect(w->mapTo(card, QPoint(0, 0)), w->size());
+        };
+        const int cardWidth = panel->findChild<QWidget *>(QStringLiteral("promoProductCard"))->width();
+        const QRect phone = inCard("promoPhone");
+        const QRect web = inCard("promoWeb");
+        QCOMPARE(phone.top() == web.top(), oneRun);
+        const auto centred = [&](int left, int right) {
+            return qAbs(left - (cardWidth - right - 1)) <= 1;
+        };
+        if (oneRun) {
+            QVERIFY2(centred(phone.left(), web.right()), qPrintable(QStringLiteral("%1..%2 of %3").arg(phone.left()).arg(web.right()).arg(cardWidth)));
+        } else {
+            QVERIFY2(centred(phone.left(), phone.right()), qPrintable(QStringLiteral("%1..%2 of %3").arg(phone.left()).arg(phone.right()).arg(cardWidth)));
+            QVERIFY2(centred(web.left(), web.right()), qPrintable(QStringLiteral("%1..%2 of %3").arg(web.left()).arg(web.right()).arg(cardWidth)));
+        }
+
+        const QRect badge = inCard("promoSponsoredBadge");
+        auto *line = panel->findChild<QLabel *>(QStringLiteral("promoRecommended"));
+        QCOMPARE(line->text(), QStringLiteral("Recommended for schools"));
+        const QRect recommended = inCard("promoRecommended");
+        QVERIFY(recommended.left() > badge.right());
+        QVERIFY(recommended.right() < cardWidth);
+        // On the badge's line: the two share their middle.
+        QVERIFY2(qAbs(recommended.center().y() - badge.center().y()) <= 2,
+                 qPrintable(QStringLiteral("%1 against %2").arg(recommended.center().y()).arg(badge.center().y())));
+        if (const QString dir = qEnvironmentVariable("TAVIMO_SCREENSHOTS"); !dir.isEmpty())
+            QVERIFY(panel->grab().save(QStringLiteral("%1/promo_%2_%3.png").arg(dir, compact ? "compact" : "full").arg(width)));
+        // One line, where the column leaves room for the badge and the words.
+        if (width >= 320)
+            QVERIFY2(recommended.height() < 20, qPrintable(QString::number(recommended.height())));
     }
 };
 
