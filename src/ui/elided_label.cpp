@@ -17,6 +17,17 @@ ElidedLabel::ElidedLabel(const QString &text, int maxLines, QWidget *parent)
     setSizePolicy(policy);
 }
 
+void ElidedLabel::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    m_shown = text;
+    m_shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    updateGeometry();
+    update();
+}
+
 void ElidedLabel::setTextColor(const QColor &color)
 {
     QPalette pal = palette();

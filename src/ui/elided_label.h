@@ -12,6 +12,7 @@ public:
     explicit ElidedLabel(const QString &text, int maxLines, QWidget *parent = nullptr);
 
     QString text() const { return m_text; }
+    void setText(const QString &text);
     // The lines as drawn at the present width, the last one elided if cut.
     QStringList visibleLines() const;
     // The width the whole text takes on one line, as the lines are laid out
