@@ -73,9 +73,7 @@ AppRoot::AppRoot(QWidget *firstScreen)
     // numbers and dates in every screen read the same on every machine.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     setLocale(QLocale());
-    const ui::AppTheme theme = ui::buildAppTheme();
-    setPalette(theme.palette);
-    setStyleSheet(theme.styleSheet);
+    ui::applyAppTheme(this);
     resize(firstWindowSize(QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                             : QRect()));
     setMinimumSize(kMinimumWindowSize);

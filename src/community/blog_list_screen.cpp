@@ -4,6 +4,7 @@
 #include "community/blog_post_screen.h"
 #include "community/blog_widgets.h"
 #include "platform/logging.h"
+#include "ui/app_bar.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/lazy_column.h"
@@ -66,11 +67,9 @@ BlogScreen::BlogScreen(QWidget *parent) : QWidget(parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    QFrame *bar = buildAppBar(this, QStringLiteral("Blog"), Qt::white, kTitle);
-    QToolButton *refresh = appBarButton(QStringLiteral("refresh"), kTitle, QStringLiteral("Refresh"));
-    refresh->setObjectName(QStringLiteral("refreshButton"));
+    ui::AppBar *bar = buildAppBar(this, QStringLiteral("Blog"), Qt::white, kTitle);
+    QToolButton *refresh = bar->addAction(QStringLiteral("refreshButton"), QStringLiteral("refresh"), QStringLiteral("Refresh"));
     connect(refresh, &QToolButton::clicked, this, [this] { refreshBlog(); });
-    bar->layout()->addWidget(refresh);
     outer->addWidget(bar);
 
     auto *scroll = new QScrollArea;

@@ -39,42 +39,10 @@ QLabel *iconLabel(const QString &icon, const QColor &color, int size)
     return label;
 }
 
-QToolButton *appBarButton(const QString &icon, const QColor &color, const QString &tooltip)
+ui::AppBar *buildAppBar(QWidget *page, const QString &title, const QColor &background, const QColor &foreground)
 {
-    auto *button = new QToolButton;
-    button->setIcon(ui::materialIcon(icon, color, 24));
-    button->setIconSize(QSize(24, 24));
-    button->setToolTip(tooltip);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; padding: 6px; }"
-                                         "QToolButton:hover { background: %1; border-radius: 18px; }")
-                              .arg(ui::rgba(color, 0.12)));
-    return button;
-}
-
-QFrame *buildAppBar(QWidget *page, const QString &title, const QColor &background, const QColor &foreground)
-{
-    auto *bar = new QFrame;
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setFixedHeight(56);
-    const bool white = background == QColor(Qt::white);
-    bar->setStyleSheet(QStringLiteral("QFrame#appBar { background: %1; %2 }")
-                           .arg(background.name(), white ? QStringLiteral("border-bottom: 1px solid %1;")
-                                                                   .arg(ui::colors::kGrey300.name())
-                                                         : QString()));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 16, 0);
-    row->setSpacing(8);
-    QToolButton *back = appBarButton(QStringLiteral("arrow_back"), foreground, QStringLiteral("Back"));
-    back->setObjectName(QStringLiteral("backButton"));
-    QObject::connect(back, &QToolButton::clicked, page, [page] { closeScreen(page); });
-    row->addWidget(back);
-    auto *heading = new ui::ElidedLabel(title, 1);
-    heading->setObjectName(QStringLiteral("appBarTitle"));
-    heading->setFont(pixelFont(20, true));
-    heading->setTextColor(foreground);
-    row->addWidget(heading, 1, Qt::AlignVCenter);
+    auto *bar = new ui::AppBar(title, background, foreground);
+    QObject::connect(bar, &ui::AppBar::backClicked, page, [page] { closeScreen(page); });
     return bar;
 }
 

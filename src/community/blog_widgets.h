@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/app_bar.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -20,13 +22,8 @@ QFont pixelFont(qreal pixels, bool bold = false);
 // A Material icon (see blogCategoryIcon) as a fixed-size label.
 QLabel *iconLabel(const QString &icon, const QColor &color, int size);
 
-// A flat round button of an app bar showing only its icon.
-QToolButton *appBarButton(const QString &icon, const QColor &color, const QString &tooltip);
-
-// An app bar of 56 with a Back button that closes the page and `title` on
-// one line, cut with an ellipsis. `background` and `foreground` colour the
-// bar and its title and icons; a white bar gets a thin line under it.
-QFrame *buildAppBar(QWidget *page, const QString &title, const QColor &background, const QColor &foreground);
+// The screen kit's app bar, its Back closing `page`.
+ui::AppBar *buildAppBar(QWidget *page, const QString &title, const QColor &background, const QColor &foreground);
 
 // The category as a chip: blanks for "_", upper-cased, bold, in `color` on
 // that colour at `tint` opacity.

@@ -8,6 +8,7 @@
 #include "community/chat_widgets.h"
 #include "community/discover_groups_chat_screen.h"
 #include "platform/logging.h"
+#include "ui/app_bar.h"
 #include "ui/app_theme.h"
 #include "ui/elided_label.h"
 #include "ui/lazy_column.h"
@@ -82,23 +83,16 @@ void paintChatBackground(QScrollArea *scroll)
 ChatScreen::ChatScreen(QWidget *parent) : QWidget(parent)
 {
     const ScreenFrame frame = makeScreenFrame(this, QStringLiteral("chatScreen"), QStringLiteral("Chats"), false);
-    const AppBar &bar = frame.bar;
+    ui::AppBar *bar = frame.bar;
     QVBoxLayout *outer = frame.column;
-    m_title = bar.title;
-    m_back = bar.back;
-    connect(m_back, &QToolButton::clicked, this, [this] {
+    m_appBar = bar;
+    connect(bar, &ui::AppBar::backClicked, this, [this] {
         if (!m_showConversationList) {
             backToConversationList();
         } else {
             closeScreen(this);
         }
     });
-    m_actions = new QWidget;
-    m_actions->setObjectName(QStringLiteral("appBarActions"));
-    auto *actions = new QHBoxLayout(m_actions);
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(8);
-    bar.row->addWidget(m_actions);
 
     m_panes = new QStackedWidget;
     outer->addWidget(m_panes, 1);
@@ -353,12 +347,13 @@ void ChatScreen::redrawList()
 
 void ChatScreen::redrawAppBar()
 {
-    m_title->setText(m_showConversationList ? QStringLiteral("Chats") : conversationName(openConversation(), QStringLiteral("Chat")));
-    auto *row = static_cast<QHBoxLayout *>(m_actions->layout());
+    m_appBar->setTitle(m_showConversationList ? QStringLiteral("Chats")
+                                              : conversationName(openConversation(), QStringLiteral("Chat")));
+    QHBoxLayout *row = m_appBar->actionRow();
     clearLayout(row);
     if (!m_showConversationList) {
         // The menu of a conversation offers nothing yet.
-        QToolButton *more = appBarButton(QStringLiteral("more_vert"), Qt::white, QString());
+        QToolButton *more = ui::AppBar::iconButton(QStringLiteral("more_vert"), Qt::white, QString());
         more->setObjectName(QStringLiteral("conversationMoreButton"));
         row->addWidget(more);
         return;
@@ -380,7 +375,7 @@ void ChatScreen::redrawAppBar()
         content->addWidget(count);
         row->addWidget(pill, 0, Qt::AlignVCenter);
     }
-    QToolButton *discover = appBarButton(QStringLiteral("group_add"), Qt::white, QStringLiteral("Discover Groups"));
+    QToolButton *discover = ui::AppBar::iconButton(QStringLiteral("group_add"), Qt::white, QStringLiteral("Discover Groups"));
     discover->setObjectName(QStringLiteral("discoverGroupsAction"));
     connect(discover, &QToolButton::clicked, this, &ChatScreen::openDiscoverGroups);
     row->addWidget(discover);

@@ -18,6 +18,7 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace tavimo::ui {
+class AppBar;
 class LazyColumn;
 }
 
@@ -115,9 +116,7 @@ private:
     // The name and online state the conversation header was built for.
     std::pair<QString, bool> m_headerShows;
 
-    QLabel *m_title;
-    QToolButton *m_back;
-    QWidget *m_actions;
+    ui::AppBar *m_appBar;
     QStackedWidget *m_panes;
     QLineEdit *m_searchField;
     QStackedWidget *m_listViews;

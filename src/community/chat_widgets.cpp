@@ -1,5 +1,7 @@
 #include "community/chat_widgets.h"
 
+#include "ui/app_bar.h"
+
 #include "community/blog_widgets.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
@@ -41,27 +43,6 @@ QLabel *letterAvatar(const QString &letter, const QColor &color, int diameter)
     return avatar;
 }
 
-AppBar makeAppBar(const QString &title, const QColor &background, const QColor &foreground)
-{
-    AppBar appBar;
-    appBar.bar = new QFrame;
-    appBar.bar->setObjectName(QStringLiteral("appBar"));
-    appBar.bar->setFixedHeight(56);
-    appBar.bar->setStyleSheet(QStringLiteral("QFrame#appBar { background: %1; }").arg(background.name()));
-    appBar.row = new QHBoxLayout(appBar.bar);
-    appBar.row->setContentsMargins(8, 0, 12, 0);
-    appBar.row->setSpacing(8);
-    appBar.back = appBarButton(QStringLiteral("arrow_back"), foreground, QStringLiteral("Back"));
-    appBar.back->setObjectName(QStringLiteral("backButton"));
-    appBar.row->addWidget(appBar.back);
-    appBar.title = plainLabel(title, 20, 600, foreground);
-    appBar.title->setObjectName(QStringLiteral("appBarTitle"));
-    appBar.title->setMinimumWidth(40);
-    appBar.title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    appBar.row->addWidget(appBar.title, 1);
-    return appBar;
-}
-
 ScreenFrame makeScreenFrame(QWidget *screen, const QString &objectName, const QString &title, bool backCloses)
 {
     screen->setObjectName(objectName);
@@ -70,11 +51,10 @@ ScreenFrame makeScreenFrame(QWidget *screen, const QString &objectName, const QS
     auto *column = new QVBoxLayout(screen);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const AppBar bar = makeAppBar(title, ui::colors::kDeepPurple, Qt::white);
-    if (backCloses) {
-        QObject::connect(bar.back, &QToolButton::clicked, screen, [screen] { closeScreen(screen); });
-    }
-    column->addWidget(bar.bar);
+    auto *bar = new ui::AppBar(title, ui::colors::kDeepPurple, Qt::white);
+    if (backCloses)
+        QObject::connect(bar, &ui::AppBar::backClicked, screen, [screen] { closeScreen(screen); });
+    column->addWidget(bar);
     return {bar, column};
 }
 

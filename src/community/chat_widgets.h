@@ -19,6 +19,7 @@ class QToolButton;
 class QVBoxLayout;
 
 namespace tavimo::ui {
+class AppBar;
 class ElidedLabel;
 }
 
@@ -34,21 +35,11 @@ QLabel *plainLabel(const QString &text, int pixelSize, int weight, const QColor 
 // A round avatar: `letter` in bold in `color`, on `color` at 10 % opacity.
 QLabel *letterAvatar(const QString &letter, const QColor &color, int diameter);
 
-// An app bar, 56 high, with a back arrow and a title; actions go into its
-// row after the title.
-struct AppBar {
-    QFrame *bar;
-    QToolButton *back;
-    QLabel *title;
-    QHBoxLayout *row;
-};
-AppBar makeAppBar(const QString &title, const QColor &background, const QColor &foreground);
-
 // Makes `screen` a full-window page on the chat's background with a deep
 // purple app bar titled `title`, whose Back closes the page unless the
 // screen wires it itself; `column` takes what goes below the bar.
 struct ScreenFrame {
-    AppBar bar;
+    ui::AppBar *bar;
     QVBoxLayout *column;
 };
 ScreenFrame makeScreenFrame(QWidget *screen, const QString &objectName, const QString &title, bool backCloses = true);

@@ -4,6 +4,7 @@
 #include "account/json_fields.h"
 #include "community/blog_widgets.h"
 #include "community/chat_widgets.h"
+#include "ui/app_bar.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/elided_label.h"
@@ -88,7 +89,7 @@ public:
 
 QToolButton *actionButton(const QString &name, const QString &icon, const QString &tooltip)
 {
-    QToolButton *button = appBarButton(icon, Qt::white, tooltip);
+    QToolButton *button = ui::AppBar::iconButton(icon, Qt::white, tooltip);
     button->setObjectName(name);
     return button;
 }
@@ -153,10 +154,9 @@ NotificationsScreen::NotificationsScreen(QWidget *parent) : QWidget(parent)
 
 QWidget *NotificationsScreen::buildAppBar()
 {
-    QFrame *bar = community::buildAppBar(this, QStringLiteral("Notifications"), ui::colors::kPrimary, Qt::white);
-    m_actions = new QHBoxLayout;
+    ui::AppBar *bar = community::buildAppBar(this, QStringLiteral("Notifications"), ui::colors::kPrimary, Qt::white);
+    m_actions = bar->actionRow();
     m_actions->setSpacing(4);
-    static_cast<QHBoxLayout *>(bar->layout())->addLayout(m_actions);
     return bar;
 }
 

@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "platform/logging.h"
+#include "ui/app_bar.h"
 #include "ui/busy_indicator.h"
 #include "questions/class_levels.h"
 #include "ui/flow_layout.h"
@@ -116,27 +117,11 @@ PracticeSetupScreen::PracticeSetupScreen(QWidget *parent) : QWidget(parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto *appBar = new QFrame;
-    appBar->setObjectName(QStringLiteral("appBar"));
-    appBar->setStyleSheet(QStringLiteral("QFrame#appBar { background: %1; } QLabel { color: white; font-size: 18px; "
-                                         "font-weight: 600; } QToolButton { color: white; border: none; "
-                                         "font-size: 20px; padding: 4px 10px; }")
-                              .arg(ui::colors::kPrimary.name()));
-    auto *bar = new QHBoxLayout(appBar);
-    bar->setContentsMargins(8, 10, 16, 10);
-    auto *back = new QToolButton;
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(ui::materialIcon(QStringLiteral("arrow_back"), Qt::white, 22));
-    back->setIconSize(QSize(22, 22));
-    back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QToolButton::clicked, this, [this] {
+    auto *appBar = new ui::AppBar(QStringLiteral("Setup Practice Session"), ui::colors::kPrimary, Qt::white);
+    connect(appBar, &ui::AppBar::backClicked, this, [this] {
         if (auto *nav = ui::Navigator::of(this))
             nav->pop();
     });
-    bar->addWidget(back);
-    auto *title = new QLabel(QStringLiteral("Setup Practice Session"));
-    title->setObjectName(QStringLiteral("setupTitle"));
-    bar->addWidget(title, 1);
     outer->addWidget(appBar);
 
     // Wide windows show the promotion column beside the form.

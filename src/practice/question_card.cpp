@@ -1,5 +1,6 @@
 #include "practice/question_card.h"
 
+#include "ui/keyboard_convention.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/material_icons.h"
@@ -8,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -120,6 +122,9 @@ OptionTile::OptionTile(const QString &letter, const QString &optionText, bool se
 {
     setObjectName(QStringLiteral("optionTile_") + letter);
     setCursor(Qt::PointingHandCursor);
+    // Pressed like a button, so it takes the keyboard and shows the ring.
+    setFocusPolicy(Qt::StrongFocus);
+    setProperty(ui::KeyboardConvention::kFocusRingProperty, true);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     auto *mark = new QRadioButton;
@@ -135,6 +140,16 @@ void OptionTile::mousePressEvent(QMouseEvent *event)
     if (isEnabled() && event->button() == Qt::LeftButton)
         emit pressed();
     QFrame::mousePressEvent(event);
+}
+
+void OptionTile::keyPressEvent(QKeyEvent *event)
+{
+    if (!ui::KeyboardConvention::isPressKey(event)) {
+        QFrame::keyPressEvent(event);
+        return;
+    }
+    if (isEnabled() && !event->isAutoRepeat())
+        emit pressed();
 }
 
 QuestionView::QuestionView(const QuestionViewInput &in, QuestionViewActions actions, QWidget *parent)

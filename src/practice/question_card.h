@@ -50,8 +50,8 @@ public:
     QuestionView(const QuestionViewInput &input, QuestionViewActions actions, QWidget *parent = nullptr);
 };
 
-// One option: a radio mark and its label; a press selects it unless the
-// option is locked.
+// One option: a radio mark and its label; a press, or Space or Enter while
+// it has the keyboard, selects it unless the option is locked.
 class OptionTile : public QFrame {
     Q_OBJECT
 public:
@@ -62,6 +62,7 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 } // namespace tavimo::practice

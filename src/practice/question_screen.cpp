@@ -6,6 +6,8 @@
 #include "practice/calculator.h"
 #include "practice/calculator_panel.h"
 #include "questions/display_labels.h"
+#include "ui/keyboard_convention.h"
+#include "ui/app_bar.h"
 #include "ui/flow_layout.h"
 #include "practice/practice_engine.h"
 #include "practice/question_card.h"
@@ -19,7 +21,9 @@
 #include "ui/snack_bar.h"
 #include "ui/wrap_label.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -189,30 +193,22 @@ QuestionScreen::~QuestionScreen() = default;
 
 QWidget *QuestionScreen::buildAppBar()
 {
-    auto *appBar = new QFrame;
-    appBar->setObjectName(QStringLiteral("appBar"));
-    appBar->setStyleSheet(QStringLiteral("QFrame#appBar { background: %1; } QLabel { color: white; }"
-                                         "QToolButton#backButton { color: white; border: none; font-size: 20px; "
-                                         "padding: 4px 10px; }"
-                                         "QTabBar::tab { color: #D1C4E9; background: transparent; padding: 8px 16px; "
-                                         "border: none; max-width: 220px; }"
-                                         "QTabBar::tab:selected { color: white; border-bottom: 3px solid white; }")
-                              .arg(ui::colors::kPrimary.name()));
-    auto *column = new QVBoxLayout(appBar);
-    column->setContentsMargins(8, 8, 8, 0);
-    column->setSpacing(4);
-    auto *top = new QHBoxLayout;
-    auto *back = new QToolButton;
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(ui::materialIcon(QStringLiteral("arrow_back"), Qt::white, 22));
-    back->setIconSize(QSize(22, 22));
-    back->setToolTip(QStringLiteral("Back"));
-    connect(back, &QToolButton::clicked, this, [this] {
+    auto *appBar = new ui::AppBar(QString(), ui::colors::kPrimary, Qt::white);
+    appBar->setStyleSheet(appBar->styleSheet()
+                          + QStringLiteral("QLabel { color: white; }"
+                                           "QTabBar::tab { color: #D1C4E9; background: transparent; padding: 8px 16px; "
+                                           "border: none; max-width: 220px; }"
+                                           "QTabBar::tab:selected { color: white; border-bottom: 3px solid white; }"));
+    // Leaving drops the session's answers without asking, so the keyboard
+    // reaches Back only by Tab, never as the screen opens.
+    connect(appBar, &ui::AppBar::backClicked, this, [this] {
         if (auto *nav = ui::Navigator::of(this))
             nav->pop();
     });
-    top->addWidget(back, 0, Qt::AlignTop);
-    auto *titles = new QVBoxLayout;
+    auto *titleBox = new QWidget;
+    titleBox->setObjectName(QStringLiteral("questionTitle"));
+    auto *titles = new QVBoxLayout(titleBox);
+    titles->setContentsMargins(0, 0, 0, 0);
     titles->setSpacing(2);
     auto *line = new QHBoxLayout;
     line->setSpacing(8);
@@ -242,8 +238,7 @@ QWidget *QuestionScreen::buildAppBar()
     category->setObjectName(QStringLiteral("titleCategory"));
     category->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 180); font-size: 13px;"));
     titles->addWidget(category);
-    top->addLayout(titles, 1);
-    column->addLayout(top);
+    appBar->setTitleWidget(titleBox);
 
     m_tabs = new QTabBar;
     m_tabs->setObjectName(QStringLiteral("subjectTabs"));
@@ -257,7 +252,7 @@ QWidget *QuestionScreen::buildAppBar()
     }
     // Switching tabs settles at once here, so every change is a settled one.
     connect(m_tabs, &QTabBar::currentChanged, this, [this] { onSubjectTabChanged(); });
-    column->addWidget(m_tabs);
+    appBar->setFoot(m_tabs);
     return appBar;
 }
 
@@ -278,15 +273,9 @@ QWidget *QuestionScreen::buildStatusBar()
         row->addStretch(1);
     }
     auto *book = headerIconButton(QStringLiteral("instructionsButton"), QStringLiteral("menu_book"), QStringLiteral("Instructions"));
-    connect(book, &QToolButton::clicked, this, [this] {
-        m_showInstructions = true;
-        redraw();
-    });
+    connect(book, &QToolButton::clicked, this, [this] { setInstructionsShown(true); });
     auto *calc = headerIconButton(QStringLiteral("calculatorButton"), QStringLiteral("calculate"), QStringLiteral("Calculator"));
-    connect(calc, &QToolButton::clicked, this, [this] {
-        m_showCalculator = true;
-        redraw();
-    });
+    connect(calc, &QToolButton::clicked, this, [this] { setCalculatorShown(true); });
     row->addWidget(book);
     row->addWidget(calc);
     column->addLayout(row);
@@ -324,10 +313,7 @@ QWidget *QuestionScreen::buildInstructionsPanel()
     close->setIcon(ui::materialIcon(QStringLiteral("close"), ui::colors::kGrey700, 20));
     close->setToolTip(QStringLiteral("Close"));
     close->setAutoRaise(true);
-    connect(close, &QToolButton::clicked, this, [this] {
-        m_showInstructions = false;
-        redraw();
-    });
+    connect(close, &QToolButton::clicked, this, [this] { setInstructionsShown(false); });
     header->addWidget(close, 0, Qt::AlignTop);
     column->addLayout(header);
 
@@ -365,10 +351,7 @@ QWidget *QuestionScreen::buildInstructionsPanel()
     column->addWidget(scroll, 1);
     auto *gotIt = new QPushButton(QStringLiteral("Got it"));
     gotIt->setObjectName(QStringLiteral("instructionsGotIt"));
-    connect(gotIt, &QPushButton::clicked, this, [this] {
-        m_showInstructions = false;
-        redraw();
-    });
+    connect(gotIt, &QPushButton::clicked, this, [this] { setInstructionsShown(false); });
     column->addWidget(gotIt);
     return layer;
 }
@@ -397,11 +380,7 @@ QWidget *QuestionScreen::buildCalculatorPanel()
     close->setObjectName(QStringLiteral("calculatorClose"));
     close->setIcon(ui::materialIcon(QStringLiteral("close"), Qt::white, 18));
     close->setToolTip(QStringLiteral("Close"));
-    connect(close, &QToolButton::clicked, this, [this] {
-        m_showCalculator = false;
-        m_calculatorDisplay.clear();
-        redraw();
-    });
+    connect(close, &QToolButton::clicked, this, [this] { setCalculatorShown(false); });
     row->addWidget(close);
     column->addWidget(header);
     m_calculator = new CalculatorDialog;
@@ -634,6 +613,14 @@ void QuestionScreen::rebuildQuestionView()
                                   .arg(in.image.path);
     if (signature == m_viewSignature && m_questionScroll->widget())
         return;
+    // The keyboard stays where it was in the view (the option just chosen,
+    // Next), or goes to the new question's first option.
+    QWidget *focused = QApplication::focusWidget();
+    QWidget *oldView = m_questionScroll->widget();
+    const bool hadFocus = focused && oldView && oldView->isAncestorOf(focused);
+    const QString focusedName = hadFocus ? focused->objectName() : QString();
+    const Qt::FocusReason focusReason =
+        hadFocus && !ui::KeyboardConvention::showsRing(focused) ? Qt::MouseFocusReason : Qt::OtherFocusReason;
     m_viewSignature = signature;
     QuestionViewActions actions;
     actions.select = [this, id, correct = q->value(QStringLiteral("correct_option")).toString()](const QString &letter) {
@@ -646,6 +633,16 @@ void QuestionScreen::rebuildQuestionView()
         retire(old);
     m_questionScroll->setWidget(view);
     view->setAutoFillBackground(false); // the page colour shows between the cards
+    if (hadFocus) {
+        QWidget *same = focusedName.isEmpty() ? nullptr : view->findChild<QWidget *>(focusedName);
+        if (!same || !same->isEnabled() || same->focusPolicy() == Qt::NoFocus)
+            same = nullptr;
+        auto *next = view->findChild<QWidget *>(QStringLiteral("nextButton"));
+        if (QWidget *target = same ? same : firstOption() ? firstOption() : next && next->isEnabled() ? next : nullptr)
+            target->setFocus(focusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void QuestionScreen::buildGridCard()
@@ -828,6 +825,89 @@ void QuestionScreen::showEvent(QShowEvent *event)
         m_preloadArranged = true;
         // Right after the first frame.
         QTimer::singleShot(0, this, [this] { preloadQuestionImages(); });
+    }
+}
+
+QWidget *QuestionScreen::firstOption() const
+{
+    QWidget *view = m_questionScroll ? m_questionScroll->widget() : nullptr;
+    if (!view)
+        return nullptr;
+    for (auto *tile : view->findChildren<OptionTile *>()) {
+        if (tile->isEnabled())
+            return tile;
+    }
+    return nullptr;
+}
+
+void QuestionScreen::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    // The screen itself gets the keyboard as it opens: the work starts at the
+    // first option; with none, the keyboard stays here, where no key leaves.
+    if (event->reason() != Qt::OtherFocusReason)
+        return;
+    if (QWidget *option = firstOption())
+        option->setFocus(Qt::OtherFocusReason);
+}
+
+void QuestionScreen::keyPressEvent(QKeyEvent *event)
+{
+    // Escape does what a panel's close button does, the calculator first as
+    // it lies over the instructions.
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (m_showCalculator) {
+            setCalculatorShown(false);
+            return;
+        }
+        if (m_showInstructions) {
+            setInstructionsShown(false);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void QuestionScreen::setInstructionsShown(bool shown)
+{
+    if (m_showInstructions == shown)
+        return;
+    QWidget *focused = QApplication::focusWidget();
+    if (shown && !m_showCalculator)
+        m_focusBeforePanel = focused;
+    m_showInstructions = shown;
+    redraw();
+    if (shown) {
+        if (!m_showCalculator)
+            m_instructions->findChild<QWidget *>(QStringLiteral("instructionsGotIt"))->setFocus(Qt::OtherFocusReason);
+    } else if (!m_showCalculator && (!focused || m_instructions->isAncestorOf(focused) || !focused->isVisible())) {
+        if (m_focusBeforePanel && m_focusBeforePanel->isVisible())
+            m_focusBeforePanel->setFocus(Qt::OtherFocusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void QuestionScreen::setCalculatorShown(bool shown)
+{
+    if (m_showCalculator == shown)
+        return;
+    QWidget *focused = QApplication::focusWidget();
+    if (shown && !m_showInstructions)
+        m_focusBeforePanel = focused;
+    m_showCalculator = shown;
+    if (!shown)
+        m_calculatorDisplay.clear();
+    redraw();
+    if (shown) {
+        m_calculatorCard->findChild<QWidget *>(QStringLiteral("calculatorClose"))->setFocus(Qt::OtherFocusReason);
+    } else if (m_showInstructions) {
+        m_instructions->findChild<QWidget *>(QStringLiteral("instructionsGotIt"))->setFocus(Qt::OtherFocusReason);
+    } else if (!focused || m_calculatorOverlay->isAncestorOf(focused) || !focused->isVisible()) {
+        if (m_focusBeforePanel && m_focusBeforePanel->isVisible())
+            m_focusBeforePanel->setFocus(Qt::OtherFocusReason);
+        else
+            setFocus(Qt::OtherFocusReason);
     }
 }
 

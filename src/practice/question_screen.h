@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -58,8 +59,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The question's first option that can be chosen, else nullptr.
+    QWidget *firstOption() const;
+    // Opens or closes a panel, taking the keyboard into it and back out.
+    void setInstructionsShown(bool shown);
+    void setCalculatorShown(bool shown);
     QString currentSubject() const;
     int currentIndex() const;
     QList<SessionQuestion> currentList() const;
@@ -115,6 +123,8 @@ private:
     QWidget *m_instructions = nullptr;
     QWidget *m_calculatorOverlay = nullptr;
     QWidget *m_calculatorCard = nullptr;
+    // What had the keyboard before a panel opened.
+    QPointer<QWidget> m_focusBeforePanel;
     CalculatorDialog *m_calculator = nullptr;
 };
 

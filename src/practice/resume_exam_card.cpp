@@ -1,6 +1,7 @@
 #include "practice/resume_exam_card.h"
 
 #include "platform/logging.h"
+#include "ui/keyboard_convention.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/flow_layout.h"
@@ -13,6 +14,7 @@
 #include "ui/wrap_label.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -24,16 +26,29 @@ using questions::shortClassLevelLabel;
 namespace {
 
 
-// A tile that runs its action on a press.
+// A tile that runs its action on a press, or on Space or Enter while it has
+// the keyboard.
 class Tile : public QFrame {
 public:
     explicit Tile(std::function<void()> onTap = {}) : m_onTap(std::move(onTap))
     {
-        if (m_onTap)
+        if (m_onTap) {
             setCursor(Qt::PointingHandCursor);
+            setFocusPolicy(Qt::StrongFocus);
+            setProperty(ui::KeyboardConvention::kFocusRingProperty, true);
+        }
     }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (m_onTap && ui::KeyboardConvention::isPressKey(event)) {
+            if (!event->isAutoRepeat())
+                m_onTap();
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
     void mousePressEvent(QMouseEvent *event) override
     {
         if (m_onTap && event->button() == Qt::LeftButton)

@@ -2,6 +2,7 @@
 
 #include "platform/logging.h"
 #include "questions/display_labels.h"
+#include "ui/app_bar.h"
 #include "ui/material_icons.h"
 #include "questions/progress_ring.h"
 #include "questions/question_bank_card.h"
@@ -93,42 +94,14 @@ QuestionBankScreen::QuestionBankScreen(QWidget *parent) : QWidget(parent), m_sta
 
 QWidget *QuestionBankScreen::buildAppBar()
 {
-    auto *bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setStyleSheet(QStringLiteral("#appBar { background: white; border-bottom: 1px solid %1; }"
-                                      "#appBar QToolButton { border: none; border-radius: 18px; padding: 6px; }"
-                                      "#appBar QToolButton:hover { background: %2; }")
-                           .arg(bank::kBorderGrey.name(), ui::colors::kPurple50.name()));
-    bar->setFixedHeight(56);
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(8, 0, 12, 0);
-    layout->setSpacing(8);
-
-    auto *back = new QToolButton(bar);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setToolTip(QStringLiteral("Back"));
-    back->setIcon(ui::materialIcon(QStringLiteral("arrow_back"), bank::kTextDark));
-    back->setIconSize(QSize(24, 24));
-    back->setCursor(Qt::PointingHandCursor);
-    connect(back, &QToolButton::clicked, this, [this] {
+    auto *bar = new ui::AppBar(QStringLiteral("Past Questions"), Qt::white, bank::kTextDark, ui::AppBar::Back::Shown, this);
+    connect(bar, &ui::AppBar::backClicked, this, [this] {
         if (ui::Navigator *navigator = ui::Navigator::of(this))
             navigator->pop();
     });
-    layout->addWidget(back);
-
-    layout->addWidget(textLabel(QStringLiteral("Past Questions"), QStringLiteral("appBarTitle"),
-                                QStringLiteral("font-size: 20px; font-weight: 600; color: %1;").arg(bank::kTextDark.name()),
-                                bar));
-    layout->addStretch(1);
-
-    auto *clear = new QToolButton(bar);
-    clear->setObjectName(QStringLiteral("clearFiltersAction"));
-    clear->setToolTip(QStringLiteral("Clear filters"));
-    clear->setIcon(ui::materialIcon(QStringLiteral("refresh"), bank::kTextDark));
-    clear->setIconSize(QSize(24, 24));
-    clear->setCursor(Qt::PointingHandCursor);
+    QToolButton *clear = bar->addAction(QStringLiteral("clearFiltersAction"), QStringLiteral("refresh"),
+                                        QStringLiteral("Clear filters"));
     connect(clear, &QToolButton::clicked, this, &QuestionBankScreen::clearQuestionBankFilters);
-    layout->addWidget(clear);
     return bar;
 }
 

@@ -8,6 +8,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tavimo::questions {
@@ -27,6 +28,49 @@ QPushButton *button(const QString &text, const QString &name, const QColor &back
                          .arg(background.name(QColor::HexArgb), foreground.name()));
     return b;
 }
+
+// The box of the download's log: as tall as its lines, as far as the card
+// leaves it room, then it scrolls. Its newest line stays in view while the
+// learner has not scrolled back.
+class LogBox : public QScrollArea {
+public:
+    static constexpr int kMinimumHeight = 80;
+
+    explicit LogBox(QWidget *parent) : QScrollArea(parent)
+    {
+        connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+            if (m_followEnd)
+                verticalScrollBar()->setValue(max);
+        });
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+                [this](int value) { m_followEnd = value >= verticalScrollBar()->maximum(); });
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize base = QScrollArea::sizeHint();
+        const QWidget *content = widget();
+        if (!content || !content->layout())
+            return base;
+        const int width = std::max(1, (isVisible() ? viewport()->width() : base.width()) - 2 * frameWidth());
+        QLayout *lines = content->layout();
+        const int height = lines->hasHeightForWidth() ? lines->totalHeightForWidth(width) : lines->totalSizeHint().height();
+        return {base.width(), std::max(kMinimumHeight, height + 2 * frameWidth())};
+    }
+    QSize minimumSizeHint() const override { return {QScrollArea::minimumSizeHint().width(), kMinimumHeight}; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Lines added or shown inside: the box asks the card for its new height.
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    bool m_followEnd = true;
+};
 
 } // namespace
 
@@ -131,11 +175,12 @@ DownloadProgressDialog::DownloadProgressDialog(QWidget *parent) : ui::DialogCard
                           1);
     layout->addWidget(warning);
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new LogBox(this);
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("downloadLogScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumHeight(110);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *lines = new QWidget(scroll);
     lines->setObjectName(QStringLiteral("downloadLog"));
     lines->setStyleSheet(QStringLiteral("#downloadLog { background: white; }"));
@@ -182,6 +227,8 @@ void DownloadProgressDialog::showState(const QStringList &lines, bool downloadin
                                                                                      : QStringLiteral("400")),
                                            this));
     }
+    // The card grows with its log, up to its highest.
+    m_scroll->updateGeometry();
     m_close->setVisible(!downloading);
     // Leaving while the download runs would hide its outcome.
     setClosesOnEscape(!downloading);

@@ -47,6 +47,7 @@ public:
 
 private:
     QVBoxLayout *m_lines;
+    QWidget *m_scroll;
     QPushButton *m_close;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/logging.h"
 #include "questions/study_materials_dialogs.h"
+#include "ui/app_bar.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/dialog_layer.h"
@@ -94,38 +95,13 @@ StudyMaterialsScreen::StudyMaterialsScreen(QWidget *parent) : QWidget(parent)
 
 QWidget *StudyMaterialsScreen::buildAppBar()
 {
-    auto *bar = new QFrame(this);
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("#appBar { background: white; border-bottom: 1px solid %1; }"
-                                      "#appBar QToolButton { border: none; border-radius: 18px; padding: 6px; }"
-                                      "#appBar QToolButton:hover { background: %2; }")
-                           .arg(kGrey300.name(), kPurple50.name()));
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(8, 0, 12, 0);
-    layout->setSpacing(8);
-    const auto action = [bar](const QString &name, const QString &icon, const QString &tip) {
-        auto *b = new QToolButton(bar);
-        b->setObjectName(name);
-        b->setToolTip(tip);
-        b->setIcon(ui::materialIcon(icon, kGrey900, 24));
-        b->setIconSize(QSize(24, 24));
-        b->setCursor(Qt::PointingHandCursor);
-        return b;
-    };
-    QToolButton *back = action(QStringLiteral("backButton"), QStringLiteral("arrow_back"), QStringLiteral("Back"));
-    connect(back, &QToolButton::clicked, this, [this] {
+    auto *bar = new ui::AppBar(QStringLiteral("Study Materials"), Qt::white, kGrey900, ui::AppBar::Back::Shown, this);
+    connect(bar, &ui::AppBar::backClicked, this, [this] {
         if (ui::Navigator *navigator = ui::Navigator::of(this))
             navigator->pop();
     });
-    layout->addWidget(back);
-    layout->addWidget(plainLabel(QStringLiteral("Study Materials"), QStringLiteral("appBarTitle"),
-                                QStringLiteral("font-size: 20px; font-weight: 600; color: %1;").arg(kGrey900.name()),
-                                bar));
-    layout->addStretch(1);
-    QToolButton *refresh = action(QStringLiteral("refreshAction"), QStringLiteral("refresh"), QStringLiteral("Refresh"));
+    QToolButton *refresh = bar->addAction(QStringLiteral("refreshAction"), QStringLiteral("refresh"), QStringLiteral("Refresh"));
     connect(refresh, &QToolButton::clicked, this, [this] { refreshAll(); });
-    layout->addWidget(refresh);
     return bar;
 }
 

@@ -6,6 +6,7 @@
 #include "results/chart_painters.h"
 #include "results/chart_view.h"
 #include "results/results_widgets.h"
+#include "ui/app_bar.h"
 #include "ui/app_theme.h"
 #include "ui/material_icons.h"
 #include "ui/busy_indicator.h"
@@ -140,18 +141,8 @@ QWidget *AnswerReviewScreen::buildEmptyView()
     view->setObjectName(QStringLiteral("reviewEmpty"));
     auto *col = new QVBoxLayout(view);
     col->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QFrame;
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("QFrame#appBar { background: white; border-bottom: 1px solid #E0E0E0; }"));
-    auto *row = new QHBoxLayout(bar);
-    auto *back = iconButton(QStringLiteral("arrow_back"), kInk, QStringLiteral("Back"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QToolButton::clicked, this, &AnswerReviewScreen::close);
-    row->addWidget(back);
-    auto *title = textLabel(reviewFilterTitle(m_filter), 20, 600, kInk);
-    title->setObjectName(QStringLiteral("reviewTitle"));
-    row->addWidget(title, 1);
+    auto *bar = new ui::AppBar(reviewFilterTitle(m_filter), Qt::white, kInk);
+    connect(bar, &ui::AppBar::backClicked, this, &AnswerReviewScreen::close);
     col->addWidget(bar);
     col->addStretch();
     const QString icon = m_filter == QStringLiteral("correct") ? QStringLiteral("check_circle_outline")
@@ -220,7 +211,8 @@ QWidget *AnswerReviewScreen::buildHeader()
     auto *col = new QVBoxLayout(band);
     col->setContentsMargins(12, 8, 12, 24);
     auto *top = new QHBoxLayout;
-    auto *back = iconButton(QStringLiteral("arrow_back"), Qt::white, QStringLiteral("Back"));
+    // The band stands where an app bar would; its Back is the app bar's.
+    QToolButton *back = ui::AppBar::iconButton(QStringLiteral("arrow_back"), Qt::white, QStringLiteral("Back"));
     back->setObjectName(QStringLiteral("backButton"));
     connect(back, &QToolButton::clicked, this, &AnswerReviewScreen::close);
     top->addWidget(back);

@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "platform/logging.h"
+#include "ui/app_bar.h"
 #include "ui/lazy_column.h"
 #include "results/progress_trend_card.h"
 #include "results/question_detail_dialog.h"
@@ -36,21 +37,10 @@ ResultsHistoryScreen::ResultsHistoryScreen(QWidget *parent) : QWidget(parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
-    auto *bar = new QFrame;
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("QFrame#appBar { background: white; border-bottom: 1px solid #E0E0E0; }"));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    auto *back = iconButton(QStringLiteral("arrow_back"), kInk, QStringLiteral("Back"));
-    back->setObjectName(QStringLiteral("backButton"));
-    connect(back, &QToolButton::clicked, this, &ResultsHistoryScreen::close);
-    row->addWidget(back);
-    row->addWidget(textLabel(QStringLiteral("Practice Results"), 20, 600, kInk), 1);
-    auto *refresh = iconButton(QStringLiteral("refresh"), kInk, QStringLiteral("Refresh"));
-    refresh->setObjectName(QStringLiteral("refreshButton"));
+    auto *bar = new ui::AppBar(QStringLiteral("Practice Results"), Qt::white, kInk);
+    connect(bar, &ui::AppBar::backClicked, this, &ResultsHistoryScreen::close);
+    QToolButton *refresh = bar->addAction(QStringLiteral("refreshButton"), QStringLiteral("refresh"), QStringLiteral("Refresh"));
     connect(refresh, &QToolButton::clicked, this, &ResultsHistoryScreen::loadResultsHistory);
-    row->addWidget(refresh);
     outer->addWidget(bar);
 
     auto *bodyHost = new QWidget;

@@ -11,9 +11,11 @@
 #include "ui/material_icons.h"
 #include "ui/busy_indicator.h"
 #include "ui/flow_layout.h"
+#include "ui/keyboard_convention.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPointer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -25,12 +27,27 @@ namespace {
 using ui::colors::kInk;
 const QColor &kMuted = ui::colors::kGrey600;
 
-// A frame that reports clicks anywhere on it.
+// A frame that reports clicks anywhere on it, and Space or Enter while it
+// has the keyboard, as a button does.
 class Tappable : public QFrame {
 public:
-    explicit Tappable(std::function<void()> onTap) : m_onTap(std::move(onTap)) { setCursor(Qt::PointingHandCursor); }
+    explicit Tappable(std::function<void()> onTap) : m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setProperty(ui::KeyboardConvention::kFocusRingProperty, true);
+    }
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (ui::KeyboardConvention::isPressKey(event)) {
+            if (!event->isAutoRepeat())
+                m_onTap();
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
         if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))

@@ -4,6 +4,7 @@
 #include "results/answer_review_screen.h"
 #include "results/results_widgets.h"
 #include "results/session_result.h"
+#include "ui/app_bar.h"
 #include "ui/app_theme.h"
 #include "ui/material_icons.h"
 #include "ui/busy_indicator.h"
@@ -22,22 +23,6 @@ namespace {
 using ui::colors::kDeepPurple;
 const QColor kLight{0xFFF5F3FA};
 using ui::colors::kInk;
-
-QWidget *appBar(const QString &title, QWidget *action, const QColor &background, const QColor &foreground)
-{
-    auto *bar = new QFrame;
-    bar->setObjectName(QStringLiteral("appBar"));
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("QFrame#appBar { background: %1; }").arg(cssColor(background)));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(16, 0, 8, 0);
-    auto *label = textLabel(title, 20, 600, foreground);
-    label->setObjectName(QStringLiteral("resultTitle"));
-    row->addWidget(label, 1);
-    if (action)
-        row->addWidget(action);
-    return bar;
-}
 
 QWidget *tile(const QString &key, const QString &caption, const QString &icon, const QColor &color, int value)
 {
@@ -124,7 +109,7 @@ QWidget *SessionResultScreen::buildNotFoundView()
     view->setStyleSheet(QStringLiteral("QWidget#resultNotFound { background: %1; }").arg(cssColor(kLight)));
     auto *col = new QVBoxLayout(view);
     col->setContentsMargins(0, 0, 0, 0);
-    col->addWidget(appBar(QStringLiteral("Results"), nullptr, kDeepPurple, Qt::white));
+    col->addWidget(new ui::AppBar(QStringLiteral("Results"), kDeepPurple, Qt::white, ui::AppBar::Back::None));
     col->addStretch();
     col->addWidget(iconLabel(QStringLiteral("error_outline"), ui::colors::kRed, 64), 0, Qt::AlignHCenter);
     col->addWidget(textLabel(QStringLiteral("No results found"), 20, 700, kInk), 0, Qt::AlignHCenter);
@@ -152,10 +137,10 @@ QWidget *SessionResultScreen::buildResultView()
     auto *outer = new QVBoxLayout(view);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto *refresh = iconButton(QStringLiteral("refresh"), Qt::white, QStringLiteral("Refresh"));
-    refresh->setObjectName(QStringLiteral("refreshButton"));
+    auto *bar = new ui::AppBar(f.title, kDeepPurple, Qt::white, ui::AppBar::Back::None);
+    QToolButton *refresh = bar->addAction(QStringLiteral("refreshButton"), QStringLiteral("refresh"), QStringLiteral("Refresh"));
     connect(refresh, &QToolButton::clicked, this, &SessionResultScreen::loadSessionResult);
-    outer->addWidget(appBar(f.title, refresh, kDeepPurple, Qt::white));
+    outer->addWidget(bar);
 
     // The view exists only for a session that was found, so the promotion
     // column needs nothing more than a wide enough window.

@@ -11,6 +11,7 @@
 #include "shell/account_widgets.h"
 #include "shell/data_removal.h"
 #include "shell/help_page.h"
+#include "ui/app_bar.h"
 #include "ui/busy_indicator.h"
 #include "ui/dialog_layer.h"
 #include "ui/material_icons.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace tavimo::shell {
@@ -96,30 +98,10 @@ AccountScreen::AccountScreen(QWidget *parent) : QWidget(parent)
 
 QWidget *AccountScreen::buildAppBar()
 {
-    auto *bar = new QFrame;
-    bar->setObjectName(QStringLiteral("accountAppBar"));
-    bar->setFixedHeight(56);
-    bar->setStyleSheet(QStringLiteral("QFrame#accountAppBar { background: %1; }").arg(cssColor(colors::kPurple500)));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 0, 8, 0);
-    const auto barButton = [](const QString &icon, const QString &tip, const QString &name) {
-        auto *button = new QPushButton(ui::materialIcon(icon, Qt::white, 24), QString());
-        button->setObjectName(name);
-        button->setToolTip(tip);
-        button->setIconSize(QSize(24, 24));
-        button->setFixedSize(40, 40);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; border-radius: 20px; }"
-                                             "QPushButton:hover { background: rgba(255,255,255,0.15); }"));
-        return button;
-    };
-    auto *back = barButton(QStringLiteral("arrow_back"), QStringLiteral("Back"), QStringLiteral("accountBack"));
-    connect(back, &QPushButton::clicked, this, [this] { closeScreen(this); });
-    row->addWidget(back);
-    row->addWidget(textLabel(QStringLiteral("Account"), 20, 600, Qt::white), 1);
-    m_editAction = barButton(QStringLiteral("edit"), QStringLiteral("Edit Profile"), QStringLiteral("accountEditAction"));
-    connect(m_editAction, &QPushButton::clicked, this, [this] { setEditing(true); });
-    row->addWidget(m_editAction);
+    auto *bar = new ui::AppBar(QStringLiteral("Account"), colors::kPurple500, Qt::white);
+    connect(bar, &ui::AppBar::backClicked, this, [this] { closeScreen(this); });
+    m_editAction = bar->addAction(QStringLiteral("accountEditAction"), QStringLiteral("edit"), QStringLiteral("Edit Profile"));
+    connect(m_editAction, &QToolButton::clicked, this, [this] { setEditing(true); });
     return bar;
 }
 

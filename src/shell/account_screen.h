@@ -11,6 +11,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -75,7 +76,7 @@ private:
     QLabel *m_errorText = nullptr;
     QWidget *m_page = nullptr;
     QVBoxLayout *m_column = nullptr;
-    QPushButton *m_editAction = nullptr;
+    QToolButton *m_editAction = nullptr;
     QLabel *m_avatar = nullptr;
     QLabel *m_badgeDot = nullptr;
     QLabel *m_badgeText = nullptr;

@@ -1,5 +1,9 @@
 #include "ui/app_theme.h"
 
+#include "ui/keyboard_convention.h"
+
+#include <QWidget>
+
 namespace tavimo::ui {
 
 AppTheme buildAppTheme()
@@ -52,6 +56,14 @@ QProgressBar::chunk { background: %2; }
                                    .arg(kBackground.name(), kPrimary.name(), kPurple500.name(), kPurple50.name(), kGrey400.name(),
                                         kGrey100.name(), kGrey600.name(), kInk.name());
     return {p, styleSheet};
+}
+
+void applyAppTheme(QWidget *window)
+{
+    const AppTheme theme = buildAppTheme();
+    window->setPalette(theme.palette);
+    window->setStyleSheet(theme.styleSheet);
+    KeyboardConvention::install();
 }
 
 QString rgba(const QColor &c, double alpha)

@@ -4,6 +4,8 @@
 #include <QPalette>
 #include <QString>
 
+class QWidget;
+
 namespace tavimo::ui {
 
 // Colours of the application's purple theme.
@@ -45,5 +47,9 @@ QString rgba(const QColor &c, double alpha);
 
 // The light purple theme; there is no dark variant, so it serves both modes.
 AppTheme buildAppTheme();
+
+// Gives `window` the theme and the application the keyboard's conventions
+// (Enter presses the focused button; the focus ring), once for all screens.
+void applyAppTheme(QWidget *window);
 
 } // namespace tavimo::ui

@@ -193,6 +193,9 @@ DialogLayer::DialogLayer(QWidget *window, DialogCard *card)
     openLayers().append(this);
     InputHold::follow();
     window->installEventFilter(this);
+    // A card whose content grows or shrinks (a log that gains lines) is
+    // placed again at its new size.
+    card->installEventFilter(this);
     setGeometry(window->rect());
     show();
     raise();
@@ -249,6 +252,8 @@ void DialogLayer::finish()
 
 bool DialogLayer::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_card && event->type() == QEvent::LayoutRequest)
+        QMetaObject::invokeMethod(this, &DialogLayer::placeCard, Qt::QueuedConnection);
     if (watched == m_window) {
         if (event->type() == QEvent::Resize) {
             setGeometry(m_window->rect());

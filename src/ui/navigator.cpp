@@ -2,6 +2,8 @@
 
 #include "platform/logging.h"
 
+#include <QApplication>
+
 namespace tavimo::ui {
 
 Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
@@ -31,7 +33,7 @@ void Navigator::push(QWidget *screen, Completion onDone)
 {
     addWidget(screen);
     m_entries.append(Entry{screen, std::move(onDone)});
-    showTop();
+    showTop(true);
 }
 
 bool Navigator::pushNamed(const QString &name, const QVariant &args, Completion onDone)
@@ -52,7 +54,7 @@ void Navigator::replace(QWidget *screen, const QVariant &result)
     Entry old = m_entries.takeLast();
     addWidget(screen);
     m_entries.append(Entry{screen, {}});
-    showTop();
+    showTop(true);
     discard(std::move(old), result);
 }
 
@@ -71,7 +73,7 @@ void Navigator::replaceAll(QWidget *screen)
     old.swap(m_entries);
     addWidget(screen);
     m_entries.append(Entry{screen, {}});
-    showTop();
+    showTop(true);
     while (!old.isEmpty())
         discard(old.takeLast(), {});
 }
@@ -90,7 +92,7 @@ bool Navigator::pop(const QVariant &result)
     if (!canPop())
         return false;
     Entry old = m_entries.takeLast();
-    showTop();
+    showTop(false);
     discard(std::move(old), result);
     return true;
 }
@@ -106,12 +108,25 @@ void Navigator::discard(Entry entry, const QVariant &result)
         entry.onDone(result);
 }
 
-void Navigator::showTop()
+void Navigator::showTop(bool fresh)
 {
-    if (QWidget *screen = top()) {
-        setCurrentWidget(screen);
-        emit topChanged(screen);
+    QWidget *screen = top();
+    if (!screen)
+        return;
+    setCurrentWidget(screen);
+    // Unless the keyboard is elsewhere in this window (a dialog's card keeps
+    // it). A window not yet shown or not active keeps the choice for when it
+    // gets the keyboard.
+    QWidget *focused = QApplication::focusWidget();
+    const bool ours = !focused || focused->window() != window() || focused == this || isAncestorOf(focused);
+    if (ours) {
+        QWidget *before = fresh ? nullptr : screen->focusWidget();
+        if (before && before != screen && before->isVisibleTo(screen) && before->isEnabled())
+            before->setFocus(Qt::OtherFocusReason);
+        else
+            screen->setFocus(Qt::OtherFocusReason);
     }
+    emit topChanged(screen);
 }
 
 Navigator *Navigator::of(const QWidget *widget)

@@ -13,6 +13,11 @@ namespace tavimo::ui {
 // objects or by route name, and get the value they are popped with back
 // through a callback. The navigator owns its screens and deletes them once
 // they leave the stack.
+//
+// A new screen gets the keyboard itself, not its first control (most often
+// Back): a stray key does nothing until the learner tabs on. A screen whose
+// work has a first control hands the keyboard on to it in its focusInEvent.
+// A screen shown again gets back the control that had the keyboard before.
 class Navigator : public QStackedWidget {
     Q_OBJECT
 public:
@@ -58,7 +63,7 @@ private:
     };
     QWidget *build(const QString &name, const QVariant &args);
     void discard(Entry entry, const QVariant &result);
-    void showTop();
+    void showTop(bool fresh);
 
     Routes m_routes;
     QList<Entry> m_entries;

@@ -5,6 +5,7 @@
 #include "questions/study_materials_screen.h"
 #include "ui/snack_bar.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QScopeGuard>
 #include <QLabel>
@@ -170,6 +171,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!screen->isDownloading(), 20000); // slow under a loaded machine
         QTRY_COMPARE(downloads(), 1);
         QCOMPARE(MaterialsWorld::count("subjects"), 3);
+    }
+
+    void checkForUpdatesAnswersTheKeyboard()
+    {
+        w->serveDownload(smallBank());
+        open();
+        QTRY_COMPARE(find<QLabel>(screen, "subjectCount")->text(), QStringLiteral("2"));
+        auto *button = find<QPushButton>(screen, "downloadButton");
+        QCOMPARE(button->text(), QStringLiteral("Check for Updates"));
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+            button->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), button);
+            QTest::keyClick(root->windowHandle(), key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            ReplaceDataDialog *dialog = nullptr;
+            QTRY_VERIFY((dialog = root->findChild<ReplaceDataDialog *>()) && dialog->isVisible());
+            QTest::keyClick(root->windowHandle(), Qt::Key_Escape);
+            QTRY_VERIFY(!root->findChild<ReplaceDataDialog *>());
+        }
+        QTest::qWait(100);
+        QCOMPARE(downloads(), 0);
     }
 
     void failureKeepsTheDialogOpenWithStyledLines()

@@ -47,7 +47,7 @@ private slots:
     {
         auto *screen = show(new SessionResultScreen(f.session[1]));
         QVERIFY(screen->findChild<QWidget *>("resultView"));
-        QCOMPARE(text(screen, "resultTitle"), QString::fromUtf8("WAEC (WASSCE) · 2021"));
+        QCOMPARE(text(screen, "appBarTitle"), QString::fromUtf8("WAEC (WASSCE) · 2021"));
         QCOMPARE(text(screen, "scoreValue"), QStringLiteral("7"));
         QCOMPARE(text(screen, "scoreTotal"), QStringLiteral("/10"));
         QCOMPARE(text(screen, "percentageText"), QStringLiteral("70.0%"));
@@ -69,7 +69,7 @@ private slots:
     void sessionWithoutSetupOrTotalFallsBack()
     {
         auto *screen = show(new SessionResultScreen(f.session[2]));
-        QCOMPARE(text(screen, "resultTitle"), QStringLiteral("Results"));
+        QCOMPARE(text(screen, "appBarTitle"), QStringLiteral("Results"));
         QVERIFY(!screen->findChild<QWidget *>("yearChip"));
         QCOMPARE(text(screen, "tileTotalValue"), QStringLiteral("4"));
         QCOMPARE(text(screen, "percentageText"), QStringLiteral("75.0%"));
@@ -79,7 +79,7 @@ private slots:
     {
         auto *screen = show(new SessionResultScreen(424242));
         QVERIFY(screen->findChild<QWidget *>("resultNotFound"));
-        QCOMPARE(text(screen, "resultTitle"), QStringLiteral("Results"));
+        QCOMPARE(text(screen, "appBarTitle"), QStringLiteral("Results"));
         shoot(screen, "session_not_found");
         screen->findChild<QPushButton *>("goBackButton")->click();
         QCOMPARE(nav->depth(), 1);
@@ -137,7 +137,7 @@ private slots:
     {
         auto *screen = show(new AnswerReviewScreen(f.session[2], QStringLiteral("wrong")));
         QVERIFY(screen->findChild<QWidget *>("reviewEmpty"));
-        QCOMPARE(text(screen, "reviewTitle"), QStringLiteral("Incorrect Answers"));
+        QCOMPARE(text(screen, "appBarTitle"), QStringLiteral("Incorrect Answers"));
         QCOMPARE(text(screen, "emptySentence"), QStringLiteral("This session has no wrong to review"));
         shoot(screen, "review_empty");
         auto *none = show(new AnswerReviewScreen(424242, std::nullopt));

@@ -87,7 +87,7 @@ struct AccountPageWorld {
     }
     void click(const char *name) const
     {
-        auto *button = find<QPushButton>(name);
+        auto *button = find<QAbstractButton>(name);
         QVERIFY2(button, name);
         button->click();
     }
@@ -322,14 +322,14 @@ private slots:
         w->open();
         // No account row: the page says so instead of spinning for ever.
         QTRY_VERIFY(w->shown("accountError"));
-        QVERIFY(w->shown("accountBack"));
+        QVERIFY(w->shown("backButton"));
         QVERIFY(!w->shown("accountEditAction"));
         w->addSyncedRow();
         w->click("accountRetry");
         QTRY_VERIFY(w->pageShown());
         QCOMPARE(w->text("usernameValue"), QStringLiteral("ada"));
 
-        w->click("accountBack");
+        w->click("backButton");
         QCOMPARE(w->nav->depth(), 1);
     }
 
