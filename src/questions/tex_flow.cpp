@@ -267,6 +267,7 @@ void TexFlow::rebuild() const
         }
     }
     cursor.endEditBlock();
+    m_textLength = cursor.position();
 }
 
 int TexFlow::layOut(qreal width) const
@@ -296,7 +297,7 @@ int TexFlow::layOut(qreal width) const
     // The last line allowed leaves room for the ellipsis when text is cut.
     if (m_style.maxLines && m_style.overflow == TextOverflow::Ellipsis && lines > 0 && width >= 0) {
         QTextLine last = layout->lineAt(lines - 1);
-        if (last.textStart() + last.textLength() < layout->text().size()) {
+        if (last.textStart() + last.textLength() < m_textLength) {
             const qreal ellipsis = QFontMetricsF(textFormat(m_style, m_font).font()).horizontalAdvance(u'…');
             last.setLineWidth(qMax<qreal>(1, width - ellipsis));
         }
@@ -425,12 +426,6 @@ int TexFlow::waitingCount() const
     return waiting;
 }
 
-void TexFlow::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    update();
-}
-
 void TexFlow::paintEvent(QPaintEvent *event)
 {
     const int lines = layOut(width());
@@ -439,7 +434,7 @@ void TexFlow::paintEvent(QPaintEvent *event)
     const QTextLayout *layout = m_document.firstBlock().layout();
     const QRect area = event->rect();
     const bool cut = m_style.maxLines && m_style.overflow == TextOverflow::Ellipsis && lines > 0
-        && layout->lineAt(lines - 1).textStart() + layout->lineAt(lines - 1).textLength() < layout->text().size();
+        && layout->lineAt(lines - 1).textStart() + layout->lineAt(lines - 1).textLength() < m_textLength;
     for (int i = 0; i < lines; ++i) {
         const QTextLine line = layout->lineAt(i);
         if (line.y() > area.bottom() || line.y() + line.height() < area.top())
@@ -449,6 +444,7 @@ void TexFlow::paintEvent(QPaintEvent *event)
     if (cut) {
         const QTextLine last = layout->lineAt(lines - 1);
         painter.setFont(textFormat(m_style, m_font).font());
+        painter.setPen(m_style.color);
         painter.drawText(QPointF(last.naturalTextWidth(), last.y() + last.ascent()), QStringLiteral("…"));
     }
 }

@@ -53,7 +53,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     friend class InlineFormulaLayout;
@@ -89,6 +88,7 @@ private:
     mutable QTextDocument m_document;
     mutable InlineFormulaLayout *m_inlineLayout = nullptr;
     mutable bool m_stale = true;
+    mutable int m_textLength = 0;
     mutable QHash<int, int> m_formulaAt; // document position -> piece
     mutable qreal m_laidOutWidth = -2;
     mutable int m_lineCount = 0;

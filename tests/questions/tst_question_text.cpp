@@ -135,6 +135,22 @@ private slots:
         QVERIFY(free.heightForWidth(200) > 5 * oneLine);
     }
 
+    void aLimitedFlowKeepsItsLines()
+    {
+        QuestionTextStyle style;
+        style.maxLines = 2;
+        style.overflow = TextOverflow::Ellipsis;
+        const QString text = u"Resistors of $2\\Omega$ and $3\\Omega$ "_qs + u"in a long line of words "_qs.repeated(20);
+        QuestionText limited(text, style);
+        QuestionText free(text);
+        auto *flow = limited.findChild<TexFlow *>();
+        QTRY_COMPARE_WITH_TIMEOUT(flow->waitingCount(), 0, kArrivalTimeoutMs);
+        limited.resize(240, limited.heightForWidth(240));
+        limited.layout()->activate();
+        QCOMPARE(flow->textLayout().lineCount(), 2);
+        QVERIFY(limited.heightForWidth(240) < free.heightForWidth(240) / 3);
+    }
+
     void theFlowWrapsIntoRuns()
     {
         QuestionText view(u"A long sentence before $x$ and a long sentence after it"_qs);
