@@ -1,9 +1,9 @@
 #include "database/recovery.h"
 
+#include "database/row_restorer.h"
 #include "platform/logging.h"
 
 #include <QFile>
-#include <QUuid>
 
 #include <openssl/evp.h>
 #include <sqlite3.h>
@@ -106,7 +106,7 @@ TableRows readableRows(DamagedReader &reader, Connection &target, const QString 
 {
     TableRows out{table, {}, {}};
     const QString infoSql = QString::fromUtf8("PRAGMA table_info(%1)").arg(table);
-    const QStringList wanted = columnsOf(target.select(infoSql));
+    const QStringList wanted = RowRestorer(target, table).columns();
     // Rows are walked in the order of their id; a table without one (the
     // key-value table) is walked by its row number, which it keeps as well.
     const QString key = wanted.contains(QString::fromUtf8("id")) ? QString::fromUtf8("id") : QString::fromUtf8("rowid");
@@ -265,9 +265,9 @@ private:
             // Kept out of practice and the question bank: it has no text.
             made = bool(m_target.execute(
                 QString::fromUtf8("INSERT INTO likely_questions (id, uuid, class_level, exam_category, question_text, "
-                                  "option_a, option_b, option_c, option_d, correct_option, is_active) "
-                                  "VALUES (?, ?, '', '', '', '', '', '', '', '', 0)"),
-                {id, QUuid::createUuid().toString(QUuid::WithoutBraces)}));
+                                  "option_a, option_b, option_c, option_d, correct_option, is_active, synced) "
+                                  "VALUES (?, ?, '', '', '', '', '', '', '', '', 0, 0)"),
+                {id, standInUuid(id)}));
         } else if (table == QLatin1String("practice_setups")) {
             made = bool(m_target.execute(QString::fromUtf8("INSERT INTO practice_setups (id) VALUES (?)"), {id}));
         }
@@ -283,22 +283,18 @@ private:
 // Inserts the rows into `target`; answers how many it took. The references
 // are enforced: a row whose parent is missing gets a stand-in for it where
 // there is one, or stays behind.
-int insertRows(Connection &target, const TableRows &rows, StandIns &standIns)
+int insertRows(Connection &target, const TableRows &rows, StandIns &standIns,
+               RowRestorer::Existing existing = RowRestorer::Existing::Kept)
 {
     if (rows.columns.isEmpty())
         return 0;
-    QStringList marks;
-    for (qsizetype i = 0; i < rows.columns.size(); ++i)
-        marks << QString::fromUtf8("?");
-    const QString insertSql = QString::fromUtf8("INSERT OR IGNORE INTO %1 (%2) VALUES (%3)")
-                                  .arg(rows.table, rows.columns.join(QString::fromUtf8(", ")),
-                                       marks.join(QString::fromUtf8(", ")));
+    RowRestorer restorer(target, rows.table);
     int copied = 0;
     for (const Row &row : rows.rows) {
-        bool taken = bool(target.execute(insertSql, row.values()));
+        Result<bool> taken = restorer.restore(row, existing);
         if (!taken && standIns.supplyParents(rows.table, row))
-            taken = bool(target.execute(insertSql, row.values()));
-        if (taken && target.changes() > 0)
+            taken = restorer.restore(row, existing);
+        if (taken && *taken)
             ++copied;
     }
     return copied;
@@ -353,8 +349,11 @@ bool copyContent(DamagedReader &reader, Connection &target, RecoveredRows &resul
     const TableRows subjects = readableRows(reader, target, subjectsTable);
     const TableRows questions = readableRows(reader, target, questionsTable);
     if (bankIsSeed(reader, target, subjects, questions)) {
-        result.copied.insert(subjectsTable, 0);
-        result.copied.insert(questionsTable, 0);
+        // The fresh seed gave its rows new uuids; the rows that can be read
+        // take back their own, so that a question a running session holds
+        // is the same question in the new file.
+        result.copied.insert(subjectsTable, insertRows(target, subjects, standIns, RowRestorer::Existing::Overwritten));
+        result.copied.insert(questionsTable, insertRows(target, questions, standIns, RowRestorer::Existing::Overwritten));
         result.copied.insert(metadataTable, copyTable(reader, target, metadataTable, standIns));
         logLine(QString::fromUtf8("The earlier question bank is the starter questions - they stay whole"));
         return true;
@@ -390,15 +389,46 @@ bool refersToContent(const QString &table)
 
 } // namespace
 
+QString standInUuid(const QVariant &id)
+{
+    return kStandInUuidPrefix + QString::fromUtf8("%1").arg(id.toLongLong(), 12, 16, QLatin1Char('0'));
+}
+
+bool isStandInUuid(const QString &uuid)
+{
+    return uuid.startsWith(kStandInUuidPrefix);
+}
+
 Result<bool> insertStandInSubject(Connection &connection, const QVariant &id, const QString &name)
 {
-    const QString shown = name.isEmpty() ? QString::fromUtf8("Subject %1").arg(id.toLongLong()) : name;
-    const Status added =
-        connection.execute(QString::fromUtf8("INSERT OR IGNORE INTO subjects (id, uuid, name) VALUES (?, ?, ?)"),
-                           {id, QUuid::createUuid().toString(QUuid::WithoutBraces), shown});
-    if (!added)
-        return added.failure();
-    return connection.changes() > 0;
+    const auto present = connection.select(QString::fromUtf8("SELECT 1 FROM subjects WHERE id = ?"), {id});
+    if (!present)
+        return present.failure();
+    if (!present->isEmpty())
+        return false;
+    // Names are unique: a name another subject holds gives way to the one
+    // for a subject that cannot be found, numbered when that is taken too.
+    QStringList names;
+    if (!name.isEmpty())
+        names << name;
+    names << kUnknownSubject;
+    for (int number = 1;;) {
+        const QString candidate =
+            names.isEmpty() ? QString::fromUtf8("%1 %2").arg(kUnknownSubject).arg(++number) : names.takeFirst();
+        const auto taken = connection.select(QString::fromUtf8("SELECT 1 FROM subjects WHERE name = ?"), {candidate});
+        if (!taken)
+            return taken.failure();
+        if (!taken->isEmpty())
+            continue;
+        // Inactive: no list to choose from offers it, as it has nothing of
+        // its own to practise.
+        const Status added = connection.execute(
+            QString::fromUtf8("INSERT INTO subjects (id, uuid, name, is_active, synced) VALUES (?, ?, ?, 0, 0)"),
+            {id, standInUuid(id), candidate});
+        if (!added)
+            return added.failure();
+        return true;
+    }
 }
 
 RecoveredRows recoverRows(const QString &damagedPath, const QString &passphrase, Connection &target)

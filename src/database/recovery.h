@@ -22,20 +22,30 @@ const QStringList &recoverableTables();
 // damaged file at `damagedPath` (encrypted with `passphrase`) into `target`,
 // table by table and row by row, so that a damaged page loses only its own
 // rows. A bank that is the seed stays whole in `target` (which holds the
-// seed under the same ids); a downloaded bank (subjects, questions,
-// metadata) replaces the seed of `target` when any of its questions can be
-// read, so that the history keeps its own questions. References are
-// enforced: a row whose subject, question or setup was lost keeps its place
-// under a plain stand-in for it, while a row whose session was lost stays
-// behind; `copied` counts only the rows kept from the file. Synchronous and
-// slow: run it off the GUI thread, on a connection that nobody else uses
-// meanwhile.
+// seed under the same ids), its readable rows taking back their own uuids;
+// a downloaded bank (subjects, questions, metadata) replaces the seed of
+// `target` when any of its questions can be read, so that the history keeps
+// its own questions. References are enforced: a row whose subject, question
+// or setup was lost keeps its place under a plain stand-in for it (inactive,
+// under a stand-in's uuid), while a row whose session was lost stays behind;
+// `copied` counts only the rows kept from the file. Synchronous and slow:
+// run it off the GUI thread, on a connection that nobody else uses meanwhile.
 RecoveredRows recoverRows(const QString &damagedPath, const QString &passphrase, Connection &target);
+
+// The name of a subject that cannot be found.
+inline const QString kUnknownSubject = QStringLiteral("Unknown Subject");
+
+// A stand-in's uuid: one reserved form, by which the real row, when it turns
+// up, is known to take the stand-in's place.
+inline const QString kStandInUuidPrefix = QStringLiteral("00000000-0000-4000-8000-");
+QString standInUuid(const QVariant &id);
+bool isStandInUuid(const QString &uuid);
 
 // Stores a plain stand-in for the subject `id` whose row was lost, so that
 // the rows naming it keep their place until the next download brings the
-// real one. It is called `name` when that is known, else after its id. False
-// when another subject already holds the name (the stand-in is not made).
+// real one. It is called `name` when that is known and free, else "Unknown
+// Subject" (numbered from 2 when that is taken). It is stored inactive, so
+// that no list to choose from offers it. False when a subject `id` exists.
 Result<bool> insertStandInSubject(Connection &connection, const QVariant &id, const QString &name = {});
 
 } // namespace tavimo::db

@@ -2,6 +2,7 @@
 
 #include "database/app_database.h"
 #include "database/recovery.h"
+#include "database/row_restorer.h"
 #include "platform/clock.h"
 #include "platform/logging.h"
 #include "questions/class_levels.h"
@@ -29,14 +30,15 @@ QString selectionFilter(const QString &alias, qsizetype levelCount)
         .arg(alias, sqlMarks(levelCount));
 }
 
-QCoro::Task<Result<qint64>> currentUserId()
+// The account the rows are stored for: the synced one, else 1.
+Result<qint64> currentUserId(db::Connection &connection)
 {
-    const auto rows = co_await AppDatabase::rawQuery(QString::fromUtf8("SELECT id FROM users WHERE synced = 1 LIMIT 1"));
+    const auto rows = connection.select(QString::fromUtf8("SELECT id FROM users WHERE synced = 1 LIMIT 1"));
     if (!rows)
-        co_return rows.failure();
+        return rows.failure();
     if (rows->isEmpty())
-        co_return qint64(1);
-    co_return rows->first().value(QString::fromUtf8("id")).toLongLong();
+        return qint64(1);
+    return rows->first().value(QString::fromUtf8("id")).toLongLong();
 }
 
 QString subjectName(const Rows &subjects, qint64 id, bool *found)
@@ -68,6 +70,68 @@ Result<qint64> insertRow(db::Connection &c, const QString &table, const db::Colu
         return done.failure();
     }
     return c.lastInsertRowId();
+}
+
+// What storing a session writes: its setup, the setup's subjects and the
+// session row, in one go on a connection inside a transaction.
+struct SessionRecord {
+    std::optional<qint64> sessionId; // kept by a session stored again; else a new one
+    QString classLevel;
+    QString examCategory;
+    std::optional<int> examYear;
+    int totalQuestions = 0;
+    int hours = 0;
+    int minutes = 0;
+    QString practiceMode; // "exam" or "practice"
+    QString createdAt;    // the setup's time
+    QString startedAt;    // the session's; empty: the time once the setup is written
+    QList<qint64> subjectIds;
+};
+
+struct StoredSession {
+    qint64 id = 0;
+    QString startedAt;
+};
+
+Result<StoredSession> storeSession(db::Connection &c, const SessionRecord &record)
+{
+    using Value = db::ColumnValues::value_type;
+    const auto user = currentUserId(c);
+    if (!user)
+        return user.failure();
+    db::ColumnValues setup;
+    setup << Value(QString::fromUtf8("user_id"), *user) << Value(QString::fromUtf8("class_level"), record.classLevel)
+          << Value(QString::fromUtf8("exam_category"), record.examCategory)
+          << Value(QString::fromUtf8("exam_year"), record.examYear ? QVariant(*record.examYear) : QVariant())
+          << Value(QString::fromUtf8("num_questions"), record.totalQuestions)
+          << Value(QString::fromUtf8("hours"), record.hours) << Value(QString::fromUtf8("minutes"), record.minutes)
+          << Value(QString::fromUtf8("practice_mode"), record.practiceMode)
+          << Value(QString::fromUtf8("created_at"), record.createdAt);
+    const auto setupId = insertRow(c, QString::fromUtf8("practice_setups"), setup);
+    if (!setupId)
+        return setupId.failure();
+    // A subject the store no longer has cannot be named; the others are.
+    for (qint64 subjectId : record.subjectIds) {
+        const Status linked = c.execute(QString::fromUtf8("INSERT INTO practice_setup_subjects (setup_id, subject_id) "
+                                                          "SELECT ?, id FROM subjects WHERE id = ?"),
+                                        {*setupId, subjectId});
+        if (!linked)
+            return linked.failure();
+    }
+    StoredSession stored;
+    stored.startedAt = record.startedAt.isEmpty() ? nowIsoLocal() : record.startedAt;
+    db::ColumnValues session;
+    if (record.sessionId)
+        session << Value(QString::fromUtf8("id"), *record.sessionId);
+    session << Value(QString::fromUtf8("user_id"), *user) << Value(QString::fromUtf8("setup_id"), *setupId)
+            << Value(QString::fromUtf8("started_at"), stored.startedAt)
+            << Value(QString::fromUtf8("total_questions"), record.totalQuestions)
+            << Value(QString::fromUtf8("score"), 0) << Value(QString::fromUtf8("status"), QString::fromUtf8("in_progress"));
+    const auto inserted = insertRow(c, QString::fromUtf8("practice_sessions"), session);
+    if (!inserted)
+        return inserted.failure();
+    stored.id = *inserted;
+    return stored;
 }
 
 } // namespace
@@ -182,10 +246,6 @@ QCoro::Task<Result<std::optional<PracticeSessionArgs>>> createPracticeSession(Pr
     const QString category = examCategoryForClassLevel(classLevel);
     const std::optional<int> year = isExternalExamLevel(classLevel) ? choices.examYear : std::nullopt;
 
-    const auto userId = co_await currentUserId();
-    if (!userId)
-        co_return userId.failure();
-
     const auto cooldown = co_await loadCooldownQuestionIds();
     if (!cooldown)
         co_return cooldown.failure();
@@ -215,56 +275,36 @@ QCoro::Task<Result<std::optional<PracticeSessionArgs>>> createPracticeSession(Pr
     if (bySubject.isEmpty())
         co_return std::optional<PracticeSessionArgs>();
 
-    const int total = bySubject.totalCount();
-    const QList<qint64> subjectIds = choices.selectedSubjectIds;
-    const QVariant yearValue = year ? QVariant(*year) : QVariant();
-    const qint64 user = *userId;
-    qint64 sessionId = 0;
+    SessionRecord record;
+    record.classLevel = classLevel;
+    record.examCategory = category;
+    record.examYear = year;
+    record.totalQuestions = bySubject.totalCount();
+    record.hours = choices.hours;
+    record.minutes = choices.minutes;
+    record.practiceMode = choices.practiceMode;
+    record.createdAt = nowIsoLocal();
+    record.subjectIds = choices.selectedSubjectIds;
+    StoredSession stored;
     // One transaction for the three inserts: a failure leaves no setup
     // without its session, and the start waits for one disk sync, not five.
     std::function<Status(db::Connection &)> work = [&](db::Connection &c) -> Status {
-        db::ColumnValues setup;
-        setup << db::ColumnValues::value_type(QString::fromUtf8("user_id"), user)
-              << db::ColumnValues::value_type(QString::fromUtf8("class_level"), classLevel)
-              << db::ColumnValues::value_type(QString::fromUtf8("exam_category"), category)
-              << db::ColumnValues::value_type(QString::fromUtf8("exam_year"), yearValue)
-              << db::ColumnValues::value_type(QString::fromUtf8("num_questions"), total)
-              << db::ColumnValues::value_type(QString::fromUtf8("hours"), choices.hours)
-              << db::ColumnValues::value_type(QString::fromUtf8("minutes"), choices.minutes)
-              << db::ColumnValues::value_type(QString::fromUtf8("practice_mode"), choices.practiceMode)
-              << db::ColumnValues::value_type(QString::fromUtf8("created_at"), nowIsoLocal());
-        const auto setupId = insertRow(c, QString::fromUtf8("practice_setups"), setup);
-        if (!setupId)
-            return setupId.failure();
-        for (qint64 subjectId : subjectIds) {
-            db::ColumnValues link;
-            link << db::ColumnValues::value_type(QString::fromUtf8("setup_id"), *setupId)
-                 << db::ColumnValues::value_type(QString::fromUtf8("subject_id"), subjectId);
-            if (const auto linked = insertRow(c, QString::fromUtf8("practice_setup_subjects"), link); !linked)
-                return linked.failure();
-        }
-        db::ColumnValues session;
-        session << db::ColumnValues::value_type(QString::fromUtf8("user_id"), user)
-                << db::ColumnValues::value_type(QString::fromUtf8("setup_id"), *setupId)
-                << db::ColumnValues::value_type(QString::fromUtf8("started_at"), nowIsoLocal())
-                << db::ColumnValues::value_type(QString::fromUtf8("total_questions"), total)
-                << db::ColumnValues::value_type(QString::fromUtf8("score"), 0)
-                << db::ColumnValues::value_type(QString::fromUtf8("status"), QString::fromUtf8("in_progress"));
-        const auto inserted = insertRow(c, QString::fromUtf8("practice_sessions"), session);
-        if (!inserted)
-            return inserted.failure();
-        sessionId = *inserted;
+        auto written = storeSession(c, record);
+        if (!written)
+            return written.failure();
+        stored = *written;
         return success();
     };
-    if (const Status stored = co_await AppDatabase::runInTransaction(work); !stored)
-        co_return stored.failure();
+    if (const Status done = co_await AppDatabase::runInTransaction(work); !done)
+        co_return done.failure();
 
     PracticeSessionArgs args;
     args.classLevel = classLevel;
     args.examCategory = category;
     args.examYear = year;
     args.durationSeconds = choices.hours * 3600 + choices.minutes * 60;
-    args.sessionId = sessionId;
+    args.sessionId = stored.id;
+    args.startedAt = stored.startedAt;
     args.questionsBySubject = bySubject;
     args.mode = choices.practiceMode == u"practice" ? QString::fromUtf8("study") : QString::fromUtf8("exam");
     co_return std::optional<PracticeSessionArgs>(args);
@@ -277,104 +317,101 @@ QString text(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
+// The columns that make a question the question it is: what it asks, what
+// it offers and which answer is right, where it belongs. Two rows that agree
+// on them score an answer alike and show it alike.
+const char *const kIdentityColumns[] = {"subject_id", "class_level", "exam_category", "exam_year", "question_text",
+                                        "option_a", "option_b", "option_c", "option_d", "correct_option"};
+
+bool sameQuestion(const db::Row &stored, const SessionQuestion &question)
+{
+    if (stored.value(text("uuid")).toString() == question.value(text("uuid")).toString())
+        return true;
+    // A fresh seed gives the same starter questions, under the same ids, new
+    // uuids: a file set aside and made again from the seed still holds the
+    // question the learner answered.
+    for (const char *column : kIdentityColumns) {
+        const QVariant a = stored.value(text(column));
+        const QVariant b = question.value(text(column));
+        if (a.isNull() != b.isNull() || (!a.isNull() && a.toString() != b.toString()))
+            return false;
+    }
+    return true;
+}
+
+// The question's subject, made sure of: a subject whose row was lost comes
+// back as a stand-in under the name the session knows it by, and a stand-in
+// made before that name was known takes it.
+Status keepSubjectInStore(db::Connection &connection, const SessionQuestion &question)
+{
+    const QVariant subjectId = question.value(text("subject_id"));
+    if (subjectId.isNull())
+        return success();
+    const QString name = question.value(text("subject_name")).toString();
+    const auto subject = connection.select(text("SELECT uuid, name FROM subjects WHERE id = ?"), {subjectId});
+    if (!subject)
+        return subject.failure();
+    if (subject->isEmpty()) {
+        const Result<bool> added = db::insertStandInSubject(connection, subjectId, name);
+        return added ? success() : Status(added.failure());
+    }
+    if (!name.isEmpty() && db::isStandInUuid(subject->first().value(text("uuid")).toString())
+        && subject->first().value(text("name")).toString() != name) {
+        return connection.execute(
+            text("UPDATE subjects SET name = ? WHERE id = ? AND NOT EXISTS (SELECT 1 FROM subjects WHERE name = ?)"),
+            {name, subjectId, name});
+    }
+    return success();
+}
+
 // Whether the store holds this very question under its id. A question whose
 // row was lost (a damaged page set aside) comes back from the session's copy,
-// its subject as a plain stand-in when that was lost too, until the next
-// download brings the real ones. An id that now names another question, or a
-// subject whose name another id holds, leaves the answer nowhere to go.
+// in place of the stand-in that kept its answers' place if there is one, and
+// its subject with it. An id that now names another question leaves the
+// answer nowhere to go.
 Result<bool> keepQuestionInStore(db::Connection &connection, const SessionQuestion &question)
 {
     const QVariant id = question.value(text("id"));
-    const auto stored = connection.select(text("SELECT uuid FROM likely_questions WHERE id = ?"), {id});
+    const auto stored = connection.select(text("SELECT * FROM likely_questions WHERE id = ?"), {id});
     if (!stored)
         return stored.failure();
-    if (!stored->isEmpty())
-        return stored->first().value(text("uuid")).toString() == question.value(text("uuid")).toString();
-
-    const QVariant subjectId = question.value(text("subject_id"));
-    const auto subject = connection.select(text("SELECT id FROM subjects WHERE id = ?"), {subjectId});
-    if (!subject)
+    const bool standIn = !stored->isEmpty() && db::isStandInUuid(stored->first().value(text("uuid")).toString());
+    const bool held = !stored->isEmpty() && !standIn;
+    if (held && !sameQuestion(stored->first(), question))
+        return false;
+    if (const Status subject = keepSubjectInStore(connection, question); !subject)
         return subject.failure();
-    if (subject->isEmpty() && !subjectId.isNull()) {
-        const Result<bool> added =
-            db::insertStandInSubject(connection, subjectId, question.value(text("subject_name")).toString());
-        if (!added || !*added)
-            return added;
-    }
-
-    const auto info = connection.select(text("PRAGMA table_info(likely_questions)"));
-    if (!info)
-        return info.failure();
-    QStringList columns;
-    QVariantList values;
-    for (const db::Row &column : *info) {
-        const QString name = column.value(text("name")).toString();
-        if (question.contains(name)) {
-            columns << name;
-            values << question.value(name);
-        }
-    }
-    const Status added = connection.execute(text("INSERT OR IGNORE INTO likely_questions (%1) VALUES (%2)")
-                                                .arg(columns.join(text(", ")), sqlMarks(columns.size())),
-                                            values);
-    if (!added)
-        return added.failure();
-    return connection.changes() > 0;
+    if (held)
+        return true;
+    db::RowRestorer restorer(connection, text("likely_questions"));
+    return restorer.restore(question, standIn ? db::RowRestorer::Existing::Overwritten : db::RowRestorer::Existing::Kept);
 }
 
-// Stores a session whose row was lost while it ran, under its own id, with a
-// setup made from what the question screen held and the subjects of its
-// questions that the store has.
+// Stores a session whose row was lost while it ran, under its own id and
+// the time it was first stored with, with a setup made from what the
+// question screen held and the subjects of its questions that the store has.
 Status storeLostSession(db::Connection &connection, qint64 sessionId, const RunningSessionSetup &setup,
                         const QList<SessionQuestion> &questions, const QString &now)
 {
     logLine(text("Practice session %1 is no longer in the store; storing it again").arg(sessionId));
-    const auto users = connection.select(text("SELECT id FROM users WHERE synced = 1 LIMIT 1"));
-    if (!users)
-        return users.failure();
-    const qint64 user = users->isEmpty() ? 1 : users->first().value(text("id")).toLongLong();
-    const QString startedAt = setup.startedAt.isEmpty() ? now : setup.startedAt;
-    const auto total = int(questions.size());
-
-    db::ColumnValues values;
-    values << db::ColumnValues::value_type(text("user_id"), user)
-           << db::ColumnValues::value_type(text("class_level"), setup.classLevel)
-           << db::ColumnValues::value_type(text("exam_category"), setup.examCategory)
-           << db::ColumnValues::value_type(text("exam_year"), setup.examYear ? QVariant(*setup.examYear) : QVariant())
-           << db::ColumnValues::value_type(text("num_questions"), total)
-           << db::ColumnValues::value_type(text("hours"), setup.durationSeconds / 3600)
-           << db::ColumnValues::value_type(text("minutes"), setup.durationSeconds % 3600 / 60)
-           << db::ColumnValues::value_type(text("practice_mode"),
-                                           setup.mode == u"study" ? text("practice") : text("exam"))
-           << db::ColumnValues::value_type(text("created_at"), startedAt);
-    const auto setupId = insertRow(connection, text("practice_setups"), values);
-    if (!setupId)
-        return setupId.failure();
-
-    QList<qint64> subjectIds;
+    SessionRecord record;
+    record.sessionId = sessionId;
+    record.classLevel = setup.classLevel;
+    record.examCategory = setup.examCategory;
+    record.examYear = setup.examYear;
+    record.totalQuestions = int(questions.size());
+    record.hours = setup.durationSeconds / 3600;
+    record.minutes = setup.durationSeconds % 3600 / 60;
+    record.practiceMode = setup.mode == u"study" ? text("practice") : text("exam");
+    record.startedAt = setup.startedAt.isEmpty() ? now : setup.startedAt;
+    record.createdAt = record.startedAt;
     for (const SessionQuestion &question : questions) {
         const qint64 subjectId = question.value(text("subject_id")).toLongLong();
-        if (!subjectIds.contains(subjectId))
-            subjectIds << subjectId;
+        if (!record.subjectIds.contains(subjectId))
+            record.subjectIds << subjectId;
     }
-    for (qint64 subjectId : subjectIds) {
-        const Status linked = connection.execute(
-            text("INSERT INTO practice_setup_subjects (setup_id, subject_id) SELECT ?, id FROM subjects WHERE id = ?"),
-            {*setupId, subjectId});
-        if (!linked)
-            return linked;
-    }
-
-    db::ColumnValues session;
-    session << db::ColumnValues::value_type(text("id"), sessionId)
-            << db::ColumnValues::value_type(text("user_id"), user)
-            << db::ColumnValues::value_type(text("setup_id"), *setupId)
-            << db::ColumnValues::value_type(text("started_at"), startedAt)
-            << db::ColumnValues::value_type(text("total_questions"), total)
-            << db::ColumnValues::value_type(text("score"), 0)
-            << db::ColumnValues::value_type(text("status"), text("in_progress"));
-    if (const auto inserted = insertRow(connection, text("practice_sessions"), session); !inserted)
-        return inserted.failure();
+    if (const auto stored = storeSession(connection, record); !stored)
+        return stored.failure();
     return success();
 }
 

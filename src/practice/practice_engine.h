@@ -54,16 +54,19 @@ struct RunningSessionSetup {
     std::optional<int> examYear;
     int durationSeconds = 0;
     QString mode = QStringLiteral("exam"); // "exam" or "study", as the screen has it
-    QString startedAt;                     // local ISO time
+    QString startedAt;                     // as the session was first stored with
 };
 
 // Stores the answers, score, status and submission time of a session in one
 // transaction: either all of it lands or none of it does, so a failed save
 // can simply be retried. A session is completed only once.
-// With `running`, a session whose row is gone is stored anew under its id,
-// with a setup of its own; an answered question whose row is gone comes back
-// from the session's copy. An answer whose question cannot be stored (its id
-// names another question now) is left out, and out of the score.
+// With `running`, a session whose row is gone is stored anew under its id
+// and first start time, with a setup of its own; an answered question whose
+// row is gone (or stands in as a stand-in) comes back from the session's
+// copy. An answer is kept while its id names the same question: the same
+// uuid, or the same content (a fresh seed gives its questions new uuids).
+// An answer whose id names another question now is left out, and out of the
+// score.
 QCoro::Task<Result<SaveOutcome>> saveAnswersAndScore(qint64 sessionId, QHash<qint64, QString> answers,
                                                            QList<SessionQuestion> questions,
                                                            std::optional<RunningSessionSetup> running = std::nullopt);

@@ -53,6 +53,9 @@ struct PracticeSessionArgs {
     qint64 sessionId = 0;
     QuestionsBySubject questionsBySubject;
     QString mode = QStringLiteral("exam"); // "exam" or "study"
+    // The session's started_at as first stored (a resumed session keeps
+    // it); empty when not known.
+    QString startedAt;
 };
 
 // The newest unfinished session, as the resume card keeps it.
@@ -68,6 +71,7 @@ struct AbandonedSession {
     qint64 minutes = 0;
     qint64 questionsPerSubject = 0;
     std::optional<QString> questionIds;
+    QString startedAt;
 };
 
 } // namespace tavimo::practice

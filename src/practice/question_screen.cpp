@@ -112,7 +112,8 @@ QString formatDuration(int seconds)
 }
 
 QuestionScreen::QuestionScreen(PracticeSessionArgs args, QWidget *parent)
-    : QWidget(parent), m_args(std::move(args)), m_startedAt(nowIsoLocal()), m_countdown(new QTimer(this))
+    : QWidget(parent), m_args(std::move(args)),
+      m_startedAt(m_args.startedAt.isEmpty() ? nowIsoLocal() : m_args.startedAt), m_countdown(new QTimer(this))
 {
     setObjectName(QStringLiteral("questionScreen"));
     setAutoFillBackground(true);

@@ -85,7 +85,8 @@ private:
     QWidget *buildCalculatorPanel();
 
     const PracticeSessionArgs m_args;
-    // When the learner began, for a session that must be stored anew.
+    // When the session was first stored (for a resumed one too), for a
+    // session that must be stored anew; the opening's time when not known.
     const QString m_startedAt;
     int m_remainingSeconds = 0;
     QHash<qint64, QString> m_answers;

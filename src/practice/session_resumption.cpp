@@ -78,7 +78,8 @@ QCoro::Task<Result<std::optional<AbandonedSession>>> loadAbandonedSession(bool w
 {
     const QString ids = withQuestionIds ? QString::fromUtf8("ps.question_ids") : QString::fromUtf8("NULL AS question_ids");
     const QString sql = QString::fromUtf8(
-                            "SELECT ps.id, ps.setup_id, ps.total_questions, %1, pss.class_level, pss.exam_category, "
+                            "SELECT ps.id, ps.setup_id, ps.total_questions, %1, ps.started_at, pss.class_level, "
+                            "pss.exam_category, "
                             "pss.hours, pss.minutes, pss.num_questions AS questions_per_subject, "
                             "COUNT(pa.id) AS answered_count, (ps.total_questions - COUNT(pa.id)) AS remaining_count "
                             "FROM practice_sessions ps JOIN practice_setups pss ON ps.setup_id = pss.id "
@@ -106,6 +107,7 @@ QCoro::Task<Result<std::optional<AbandonedSession>>> loadAbandonedSession(bool w
     const QVariant storedIds = row.value(QString::fromUtf8("question_ids"));
     if (!storedIds.isNull())
         s.questionIds = storedIds.toString();
+    s.startedAt = row.value(QString::fromUtf8("started_at")).toString();
     co_return std::optional<AbandonedSession>(s);
 }
 
@@ -170,7 +172,9 @@ QCoro::Task<Result<ResumePlan>> buildResumedSession(AbandonedSession session)
             QVariantList nameParams;
             nameParams << subjectId;
             const auto names =
-                co_await AppDatabase::rawQuery(QString::fromUtf8("SELECT name FROM subjects WHERE id = ? LIMIT 1"), nameParams);
+                co_await AppDatabase::rawQuery(QString::fromUtf8("SELECT name FROM subjects WHERE id = ? AND is_active = 1 "
+                                                                 "LIMIT 1"),
+                                               nameParams);
             if (!names)
                 co_return names.failure();
             if (names->isEmpty())
@@ -208,6 +212,7 @@ QCoro::Task<Result<ResumePlan>> buildResumedSession(AbandonedSession session)
     args.examYear = std::nullopt;
     args.durationSeconds = durationSeconds;
     args.sessionId = session.id;
+    args.startedAt = session.startedAt;
     args.questionsBySubject = bySubject;
     args.mode = QString::fromUtf8("exam");
     co_return ResumePlan{std::optional<PracticeSessionArgs>(args), QString()};

@@ -236,7 +236,10 @@ QWidget *buildAnswerCard(const ReviewAnswer &answer, int number, const ReviewIma
     auto *questionImage = new ReviewImageBox(answer, ReviewImageBox::Kind::Question);
     questionImage->refresh(images);
     col->addWidget(questionImage);
-    auto *question = new QuestionText(answer.value(QStringLiteral("question_text")).toString(), textStyle(15, kInk, QFont::Medium));
+    // A question whose row was lost keeps its answers' place with no text.
+    const QString questionText = answer.value(QStringLiteral("question_text")).toString();
+    auto *question = new QuestionText(questionText.isEmpty() ? QStringLiteral("No question text") : questionText,
+                                      textStyle(15, kInk, QFont::Medium));
     question->setObjectName(QStringLiteral("questionText"));
     col->addWidget(question);
     col->addWidget(caption(QStringLiteral("OPTIONS")));

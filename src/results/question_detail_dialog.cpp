@@ -163,7 +163,8 @@ QuestionDetailDialog::QuestionDetailDialog(const HistoryAnswer &answer, int inde
     qh->addWidget(textLabel(QStringLiteral("Question:"), 14, 700, kInk), 1);
     q->addLayout(qh);
     const QVariant text = answer.value(QStringLiteral("question_text"));
-    auto *questionView = questionText(text.isNull() ? QStringLiteral("No question text") : text.toString(), kInk);
+    // A question whose row was lost keeps its answers' place with an empty text.
+    auto *questionView = questionText(text.toString().isEmpty() ? QStringLiteral("No question text") : text.toString(), kInk);
     questionView->setObjectName(QStringLiteral("detailQuestionText"));
     q->addWidget(questionView);
     b->addWidget(questionBox);

@@ -355,7 +355,9 @@ QWidget *SessionCard::buildHistoryQuestionRow(int index, const HistoryAnswer &an
     style.fontWeight = QFont::Medium;
     style.maxLines = 2;
     style.overflow = questions::TextOverflow::Ellipsis;
-    auto *question = new questions::QuestionText(questionText.isNull() ? QStringLiteral("No question text") : questionText.toString(), style);
+    // A question whose row was lost keeps its answers' place with an empty text.
+    auto *question = new questions::QuestionText(
+        questionText.toString().isEmpty() ? QStringLiteral("No question text") : questionText.toString(), style);
     question->setObjectName(QStringLiteral("questionText"));
     texts->addWidget(question);
     auto *verdictRow = new QHBoxLayout;

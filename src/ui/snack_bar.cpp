@@ -15,6 +15,10 @@ constexpr int kIconSize = 20;
 SnackBarHost::SnackBarHost(QWidget *window) : QFrame(window), m_icon(new QLabel(this)), m_label(new QLabel(this))
 {
     setObjectName(QStringLiteral("snackBar"));
+    // A message only tells; it floats over the foot of the screen, where the
+    // screens keep their main buttons (SUBMIT among them), so every press
+    // goes through it to what lies beneath.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     m_icon->setObjectName(QStringLiteral("snackBarIcon"));
     m_icon->setFixedSize(kIconSize, kIconSize);
     m_label->setObjectName(QStringLiteral("snackBarText"));

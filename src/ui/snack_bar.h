@@ -12,7 +12,8 @@ class QLabel;
 namespace tavimo::ui {
 
 // Floating messages at the foot of the window, shown one after another, each
-// for its own duration.
+// for its own duration. They have no action and take no press: a press on
+// one reaches the control beneath it.
 class SnackBarHost : public QFrame {
     Q_OBJECT
 public:

@@ -316,6 +316,10 @@ private slots:
         QCOMPARE(countOf("SELECT count(*) FROM likely_questions WHERE is_active = 1"), realQuestions);
         QCOMPARE(countOf("SELECT count(*) FROM subjects"), 4);
         QCOMPARE(countOf("SELECT count(*) FROM subjects WHERE name LIKE 'Bank subject %'"), lost == "subjects" ? 0 : 4);
+        // A lost subject is one that cannot be found, and nothing to choose.
+        QCOMPARE(countOf("SELECT count(*) FROM subjects WHERE name IN ('Unknown Subject', 'Unknown Subject 2', "
+                         "'Unknown Subject 3', 'Unknown Subject 4') AND is_active = 0"),
+                 lost == "subjects" ? 4 : 0);
         QCOMPARE(countOf("SELECT count(*) FROM practice_setup_subjects WHERE subject_id = 301"), 1);
         QCOMPARE(countOf("SELECT count(*) FROM metadata WHERE key = 'last_full_sync'"), 1);
         const qint64 sessions = countOf("SELECT count(*) FROM practice_sessions");
@@ -346,7 +350,7 @@ private slots:
             QCOMPARE(answersWithText, 600);
             QCOMPARE(countOf("SELECT count(*) FROM likely_questions q JOIN subjects s ON s.id = q.subject_id "
                              "WHERE s.is_active = 1"),
-                     kBankQuestions);
+                     lost == "subjects" ? 0 : kBankQuestions);
         }
         const auto notice = QCoro::waitFor(takeHistoryNotice());
         QVERIFY(notice.has_value());
@@ -376,6 +380,7 @@ private slots:
         QVERIFY(execute("INSERT INTO metadata (key, value) VALUES ('last_practice_purge', '2026-06-14T10:00:00.000')").ok());
         const auto seed = query("SELECT id, subject_id, question_text, correct_option FROM likely_questions ORDER BY id");
         QCOMPARE(seed->size(), 361);
+        const auto uuids = query("SELECT id, uuid FROM likely_questions UNION ALL SELECT -id, uuid FROM subjects ORDER BY 1");
         if (damage == "truncate") {
             AppDatabase::closeDatabase();
             QVERIFY(QFile::resize(env.dbPath(), QFileInfo(env.dbPath()).size() * 4 / 10));
@@ -392,6 +397,17 @@ private slots:
         for (qsizetype i = 0; i < kept->size(); ++i)
             QCOMPARE(kept->at(i).values(), seed->at(i).values());
         QCOMPARE(countOf("SELECT count(*) FROM subjects"), 10);
+        // Every row that could be read keeps its uuid; only a damaged
+        // page's rows take the fresh seed's.
+        const auto keptUuids = query("SELECT id, uuid FROM likely_questions UNION ALL SELECT -id, uuid FROM subjects ORDER BY 1");
+        QCOMPARE(keptUuids->size(), uuids->size());
+        int sameUuid = 0;
+        for (qsizetype i = 0; i < uuids->size(); ++i)
+            sameUuid += keptUuids->at(i).values() == uuids->at(i).values() ? 1 : 0;
+        if (damage == "truncate")
+            QVERIFY2(sameUuid > 0 && sameUuid < uuids->size(), qPrintable(QString::number(sameUuid)));
+        else
+            QVERIFY2(sameUuid >= uuids->size() - 40 && sameUuid < uuids->size(), qPrintable(QString::number(sameUuid)));
         QCOMPARE(countOf("SELECT count(*) FROM practice_answers"), answersKept);
         QCOMPARE(countOf("SELECT count(*) FROM practice_sessions"), answersKept);
         QCOMPARE(countOf("SELECT count(*) FROM practice_answers WHERE question_id = 1 + (session_id - 1) % 361"), answersKept);

@@ -1,3 +1,4 @@
+#include "database/recovery.h"
 #include "questions/class_levels.h"
 #include "practice/practice_engine.h"
 #include "practice_fixture.h"
@@ -312,12 +313,19 @@ private slots:
                            {lostQuestion})
                          .first();
         questions[2].set("uuid", "another question's");
+        questions[2].set("question_text", "Another question");
         exec(QStringLiteral("DELETE FROM practice_sessions; DELETE FROM practice_setups"));
+        // The second question's row was lost too, and an earlier answer kept
+        // its place under a stand-in.
+        const qint64 standIn = questions[1].value("id").toLongLong();
+        exec(QStringLiteral("UPDATE likely_questions SET uuid = ?, question_text = '', option_a = '', option_b = '', "
+                            "option_c = '', option_d = '', correct_option = '', is_active = 0 WHERE id = ?"),
+             {db::standInUuid(standIn), standIn});
         exec(QStringLiteral("DELETE FROM subjects WHERE id = ?"), {lostSubject});
         QCOMPARE(scalar("SELECT count(*) FROM likely_questions WHERE id = ?", {lostQuestion}).toInt(), 0);
         QHash<qint64, QString> answers;
         answers.insert(questions[0].value("id").toLongLong(), "B"); // right
-        answers.insert(questions[1].value("id").toLongLong(), "A"); // wrong
+        answers.insert(questions[1].value("id").toLongLong(), "A"); // wrong, its question comes back over the stand-in
         answers.insert(questions[2].value("id").toLongLong(), "B"); // its id names another question: left out
         answers.insert(lostQuestion, "C");                          // right, its question comes back
 
@@ -355,6 +363,9 @@ private slots:
                  QList<qint64>({questions[0].value("id").toLongLong(), questions[1].value("id").toLongLong(), lostQuestion}));
         QCOMPARE(scalar("SELECT question_text FROM likely_questions WHERE id = ?", {lostQuestion}).toString(),
                  QStringLiteral("Lost question"));
+        const db::Row back = query(QStringLiteral("SELECT * FROM likely_questions WHERE id = ?"), {standIn}).first();
+        for (const char *column : {"uuid", "question_text", "option_a", "correct_option", "is_active"})
+            QCOMPARE(back.value(column), questions[1].value(column));
         QCOMPARE(scalar("SELECT name FROM subjects WHERE id = ?", {lostSubject}).toString(), QStringLiteral("Lost Subject"));
         QVERIFY(query(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
         exec(QStringLiteral("DELETE FROM subjects WHERE id = ?"), {lostSubject});

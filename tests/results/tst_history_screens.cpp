@@ -1,6 +1,7 @@
 #include "results_screen_test.h"
 
 #include "database/app_database.h"
+#include "questions/question_text.h"
 #include "results/chart_view.h"
 #include "ui/lazy_column.h"
 #include "results/progress_summary_card.h"
@@ -208,13 +209,18 @@ private slots:
         QTest::newRow("no correct option") << QVariant() << QVariant() << QVariant(0) << "correct plain plain plain" << 0;
         QTest::newRow("stored pick right, mark not 1") << QVariant("D") << QVariant("D") << QVariant(0)
                                                        << "plain plain plain correct" << 1;
+        // A question whose row was lost stands in with an empty text.
+        QTest::newRow("empty question text") << QVariant("C") << QVariant("B") << QVariant(0)
+                                             << "plain wrongPick correct plain" << 1;
     }
     void detailDialogMarksOptions()
     {
         QFETCH(QVariant, correct);
         QFETCH(QVariant, selected);
         QFETCH(QVariant, isCorrect);
-        const HistoryAnswer answer = answerRow(correct, selected, isCorrect);
+        HistoryAnswer answer = answerRow(correct, selected, isCorrect);
+        if (QByteArray(QTest::currentDataTag()) == "empty question text")
+            answer.set("question_text", "");
         QWidget host;
         host.resize(800, 700);
         auto *dialog = new QuestionDetailDialog(answer, 0, QStringLiteral("Physics"), isCorrect.toInt() == 1,
@@ -227,6 +233,7 @@ private slots:
         QTEST(int(dialog->findChildren<QWidget *>("markYourAnswer").size()), "yourAnswerMarks");
         QCOMPARE(dialog->findChildren<QWidget *>("markCorrect").size(), 1);
         QCOMPARE(text(dialog, "detailTitle"), QStringLiteral("Physics - Question 1"));
+        QCOMPARE(dialog->findChild<questions::QuestionText *>("detailQuestionText")->text(), QStringLiteral("No question text"));
         // Tags: subject, class level and year; the empty category is hidden, and so is the empty explanation.
         QCOMPARE(pillText(dialog, "tagClassLevel"), QStringLiteral("SS 2"));
         QVERIFY(!dialog->findChild<QWidget *>("tagCategory"));

@@ -5,6 +5,9 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace tavimo::ui;
@@ -112,6 +115,35 @@ private slots:
         QTRY_VERIFY(!host->isVisible());
         showSnackBar(nullptr, "no context"); // a screen that is gone shows nothing
         QCOMPARE(host->pendingCount(), 0);
+    }
+
+    // A message floats over the foot of the screen, where the main buttons
+    // are: a press on it, on its text too, is a press on the button beneath.
+    void aPressOnASnackBarReachesTheButtonBeneath()
+    {
+        QWidget window;
+        window.resize(800, 600);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addStretch();
+        auto *button = new QPushButton(QStringLiteral("SUBMIT"));
+        button->setMinimumHeight(140);
+        layout->addWidget(button);
+        auto *host = new SnackBarHost(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        showSnackBar(button, QStringLiteral("Your earlier practice history could not be opened"), 60000);
+        QVERIFY(host->isVisible());
+        QSignalSpy pressed(button, &QPushButton::clicked);
+        auto *text = host->findChild<QLabel *>(QStringLiteral("snackBarText"));
+        for (QWidget *target : {static_cast<QWidget *>(host), static_cast<QWidget *>(text)}) {
+            const QPoint at = target->mapTo(&window, target->rect().center());
+            QVERIFY(button->geometry().contains(at));
+            // Through the window, as a real press comes: it goes to whatever
+            // the window finds under the pointer.
+            QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, at);
+        }
+        QCOMPARE(pressed.count(), 2);
+        QCOMPARE(host->currentText(), QStringLiteral("Your earlier practice history could not be opened"));
     }
 };
 
