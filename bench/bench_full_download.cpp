@@ -9,6 +9,7 @@
 #include "account/api_config.h"
 #include "account/http_client.h"
 #include "database/app_database.h"
+#include "database/worker_transaction.h"
 #include "platform/image_files.h"
 #include "questions/full_download.h"
 #include "questions/full_download_transfer.h"
@@ -197,6 +198,66 @@ QCoro::Task<Figures> measure(QByteArray body)
     co_return f;
 }
 
+// A bank of 200,000 questions whose replacement is interrupted near its end,
+// as an application closing then does: how long from the interrupt until the
+// replacement has rolled back and the database is closed.
+struct InterruptFigures {
+    qint64 fillMs = 0;
+    qint64 interruptToRolledBackMs = -1;
+    qint64 closeMs = -1;
+    bool oldBankKept = false;
+};
+
+InterruptFigures measureInterrupt()
+{
+    constexpr int kLargeBank = 200000;
+    constexpr int kInterruptAt = 190000;
+    InterruptFigures figures;
+    QJsonArray subjects;
+    for (int s = 1; s <= kSubjects; ++s)
+        subjects.append(QJsonObject{{"id", s}, {"name", QStringLiteral("Subject %1").arg(s)},
+                                    {"code", QStringLiteral("S%1").arg(s)}});
+    QJsonArray questions;
+    const QString stem = QStringLiteral("Evaluate $\\frac{x^2 - 1}{x - 1}$ when x = %1, and explain each step. ");
+    for (int q = 1; q <= kLargeBank; ++q)
+        questions.append(QJsonObject{{"id", q}, {"subject_id", 1 + q % kSubjects}, {"question_text", stem.arg(q).repeated(2)},
+                                     {"option_a", "1"}, {"option_b", "2"}, {"option_c", "3"}, {"option_d", "4"},
+                                     {"explanation", stem.arg(q + 1).repeated(3)}});
+    const qint64 before = QCoro::waitFor(db::AppDatabase::rawQuery(QStringLiteral("SELECT COUNT(*) AS c FROM likely_questions")))
+                              ->first().value(QStringLiteral("c")).toLongLong();
+    std::atomic<int> rows{0};
+    std::atomic<bool> reached{false};
+    db::setWorkerTransactionPause([&] {
+        if (++rows == kInterruptAt)
+            reached = true;
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    QElapsedTimer sinceInterrupt;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (reached && !sinceInterrupt.isValid()) {
+            figures.fillMs = clock.elapsed();
+            sinceInterrupt.start();
+            db::interruptWorkerTransaction();
+        }
+    });
+    poll.start(1);
+    const bool replaced = QCoro::waitFor(replaceLocalContent(questions, subjects));
+    if (sinceInterrupt.isValid())
+        figures.interruptToRolledBackMs = sinceInterrupt.elapsed();
+    poll.stop();
+    db::setWorkerTransactionPause({});
+    QElapsedTimer closing;
+    closing.start();
+    db::AppDatabase::closeDatabase();
+    figures.closeMs = closing.elapsed();
+    const qint64 after = QCoro::waitFor(db::AppDatabase::rawQuery(QStringLiteral("SELECT COUNT(*) AS c FROM likely_questions")))
+                             ->first().value(QStringLiteral("c")).toLongLong();
+    figures.oldBankKept = !replaced && after == before;
+    return figures;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -254,6 +315,11 @@ int main(int argc, char **argv)
     std::printf("longest hold of the window thread during the whole download: %lld ms (goal: at most 50 ms)\n",
                 f.downloadStallMs);
     std::printf("%s\n", f.ok ? "all steps succeeded" : "A STEP FAILED");
+    const InterruptFigures i = measureInterrupt();
+    std::printf("replacement of 200,000 questions interrupted after %d rows (%lld ms in): rolled back %lld ms after "
+                "the interrupt, database closed in %lld ms more (goal: the whole close within 3 s); %s\n",
+                190000, i.fillMs, i.interruptToRolledBackMs, i.closeMs,
+                i.oldBankKept ? "the old bank is whole" : "THE OLD BANK WAS NOT KEPT");
     QMetaObject::invokeMethod(serverLoop, [serverLoop] { serverLoop->quit(); });
     server->wait();
     return f.ok ? 0 : 1;

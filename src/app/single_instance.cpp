@@ -130,16 +130,16 @@ SingleInstance::Lock SingleInstance::takeLock()
 {
     const std::wstring path = QDir::toNativeSeparators(m_lockPath).toStdWString();
     for (int round = 0; round < kLockRounds; ++round) {
-        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+        bool writable = true;
+        const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, sharing, nullptr, OPEN_ALWAYS,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) {
-            // A read-only lock file: a holder of it keeps it open, so one
-            // that can be deleted has none, and is replaced.
-            if (SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL) && DeleteFileW(path.c_str())) {
-                logLine(QString::fromUtf8("Removed a single-copy lock file that could not be written"));
-                continue;
-            }
+            // A read-only file can still be locked through a handle that
+            // only reads, which tells whether a copy holds it.
+            writable = false;
+            file = CreateFileW(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
         }
         if (file == INVALID_HANDLE_VALUE) {
             logLine(QString::fromUtf8("Could not open the single-copy lock file (error %1)").arg(GetLastError()));
@@ -149,9 +149,20 @@ SingleInstance::Lock SingleInstance::takeLock()
         if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
             const DWORD why = GetLastError();
             CloseHandle(file);
-            if (why == ERROR_LOCK_VIOLATION || why == ERROR_IO_PENDING)
+            if (why == ERROR_LOCK_VIOLATION)
                 return Lock::Held;
             logLine(QString::fromUtf8("Could not take the single-copy lock (error %1)").arg(why));
+            return Lock::Unusable;
+        }
+        if (!writable) {
+            // Nobody holds it: replace it with a file of this copy's own.
+            CloseHandle(file);
+            if (SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL) && DeleteFileW(path.c_str())) {
+                logLine(QString::fromUtf8("Removed a single-copy lock file that could not be written"));
+                continue;
+            }
+            logLine(QString::fromUtf8("The single-copy lock file can be neither written nor removed (error %1)")
+                        .arg(GetLastError()));
             return Lock::Unusable;
         }
         const QByteArray owner = ownerText();

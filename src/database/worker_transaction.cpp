@@ -51,9 +51,9 @@ QCoro::Task<void> waitForWorkerTransaction()
 
 void interruptWorkerTransaction()
 {
+    // Also asked before the transaction has taken the connection (it waits
+    // for the store to open): it is then ended as soon as it begins.
     WorkerState &s = workerState();
-    if (!s.running)
-        return;
     s.interrupted = true;
     if (Connection *connection = s.connection.load())
         connection->interrupt();
@@ -91,12 +91,12 @@ QCoro::Task<Status> runInTransactionOnWorker(std::function<Status(Connection &)>
     // getDatabase has just handed the connection out with nothing running;
     // it is taken before this coroutine gives the event loop another turn.
     const auto job = [connection, work = std::move(work)]() -> Status { return inTransaction(*connection, work); };
-    s.interrupted = false;
     s.connection = connection;
     s.running = QtConcurrent::run(job);
     const QFuture<Status> running = *s.running;
     const Status done = co_await running;
     s.connection = nullptr;
+    s.interrupted = false;
     s.running.reset();
     emit s.signal.ended();
     if (!done)

@@ -24,7 +24,8 @@ QCoro::Task<void> waitForWorkerTransaction();
 // For an application that is closing: ends the running worker transaction
 // early. The statement running is interrupted and every later one of it
 // refused (see workerTransactionInterrupted), so the transaction rolls back
-// and the store keeps what it held before it. Does nothing when none runs.
+// and the store keeps what it held before it. Asked while none runs, it ends
+// the next one as soon as that begins.
 void interruptWorkerTransaction();
 
 // True inside a worker transaction that was asked to end: a long `work`
