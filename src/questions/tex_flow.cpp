@@ -3,13 +3,17 @@
 #include "questions/tex_typesetter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -218,6 +222,11 @@ void TexFlow::rebuild() const
     m_naturalSize = QSize();
     m_heights.clear();
     m_formulaAt.clear();
+    m_messages.clear();
+    // Positions move with what the text now shows.
+    auto *self = const_cast<TexFlow *>(this);
+    self->m_selectable = {-1, -1};
+    self->m_anchor = self->m_cursor = -1;
 
     const QTextCharFormat text = textFormat(m_style, m_font);
     const QTextCharFormat fallback = textFormat(formulaFallbackStyle(m_style), m_font);
@@ -253,6 +262,7 @@ void TexFlow::rebuild() const
         }
         case TexView::State::ParseError:
             cursor.insertText(documentText(piece.message), error);
+            m_messages.append({piece.position, cursor.position()});
             break;
         case TexView::State::Waiting:
         case TexView::State::PlainText:
@@ -268,6 +278,11 @@ void TexFlow::rebuild() const
     }
     cursor.endEditBlock();
     m_textLength = cursor.position();
+    self->setFocusPolicy(m_messages.isEmpty() ? Qt::NoFocus : Qt::ClickFocus);
+    if (m_messages.isEmpty())
+        self->unsetCursor();
+    else
+        self->setCursor(Qt::IBeamCursor);
 }
 
 int TexFlow::layOut(qreal width) const
@@ -435,18 +450,108 @@ void TexFlow::paintEvent(QPaintEvent *event)
     const QRect area = event->rect();
     const bool cut = m_style.maxLines && m_style.overflow == TextOverflow::Ellipsis && lines > 0
         && layout->lineAt(lines - 1).textStart() + layout->lineAt(lines - 1).textLength() < m_textLength;
-    for (int i = 0; i < lines; ++i) {
-        const QTextLine line = layout->lineAt(i);
-        if (line.y() > area.bottom() || line.y() + line.height() < area.top())
-            continue;
-        line.draw(&painter, QPointF(0, 0));
+    QList<QTextLayout::FormatRange> selections;
+    if (m_anchor >= 0 && m_anchor != m_cursor) {
+        QTextLayout::FormatRange selection;
+        selection.start = qMin(m_anchor, m_cursor);
+        selection.length = qAbs(m_cursor - m_anchor);
+        selection.format.setBackground(palette().brush(QPalette::Highlight));
+        selection.format.setForeground(palette().brush(QPalette::HighlightedText));
+        selections.append(selection);
     }
+    layout->draw(&painter, QPointF(0, 0), selections, QRectF(area));
     if (cut) {
         const QTextLine last = layout->lineAt(lines - 1);
         painter.setFont(textFormat(m_style, m_font).font());
         painter.setPen(m_style.color);
         painter.drawText(QPointF(last.naturalTextWidth(), last.y() + last.ascent()), QStringLiteral("…"));
     }
+}
+
+int TexFlow::positionAt(const QPointF &point) const
+{
+    const int lines = layOut(width());
+    const QTextLayout *layout = m_document.firstBlock().layout();
+    for (int i = 0; i < lines; ++i) {
+        const QTextLine line = layout->lineAt(i);
+        if (point.y() >= line.y() && point.y() < line.y() + line.height())
+            return line.xToCursor(point.x());
+    }
+    return -1;
+}
+
+std::optional<std::pair<int, int>> TexFlow::messageAt(int position) const
+{
+    rebuild();
+    for (const auto &message : m_messages) {
+        if (position >= message.first && position <= message.second)
+            return message;
+    }
+    return std::nullopt;
+}
+
+QString TexFlow::selectedText() const
+{
+    if (m_anchor < 0 || m_anchor == m_cursor)
+        return {};
+    QString text = m_document.firstBlock().text().mid(qMin(m_anchor, m_cursor), qAbs(m_cursor - m_anchor));
+    text.replace(QChar::LineSeparator, u'\n');
+    return text;
+}
+
+void TexFlow::mousePressEvent(QMouseEvent *event)
+{
+    const bool hadSelection = m_anchor != m_cursor;
+    m_anchor = m_cursor = -1;
+    m_selectable = {-1, -1};
+    if (event->button() == Qt::LeftButton) {
+        const int position = positionAt(event->position());
+        if (const auto message = messageAt(position)) {
+            m_selectable = *message;
+            m_anchor = m_cursor = position;
+        }
+    }
+    if (hadSelection)
+        update();
+    if (m_anchor >= 0) {
+        event->accept();
+        return;
+    }
+    // Elsewhere a press is the card's, as on any text.
+    QWidget::mousePressEvent(event);
+}
+
+void TexFlow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || m_anchor < 0)
+        return QWidget::mouseMoveEvent(event);
+    const QPointF point = event->position();
+    int position = positionAt(point);
+    if (position < 0)
+        position = point.y() < 0 ? m_selectable.first : m_selectable.second;
+    m_cursor = std::clamp(position, m_selectable.first, m_selectable.second);
+    update();
+}
+
+void TexFlow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (const auto message = messageAt(positionAt(event->position())); message && event->button() == Qt::LeftButton) {
+        m_selectable = *message;
+        m_anchor = message->first;
+        m_cursor = message->second;
+        update();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void TexFlow::keyPressEvent(QKeyEvent *event)
+{
+    if (event == QKeySequence::Copy && !selectedText().isEmpty()) {
+        QGuiApplication::clipboard()->setText(selectedText());
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace tavimo::questions

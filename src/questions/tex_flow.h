@@ -9,6 +9,9 @@
 #include <QTextDocument>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
+
 class QTextLayout;
 
 namespace tavimo::questions {
@@ -53,6 +56,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A parser's message can be selected with the mouse and copied.
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     friend class InlineFormulaLayout;
@@ -75,6 +83,11 @@ private:
     // the number of lines kept.
     int layOut(qreal width) const;
     const Piece *formulaAt(int documentPosition) const;
+    // The text position under `point`, or -1 off the text.
+    int positionAt(const QPointF &point) const;
+    // The parser's message holding `position`, as a range of the text.
+    std::optional<std::pair<int, int>> messageAt(int position) const;
+    QString selectedText() const;
     QSizeF formulaSize(const Piece &piece) const;
 
     const QuestionTextStyle m_style;
@@ -83,6 +96,10 @@ private:
     QList<Piece> m_pieces;
     QHash<QString, QList<int>> m_waiting;
     QMetaObject::Connection m_arrivals;
+    // The selection within one parser's message: its range and both ends.
+    std::pair<int, int> m_selectable{-1, -1};
+    int m_anchor = -1;
+    int m_cursor = -1;
 
     // The shown text; rebuilt when a formula changes how it is shown.
     mutable QTextDocument m_document;
@@ -90,6 +107,7 @@ private:
     mutable bool m_stale = true;
     mutable int m_textLength = 0;
     mutable QHash<int, int> m_formulaAt; // document position -> piece
+    mutable QList<std::pair<int, int>> m_messages; // the parser's messages shown
     mutable qreal m_laidOutWidth = -2;
     mutable int m_lineCount = 0;
     mutable QSize m_naturalSize;

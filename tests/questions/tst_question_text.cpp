@@ -5,6 +5,8 @@
 #include "questions/tex_view.h"
 #include "questions/text_block.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QTextLayout>
 #include <QtTest>
@@ -149,6 +151,33 @@ private slots:
         limited.layout()->activate();
         QCOMPARE(flow->textLayout().lineCount(), 2);
         QVERIFY(limited.heightForWidth(240) < free.heightForWidth(240) / 3);
+    }
+
+    void aParserMessageInTheFlowCanBeSelectedAndCopied()
+    {
+        QuestionText view(u"Simplify $\\frac{1}{$ and then $x^2$ for me"_qs);
+        auto *flow = view.findChild<TexFlow *>();
+        QTRY_COMPARE_WITH_TIMEOUT(flow->state(1), TexView::State::ParseError, kArrivalTimeoutMs);
+        QCOMPARE(flow->message(1), u"Missing close brace"_qs);
+        view.resize(600, view.heightForWidth(600));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QTextLayout &layout = flow->textLayout();
+        const int start = flow->textPosition(1);
+        const int end = start + int(flow->message(1).size());
+        const QTextLine line = layout.lineForTextPosition(start);
+        const int middle = int(line.y() + line.height() / 2);
+        QTest::mousePress(flow, Qt::LeftButton, {}, QPoint(qRound(line.cursorToX(start + 1)), middle));
+        QTest::mouseMove(flow, QPoint(qFloor(line.cursorToX(end)) + 40, middle));
+        QTest::mouseRelease(flow, Qt::LeftButton, {}, QPoint(qFloor(line.cursorToX(end)) + 40, middle));
+        QGuiApplication::clipboard()->clear();
+        QTest::keySequence(flow, QKeySequence::Copy);
+        // The selection stays within the message, and the text beside it is
+        // not taken.
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"issing close brace"_qs);
+        QTest::mouseDClick(flow, Qt::LeftButton, {}, QPoint(qCeil(line.cursorToX(start)) + 4, middle));
+        QTest::keySequence(flow, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"Missing close brace"_qs);
     }
 
     void theFlowWrapsIntoRuns()
