@@ -136,11 +136,14 @@ void measureRecovery(const Case &c, bool withCopy)
     const bool opened = QCoro::waitFor(AppDatabase::getDatabase()).ok();
     (void)QCoro::waitFor(AppDatabase::checkForDamage());
     const double ms = t.elapsed();
-    say(QString("  %1 %2: %3 of 300 sessions, %4 of 4500 answers back, %5 ms%6")
+    // A setup the salvage could not read stays only as a stand-in without its choices.
+    say(QString("  %1 %2: %3/300 sessions, %4/4500 answers, %5/300 setups, %6/600 setup subjects; %7 ms%8")
             .arg(QString::fromUtf8(c.name), -34)
             .arg(withCopy ? "with copy   " : "without copy")
             .arg(countOf("SELECT count(*) FROM practice_sessions WHERE status = 'completed'"), 3)
             .arg(countOf("SELECT count(*) FROM practice_answers"), 4)
+            .arg(countOf("SELECT count(*) FROM practice_setups WHERE num_questions IS NOT NULL"), 3)
+            .arg(countOf("SELECT count(*) FROM practice_setup_subjects"), 3)
             .arg(ms, 0, 'f', 0)
             .arg(opened ? "" : " (opening failed)"));
 }

@@ -346,9 +346,14 @@ QCoro::Task<Result<std::unique_ptr<Connection>>> openStore()
         }
     }
 
+    const int replacementsBefore = s.replacements;
     auto fresh = co_await replaceDamagedStore(path, *damage, key);
-    if (!fresh)
+    if (!fresh) {
+        // Still in its place: the next opening sets it aside without trying it.
+        if (s.replacements == replacementsBefore)
+            s.knownDamage = damage;
         co_return fresh;
+    }
     if (const Status prepared = prepareStore(**fresh, path); !prepared)
         co_return prepared.failure();
     co_return fresh;

@@ -128,8 +128,8 @@ QList<Trigger> triggers()
     // questions, their answers, its setup rows); a renamed one keeps it.
     out << Trigger{text("copy_subjects_update"),
                    text("CREATE TEMP TRIGGER IF NOT EXISTS copy_subjects_update AFTER UPDATE OF id, name ON main.subjects "
-                        "BEGIN DELETE FROM copy_subjects WHERE id = OLD.id; "
-                        "INSERT INTO copy_subjects (id, name) SELECT NEW.id, NEW.name WHERE OLD.id = NEW.id; END")};
+                        "BEGIN UPDATE copy_subjects SET name = NEW.name WHERE id = OLD.id AND OLD.id = NEW.id; "
+                        "DELETE FROM copy_subjects WHERE id = OLD.id AND OLD.id <> NEW.id; END")};
     out << Trigger{text("copy_subjects_delete"),
                    text("CREATE TEMP TRIGGER IF NOT EXISTS copy_subjects_delete AFTER DELETE ON main.subjects "
                         "BEGIN DELETE FROM copy_subjects WHERE id = OLD.id; END")};

@@ -178,13 +178,16 @@ private slots:
     void damagedCopyIsMadeAnewAndTheSalvageStillWorks_data()
     {
         QTest::addColumn<bool>("storeDamaged");
-        QTest::newRow("the copy's page and a page of practice_sessions") << true;
-        QTest::newRow("only the copy's page") << false;
+        QTest::addColumn<bool>("metByAStatement");
+        QTest::newRow("the copy's page and a page of practice_sessions") << true << false;
+        QTest::newRow("only the copy's page") << false << false;
+        QTest::newRow("only the copy's page, met by a statement") << false << true;
     }
 
     void damagedCopyIsMadeAnewAndTheSalvageStillWorks()
     {
         QFETCH(bool, storeDamaged);
+        QFETCH(bool, metByAStatement);
         TestEnv env;
         QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
         QVERIFY(writeLearnerHistory(300, 15));
@@ -200,7 +203,18 @@ private slots:
             damagePage(env, page);
 
         QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
-        QCOMPARE(QCoro::waitFor(AppDatabase::checkForDamage()).value(), storeDamaged);
+        if (metByAStatement) {
+            QVERIFY(!query("SELECT (SELECT count(*) FROM history_copy.copy_answers WHERE selected_option IS NOT NULL)"
+                           " + (SELECT count(*) FROM history_copy.copy_sessions WHERE status IS NOT NULL)"
+                           " + (SELECT count(*) FROM history_copy.copy_setups WHERE created_at IS NOT NULL)"
+                           " + (SELECT count(*) FROM history_copy.copy_setup_subjects WHERE setup_id IS NOT NULL)")
+                         .ok());
+            QTRY_VERIFY_WITH_TIMEOUT(env.log.contains("History copy is damaged - making it anew from the store")
+                                         && AppDatabase::isOpen(),
+                                     20000);
+        } else {
+            QCOMPARE(QCoro::waitFor(AppDatabase::checkForDamage()).value(), storeDamaged);
+        }
         QCOMPARE(setAside(env).size(), storeDamaged ? 1 : 0);
         const LearnerHistory back = readHistory(true);
         if (storeDamaged) {

@@ -646,8 +646,9 @@ private slots:
         QCOMPARE(row.value("status").toString(), QStringLiteral("completed"));
         QCOMPARE(row.value("total_questions").toInt(), 2);
         QCOMPARE(scalar("SELECT count(*) FROM practice_answers WHERE session_id = ?", {session}).toInt(), 2);
-        QCOMPARE(scalar("SELECT exam_category FROM practice_setups WHERE id = ?", {row.value("setup_id")}).toString(),
-                 QStringLiteral("junior_certificate"));
+        // Its own setup, as it was stored.
+        QCOMPARE(scalar("SELECT class_level FROM practice_setups WHERE id = ?", {row.value("setup_id")}).toString(),
+                 QStringLiteral("jss2"));
         QVERIFY(await(db::takeHistoryNotice()).has_value());
     }
 };
