@@ -41,7 +41,7 @@ inline constexpr int kColourGlyphCost = 1000;
 // A character of a long word costs one more for every kLongWordScan
 // characters before it on its word: the line breaker reads the whole rest of
 // a word again for every line it fills with it.
-inline constexpr int kLongWordScan = 2048;
+inline constexpr int kLongWordScan = 1024;
 // How many times a table lays out what its cells hold: once for their
 // narrowest width, once for their widest and once at the width chosen.
 inline constexpr int kTablePasses = 3;

@@ -124,7 +124,6 @@ QTextOption wrapping()
     return option;
 }
 
-
 // Layouts still running when the application ends are waited for: each is
 // bounded, and a thread must not outlive the fonts and the application it
 // lays out with.
@@ -156,7 +155,6 @@ struct SafeHtmlView::Shared {
     std::atomic<quint64> request{0};
 };
 
-
 // One body made into a document and laid out on a thread of its own. A
 // thread that lives for one layout only: the fonts it loads serve this
 // document alone, and go with it to the window's thread, never shared with
@@ -164,7 +162,11 @@ struct SafeHtmlView::Shared {
 struct SafeHtmlView::Job {
     QString html;
     bool clean = false;
-    QFont font;
+    // The font as words: each thread makes its own from them, sharing
+    // nothing with the window's or another layout's, which Qt would touch
+    // from both threads at once.
+    QString font;
+    QStringList families;
     qreal lineHeight = 1;
     std::shared_ptr<Shared> shared;
     QThread *window = nullptr;
@@ -185,7 +187,10 @@ struct SafeHtmlView::Job {
         auto *built = new RefusingDocument;
         built->setUndoRedoEnabled(false);
         built->setDocumentMargin(0);
-        built->setDefaultFont(font);
+        QFont own;
+        own.fromString(font);
+        own.setFamilies(families);
+        built->setDefaultFont(own);
         built->setDefaultTextOption(wrapping());
         built->setHtml(html);
         QTextBlockFormat blocks;
@@ -223,7 +228,6 @@ struct SafeHtmlView::Job {
     }
 };
 
-
 SafeHtmlView::SafeHtmlView(QWidget *parent)
     : QTextBrowser(parent), m_shared(std::make_shared<Shared>())
 {
@@ -256,11 +260,7 @@ void SafeHtmlView::showHtml(const QString &html, const QFont &font, const QColor
     QPalette colours = palette();
     colours.setColor(QPalette::Text, color);
     setPalette(colours);
-    // A font of the document's own, sharing nothing with the window's, which
-    // the thread laying out would otherwise touch at the same time.
-    m_font = QFont();
-    m_font.fromString(font.toString());
-    m_font.setFamilies(font.families());
+    m_font = font;
     m_lineHeight = lineHeight;
     m_refused.clear();
     m_refusedSet.clear();
@@ -290,7 +290,8 @@ void SafeHtmlView::start(const QString &html, bool clean)
     auto job = std::make_shared<Job>();
     job->html = html;
     job->clean = clean;
-    job->font = m_font;
+    job->font = m_font.toString();
+    job->families = m_font.families();
     job->lineHeight = m_lineHeight;
     job->shared = m_shared;
     job->window = thread();

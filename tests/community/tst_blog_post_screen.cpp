@@ -245,7 +245,7 @@ private slots:
                 for (int x = 0; x < page.width(); ++x)
                     markerPixels += page.pixelColor(x, y) == marker;
             QCOMPARE(markerPixels, 0);
-            const QString text = body->toPlainText().remove(QChar(0x200B));
+            const QString text = body->toPlainText();
             QVERIFY2(text.contains(shown), qPrintable(text.left(200)));
             QVERIFY(!text.contains("owned") && !text.contains("root:") && !text.contains("&#"));
             QCOMPARE(body->refusedResources(), QList<QUrl>());
