@@ -94,6 +94,15 @@ QString ordinaryArticle()
     return body;
 }
 
+// One tag of 45,000 distinct attributes, well within the cut.
+QString manyAttributes()
+{
+    QString attributes;
+    for (int i = 0; i < 45'000; ++i)
+        attributes += QStringLiteral(" a%1").arg(i, 0, 36);
+    return "<p" + attributes + ">One paragraph</p>";
+}
+
 struct Shape {
     const char *name;
     QString body;
@@ -135,6 +144,9 @@ QList<Shape> shapes()
          QStringLiteral("<blockquote>").repeated(24) + filled({}, QStringLiteral("word "), {})},
         {"one preformatted line of 240,000 characters", filled(QStringLiteral("<pre>"), QStringLiteral("word "), QStringLiteral("</pre>"))},
         {"one preformatted word of 240,000 characters", filled(QStringLiteral("<pre>"), QStringLiteral("w"), QStringLiteral("</pre>"))},
+        {"one tag of 45,000 attributes", manyAttributes()},
+        {"41,000 <b> then 31,000 stray </q>",
+         QStringLiteral("<b>").repeated(41'000) + "Bold words" + QStringLiteral("</q>").repeated(31'000)},
         {"the ordinary article of 4,000 paragraphs", ordinaryArticle()},
     };
 }

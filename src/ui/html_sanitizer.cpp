@@ -1,14 +1,14 @@
 #include "ui/html_sanitizer.h"
 
+#include "ui/html_reader.h"
+
 #include <QHash>
 #include <QList>
 #include <QSize>
 
-#include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 
 #include <algorithm>
-#include <memory>
 
 namespace tavimo::ui {
 namespace {
@@ -69,10 +69,12 @@ const QHash<QByteArray, Rule> &rules()
         out.insert("th", {Kind::Cell});
         out.insert("br", {Kind::Break});
         out.insert("hr", {Kind::Rule});
-        for (const char *name : {"head", "title", "script", "style", "link", "meta", "base", "template", "noscript",
-                                 "iframe", "frame", "frameset", "object", "embed", "applet", "param", "svg", "canvas",
-                                 "video", "audio", "source", "track", "img", "picture", "map", "area", "input",
-                                 "select", "textarea", "button", "colgroup", "col"})
+        // What a browser shows in place of a button, an image map, an
+        // object it does not load, a canvas nothing draws on, or a script
+        // that does not run (noscript) is their text: they are unwrapped.
+        for (const char *name : {"head", "title", "script", "style", "link", "meta", "base", "template", "iframe",
+                                 "frame", "frameset", "embed", "param", "svg", "video", "audio", "source", "track",
+                                 "img", "picture", "area", "input", "select", "textarea", "colgroup", "col"})
             out.insert(name, {Kind::Drop});
         return out;
     }();
@@ -332,7 +334,9 @@ private:
         bool keep = m_kept < kMaxNesting;
         switch (rule.kind) {
         case Kind::Table:
-            keep = keep && m_tables < kMaxTableDepth && !m_flatTables &&
+            // With room for its rows and cells: text in a table outside
+            // them is lost to the layout.
+            keep = keep && m_kept + 2 < kMaxNesting && m_tables < kMaxTableDepth && !m_flatTables &&
                    (aroundKind != Kind::Table && aroundKind != Kind::Row);
             break;
         case Kind::Row:
@@ -591,13 +595,9 @@ bool cutToShownLength(QString &html)
     return true;
 }
 
-struct DocumentDeleter {
-    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
-};
-
 } // namespace
 
-SanitizedHtml sanitizeHtml(const QString &html)
+SanitizedHtml sanitizeHtml(const QString &html, std::stop_token stop)
 {
     // Once, before any thread parses: the parser's own globals.
     static const bool ready = [] {
@@ -610,14 +610,9 @@ SanitizedHtml sanitizeHtml(const QString &html)
     const bool cut = cutToShownLength(shown);
     // The parser reads a NUL as the end of the text.
     shown.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
-    const QByteArray bytes = shown.toUtf8();
-    // XML_PARSE_HUGE, which the HTML reader shares, lifts the parser's limit
-    // of 256 levels, past which it stops reading and the rest of the body
-    // would be lost; the writer bounds the levels it keeps itself.
-    const std::unique_ptr<xmlDoc, DocumentDeleter> doc(
-        htmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, "UTF-8",
-                       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                           XML_PARSE_HUGE | HTML_PARSE_COMPACT));
+    const XmlDocument doc = readHtmlBody(shown, stop);
+    if (stop.stop_requested())
+        return {};
     Writer writer(shown.size());
     if (doc)
         writer.walk(reinterpret_cast<xmlNode *>(doc.get()));

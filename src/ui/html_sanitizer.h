@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <stop_token>
+
 namespace tavimo::ui {
 
 // HTML that came from outside the program (an article body), parsed by a
@@ -20,6 +22,10 @@ namespace tavimo::ui {
 // than its table has; a character carries at most kMaxMarks combining
 // marks; a word of more than kMaxWord characters gets places to break.
 //
+// The body is read as a browser reads it, and the reading is bounded too:
+// a tag keeps at most kMaxAttributes attributes, elements nested deeper than
+// kMaxParseDepth give up their tags and keep their text (see html_reader.h).
+//
 // Needs no widgets and no event loop; safe to call on any thread.
 namespace html_bounds {
 // Characters of HTML read at most.
@@ -27,6 +33,10 @@ inline constexpr qsizetype kMaxShownLength = 250000;
 // Levels of elements, and of tables among them, kept one inside another.
 inline constexpr int kMaxNesting = 24;
 inline constexpr int kMaxTableDepth = 4;
+// What the reading itself keeps: attributes of one tag, and levels of
+// elements one inside another.
+inline constexpr int kMaxAttributes = 64;
+inline constexpr int kMaxParseDepth = 256;
 // Blocks, table cells, lines and emoji laid out at most, in units of about
 // one short paragraph.
 inline constexpr int kMaxLayoutCost = 9000;
@@ -45,6 +55,8 @@ struct SanitizedHtml {
     bool cut = false;
 };
 
-SanitizedHtml sanitizeHtml(const QString &html);
+// Once `stop` is asked for (the body is no longer wanted), stops within a
+// few milliseconds and answers an empty body.
+SanitizedHtml sanitizeHtml(const QString &html, std::stop_token stop = {});
 
 } // namespace tavimo::ui

@@ -64,9 +64,10 @@ private:
 // Runs away from the window's thread: the body made clean and bounded, and
 // its document built with the line height in every block, all before any
 // layout is attached to it. The document is handed to `window`.
-QTextDocument *buildDocument(const QString &html, const QFont &font, qreal lineHeight, QThread *window)
+QTextDocument *buildDocument(const QString &html, const QFont &font, qreal lineHeight, QThread *window,
+                             std::stop_token stop)
 {
-    const SanitizedHtml clean = sanitizeHtml(html);
+    const SanitizedHtml clean = sanitizeHtml(html, stop);
     auto *document = new RefusingDocument;
     document->setUndoRedoEnabled(false);
     document->setDocumentMargin(0);
@@ -119,14 +120,21 @@ void SafeHtmlView::showHtml(const QString &html, const QFont &font, const QColor
     m_refused.clear();
     m_refusedSet.clear();
     m_shown = false;
-    build(html, font, lineHeight, ++m_request);
+    m_stop.request_stop();
+    m_stop = std::stop_source();
+    build(html, font, lineHeight, ++m_request, m_stop.get_token());
 }
 
-QCoro::Task<> SafeHtmlView::build(QString html, QFont font, qreal lineHeight, quint64 request)
+SafeHtmlView::~SafeHtmlView()
+{
+    m_stop.request_stop();
+}
+
+QCoro::Task<> SafeHtmlView::build(QString html, QFont font, qreal lineHeight, quint64 request, std::stop_token stop)
 {
     QPointer<SafeHtmlView> self(this);
     QThread *window = thread();
-    QTextDocument *document = co_await QtConcurrent::run(buildDocument, html, font, lineHeight, window);
+    QTextDocument *document = co_await QtConcurrent::run(buildDocument, html, font, lineHeight, window, stop);
     // A view closed meanwhile, or given another body, shows nothing of this one.
     if (!self || m_request != request) {
         delete document;

@@ -6,6 +6,8 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <stop_token>
+
 namespace tavimo::ui {
 
 // Shows HTML that came from outside the program (an article body). The body
@@ -20,6 +22,7 @@ class SafeHtmlView : public QTextBrowser {
     Q_OBJECT
 public:
     explicit SafeHtmlView(QWidget *parent = nullptr);
+    ~SafeHtmlView() override;
 
     // Replaces the shown document by `html`, laid out in `font` and `color`
     // with lines `lineHeight` times the font's height. The view stays empty
@@ -45,13 +48,16 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QCoro::Task<> build(QString html, QFont font, qreal lineHeight, quint64 request);
+    QCoro::Task<> build(QString html, QFont font, qreal lineHeight, quint64 request, std::stop_token stop);
     void adopt(QTextDocument *document);
     void fitHeight();
 
     QList<QUrl> m_refused;
     QSet<QUrl> m_refusedSet;
     quint64 m_request = 0;
+    // Stops the reading of a body no longer wanted: the view closed, or
+    // another body was asked for.
+    std::stop_source m_stop;
     bool m_shown = false;
 };
 
