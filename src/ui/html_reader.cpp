@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <libxml/HTMLparser.h>
+#include <libxml/dict.h>
 
 #include <algorithm>
 #include <array>
@@ -237,13 +238,13 @@ enum Trait : quint8 {
     EndsPicture = 32,
 };
 
-quint8 traitsOf(const QString &name)
+quint8 traitsOf(const QByteArray &name)
 {
-    static const QHash<QString, quint8> table = [] {
-        QHash<QString, quint8> out;
+    static const QHash<QByteArray, quint8> table = [] {
+        QHash<QByteArray, quint8> out;
         const auto add = [&](quint8 trait, std::initializer_list<const char *> names) {
             for (const char *name : names)
-                out[QString::fromLatin1(name)] |= trait;
+                out[name] |= trait;
         };
         add(PassedOver, {"html", "head", "body", "frameset"});
         add(Asker, {"base", "link", "meta"});
@@ -277,15 +278,15 @@ int endRank(QByteArrayView name)
 
 // A name the tree builder reads as the same name: lower-case letters,
 // digits and a few marks, and not too long.
-QString elementName(QStringView raw)
+QByteArray elementName(QStringView raw)
 {
     constexpr qsizetype kLongestName = 64;
-    QString out(std::min(raw.size(), kLongestName), Qt::Uninitialized);
+    QByteArray out(std::min(raw.size(), kLongestName), Qt::Uninitialized);
     for (qsizetype i = 0; i < out.size(); ++i) {
         const char16_t c = lower(raw[i].unicode());
         const bool plain = (c >= u'a' && c <= u'z') || isAsciiDigit(c) || c == u'-' || c == u'_' || c == u'.' ||
                            c == u':';
-        out[i] = plain ? QChar(c) : QChar(u'_');
+        out[i] = plain ? char(c) : '_';
     }
     return out;
 }
@@ -307,14 +308,14 @@ bool isPlainAttributeName(QStringView name)
 }
 
 struct Tag {
-    QString name;
+    QByteArray name;
     bool selfClosing = false;
-    QList<std::pair<QString, QString>> attributes; // names lower-cased, values read
+    QList<std::pair<QByteArray, QString>> attributes; // names lower-cased, values read
 
-    bool has(const char *attribute) const
+    bool has(QByteArrayView attribute) const
     {
         return std::any_of(attributes.begin(), attributes.end(),
-                           [&](const auto &pair) { return pair.first == QLatin1String(attribute); });
+                           [&](const auto &pair) { return pair.first == attribute; });
     }
 };
 
@@ -344,7 +345,7 @@ private:
     static void onStart(void *context, const xmlChar *name, const xmlChar **attributes)
     {
         auto *parser = static_cast<htmlParserCtxtPtr>(context);
-        static_cast<Reader *>(parser->_private)->opened(reinterpret_cast<const char *>(name));
+        static_cast<Reader *>(parser->_private)->opened(name);
         static_cast<Reader *>(parser->_private)->m_builderStart(context, name, attributes);
     }
     static void onEnd(void *context, const xmlChar *name)
@@ -353,7 +354,7 @@ private:
         static_cast<Reader *>(parser->_private)->closed();
         static_cast<Reader *>(parser->_private)->m_builderEnd(context, name);
     }
-    void opened(const char *name);
+    void opened(const xmlChar *name);
     void closed();
 
     qsizetype step(qsizetype at);
@@ -362,19 +363,20 @@ private:
     qsizetype readTag(qsizetype at, Tag *tag);
     void keepAttribute(Tag &tag, QStringView name, QStringView value);
     qsizetype startTag(const Tag &tag, qsizetype at);
-    void endTag(const QString &name);
+    void endTag(const QByteArray &name);
     qsizetype skipTo(char16_t c, qsizetype from) const;
-    std::pair<qsizetype, qsizetype> rawTextEnd(const QString &name, qsizetype from) const;
+    std::pair<qsizetype, qsizetype> rawTextEnd(const QByteArray &name, qsizetype from) const;
 
     void writeText(QStringView text);
     void writeStart(const Tag &tag);
-    void writeEnd(const QString &name);
+    void writeEnd(const QByteArray &name);
     void flush();
 
     bool tooDeep();
     bool isOpen(const QByteArray &name);
     bool closesAnything(const QByteArray &name);
     bool builderCloses(const QByteArray &name) const;
+    const QList<qsizetype> *builderOpen(const QByteArray &name) const;
     bool inPicture() const { return !m_picture.isEmpty(); }
 
     QStringView m_in;
@@ -385,22 +387,25 @@ private:
 
     QByteArray m_pending;                 // markup not yet handed to the builder
     QSet<QByteArray> m_pendingStarts;     // elements opened in m_pending
-    QString m_lastPendingStart;           // the last tag of m_pending, when a start tag
+    // Elements opened in m_pending and not closed there since, when every
+    // end tag there closed the last of them.
+    QList<QByteArray> m_pendingOpen;
     // What the builder holds open: each element's name and rank, where in
     // that list the elements of each name stand, and those of each rank
     // above the lowest.
+    // Names are the builder's own, one copy of each.
     struct Open {
-        QByteArray name;
+        const xmlChar *name;
         int rank;
     };
     QList<Open> m_open;
-    QHash<QByteArray, QList<qsizetype>> m_openByName;
+    QHash<const xmlChar *, QList<qsizetype>> m_openByName;
     std::array<QList<qsizetype>, kRanks> m_openByRank;
     int m_startsPending = 0;
     bool m_tableEndPending = false;
-    QHash<QString, int> m_flattened;      // start tags left out for depth, by name, awaiting their end tags
-    QList<QString> m_picture;             // elements open inside an svg picture, the svg first
-    QHash<QString, int> m_pictureOpen;    // the same, counted by name
+    QHash<QByteArray, int> m_flattened;   // start tags left out for depth, by name, awaiting their end tags
+    QList<QByteArray> m_picture;          // elements open inside an svg picture, the svg first
+    QHash<QByteArray, int> m_pictureOpen; // the same, counted by name
     int m_math = 0;                       // formulas open
 };
 
@@ -608,7 +613,10 @@ void Reader::keepAttribute(Tag &tag, QStringView name, QStringView value)
         return;
     QString lowered(name.size(), Qt::Uninitialized);
     std::transform(name.begin(), name.end(), lowered.begin(), [](QChar c) { return QChar(lower(c.unicode())); });
-    if (!isPlainAttributeName(lowered) || tag.has(lowered.toLatin1().constData()))
+    if (!isPlainAttributeName(lowered))
+        return;
+    QByteArray key = lowered.toLatin1();
+    if (tag.has(key))
         return;
     QString read;
     read.reserve(value.size());
@@ -625,12 +633,12 @@ void Reader::keepAttribute(Tag &tag, QStringView name, QStringView value)
         read += QString::fromUcs4(&reference.character, 1);
         i = reference.end;
     }
-    tag.attributes.append({lowered, read});
+    tag.attributes.append({std::move(key), read});
 }
 
 // Where the raw text of the element `name` that starts at `from` ends, and
 // where the body resumes after its end tag (the end of the body when none).
-std::pair<qsizetype, qsizetype> Reader::rawTextEnd(const QString &name, qsizetype from) const
+std::pair<qsizetype, qsizetype> Reader::rawTextEnd(const QByteArray &name, qsizetype from) const
 {
     const qsizetype n = m_in.size();
     for (qsizetype i = from;;) {
@@ -638,7 +646,7 @@ std::pair<qsizetype, qsizetype> Reader::rawTextEnd(const QString &name, qsizetyp
         if (close < 0)
             return {n, n};
         const qsizetype after = close + 2 + name.size();
-        if (after <= n && m_in.sliced(close + 2, name.size()).compare(name, Qt::CaseInsensitive) == 0 &&
+        if (after <= n && m_in.sliced(close + 2, name.size()).compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0 &&
             (after == n || isSpace(m_in[after].unicode()) || m_in[after] == u'/' || m_in[after] == u'>'))
             return {close, skipTo(u'>', after)};
         i = close + 2;
@@ -649,7 +657,7 @@ qsizetype Reader::startTag(const Tag &given, qsizetype at)
 {
     if (inPicture()) {
         const bool ends = (traitsOf(given.name) & EndsPicture) ||
-                          (given.name == u"font" && (given.has("color") || given.has("face") || given.has("size")));
+                          (given.name == "font" && (given.has("color") || given.has("face") || given.has("size")));
         if (!ends) {
             if (!given.selfClosing && m_picture.size() < kMaxParseDepth) {
                 m_picture.append(given.name);
@@ -661,15 +669,15 @@ qsizetype Reader::startTag(const Tag &given, qsizetype at)
         m_pictureOpen.clear();
     }
     Tag tag = given;
-    if (tag.name == u"image")
-        tag.name = QStringLiteral("img");
-    const QString &name = tag.name;
+    if (tag.name == "image")
+        tag.name = "img";
+    const QByteArray &name = tag.name;
     const quint8 traits = traitsOf(name);
     if (traits & (PassedOver | Asker))
         return at;
     if (traits & HiddenRawText)
         return rawTextEnd(name, at).second;
-    if (name == u"svg") {
+    if (name == "svg") {
         // A picture, which shows nothing here: its markup is passed over.
         if (!tag.selfClosing) {
             m_picture.append(name);
@@ -677,10 +685,10 @@ qsizetype Reader::startTag(const Tag &given, qsizetype at)
         }
         return at;
     }
-    if (name == u"xmp" || name == u"plaintext") {
+    if (name == "xmp" || name == "plaintext") {
         // Their text is shown as written, tags and all.
         const auto [end, resume] =
-            name == u"xmp" ? rawTextEnd(name, at) : std::pair<qsizetype, qsizetype>{m_in.size(), m_in.size()};
+            name == "xmp" ? rawTextEnd(name, at) : std::pair<qsizetype, qsizetype>{m_in.size(), m_in.size()};
         writeStart(tag);
         writeText(m_in.sliced(at, end - at));
         writeEnd(name);
@@ -691,13 +699,13 @@ qsizetype Reader::startTag(const Tag &given, qsizetype at)
     if (traits & Void) {
         writeStart(tag);
         // The builder holds some of them (wbr, embed, source) open.
-        const htmlElemDesc *known = htmlTagLookup(reinterpret_cast<const xmlChar *>(name.toLatin1().constData()));
+        const htmlElemDesc *known = htmlTagLookup(reinterpret_cast<const xmlChar *>(name.constData()));
         if (!known || !known->empty)
             writeEnd(name);
         return at;
     }
     // Inside a formula a tag may close itself.
-    if (tag.selfClosing && (m_math > 0 || name == u"math")) {
+    if (tag.selfClosing && (m_math > 0 || name == "math")) {
         writeStart(tag);
         writeEnd(name);
         return at;
@@ -707,14 +715,14 @@ qsizetype Reader::startTag(const Tag &given, qsizetype at)
         return at;
     }
     writeStart(tag);
-    m_math += name == u"math";
+    m_math += name == "math";
     return at;
 }
 
-void Reader::endTag(const QString &name)
+void Reader::endTag(const QByteArray &name)
 {
     if (inPicture()) {
-        if (name != u"br" && name != u"p") {
+        if (name != "br" && name != "p") {
             if (m_pictureOpen.value(name) > 0) {
                 while (m_picture.constLast() != name)
                     --m_pictureOpen[m_picture.takeLast()];
@@ -722,28 +730,28 @@ void Reader::endTag(const QString &name)
                 return;
             }
             // The end of an element around the picture ends the picture too.
-            if (!isOpen(name.toLatin1()))
+            if (!isOpen(name))
                 return;
         }
         m_picture.clear();
         m_pictureOpen.clear();
     }
-    if (name == u"br") {
+    if (name == "br") {
         // Browsers read a "</br>" as a "<br>".
         Tag lineBreak;
         lineBreak.name = name;
         writeStart(lineBreak);
         return;
     }
-    if ((traitsOf(name) & (PassedOver | HiddenRawText | Void)) || name == u"svg")
+    if ((traitsOf(name) & (PassedOver | HiddenRawText | Void)) || name == "svg")
         return;
     if (const auto flat = m_flattened.find(name); flat != m_flattened.end() && *flat > 0) {
         --*flat;
         return;
     }
-    if (!closesAnything(name.toLatin1()))
+    if (!closesAnything(name))
         return;
-    if (name == u"math" && m_math > 0)
+    if (name == "math" && m_math > 0)
         --m_math;
     writeEnd(name);
 }
@@ -755,12 +763,12 @@ void Reader::writeText(QStringView text)
 
 void Reader::writeStart(const Tag &tag)
 {
-    const QByteArray name = tag.name.toLatin1();
+    const QByteArray &name = tag.name;
     m_pending += '<';
     m_pending += name;
     for (const auto &[attribute, value] : tag.attributes) {
         m_pending += ' ';
-        m_pending += attribute.toLatin1();
+        m_pending += attribute;
         m_pending += "=\"";
         appendText(m_pending, value, true);
         m_pending += '"';
@@ -768,16 +776,19 @@ void Reader::writeStart(const Tag &tag)
     m_pending += '>';
     m_pendingStarts.insert(name);
     ++m_startsPending;
-    m_lastPendingStart = tag.name;
+    m_pendingOpen.append(tag.name);
 }
 
-void Reader::writeEnd(const QString &name)
+void Reader::writeEnd(const QByteArray &name)
 {
     m_pending += "</";
-    m_pending += name.toLatin1();
+    m_pending += name;
     m_pending += '>';
-    m_tableEndPending = m_tableEndPending || name == u"table";
-    m_lastPendingStart.clear();
+    m_tableEndPending = m_tableEndPending || name == "table";
+    if (!m_pendingOpen.isEmpty() && m_pendingOpen.constLast() == name)
+        m_pendingOpen.removeLast();
+    else
+        m_pendingOpen.clear();
 }
 
 void Reader::flush()
@@ -786,7 +797,7 @@ void Reader::flush()
         htmlParseChunk(m_parser, m_pending.constData(), int(m_pending.size()), 0);
     m_pending.truncate(0);
     m_pendingStarts.clear();
-    m_lastPendingStart.clear();
+    m_pendingOpen.clear();
     m_startsPending = 0;
     m_tableEndPending = false;
 }
@@ -804,10 +815,11 @@ bool Reader::tooDeep()
     return m_parser->nameNr >= kMaxParseDepth;
 }
 
-void Reader::opened(const char *name)
+void Reader::opened(const xmlChar *name)
 {
-    const QByteArray key(name);
-    const int rank = endRank(key);
+    // The names of elements the builder implies are its own constants.
+    const xmlChar *key = xmlDictLookup(m_parser->dict, name, -1);
+    const int rank = endRank(reinterpret_cast<const char *>(key));
     const qsizetype at = m_open.size();
     m_open.append({key, rank});
     m_openByName[key].append(at);
@@ -833,8 +845,17 @@ bool Reader::isOpen(const QByteArray &name)
         flush();
     if (m_pendingStarts.contains(name))
         return true;
-    const auto open = m_openByName.constFind(name);
-    return open != m_openByName.cend() && !open->isEmpty();
+    const QList<qsizetype> *open = builderOpen(name);
+    return open && !open->isEmpty();
+}
+
+// Where the builder holds elements of this name open, if it ever did.
+const QList<qsizetype> *Reader::builderOpen(const QByteArray &name) const
+{
+    const xmlChar *key = xmlDictExists(m_parser->dict, reinterpret_cast<const xmlChar *>(name.constData()),
+                                       int(name.size()));
+    const auto open = key ? m_openByName.constFind(key) : m_openByName.cend();
+    return open == m_openByName.cend() ? nullptr : &*open;
 }
 
 // Whether the builder would close anything for this end tag: an end tag
@@ -842,8 +863,11 @@ bool Reader::isOpen(const QByteArray &name)
 // element down all it holds open, for every such tag.
 bool Reader::closesAnything(const QByteArray &name)
 {
-    // What was just opened, with only text since, is what it closes.
-    if (!m_lastPendingStart.isEmpty() && m_lastPendingStart == QLatin1String(name))
+    // An element opened since the builder was last asked, with all opened
+    // after it closed again, is what it closes; unless one of its name was
+    // open before, down where the builder might look.
+    const QList<qsizetype> *open = builderOpen(name);
+    if (!m_pendingOpen.isEmpty() && m_pendingOpen.constLast() == name && (!open || open->isEmpty()))
         return true;
     // The builder opens a paragraph of its own round text standing alone.
     const bool paragraph = name == "p";
@@ -859,8 +883,8 @@ bool Reader::closesAnything(const QByteArray &name)
 
 bool Reader::builderCloses(const QByteArray &name) const
 {
-    const auto open = m_openByName.constFind(name);
-    if (open == m_openByName.cend() || open->isEmpty())
+    const QList<qsizetype> *open = builderOpen(name);
+    if (!open || open->isEmpty())
         return false;
     const qsizetype last = open->constLast();
     for (int rank = endRank(name) + 1; rank < kRanks; ++rank)
@@ -881,17 +905,22 @@ Part partOf(const xmlNode *node)
 {
     if (node->type != XML_ELEMENT_NODE)
         return Part::None;
-    const char *name = reinterpret_cast<const char *>(node->name);
-    static const QHash<QByteArray, Part> parts = {
-        {"table", Part::Table},   {"tbody", Part::Section},   {"thead", Part::Section},
-        {"tfoot", Part::Section}, {"tr", Part::Row},          {"td", Part::Cell},
-        {"th", Part::Cell},       {"caption", Part::Caption}, {"colgroup", Part::Columns},
-        {"col", Part::Columns},
-        // A rule between rows has nowhere to stand: left where it is, for
-        // the writer to leave out.
-        {"hr", Part::Columns},
-    };
-    return parts.value(QByteArray::fromRawData(name, qsizetype(strlen(name))), Part::None);
+    const QByteArrayView name(reinterpret_cast<const char *>(node->name));
+    if (name == "td" || name == "th")
+        return Part::Cell;
+    if (name == "tr")
+        return Part::Row;
+    if (name == "table")
+        return Part::Table;
+    if (name == "tbody" || name == "thead" || name == "tfoot")
+        return Part::Section;
+    if (name == "caption")
+        return Part::Caption;
+    // A rule between rows has nowhere to stand: left where it is, for the
+    // writer to leave out, as are the columns.
+    if (name == "col" || name == "colgroup" || name == "hr")
+        return Part::Columns;
+    return Part::None;
 }
 
 bool isBlank(const xmlNode *text)
