@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace tavimo;
 using namespace tavimo::community;
@@ -186,6 +187,26 @@ Shown showArticle(const QString &content)
     return shown;
 }
 
+// A reader who goes back as soon as a page opens, `pages` times: the
+// processor time the program spends from the first opening to a second
+// after the last page closed. A body no longer wanted is not read on.
+qint64 abandonedPagesCpuMs(const QString &content, int pages)
+{
+    QJsonObject json = blogPostJson(1, QStringLiteral("Abandoned article"));
+    json.insert(QStringLiteral("content"), content);
+    const BlogPost post = blogPost(json);
+    const std::clock_t start = std::clock();
+    for (int i = 0; i < pages; ++i) {
+        NavigatorWindow frame(new BlogPostDetailScreen(post));
+        QApplication::processEvents();
+    }
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < 1000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
+}
+
 QJsonArray manyPosts()
 {
     QJsonArray posts;
@@ -252,6 +273,12 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         shownAll = shownAll && shown.ms >= 0;
     }
+
+    constexpr int kAbandoned = 16;
+    std::printf("%d pages of the 2,000,000-character body opened and closed at once: %lld ms of processor time "
+                "up to a second after\n",
+                kAbandoned, static_cast<long long>(abandonedPagesCpuMs(longBody(), kAbandoned)));
+    std::fflush(stdout);
 
     const QJsonObject page = blogPageJson(manyPosts(), 1, 2);
     int built = 0;

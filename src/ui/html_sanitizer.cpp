@@ -69,9 +69,9 @@ const QHash<QByteArray, Rule> &rules()
         out.insert("th", {Kind::Cell});
         out.insert("br", {Kind::Break});
         out.insert("hr", {Kind::Rule});
-        // What a browser shows in place of a button, an image map, an
-        // object it does not load, a canvas nothing draws on, or a script
-        // that does not run (noscript) is their text: they are unwrapped.
+        // Not among them: a button, an image map, an object (which loads
+        // nothing here), a canvas (which nothing draws on) and noscript
+        // (no script runs here), which a browser shows as their text.
         for (const char *name : {"head", "title", "script", "style", "link", "meta", "base", "template", "iframe",
                                  "frame", "frameset", "embed", "param", "svg", "video", "audio", "source", "track",
                                  "img", "picture", "area", "input", "select", "textarea", "colgroup", "col"})
