@@ -275,9 +275,11 @@ int main(int argc, char **argv)
     }
 
     constexpr int kAbandoned = 16;
+    const qint64 oneLineCpuMs = abandonedPagesCpuMs(QStringLiteral("<p>One line</p>"), kAbandoned);
     std::printf("%d pages of the 2,000,000-character body opened and closed at once: %lld ms of processor time "
-                "up to a second after\n",
-                kAbandoned, static_cast<long long>(abandonedPagesCpuMs(longBody(), kAbandoned)));
+                "up to a second after (%lld ms with a one-line body)\n",
+                kAbandoned, static_cast<long long>(abandonedPagesCpuMs(longBody(), kAbandoned)),
+                static_cast<long long>(oneLineCpuMs));
     std::fflush(stdout);
 
     const QJsonObject page = blogPageJson(manyPosts(), 1, 2);
