@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace tavimo;
 using namespace tavimo::community;
@@ -109,6 +110,15 @@ QString wordsInNestedTables(int words)
            QStringLiteral("</td></tr></table>").repeated(3);
 }
 
+// One tag of 45,000 distinct attributes, well within the cut.
+QString manyAttributes()
+{
+    QString attributes;
+    for (int i = 0; i < 45'000; ++i)
+        attributes += QStringLiteral(" a%1").arg(i, 0, 36);
+    return "<p" + attributes + ">One paragraph</p>";
+}
+
 struct Shape {
     const char *name;
     QString body;
@@ -154,6 +164,9 @@ QList<Shape> shapes()
         {"80,000 keycaps", "<p>" + QStringLiteral("#\uFE0F\u20E3").repeated(80'000) + "</p>"},
         {"48,000 words in 4 nested tables", wordsInNestedTables(48'000)},
         {"240,000 x U+FDD0", "<p>x" + QString(240'000, QChar(0xFDD0)) + "</p>"},
+        {"one tag of 45,000 attributes", manyAttributes()},
+        {"41,000 <b> then 31,000 stray </q>",
+         QStringLiteral("<b>").repeated(41'000) + "Bold words" + QStringLiteral("</q>").repeated(31'000)},
         {"the ordinary article of 4,000 paragraphs", ordinaryArticle()},
     };
 }
@@ -220,6 +233,26 @@ Shown showArticle(const QString &content)
     shown.narrowedMs = resizeAndWait(frame.window, body, QSize(800, 480));
     shown.widenedMs = resizeAndWait(frame.window, body, QSize(1920, 1080));
     return shown;
+}
+
+// A reader who goes back as soon as a page opens, `pages` times: the
+// processor time the program spends from the first opening to a second
+// after the last page closed. A body no longer wanted is not read on.
+qint64 abandonedPagesCpuMs(const QString &content, int pages)
+{
+    QJsonObject json = blogPostJson(1, QStringLiteral("Abandoned article"));
+    json.insert(QStringLiteral("content"), content);
+    const BlogPost post = blogPost(json);
+    const std::clock_t start = std::clock();
+    for (int i = 0; i < pages; ++i) {
+        NavigatorWindow frame(new BlogPostDetailScreen(post));
+        QApplication::processEvents();
+    }
+    QElapsedTimer after;
+    after.start();
+    while (after.elapsed() < 1000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
 }
 
 QJsonArray manyPosts()
@@ -295,6 +328,14 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         shownAll = shownAll && shown.ms >= 0;
     }
+
+    constexpr int kAbandoned = 16;
+    const qint64 oneLineCpuMs = abandonedPagesCpuMs(QStringLiteral("<p>One line</p>"), kAbandoned);
+    std::printf("%d pages of the 2,000,000-character body opened and closed at once: %lld ms of processor time "
+                "up to a second after (%lld ms with a one-line body)\n",
+                kAbandoned, static_cast<long long>(abandonedPagesCpuMs(longBody(), kAbandoned)),
+                static_cast<long long>(oneLineCpuMs));
+    std::fflush(stdout);
 
     const QJsonObject page = blogPageJson(manyPosts(), 1, 2);
     int built = 0;

@@ -1,16 +1,16 @@
 #include "ui/html_sanitizer.h"
 
+#include "ui/html_reader.h"
+
 #include <QHash>
 #include <QList>
 #include <QSize>
 
-#include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 
 #include <unicode/uchar.h>
 
 #include <algorithm>
-#include <memory>
 #include <optional>
 
 namespace tavimo::ui {
@@ -72,10 +72,12 @@ const QHash<QByteArray, Rule> &rules()
         out.insert("th", {Kind::Cell});
         out.insert("br", {Kind::Break});
         out.insert("hr", {Kind::Rule});
-        for (const char *name : {"head", "title", "script", "style", "link", "meta", "base", "template", "noscript",
-                                 "iframe", "frame", "frameset", "object", "embed", "applet", "param", "svg", "canvas",
-                                 "video", "audio", "source", "track", "img", "picture", "map", "area", "input",
-                                 "select", "textarea", "button", "colgroup", "col"})
+        // Not among them: a button, an image map, an object (which loads
+        // nothing here), a canvas (which nothing draws on) and noscript
+        // (no script runs here), which a browser shows as their text.
+        for (const char *name : {"head", "title", "script", "style", "link", "meta", "base", "template", "iframe",
+                                 "frame", "frameset", "embed", "param", "svg", "video", "audio", "source", "track",
+                                 "img", "picture", "area", "input", "select", "textarea", "colgroup", "col"})
             out.insert(name, {Kind::Drop});
         return out;
     }();
@@ -169,12 +171,12 @@ bool isColourGlyph(char32_t c, char32_t next)
            (next == 0xFE0F && u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI));
 }
 
-// Characters the document itself uses as the marks of its frames, blocks
-// and objects, and those Unicode keeps out of text altogether: in the
-// body's text each is only the replacement character.
+// The mark the document itself puts where an object stands: in the body's
+// text it is only the replacement character. Unicode's noncharacters, the
+// document's frame marks among them, are replaced as the body is read.
 bool isReserved(char32_t c)
 {
-    return c == 0xFFFC || u_hasBinaryProperty(UChar32(c), UCHAR_NONCHARACTER_CODE_POINT);
+    return c == 0xFFFC;
 }
 
 // Whether the line breaker may end a line after the character: a space,
@@ -406,7 +408,9 @@ private:
         bool keep = m_kept < kMaxNesting;
         switch (rule.kind) {
         case Kind::Table:
-            keep = keep && m_tables < kMaxTableDepth && !m_flatTables &&
+            // With room for its rows and cells: text in a table outside
+            // them is lost to the layout.
+            keep = keep && m_kept + 2 < kMaxNesting && m_tables < kMaxTableDepth && !m_flatTables &&
                    (aroundKind != Kind::Table && aroundKind != Kind::Row);
             break;
         case Kind::Row:
@@ -732,36 +736,9 @@ bool cutToShownLength(QString &html)
     return true;
 }
 
-// The parser leaves out the noncharacters U+xFFFE and U+xFFFF that it
-// reads; a browser shows them, as U+FFFD does here.
-void replaceNoncharacters(QString &html)
-{
-    QString out;
-    for (qsizetype i = 0; i < html.size(); ++i) {
-        const bool pair = html.at(i).isHighSurrogate() && i + 1 < html.size() && html.at(i + 1).isLowSurrogate();
-        const char32_t c = pair ? QChar::surrogateToUcs4(html.at(i), html.at(i + 1)) : html.at(i).unicode();
-        if ((c & 0xFFFE) == 0xFFFE) {
-            if (out.isNull()) {
-                out.reserve(html.size());
-                out = html.left(i);
-            }
-            out += QChar(QChar::ReplacementCharacter);
-        } else if (!out.isNull()) {
-            out += QStringView(html).mid(i, pair ? 2 : 1);
-        }
-        i += pair;
-    }
-    if (!out.isNull())
-        html = out;
-}
-
-struct DocumentDeleter {
-    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
-};
-
 } // namespace
 
-SanitizedHtml sanitizeHtml(const QString &html)
+SanitizedHtml sanitizeHtml(const QString &html, std::stop_token stop)
 {
     // Once, before any thread parses: the parser's own globals.
     static const bool ready = [] {
@@ -774,15 +751,9 @@ SanitizedHtml sanitizeHtml(const QString &html)
     const bool cut = cutToShownLength(shown);
     // The parser reads a NUL as the end of the text.
     shown.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
-    replaceNoncharacters(shown);
-    const QByteArray bytes = shown.toUtf8();
-    // XML_PARSE_HUGE, which the HTML reader shares, lifts the parser's limit
-    // of 256 levels, past which it stops reading and the rest of the body
-    // would be lost; the writer bounds the levels it keeps itself.
-    const std::unique_ptr<xmlDoc, DocumentDeleter> doc(
-        htmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, "UTF-8",
-                       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                           XML_PARSE_HUGE | HTML_PARSE_COMPACT));
+    const XmlDocument doc = readHtmlBody(shown, stop);
+    if (stop.stop_requested())
+        return {};
     Writer writer(shown.size());
     if (doc)
         writer.walk(reinterpret_cast<xmlNode *>(doc.get()));

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <stop_token>
+
 namespace tavimo::ui {
 
 // HTML that came from outside the program (an article body), parsed by a
@@ -25,6 +27,10 @@ namespace tavimo::ui {
 // them, but for the characters the document keeps for its own structure
 // and Unicode's noncharacters, which become U+FFFD.
 //
+// The body is read as a browser reads it, and the reading is bounded too:
+// a tag keeps at most kMaxAttributes attributes, elements nested deeper than
+// kMaxParseDepth give up their tags and keep their text (see html_reader.h).
+//
 // Needs no widgets and no event loop; safe to call on any thread.
 namespace html_bounds {
 // Characters of HTML read at most.
@@ -32,6 +38,10 @@ inline constexpr qsizetype kMaxShownLength = 250000;
 // Levels of elements, and of tables among them, kept one inside another.
 inline constexpr int kMaxNesting = 24;
 inline constexpr int kMaxTableDepth = 4;
+// What the reading itself keeps: attributes of one tag, and levels of
+// elements one inside another.
+inline constexpr int kMaxAttributes = 64;
+inline constexpr int kMaxParseDepth = 256;
 // What a layout is charged at most, in units of one ordinary character.
 inline constexpr qint64 kMaxLayoutCost = 600000;
 // A block, a line or a cell, in characters.
@@ -59,6 +69,8 @@ struct SanitizedHtml {
     bool cut = false;
 };
 
-SanitizedHtml sanitizeHtml(const QString &html);
+// Once `stop` is asked for (the body is no longer wanted), stops within a
+// few milliseconds and answers an empty body.
+SanitizedHtml sanitizeHtml(const QString &html, std::stop_token stop = {});
 
 } // namespace tavimo::ui

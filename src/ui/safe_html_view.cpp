@@ -169,6 +169,9 @@ struct SafeHtmlView::Job {
     QStringList families;
     qreal lineHeight = 1;
     std::shared_ptr<Shared> shared;
+    // Asked for once the body is no longer wanted; the reading stops at once,
+    // and what is left undone is never started.
+    std::stop_token stop;
     QThread *window = nullptr;
     quint64 request = 0;
     // Results, handed over when the thread ends.
@@ -176,14 +179,16 @@ struct SafeHtmlView::Job {
     int laidWidth = 0;
     bool taken = false;
 
-    bool abandoned() const { return shared->request.load() != request; }
+    bool abandoned() const { return stop.stop_requested() || shared->request.load() != request; }
 
     void run()
     {
         if (!clean) {
-            html = sanitizeHtml(html).html;
+            html = sanitizeHtml(html, stop).html;
             clean = true;
         }
+        if (abandoned())
+            return;
         auto *built = new RefusingDocument;
         built->setUndoRedoEnabled(false);
         built->setDocumentMargin(0);
@@ -193,6 +198,10 @@ struct SafeHtmlView::Job {
         built->setDefaultFont(own);
         built->setDefaultTextOption(wrapping());
         built->setHtml(html);
+        if (abandoned()) {
+            delete built;
+            return;
+        }
         QTextBlockFormat blocks;
         blocks.setLineHeight(lineHeight * 100, QTextBlockFormat::ProportionalHeight);
         // Preformatted lines wrap as the view narrows, rather than running
@@ -251,6 +260,7 @@ SafeHtmlView::SafeHtmlView(QWidget *parent)
 
 SafeHtmlView::~SafeHtmlView()
 {
+    m_stop.request_stop();
     m_shared->request.store(0);
 }
 
@@ -267,6 +277,8 @@ void SafeHtmlView::showHtml(const QString &html, const QFont &font, const QColor
     m_clean.clear();
     m_shown = false;
     m_laidWidth = -1;
+    m_stop.request_stop();
+    m_stop = std::stop_source();
     m_shared->request.store(++m_request);
     start(html, false);
 }
@@ -296,6 +308,7 @@ void SafeHtmlView::start(const QString &html, bool clean)
     job->shared = m_shared;
     job->window = thread();
     job->request = m_request;
+    job->stop = m_stop.get_token();
     {
         QMutexLocker lock(&runningLayouts().mutex);
         ++runningLayouts().count;

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <stop_token>
 
 namespace tavimo::ui {
 
@@ -78,6 +79,9 @@ private:
     // What the thread laying out reads: the width to take, and whether its
     // body is still wanted.
     std::shared_ptr<Shared> m_shared;
+    // Stops the reading and laying out of a body no longer wanted: the view
+    // closed, or another body was asked for.
+    std::stop_source m_stop;
     bool m_shown = false;
 };
 

@@ -320,6 +320,32 @@ private slots:
         QVERIFY(body->toPlainText().startsWith("Plan\nRevise every day, and"));
     }
 
+    // A body asked for over one still being read, or a view closed while
+    // it reads, leaves nothing of the earlier body behind.
+    void aBodyNoLongerWantedGivesWayToTheNext()
+    {
+        const QString longBody =
+            QStringLiteral("<p>First body, long enough to be still in reading when the next comes.</p>").repeated(3000);
+        QFont font;
+        {
+            ui::SafeHtmlView closed;
+            closed.resize(600, 100);
+            closed.show();
+            closed.showHtml(longBody, font, Qt::black, 1.2);
+        }
+        ui::SafeHtmlView view;
+        view.resize(600, 100);
+        view.show();
+        QSignalSpy shown(&view, &ui::SafeHtmlView::shown);
+        view.showHtml(longBody, font, Qt::black, 1.2);
+        view.showHtml(QStringLiteral("<p>Second body</p>"), font, Qt::black, 1.2);
+        QTRY_VERIFY(view.isSettled());
+        // Whatever became of the first body's thread, it showed nothing.
+        QTest::qWait(200);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(view.toPlainText(), QStringLiteral("Second body"));
+    }
+
     // From the body, the page or the scroll area, the keys that move through a
     // document move through the article.
     void keysScrollTheArticle()

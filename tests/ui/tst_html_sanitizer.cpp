@@ -192,6 +192,87 @@ private slots:
                            "<ol><li>One</li></ol>", "<th>Day</th><td align=\"center\">Paper</td>", "<hr>",
                            "<pre>a  b</pre>", "<a href=\"https://example.org/guide\">official guide</a>", "<br>Done <a>here</a>"}
             << QStringList{"onclick"} << "Sleep early" << false;
+
+        // Read as a browser reads broken markup: the text it shows stays.
+        QTest::newRow("cells standing without a row")
+            << "<table><td>Alpha</td><td>Beta</td></table><table><tbody><th>Gamma</th></tbody></table>"
+            << QStringList{"<table><tr><td>Alpha</td><td>Beta</td></tr></table>", "<tr><th>Gamma</th></tr>"}
+            << QStringList{} << "Alpha" << false;
+        QTest::newRow("text standing in a table goes before it")
+            << "<p>Intro</p><table>Moved out<tr>in a row<td>Cell</td></tr><b>bold</b></table>"
+            << QStringList{"Moved outin a row<b>bold</b><table><tr><td>Cell</td></tr></table>"} << QStringList{}
+            << "Moved out" << false;
+        QTest::newRow("a caption above its table")
+            << "<table><caption>Timetable</caption><tr><td>Monday</td></tr></table>"
+            << QStringList{"<div>Timetable</div><table><tr><td>Monday</td></tr></table>"} << QStringList{"caption"}
+            << "Timetable" << false;
+        QTest::newRow("a table opened among rows ends the one around it")
+            << "<table><tr><td>first</td></tr><table><tr><td>second</td></tr></table><tr><td>third</td></tr></table>"
+            << QStringList{"<table><tr><td>first</td></tr></table><table><tr><td>second</td></tr></table>"}
+            << QStringList{} << "third" << false;
+        QTest::newRow("table parts outside a table")
+            << "<div><td>Loose cell</div>After<tr><th>Loose row" << QStringList{"<div>Loose cell</div>After"}
+            << QStringList{"<td", "<tr", "<th"} << "Loose row" << false;
+        QTest::newRow("an unclosed button before a long article")
+            << "<p>Press <button>Start the test" + article(6000)
+            << QStringList{"Press Start the test", "<p>Paragraph 4000 of a long article about revision.</p>"}
+            << QStringList{"<button"} << "Paragraph 4000 of a long" << true;
+        QTest::newRow("a map, an object's fallback, a canvas and noscript")
+            << "<map name=\"m\"><area href=\"https://evil.example/area\"><a href=\"https://example.org/map\">Map link</a>"
+               " text</map><object data=\"movie.swf\"><param name=\"q\" value=\"1\">Fallback <b>words</b></object>"
+               "<noscript><p>Shown without scripts</p></noscript><canvas>Canvas words</canvas><applet>Applet words</applet>"
+            << QStringList{"<a href=\"https://example.org/map\">Map link</a> text", "Fallback <b>words</b>",
+                           "<p>Shown without scripts</p>", "Canvas words", "Applet words"}
+            << QStringList{"<area", "evil", "<param", "movie", "<object", "<map", "<noscript", "<canvas"}
+            << "Map link text" << false;
+        QTest::newRow("an unclosed svg picture")
+            << "<p>Before</p><svg><g><text>Picture words</text><p>After the picture</p>"
+            << QStringList{"<p>Before</p><p>After the picture</p>"} << QStringList{"Picture words", "<svg", "<text"}
+            << "After the picture" << false;
+        QTest::newRow("elements that are only a tag")
+            << "<p>Hyphen<wbr>ated</p><embed src=\"https://evil.example/x\">After embed<source src=\"a\">"
+               "After source a</br>b"
+            << QStringList{"<p>Hyphenated</p>After embedAfter source a<br>b"} << QStringList{"evil", "<embed"}
+            << "After embed" << false;
+        QTest::newRow("tags closed the old way inside a body")
+            << "<b/>Still bold<div/>In the block" << QStringList{"<b>Still bold<div>In the block</div></b>"}
+            << QStringList{} << "Still bold" << false;
+        QTest::newRow("character references as a browser reads them")
+            << "<p>a&#0;b&#x110000;c&#xD800;d&#128;e&#150;f&#x9D;g&#65h</p><p>&amp x &notit; y &copy z &lt</p>"
+               "<p><a href=\"https://example.org/?a=1&copy=2&not;\">link</a></p>"
+            << QStringList{QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd\u20ACe\u2013f\u009DgAh"),
+                           QStringLiteral("&amp; x \u00ACit; y \u00A9 z &lt;"),
+                           QStringLiteral("href=\"https://example.org/?a=1&amp;copy=2\u00AC\"")}
+            << QStringList{"&#", "&amp;amp"} << QStringLiteral("& x \u00ACit; y \u00A9 z <") << false;
+        QTest::newRow("CDATA outside a formula is a comment")
+            << "<p>Before<![CDATA[ hidden ]]>after</p><math><mi>x</mi><![CDATA[<y>]]></math>"
+            << QStringList{"<p>Beforeafter</p>", "x&lt;y&gt;"} << QStringList{"CDATA", "hidden"} << "Beforeafter"
+            << false;
+        QTest::newRow("comments and declarations")
+            << "<!DOCTYPE html><?xml version=\"1.0\"?><p>one<!-- hidden <b>words</b> --> two</p><!--><p>three</p>"
+               "<!bogus>four<!-- not ended"
+            << QStringList{"<p>one two</p><p>three</p>four"} << QStringList{"hidden", "DOCTYPE", "xml", "bogus", "ended"}
+            << "three" << false;
+        QTest::newRow("raw text shown as written")
+            << "<xmp><b>not bold</b> &amp;</xmp><title>Title words</title><p>after</p>"
+            << QStringList{"&lt;b&gt;not bold&lt;/b&gt; &amp;amp;"} << QStringList{"Title words", "<b>"}
+            << "<b>not bold</b> &amp;" << false;
+        QString attributes;
+        for (int i = 0; i < 45000; ++i)
+            attributes += QStringLiteral(" a%1").arg(i, 0, 36);
+        QTest::newRow("one tag of 45,000 attributes")
+            << "<p align=\"center\"" + attributes + ">Centred words</p><p>Next</p>"
+            << QStringList{"<p align=\"center\">Centred words</p><p>Next</p>"} << QStringList{"a0", "a1"}
+            << "Centred words" << false;
+        QTest::newRow("41,000 bold tags and 31,000 stray end tags")
+            << QStringLiteral("<b>").repeated(41000) + "Bold words" + QStringLiteral("</q>").repeated(31000) +
+                   "<p>After the tags</p>"
+            << QStringList{"<b>Bold wordsAfter the tags</b>"} << QStringList{"<q", "</q"} << "Bold words" << false;
+        QTest::newRow("blocks nested past the depth read")
+            << QStringLiteral("<div>").repeated(300) + "Deep words" + QStringLiteral("</div>").repeated(300) +
+                   "<p>After the blocks</p>"
+            << QStringList{"Deep words", "</div><p>After the blocks</p>"} << QStringList{}
+            << "After the blocks" << false;
     }
     void hostileBodiesKeepTheirTextAndLoseTheRest()
     {
@@ -211,6 +292,15 @@ private slots:
         // The note ends a body shown in part, after everything kept.
         QCOMPARE(shown.endsWith(kCutNote), cut);
         QCOMPARE(shown.count(kCutNote), cut ? 1 : 0);
+    }
+
+    void aBodyNoLongerWantedIsLeftUnread()
+    {
+        std::stop_source stop;
+        stop.request_stop();
+        QVERIFY(sanitizeHtml(article(4000), stop.get_token()).html.isEmpty());
+        // The same body, still wanted, is read whole.
+        QVERIFY(sanitizeHtml(article(4000), std::stop_source().get_token()).html.contains("Paragraph 3999"));
     }
 
     // Long words break where the layout must, with nothing put into them:
