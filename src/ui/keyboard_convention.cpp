@@ -94,17 +94,9 @@ bool KeyboardConvention::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     case QEvent::FocusIn:
-        if (wantsRing(widget)) {
-            m_clicked = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason ? widget : nullptr;
-            widget->update();
-        }
-        return false;
-    case QEvent::FocusOut:
-        if (wantsRing(widget)) {
-            if (m_clicked == widget)
-                m_clicked = nullptr;
-            widget->update();
-        }
+        // Every focusable widget repaints itself as it gains or loses the
+        // keyboard; only where the keyboard came from is noted here.
+        m_clicked = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason ? widget : nullptr;
         return false;
     case QEvent::Paint: {
         if (!showsRing(widget))
