@@ -262,14 +262,11 @@ private:
             const Result<bool> inserted = insertStandInSubject(m_target, id);
             made = inserted && *inserted;
         } else if (table == QLatin1String("likely_questions")) {
-            // Kept out of practice and the question bank: it has no text.
-            made = bool(m_target.execute(
-                QString::fromUtf8("INSERT INTO likely_questions (id, uuid, class_level, exam_category, question_text, "
-                                  "option_a, option_b, option_c, option_d, correct_option, is_active, synced) "
-                                  "VALUES (?, ?, '', '', '', '', '', '', '', '', 0, 0)"),
-                {id, standInUuid(id)}));
+            const Result<bool> inserted = insertStandInQuestion(m_target, id);
+            made = inserted && *inserted;
         } else if (table == QLatin1String("practice_setups")) {
-            made = bool(m_target.execute(QString::fromUtf8("INSERT INTO practice_setups (id) VALUES (?)"), {id}));
+            const Result<bool> inserted = insertStandInSetup(m_target, id);
+            made = inserted && *inserted;
         }
         if (made)
             ++m_made[table];
@@ -429,6 +426,38 @@ Result<bool> insertStandInSubject(Connection &connection, const QVariant &id, co
             return added.failure();
         return true;
     }
+}
+
+Result<bool> insertStandInQuestion(Connection &connection, const QVariant &id, const QVariant &subjectId)
+{
+    const auto present = connection.select(QString::fromUtf8("SELECT 1 FROM likely_questions WHERE id = ?"), {id});
+    if (!present)
+        return present.failure();
+    if (!present->isEmpty())
+        return false;
+    // Inactive and without text: never drawn for practice nor offered in
+    // the question bank.
+    const Status added = connection.execute(
+        QString::fromUtf8("INSERT INTO likely_questions (id, uuid, subject_id, class_level, exam_category, "
+                          "question_text, option_a, option_b, option_c, option_d, correct_option, is_active, synced) "
+                          "VALUES (?, ?, ?, '', '', '', '', '', '', '', '', 0, 0)"),
+        {id, standInUuid(id), subjectId});
+    if (!added)
+        return added.failure();
+    return true;
+}
+
+Result<bool> insertStandInSetup(Connection &connection, const QVariant &id)
+{
+    const auto present = connection.select(QString::fromUtf8("SELECT 1 FROM practice_setups WHERE id = ?"), {id});
+    if (!present)
+        return present.failure();
+    if (!present->isEmpty())
+        return false;
+    const Status added = connection.execute(QString::fromUtf8("INSERT INTO practice_setups (id) VALUES (?)"), {id});
+    if (!added)
+        return added.failure();
+    return true;
 }
 
 RecoveredRows recoverRows(const QString &damagedPath, const QString &passphrase, Connection &target)
