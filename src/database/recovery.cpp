@@ -396,13 +396,23 @@ bool isStandInUuid(const QString &uuid)
     return uuid.startsWith(kStandInUuidPrefix);
 }
 
-Result<bool> insertStandInSubject(Connection &connection, const QVariant &id, const QString &name)
+namespace {
+
+Result<bool> holdsId(Connection &connection, const char *table, const QVariant &id)
 {
-    const auto present = connection.select(QString::fromUtf8("SELECT 1 FROM subjects WHERE id = ?"), {id});
+    const auto present = connection.select(QString::fromUtf8("SELECT 1 FROM %1 WHERE id = ?").arg(QLatin1String(table)), {id});
     if (!present)
         return present.failure();
-    if (!present->isEmpty())
-        return false;
+    return !present->isEmpty();
+}
+
+} // namespace
+
+Result<bool> insertStandInSubject(Connection &connection, const QVariant &id, const QString &name)
+{
+    const Result<bool> present = holdsId(connection, "subjects", id);
+    if (!present || *present)
+        return present ? Result<bool>(false) : Result<bool>(present.failure());
     // Names are unique: a name another subject holds gives way to the one
     // for a subject that cannot be found, numbered when that is taken too.
     QStringList names;
@@ -430,11 +440,9 @@ Result<bool> insertStandInSubject(Connection &connection, const QVariant &id, co
 
 Result<bool> insertStandInQuestion(Connection &connection, const QVariant &id, const QVariant &subjectId)
 {
-    const auto present = connection.select(QString::fromUtf8("SELECT 1 FROM likely_questions WHERE id = ?"), {id});
-    if (!present)
-        return present.failure();
-    if (!present->isEmpty())
-        return false;
+    const Result<bool> present = holdsId(connection, "likely_questions", id);
+    if (!present || *present)
+        return present ? Result<bool>(false) : Result<bool>(present.failure());
     // Inactive and without text: never drawn for practice nor offered in
     // the question bank.
     const Status added = connection.execute(
@@ -449,11 +457,9 @@ Result<bool> insertStandInQuestion(Connection &connection, const QVariant &id, c
 
 Result<bool> insertStandInSetup(Connection &connection, const QVariant &id)
 {
-    const auto present = connection.select(QString::fromUtf8("SELECT 1 FROM practice_setups WHERE id = ?"), {id});
-    if (!present)
-        return present.failure();
-    if (!present->isEmpty())
-        return false;
+    const Result<bool> present = holdsId(connection, "practice_setups", id);
+    if (!present || *present)
+        return present ? Result<bool>(false) : Result<bool>(present.failure());
     const Status added = connection.execute(QString::fromUtf8("INSERT INTO practice_setups (id) VALUES (?)"), {id});
     if (!added)
         return added.failure();
