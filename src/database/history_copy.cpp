@@ -510,7 +510,8 @@ private:
     }
 
     // A stand-in question has no text and is never drawn for practice: the
-    // history names it until the next download brings the real one.
+    // history names it until the next download brings the real one, or a
+    // submission that holds the question itself stores it in its place.
     Result<QVariant> questionFor(const QVariant &copyId, const QVariant &copySubject)
     {
         const qint64 key = copyId.toLongLong();
