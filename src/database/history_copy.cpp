@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QUuid>
 
 #include <optional>
 
@@ -407,9 +406,9 @@ public:
             if (exists(text("practice_sessions"), session.value(text("id"))))
                 continue;
             const QVariant setup = session.value(text("setup_id"));
-            if (!setup.isNull() && !exists(text("practice_setups"), setup)) {
-                if (const Status s = m_target.execute(text("INSERT INTO practice_setups (id) VALUES (?)"), {setup}); !s)
-                    return s;
+            if (!setup.isNull()) {
+                if (const Result<bool> made = insertStandInSetup(m_target, setup); !made)
+                    return made.failure();
             }
             if (const Status s = insert(kSessions, session, {}); !s)
                 return s;
@@ -511,7 +510,8 @@ private:
     }
 
     // A stand-in question has no text and is never drawn for practice: the
-    // history names it until the next download brings the real one.
+    // history names it until the next download brings the real one, or a
+    // submission that holds the question itself stores it in its place.
     Result<QVariant> questionFor(const QVariant &copyId, const QVariant &copySubject)
     {
         const qint64 key = copyId.toLongLong();
@@ -525,12 +525,7 @@ private:
         if (!subject)
             return subject.failure();
         const qint64 id = freeId(text("likely_questions"), copyId);
-        const Status made = m_target.execute(
-            text("INSERT INTO likely_questions (id, uuid, subject_id, class_level, exam_category, question_text, "
-                 "option_a, option_b, option_c, option_d, correct_option, is_active) "
-                 "VALUES (?, ?, ?, '', '', '', '', '', '', '', '', 0)"),
-            {id, QUuid::createUuid().toString(QUuid::WithoutBraces), *subject});
-        if (!made)
+        if (const Result<bool> made = insertStandInQuestion(m_target, id, *subject); !made)
             return made.failure();
         m_questions.insert(key, id);
         return QVariant(id);

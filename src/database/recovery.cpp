@@ -262,14 +262,11 @@ private:
             const Result<bool> inserted = insertStandInSubject(m_target, id);
             made = inserted && *inserted;
         } else if (table == QLatin1String("likely_questions")) {
-            // Kept out of practice and the question bank: it has no text.
-            made = bool(m_target.execute(
-                QString::fromUtf8("INSERT INTO likely_questions (id, uuid, class_level, exam_category, question_text, "
-                                  "option_a, option_b, option_c, option_d, correct_option, is_active, synced) "
-                                  "VALUES (?, ?, '', '', '', '', '', '', '', '', 0, 0)"),
-                {id, standInUuid(id)}));
+            const Result<bool> inserted = insertStandInQuestion(m_target, id);
+            made = inserted && *inserted;
         } else if (table == QLatin1String("practice_setups")) {
-            made = bool(m_target.execute(QString::fromUtf8("INSERT INTO practice_setups (id) VALUES (?)"), {id}));
+            const Result<bool> inserted = insertStandInSetup(m_target, id);
+            made = inserted && *inserted;
         }
         if (made)
             ++m_made[table];
@@ -399,13 +396,23 @@ bool isStandInUuid(const QString &uuid)
     return uuid.startsWith(kStandInUuidPrefix);
 }
 
-Result<bool> insertStandInSubject(Connection &connection, const QVariant &id, const QString &name)
+namespace {
+
+Result<bool> holdsId(Connection &connection, const char *table, const QVariant &id)
 {
-    const auto present = connection.select(QString::fromUtf8("SELECT 1 FROM subjects WHERE id = ?"), {id});
+    const auto present = connection.select(QString::fromUtf8("SELECT 1 FROM %1 WHERE id = ?").arg(QLatin1String(table)), {id});
     if (!present)
         return present.failure();
-    if (!present->isEmpty())
-        return false;
+    return !present->isEmpty();
+}
+
+} // namespace
+
+Result<bool> insertStandInSubject(Connection &connection, const QVariant &id, const QString &name)
+{
+    const Result<bool> present = holdsId(connection, "subjects", id);
+    if (!present || *present)
+        return present ? Result<bool>(false) : Result<bool>(present.failure());
     // Names are unique: a name another subject holds gives way to the one
     // for a subject that cannot be found, numbered when that is taken too.
     QStringList names;
@@ -429,6 +436,34 @@ Result<bool> insertStandInSubject(Connection &connection, const QVariant &id, co
             return added.failure();
         return true;
     }
+}
+
+Result<bool> insertStandInQuestion(Connection &connection, const QVariant &id, const QVariant &subjectId)
+{
+    const Result<bool> present = holdsId(connection, "likely_questions", id);
+    if (!present || *present)
+        return present ? Result<bool>(false) : Result<bool>(present.failure());
+    // Inactive and without text: never drawn for practice nor offered in
+    // the question bank.
+    const Status added = connection.execute(
+        QString::fromUtf8("INSERT INTO likely_questions (id, uuid, subject_id, class_level, exam_category, "
+                          "question_text, option_a, option_b, option_c, option_d, correct_option, is_active, synced) "
+                          "VALUES (?, ?, ?, '', '', '', '', '', '', '', '', 0, 0)"),
+        {id, standInUuid(id), subjectId});
+    if (!added)
+        return added.failure();
+    return true;
+}
+
+Result<bool> insertStandInSetup(Connection &connection, const QVariant &id)
+{
+    const Result<bool> present = holdsId(connection, "practice_setups", id);
+    if (!present || *present)
+        return present ? Result<bool>(false) : Result<bool>(present.failure());
+    const Status added = connection.execute(QString::fromUtf8("INSERT INTO practice_setups (id) VALUES (?)"), {id});
+    if (!added)
+        return added.failure();
+    return true;
 }
 
 RecoveredRows recoverRows(const QString &damagedPath, const QString &passphrase, Connection &target)

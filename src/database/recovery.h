@@ -48,4 +48,15 @@ bool isStandInUuid(const QString &uuid);
 // that no list to choose from offers it. False when a subject `id` exists.
 Result<bool> insertStandInSubject(Connection &connection, const QVariant &id, const QString &name = {});
 
+// Stores a plain stand-in for the question `id` whose row was lost (of the
+// subject `subjectId` when that is known), under a stand-in's uuid, without
+// text and inactive, so that neither practice nor the question bank offers
+// it; a submission holding the question itself stores it in its place.
+// False when a question `id` exists.
+Result<bool> insertStandInQuestion(Connection &connection, const QVariant &id, const QVariant &subjectId = {});
+
+// Stores an empty stand-in for the setup `id` whose row was lost, so that
+// the sessions naming it keep their place. False when a setup `id` exists.
+Result<bool> insertStandInSetup(Connection &connection, const QVariant &id);
+
 } // namespace tavimo::db

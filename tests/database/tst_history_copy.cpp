@@ -156,6 +156,16 @@ private slots:
         const QString why = difference(stored, readHistory(bankKept));
         QVERIFY2(why.isEmpty(), qPrintable(why + '\n' + env.log.lines().join('\n')));
         QVERIFY(query("PRAGMA foreign_key_check")->isEmpty());
+        // What stands in for a lost question or subject carries the reserved
+        // uuid, is offered nowhere and has a name.
+        QCOMPARE(countOf("SELECT count(*) FROM likely_questions WHERE question_text = '' "
+                         "AND (is_active != 0 OR uuid NOT LIKE '00000000-0000-4000-8000-%')"),
+                 0);
+        QCOMPARE(countOf("SELECT count(*) FROM subjects WHERE uuid LIKE '00000000-0000-4000-8000-%' "
+                         "AND (is_active != 0 OR name = '' OR name LIKE 'Subject %')"),
+                 0);
+        if (!bankKept)
+            QVERIFY(countOf("SELECT count(*) FROM likely_questions WHERE uuid LIKE '00000000-0000-4000-8000-%'") > 0);
         const auto notice = QCoro::waitFor(takeHistoryNotice());
         QVERIFY(notice.has_value());
         QVERIFY2(notice->contains("Recovered from it: 300 practice sessions") && notice->contains(" 4500 answers"),

@@ -116,6 +116,8 @@ private slots:
         QTest::newRow("seed bank, the session's row, resumed session") << kSeed << "session" << true;
         QTest::newRow("seed bank, the newest answers") << kSeed << "answers" << false;
         QTest::newRow("seed bank, the session's questions") << kSeed << "questions" << true;
+        QTest::newRow("seed bank, page 1") << kSeed << "page 1" << false;
+        QTest::newRow("seed bank, the schema's leaf page, resumed session") << kSeed << "schema" << true;
         QTest::newRow("downloaded bank, the session's row, resumed session") << kBank << "session" << true;
         QTest::newRow("downloaded bank, the newest answers") << kBank << "answers" << false;
         QTest::newRow("downloaded bank, the session's questions") << kBank << "questions" << false;
@@ -187,25 +189,43 @@ private slots:
             damage = QString("UPDATE practice_sessions SET score = 1 WHERE id = %1").arg(args.sessionId);
         else if (damagedRow == "answers")
             damage = "UPDATE practice_answers SET selected_option = 'D' WHERE id = (SELECT max(id) FROM practice_answers)";
+        else if (damagedRow == "schema")
+            damage = "PRAGMA writable_schema = ON; "
+                     "UPDATE sqlite_master SET sql = sql || ' ' WHERE name = 'notification_preferences'; "
+                     "PRAGMA writable_schema = OFF";
         else
             damage = QString("UPDATE likely_questions SET updated_at = '2026-06-15T11:00:00.000' WHERE id = %1").arg(questions[7].value("id").toLongLong());
-        QVERIFY(damagePageHolding(env, damage));
+        if (damagedRow == "page 1")
+            damagePage(env, 1);
+        else
+            QVERIFY(damagePageHolding(env, damage));
 
         auto *submit = screen->findChild<QPushButton *>("submitButton");
         QVERIFY(submit && submit->isEnabled());
+        const auto submitted = [&] {
+            return root.navigator()->top() && root.navigator()->top()->objectName() == "sessionResultScreen";
+        };
         click(submit);
-        QTRY_VERIFY(root.snackBars()->currentText().startsWith("Failed to save your answers: "));
-        QTRY_VERIFY_WITH_TIMEOUT(db::AppDatabase::isOpen() && asideFiles(env).size() == 1, 60000);
-        QCOMPARE(root.navigator()->top(), screen);
-
-        env.log.clear();
-        press(submit);
-        QTRY_VERIFY(root.navigator()->top() && root.navigator()->top()->objectName() == "sessionResultScreen");
+        // A file that cannot be opened at all is set aside as the submission
+        // opens it, and the submission then goes to the new store.
+        QTRY_VERIFY_WITH_TIMEOUT(submitted() || root.snackBars()->currentText().startsWith("Failed to save your answers: "),
+                                 60000);
+        if (!submitted()) {
+            QTRY_VERIFY_WITH_TIMEOUT(db::AppDatabase::isOpen() && asideFiles(env).size() == 1, 60000);
+            QCOMPARE(root.navigator()->top(), screen);
+            env.log.clear();
+            press(submit);
+            QTRY_VERIFY(submitted());
+        }
+        QCOMPARE(asideFiles(env).size(), 1);
         QVERIFY2(env.log.lines().filter("was left out").isEmpty(), qPrintable(env.log.lines().join('\n')));
         const db::Row session = query("SELECT * FROM practice_sessions WHERE id = ?", {args.sessionId}).first();
         QCOMPARE(session.value("status").toString(), QStringLiteral("completed"));
         QCOMPARE(session.value("score").toInt(), expectedScore);
         QCOMPARE(session.value("started_at").toString(), startedAt);
+        // Stored once, whether the history's copy or SUBMIT brought it back.
+        QCOMPARE(scalar("SELECT count(*) FROM practice_sessions").toInt(), 301);
+        QCOMPARE(scalar("SELECT count(*) FROM practice_sessions WHERE started_at = ?", {startedAt}).toInt(), 1);
         QCOMPARE(scalar("SELECT count(*) FROM practice_answers WHERE session_id = ?", {args.sessionId}).toInt(), 15);
         QCOMPARE(scalar("SELECT sum(is_correct) FROM practice_answers WHERE session_id = ?", {args.sessionId}).toInt(),
                  expectedScore);
