@@ -1,6 +1,7 @@
 #include "questions/tex_flow.h"
 
 #include "questions/tex_typesetter.h"
+#include "questions/text_block.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QClipboard>
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace tavimo::questions {
 
@@ -295,20 +295,9 @@ int TexFlow::layOut(qreal width) const
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
     m_inlineLayout->widthLimit = width < 0 ? -1 : qMax<qreal>(1, width);
-    const qreal lineWidth = width < 0 ? std::numeric_limits<qreal>::max() / 4 : width;
 
     layout->beginLayout();
-    int lines = 0;
-    qreal y = 0;
-    while (!m_style.maxLines || lines < *m_style.maxLines) {
-        QTextLine line = layout->createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(lineWidth);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        ++lines;
-    }
+    const int lines = addStackedLines(*layout, width, m_style.maxLines);
     // The last line allowed leaves room for the ellipsis when text is cut.
     if (m_style.maxLines && m_style.overflow == TextOverflow::Ellipsis && lines > 0 && width >= 0) {
         QTextLine last = layout->lineAt(lines - 1);

@@ -35,16 +35,13 @@ WrappedText::WrappedText(const QList<UnderlineSpan> &spans, const QuestionTextSt
     m_layout.setTextOption(option);
 }
 
-int WrappedText::layOut(qreal width) const
+int addStackedLines(QTextLayout &layout, qreal width, std::optional<int> maxLines)
 {
-    if (width == m_laidOutWidth)
-        return m_lineCount;
-    m_layout.beginLayout();
     int lines = 0;
     qreal y = 0;
     const qreal lineWidth = width < 0 ? std::numeric_limits<qreal>::max() / 4 : width;
-    while (!m_maxLines || lines < *m_maxLines) {
-        QTextLine line = m_layout.createLine();
+    while (!maxLines || lines < *maxLines) {
+        QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(lineWidth);
@@ -52,6 +49,15 @@ int WrappedText::layOut(qreal width) const
         y += line.height();
         ++lines;
     }
+    return lines;
+}
+
+int WrappedText::layOut(qreal width) const
+{
+    if (width == m_laidOutWidth)
+        return m_lineCount;
+    m_layout.beginLayout();
+    const int lines = addStackedLines(m_layout, width, m_maxLines);
     m_layout.endLayout();
     m_laidOutWidth = width;
     m_lineCount = lines;

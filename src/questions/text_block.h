@@ -7,9 +7,15 @@
 #include <QTextLayout>
 #include <QWidget>
 
+#include <optional>
+
 class QPainter;
 
 namespace tavimo::questions {
+
+// Breaks an open `layout` into lines of `width` (unbounded when negative),
+// stacked from the top, at most `maxLines` of them; answers how many it made.
+int addStackedLines(QTextLayout &layout, qreal width, std::optional<int> maxLines);
 
 // The layout of a wrapping, left-aligned run of text in one style, with
 // underlined stretches, a line limit and an overflow mode, without a widget
