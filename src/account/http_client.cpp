@@ -9,7 +9,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QMetaMethod>
 #include <QTimer>
 
 #include <algorithm>
@@ -51,19 +50,11 @@ public:
         setObjectName(QString::fromLatin1(kName));
         // Qt's network thread stops reading once this much waits unread, so
         // it never runs far ahead of this thread, where the body is counted.
-        // But Qt hands the size on to that thread by a signal that reaches it
-        // only once the request has been handed over there, and a request
-        // with a body is handed over a turn of the event loop later: a size
-        // set before is lost, and the network thread then reads on without
-        // end. So the size is given again at the hand-over, which the reply
-        // announces with a signal of its own (connected directly, so the
-        // size follows the request there before any byte can arrive); and,
-        // should a later Qt have no such signal, when the headers are in.
+        // Qt hands the size on to that thread by a signal, which that thread
+        // heeds only once the request has reached it: startTransfer sees to
+        // it that the request is there first, and the size is given again
+        // when the headers are in, in case a later Qt starts otherwise.
         reply->setReadBufferSize(kReadBufferBytes);
-        const int handOver = reply->metaObject()->indexOfSignal("startHttpRequest()");
-        if (handOver >= 0)
-            connect(reply, reply->metaObject()->method(handOver), this,
-                    metaObject()->method(metaObject()->indexOfSlot("limitReading()")), Qt::DirectConnection);
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
             limitReading();
             chooseDecoding();
@@ -97,7 +88,9 @@ public:
         m_problem = problem;
         m_body.clear();
         m_body.squeeze();
-        if (!m_reply->isFinished())
+        // A reply that has already failed (the server closed the connection,
+        // say) is ending on its own; Qt must not be told a second time.
+        if (!m_reply->isFinished() && m_reply->error() == QNetworkReply::NoError)
             m_reply->abort();
     }
 
@@ -125,7 +118,6 @@ public:
 
     Stop stopped = Stop::None;
 
-private slots:
     void limitReading() { m_reply->setReadBufferSize(kReadBufferBytes); }
 
 private:
@@ -406,9 +398,16 @@ QNetworkReply *startTransfer(QNetworkAccessManager &manager, const HttpRequest &
     QNetworkReply *reply = request.body ? manager.sendCustomRequest(networkRequest, request.method, *request.body)
                                         : manager.sendCustomRequest(networkRequest, request.method);
     guardReply(reply, request);
+    // Qt starts a request with a body a turn of the event loop later (by a
+    // queued call on the reply), and a read-buffer size given before that
+    // start never reaches its network thread, which then reads on without
+    // bound. The start is delivered now, so the size given next arrives
+    // there after the request, before any byte of the answer can.
+    QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+    ReplyGuard *guard = ReplyGuard::of(reply);
+    guard->limitReading();
     // The reply's own transfer timeout only measures silence; a server that
     // trickles bytes would keep it alive forever. This timer bounds the total.
-    ReplyGuard *guard = ReplyGuard::of(reply);
     auto *timer = new QTimer(guard);
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, guard, [guard] { guard->stop(ReplyGuard::Stop::Deadline); });

@@ -528,33 +528,50 @@ private slots:
         QTest::addColumn<bool>("chunked");
         QTest::addColumn<bool>("gzipped");
         QTest::addColumn<QByteArray>("announced"); // a Content-Length sent, if any
-        QTest::newRow("chunked") << true << false << QByteArray();
-        QTest::newRow("no length") << false << false << QByteArray();
-        QTest::newRow("a length far too small") << false << false << QByteArray::number(3 * 1024 * 1024);
-        QTest::newRow("gzip, chunked") << true << true << QByteArray();
-        QTest::newRow("gzip, no length") << false << true << QByteArray();
-        QTest::newRow("gzip, a small length") << false << true << QByteArray::number(64 * 1024);
+        QTest::addColumn<QByteArray>("method"); // of a plain request beside the device login
+        QTest::newRow("chunked") << true << false << QByteArray() << QByteArray();
+        QTest::newRow("no length") << false << false << QByteArray() << QByteArray();
+        QTest::newRow("a length far too small") << false << false << QByteArray::number(3 * 1024 * 1024) << QByteArray();
+        QTest::newRow("gzip, chunked") << true << true << QByteArray() << QByteArray();
+        QTest::newRow("gzip, no length") << false << true << QByteArray() << QByteArray();
+        QTest::newRow("gzip, a small length") << false << true << QByteArray::number(64 * 1024) << QByteArray();
+        QTest::newRow("chunked, to a PUT") << true << false << QByteArray() << QByteArray("PUT");
+        QTest::newRow("chunked, to a GET") << true << false << QByteArray() << QByteArray("GET");
     }
     void everyEncodingOfAnAnswerIsCutAtTheCap()
     {
         QFETCH(bool, chunked);
         QFETCH(bool, gzipped);
         QFETCH(QByteArray, announced);
+        QFETCH(QByteArray, method);
         FakeBackend::Reply huge = FakeBackend::raw(200, {});
         huge.streamBytes = 300LL * 1024 * 1024;
         huge.chunked = chunked;
         huge.gzipped = gzipped;
         if (!announced.isEmpty())
             huge.headers << std::pair{QByteArray("Content-Length"), announced};
-        w->backend.on("POST", "/v1/auth/device-login", huge);
+        w->backend.on(method.isEmpty() ? QByteArray("POST") : method,
+                      method.isEmpty() ? QStringLiteral("/v1/auth/device-login") : QStringLiteral("/v1/anything"), huge);
 
         const PeakMemory memory;
-        const ServiceResult result = await(w->auth().deviceLogin(QStringLiteral("DEV-cap")));
+        QString error;
+        if (method.isEmpty()) {
+            const ServiceResult result = await(w->auth().deviceLogin(QStringLiteral("DEV-cap")));
+            QCOMPARE(result.status, QStringLiteral("failed"));
+            error = result.error.value_or(QString());
+        } else {
+            HttpRequest request;
+            request.method = method;
+            request.url = endpointUrl(w->backend.baseUrl(), QStringLiteral("/v1/anything"));
+            if (method != "GET")
+                request.body = QByteArray("{\"a\":1}");
+            const HttpResponse response = await(sendHttp(request));
+            QVERIFY(response.tooLarge);
+            error = response.error;
+        }
         const qint64 grown = memory.grownBy();
         w->backend.finishStreams();
 
-        QCOMPARE(result.status, QStringLiteral("failed"));
-        const QString error = result.error.value_or(QString());
         QVERIFY2(grown < 50LL * 1024 * 1024, qPrintable(QString::number(grown)));
         const qint64 sent = w->backend.streamedBytes();
         if (!announced.isEmpty() && !gzipped) {
@@ -563,7 +580,8 @@ private slots:
             QVERIFY2(!error.isEmpty() && !error.contains(QLatin1String("too large")), qPrintable(error));
         } else {
             QCOMPARE(error, QStringLiteral("the answer was too large (more than 4194304 bytes)"));
-            QVERIFY(w->env.log.contains("Device login error: the answer was too large (more than 4194304 bytes)"));
+            if (method.isEmpty())
+                QVERIFY(w->env.log.contains("Device login error: the answer was too large (more than 4194304 bytes)"));
         }
         if (gzipped)
             return; // 300 MB of one letter packs into a few hundred kB
