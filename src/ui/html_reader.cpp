@@ -230,7 +230,7 @@ enum Trait : quint8 {
     // a character set) and shows nothing: left out.
     Asker = 2,
     // Raw text that is never shown (a script, a style sheet, a title, a
-    // form's text box, a frame): left out whole, to its end tag.
+    // frame): left out whole, to its end tag.
     HiddenRawText = 4,
     // Only a tag, never closed.
     Void = 8,
@@ -251,7 +251,7 @@ quint8 traitsOf(const QByteArray &name)
         };
         add(PassedOver, {"html", "head", "body", "frameset"});
         add(Asker, {"base", "link", "meta"});
-        add(HiddenRawText, {"script", "style", "title", "textarea", "iframe", "noembed", "noframes"});
+        add(HiddenRawText, {"script", "style", "title", "iframe", "noembed", "noframes"});
         add(Void, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img", "input",
                    "keygen", "link", "meta", "param", "source", "track", "wbr"});
         add(TablePart, {"caption", "col", "colgroup", "tbody", "td", "tfoot", "th", "thead", "tr"});
@@ -371,6 +371,7 @@ private:
     std::pair<qsizetype, qsizetype> rawTextEnd(const QByteArray &name, qsizetype from) const;
 
     void writeText(QStringView text);
+    void writeReadText(QStringView text);
     void writeStart(const Tag &tag);
     void writeEnd(const QByteArray &name);
     void flush();
@@ -381,6 +382,18 @@ private:
     bool builderCloses(const QByteArray &name) const;
     const QList<qsizetype> *builderOpen(const QByteArray &name) const;
     bool inPicture() const { return !m_picture.isEmpty(); }
+    // Whether text read now is shown: outside a picture, or in the words
+    // a picture draws (not those of its title, description or style).
+    bool shown() const
+    {
+        if (!inPicture())
+            return true;
+        const auto open = [this](const char *name) {
+            return m_pictureOpen.value(QByteArray::fromRawData(name, qsizetype(qstrlen(name)))) > 0;
+        };
+        return open("text") && !open("title") && !open("desc") && !open("style") && !open("script") && !open("defs") &&
+               !open("metadata");
+    }
 
     QStringView m_in;
     std::stop_token m_stop;
@@ -454,7 +467,7 @@ qsizetype Reader::step(qsizetype at)
     if (c == u'<')
         return markup(at);
     if (c == u'&') {
-        if (inPicture())
+        if (!shown())
             return at + 1;
         const Reference reference = readReference(m_in, at, false);
         appendCharacter(m_pending, reference.character ? reference.character : U'&', false);
@@ -463,7 +476,7 @@ qsizetype Reader::step(qsizetype at)
     qsizetype end = at + 1;
     while (end < m_in.size() && m_in[end] != u'<' && m_in[end] != u'&')
         ++end;
-    if (!inPicture())
+    if (shown())
         writeText(m_in.sliced(at, end - at));
     return end;
 }
@@ -485,7 +498,7 @@ qsizetype Reader::markup(qsizetype at)
         return skipTo(u'>', at + 2);
     if (next == u'/') {
         if (at + 2 >= n) {
-            if (!inPicture())
+            if (shown())
                 writeText(m_in.sliced(at));
             return n;
         }
@@ -508,7 +521,7 @@ qsizetype Reader::markup(qsizetype at)
             return n;
         return startTag(tag, end);
     }
-    if (!inPicture())
+    if (shown())
         writeText(m_in.sliced(at, 1));
     return at + 1;
 }
@@ -544,7 +557,7 @@ qsizetype Reader::declaration(qsizetype at)
         const qsizetype start = from + 7;
         const qsizetype close = m_in.indexOf(u"]]>", start);
         const qsizetype end = close < 0 ? n : close;
-        if (!inPicture())
+        if (shown())
             writeText(m_in.sliced(start, end - start));
         return close < 0 ? n : close + 3;
     }
@@ -688,6 +701,23 @@ qsizetype Reader::startTag(const Tag &given, qsizetype at)
         }
         return at;
     }
+    if (name == "textarea") {
+        // A text box shows its text, references read, as written and in a
+        // box of its own: here a preformatted block, with nothing to type in.
+        const auto [end, resume] = rawTextEnd(name, at);
+        qsizetype from = at;
+        // As in a browser, a line end just after the tag is not text.
+        if (from < end && m_in[from] == u'\r')
+            ++from;
+        if (from < end && m_in[from] == u'\n')
+            ++from;
+        Tag box;
+        box.name = QByteArrayLiteral("pre");
+        writeStart(box);
+        writeReadText(m_in.sliced(from, end - from));
+        writeEnd(box.name);
+        return resume;
+    }
     if (name == "xmp" || name == "plaintext") {
         // Their text is shown as written, tags and all.
         const auto [end, resume] =
@@ -727,9 +757,13 @@ void Reader::endTag(const QByteArray &name)
     if (inPicture()) {
         if (name != "br" && name != "p") {
             if (m_pictureOpen.value(name) > 0) {
+                const bool words = shown();
                 while (m_picture.constLast() != name)
                     --m_pictureOpen[m_picture.takeLast()];
                 --m_pictureOpen[m_picture.takeLast()];
+                // The picture's separate runs of words stay apart.
+                if (words && !shown())
+                    writeText(u" ");
                 return;
             }
             // The end of an element around the picture ends the picture too.
@@ -762,6 +796,21 @@ void Reader::endTag(const QByteArray &name)
 void Reader::writeText(QStringView text)
 {
     appendText(m_pending, text, false);
+}
+
+// Writes text in which character references are still to be read.
+void Reader::writeReadText(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype amp = text.indexOf(u'&', i);
+        const qsizetype plain = amp < 0 ? text.size() : amp;
+        writeText(text.sliced(i, plain - i));
+        if (amp < 0)
+            return;
+        const Reference reference = readReference(text, amp, false);
+        appendCharacter(m_pending, reference.character ? reference.character : U'&', false);
+        i = reference.character ? reference.end : amp + 1;
+    }
 }
 
 void Reader::writeStart(const Tag &tag)

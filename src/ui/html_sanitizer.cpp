@@ -21,6 +21,7 @@ using namespace html_bounds;
 // What becomes of an element of the body.
 enum class Kind {
     Drop,      // left out with all it holds: scripts, style sheets, pictures, form controls
+    Choice,    // a dropdown: only the text of the option it shows
     Unwrap,    // its tags go, its text stays (every element the list does not know)
     Block,     // a block of its own
     Inline,    // emphasis and the like
@@ -77,8 +78,9 @@ const QHash<QByteArray, Rule> &rules()
         // (no script runs here), which a browser shows as their text.
         for (const char *name : {"head", "title", "script", "style", "link", "meta", "base", "template", "iframe",
                                  "frame", "frameset", "embed", "param", "svg", "video", "audio", "source", "track",
-                                 "img", "picture", "area", "input", "select", "textarea", "colgroup", "col"})
+                                 "img", "picture", "area", "input", "colgroup", "col"})
             out.insert(name, {Kind::Drop});
+        out.insert("select", {Kind::Choice});
         return out;
     }();
     return table;
@@ -284,6 +286,8 @@ public:
         // What a cut left open closes, so that the note stands after it.
         while (!m_open.isEmpty()) {
             const Open open = pop();
+            if (open.wrapped)
+                m_out += u"</div>";
             if (!open.tag.isEmpty())
                 m_out += QStringLiteral("</%1>").arg(QLatin1String(open.tag));
         }
@@ -302,6 +306,12 @@ private:
         Kind kind;
         bool flattened = false;
         int items = 0;       // of a list: the items opened in it so far
+        // Of a block, an item or a cell: whether a block of its own closed in
+        // it since its text last began, and whether its text after such a
+        // block stands in a block written round it now. The layout runs
+        // text that follows a nested block on into that block's last line.
+        bool loose = false;
+        bool wrapped = false;
         // Of an ordered list whose numbers the layout cannot count itself
         // (a start, an item's own value, counting down): the number of the
         // next item, the step to the one after, and the style of its numbers.
@@ -336,6 +346,54 @@ private:
     // stack of its own: a look down the whole stack of open elements at
     // every element would take minutes on a body nested 80,000 deep.
     const Open *structure() const { return m_structure.isEmpty() ? nullptr : &m_open.at(m_structure.last()); }
+
+    // The block, item or cell written nearest round the point, if any.
+    Open *container()
+    {
+        if (m_structure.isEmpty())
+            return nullptr;
+        Open &open = m_open[m_structure.last()];
+        const bool holdsText = open.kind == Kind::Block || open.kind == Kind::Item || open.kind == Kind::Cell;
+        return holdsText && !open.flattened && !open.tag.isEmpty() ? &open : nullptr;
+    }
+
+    // Before text, or what stands in a line, written where a nested block
+    // closed last: a block of its own round it and what follows, until the
+    // next block or the end of the one around.
+    void separate()
+    {
+        Open *around = container();
+        if (!around || !around->loose)
+            return;
+        around->loose = false;
+        if (around->wrapped && &m_open.last() != around)
+            return;
+        if (!around->wrapped && m_kept >= kMaxNesting)
+            return;
+        if (!afford(kBlockCost))
+            return;
+        if (around->wrapped)
+            m_out += u"</div>";
+        else
+            ++m_kept;
+        around->wrapped = true;
+        m_out += u"<div>";
+    }
+
+    // Before a block written straight inside the one around: the block
+    // separate() wrote round the text before it ends.
+    void unwrapBefore()
+    {
+        Open *around = container();
+        if (!around || &m_open.last() != around)
+            return;
+        around->loose = false;
+        if (!around->wrapped)
+            return;
+        around->wrapped = false;
+        --m_kept;
+        m_out += u"</div>";
+    }
 
     const Open *nearestTable() const
     {
@@ -372,7 +430,10 @@ private:
     bool enter(xmlNode *node)
     {
         if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-            text(QString::fromUtf8(reinterpret_cast<const char *>(node->content)));
+            const QString words = QString::fromUtf8(reinterpret_cast<const char *>(node->content));
+            if (std::any_of(words.begin(), words.end(), [](QChar c) { return !c.isSpace(); }))
+                separate();
+            text(words);
             return false;
         }
         if (node->type != XML_ELEMENT_NODE)
@@ -383,7 +444,11 @@ private:
         switch (rule.kind) {
         case Kind::Drop:
             return false;
+        case Kind::Choice:
+            choice(node);
+            return false;
         case Kind::Break:
+            separate();
             m_word = 0;
             if (afford(kBlockCost))
                 m_out += u"<br>";
@@ -436,6 +501,10 @@ private:
         }
         if (keep && !afford(cost(rule.kind)))
             return false;
+        if (keep && (rule.kind == Kind::Inline || rule.kind == Kind::Link))
+            separate();
+        else if (keep)
+            unwrapBefore();
         push(open);
         if (!keep)
             return true;
@@ -471,7 +540,14 @@ private:
             if (open.kind == Kind::Item)
                 markItem();
             m_pre -= open.tag == "pre";
+            if (open.wrapped) {
+                --m_kept;
+                m_out += u"</div>";
+            }
             m_out += QStringLiteral("</%1>").arg(QLatin1String(open.tag));
+            if (open.kind == Kind::Block || open.kind == Kind::List || open.kind == Kind::Table)
+                if (Open *around = container())
+                    around->loose = true;
         } else if (open.flattened) {
             m_flatTables -= open.kind == Kind::Table;
             // So that the text of what was left out does not run into the
@@ -605,6 +681,50 @@ private:
         default:
             break;
         }
+    }
+
+    // What follows `node` in a walk of `root`, into its children if `down`.
+    static const xmlNode *following(const xmlNode *node, const xmlNode *root, bool down)
+    {
+        if (down && node->children)
+            return node->children;
+        while (node != root && !node->next)
+            node = node->parent;
+        return node == root ? nullptr : node->next;
+    }
+
+    static bool isOption(const xmlNode *node)
+    {
+        return node->type == XML_ELEMENT_NODE && nameOf(node) == "option";
+    }
+
+    // A dropdown shows, closed, the option chosen in it, else its first:
+    // that option's text is written, apart from its neighbours, and the
+    // rest of what the dropdown holds is left out.
+    void choice(const xmlNode *select)
+    {
+        const xmlNode *shown = nullptr;
+        for (const xmlNode *node = select->children; node; node = following(node, select, !isOption(node))) {
+            if (!isOption(node))
+                continue;
+            if (xmlHasProp(node, reinterpret_cast<const xmlChar *>("selected"))) {
+                shown = node;
+                break;
+            }
+            if (!shown)
+                shown = node;
+        }
+        if (!shown)
+            return;
+        text(QStringLiteral(" "));
+        if (const QString label = attribute(shown, "label"); !label.isEmpty()) {
+            text(label);
+        } else {
+            for (const xmlNode *node = shown->children; node && !m_full; node = following(node, shown, true))
+                if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE)
+                    text(QString::fromUtf8(reinterpret_cast<const char *>(node->content)));
+        }
+        text(QStringLiteral(" "));
     }
 
     void text(const QString &text)

@@ -151,7 +151,8 @@ private slots:
         QTest::newRow("scripts, pictures and forms")
             << "<p>Shown</p><script>document.write('owned')</script><img src=\"file:///etc/passwd\">"
                "<iframe src=\"https://evil.example\"></iframe><textarea>typed</textarea>"
-            << QStringList{"<p>Shown</p>"} << QStringList{"owned", "passwd", "<img", "evil", "typed"} << "Shown" << false;
+            << QStringList{"<p>Shown</p>", "<pre>typed</pre>"} << QStringList{"owned", "passwd", "<img", "evil", "<textarea"}
+            << "Shown" << false;
         QTest::newRow("elements the list does not know keep their text")
             << "<p><blink>Blinking</blink> <font color=\"red\" size=\"7\">red</font> <marquee>moving</marquee></p>"
             << QStringList{"<p>Blinking red moving</p>"} << QStringList{"<blink", "<font", "color", "<marquee"}
@@ -227,8 +228,49 @@ private slots:
             << "Map link text" << false;
         QTest::newRow("an unclosed svg picture")
             << "<p>Before</p><svg><g><text>Picture words</text><p>After the picture</p>"
-            << QStringList{"<p>Before</p><p>After the picture</p>"} << QStringList{"Picture words", "<svg", "<text"}
+            << QStringList{"<p>Before</p>Picture words <p>After the picture</p>"} << QStringList{"<svg", "<text"}
             << "After the picture" << false;
+        const QChar line(QChar::ParagraphSeparator);
+        QTest::newRow("a text box shows its text")
+            << "<p>Note: <textarea name=\"t\" rows=\"3\">\nType here &amp; <b>there</b>\n  second line</textarea>"
+               " after</p>"
+            << QStringList{"<pre>Type here &amp; &lt;b&gt;there&lt;/b&gt;\n  second line</pre>"}
+            << QStringList{"<textarea", "name=", "<b>"} << "Type here & <b>there</b>" + QString(line) + "  second line"
+            << false;
+        QTest::newRow("a dropdown shows its chosen option")
+            << "<p>Pick <select><option>One<option>Two</select> now</p>"
+               "<p><select name=\"c\"><option value=\"r\">Red</option><option selected>Green</option>"
+               "<option>Blue</option></select> <select><option label=\"Short\">Long words</option></select></p>"
+            << QStringList{"Green", "Short"} << QStringList{"Two", "Red", "Blue", "Long words", "<select", "<option"}
+            << "Pick One now" << false;
+        QTest::newRow("an unclosed dropdown")
+            << "<p>Pick <select><option>First<option>Second<p>After</p>"
+            << QStringList{} << QStringList{"Second", "<select", "<option"} << "Pick First" << false;
+        QTest::newRow("the words of an svg picture")
+            << "<p>Chart: <svg viewBox=\"0 0 9 9\"><title>Hidden title</title><desc>Hidden desc</desc>"
+               "<rect width=\"9\"/><text x=\"1\">Svg words</text><text><tspan>More</tspan> &amp; words</text>"
+               "<style>hidden{}</style></svg> after</p>"
+            << QStringList{} << QStringList{"Hidden", "hidden", "<svg", "<text", "<tspan", "<rect", "viewBox"}
+            << "Chart: Svg words More & words after" << false;
+        QTest::newRow("a fieldset and its legend")
+            << "<fieldset><legend>Legend words</legend>Field words</fieldset>After"
+            << QStringList{"<div><div>Legend words</div><div>Field words</div></div>"} << QStringList{"<fieldset", "<legend"}
+            << "Legend words" + QString(line) + "Field words" + QString(line) + "After" << false;
+        QTest::newRow("text after a nested block in a list item")
+            << "<ul><li><p>Item para</p>Item tail<ul><li>Inner</li></ul><b>Bold</b> tail</li></ul>"
+            << QStringList{} << QStringList{}
+            << "Item para" + QString(line) + "Item tail" + QString(line) + "Inner" + QString(line) + "Bold tail"
+            << false;
+        QTest::newRow("text after a nested block in a cell")
+            << "<table><tr><td><div>Cell block</div>Cell tail</td></tr></table>" << QStringList{} << QStringList{}
+            << "Cell block" + QString(line) + "Cell tail" << false;
+        QTest::newRow("details and their summary")
+            << "<details><summary>Summary words</summary>Detail words</details><details open><summary>Open</summary>"
+               "<p>Shown words</p></details>After"
+            << QStringList{} << QStringList{"<details", "<summary"}
+            << "Summary words" + QString(line) + "Detail words" + QString(line) + "Open" + QString(line) +
+                   "Shown words" + QString(line) + "After"
+            << false;
         QTest::newRow("elements that are only a tag")
             << "<p>Hyphen<wbr>ated</p><embed src=\"https://evil.example/x\">After embed<source src=\"a\">"
                "After source a</br>b"
