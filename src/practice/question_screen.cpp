@@ -881,11 +881,8 @@ void QuestionScreen::setInstructionsShown(bool shown)
     if (shown) {
         if (!m_showCalculator)
             m_instructions->findChild<QWidget *>(QStringLiteral("instructionsGotIt"))->setFocus(Qt::OtherFocusReason);
-    } else if (!m_showCalculator && (!focused || m_instructions->isAncestorOf(focused) || !focused->isVisible())) {
-        if (m_focusBeforePanel && m_focusBeforePanel->isVisible())
-            m_focusBeforePanel->setFocus(Qt::OtherFocusReason);
-        else
-            setFocus(Qt::OtherFocusReason);
+    } else if (!m_showCalculator) {
+        restoreFocusAfterPanel(focused, m_instructions);
     }
 }
 
@@ -904,12 +901,21 @@ void QuestionScreen::setCalculatorShown(bool shown)
         m_calculatorCard->findChild<QWidget *>(QStringLiteral("calculatorClose"))->setFocus(Qt::OtherFocusReason);
     } else if (m_showInstructions) {
         m_instructions->findChild<QWidget *>(QStringLiteral("instructionsGotIt"))->setFocus(Qt::OtherFocusReason);
-    } else if (!focused || m_calculatorOverlay->isAncestorOf(focused) || !focused->isVisible()) {
-        if (m_focusBeforePanel && m_focusBeforePanel->isVisible())
-            m_focusBeforePanel->setFocus(Qt::OtherFocusReason);
-        else
-            setFocus(Qt::OtherFocusReason);
+    } else {
+        restoreFocusAfterPanel(focused, m_calculatorOverlay);
     }
+}
+
+// The keyboard goes back to what held it before the panels opened, unless the
+// learner has since moved it to something still shown outside the panel.
+void QuestionScreen::restoreFocusAfterPanel(QWidget *focused, const QWidget *panel)
+{
+    if (focused && !panel->isAncestorOf(focused) && focused->isVisible())
+        return;
+    if (m_focusBeforePanel && m_focusBeforePanel->isVisible())
+        m_focusBeforePanel->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace tavimo::practice

@@ -68,6 +68,7 @@ private:
     // Opens or closes a panel, taking the keyboard into it and back out.
     void setInstructionsShown(bool shown);
     void setCalculatorShown(bool shown);
+    void restoreFocusAfterPanel(QWidget *focused, const QWidget *panel);
     QString currentSubject() const;
     int currentIndex() const;
     QList<SessionQuestion> currentList() const;
