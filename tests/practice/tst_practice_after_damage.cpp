@@ -10,6 +10,7 @@
 #include "practice_fixture.h"
 #include "support/damaged_store.h"
 #include "support/test_env.h"
+#include "support/widget_clicks.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
@@ -23,20 +24,6 @@ using namespace tavimo::practice;
 using namespace tavimo::test;
 
 namespace {
-
-void click(QWidget *w)
-{
-    QVERIFY(w);
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-}
-
-// A press as the pointer gives it: to whatever the window shows at that
-// point, a message floating over the button included.
-void press(QWidget *w)
-{
-    QVERIFY(w);
-    QTest::mouseClick(w->window()->windowHandle(), Qt::LeftButton, {}, w->mapTo(w->window(), w->rect().center()));
-}
 
 const QString kBank = QStringLiteral("downloaded bank");
 const QString kSeed = QStringLiteral("seed bank");
@@ -214,7 +201,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(db::AppDatabase::isOpen() && asideFiles(env).size() == 1, 60000);
             QCOMPARE(root.navigator()->top(), screen);
             env.log.clear();
-            press(submit);
+            pressThroughWindow(submit);
             QTRY_VERIFY(submitted());
         }
         QCOMPARE(asideFiles(env).size(), 1);

@@ -11,6 +11,7 @@
 #include "practice_fixture.h"
 #include "support/damaged_store.h"
 #include "support/test_env.h"
+#include "support/widget_clicks.h"
 #include "ui/navigator.h"
 #include "ui/route_args.h"
 #include "ui/snack_bar.h"
@@ -60,12 +61,6 @@ T *find(QWidget *root, const QString &name)
 QString shownText(QAccessibleInterface *face)
 {
     return face ? face->text(QAccessible::Name) : QStringLiteral("<none>");
-}
-
-void click(QWidget *w)
-{
-    QVERIFY(w);
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
 PracticeSessionArgs sessionArgs(const QString &mode, int duration, int perSubject = 3)
