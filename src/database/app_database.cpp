@@ -244,13 +244,14 @@ Status prepareStore(Connection &connection, const QString &path)
 }
 
 // Saves into the fresh `target` what can still be read of the file set aside
-// at `keptAt` (damaged as `why` says) and of its history copy at `copyAt`,
-// and stores the learner's notice. A file that the key opens but that has
-// damaged pages still holds rows on its sound pages; the copy holds the whole
-// history unless the key that made it is lost.
+// at `keptAt` (damaged as `why` says; empty when the store itself was gone)
+// and of its history copy at `copyAt`, and stores the learner's notice. A file
+// that the key opens but that has damaged pages still holds rows on its sound
+// pages; the copy holds the whole history unless the key that made it is lost.
 QCoro::Task<void> salvage(Connection *target, QString keptAt, QString copyAt, Failure why, QString key)
 {
-    const bool readable = (why.code & 0xff) == SQLITE_CORRUPT;
+    const bool readable = (why.code & 0xff) == SQLITE_CORRUPT && !keptAt.isEmpty()
+        && QFileInfo::exists(salvageSource(keptAt));
     // A named future: g++ 12 destroys a lambda's captures twice when the
     // lambda is a temporary inside the awaited expression.
     QFuture<std::optional<RecoveredRows>> saving = QtConcurrent::run([=]() -> std::optional<RecoveredRows> {
@@ -269,29 +270,73 @@ QCoro::Task<void> salvage(Connection *target, QString keptAt, QString copyAt, Fa
         return recovered;
     });
     const std::optional<RecoveredRows> recovered = co_await saving;
-    if (const Status noted = storeHistoryNotice(*target, historyNoticeText(keptAt, recovered)); !noted)
+    const QString kept = keptAt.isEmpty() ? copyAt : keptAt;
+    if (const Status noted = storeHistoryNotice(*target, historyNoticeText(kept, recovered)); !noted)
         logLine(QString::fromUtf8("Could not store the history notice: ") + noted.error());
+}
+
+void notePending(const QString &path, const PendingSalvage &pending)
+{
+    if (const Status noted = notePendingSalvage(path, pending); !noted)
+        logLine(QString::fromUtf8("Could not note the replacement in progress: ") + noted.error());
+}
+
+// Makes the new store and saves into it what `pending` names. Until that is
+// done the note stays, and no one else has the new file.
+QCoro::Task<Result<std::unique_ptr<Connection>>> refillStore(QString path, PendingSalvage pending, QString key)
+{
+    auto fresh = co_await createFreshDatabase(path);
+    if (!fresh)
+        co_return fresh;
+    co_await salvage(fresh->get(), pending.keptAt, pending.copyAt, pending.why, key);
+    dropPendingSalvage(path);
+    co_return fresh;
 }
 
 // Sets the damaged file at `path` aside with its companions and its history
 // copy, and starts a fresh file in its place holding what could be saved.
-// Nothing is created over a file that could not be moved away.
+// Nothing is created over a file that could not be moved away. With no file
+// at `path`, only the history copy is there to save from.
 QCoro::Task<Result<std::unique_ptr<Connection>>> replaceDamagedStore(QString path, Failure why, QString key)
 {
     logLine(QString::fromUtf8("Failed to open existing DB (") + why.message
             + QString::fromUtf8(") - setting aside and recreating"));
-    const auto keptAt = setAsideDatabaseFile(path);
-    if (!keptAt) {
-        logLine(QString::fromUtf8("Failed to move unreadable DB aside: ") + keptAt.error());
-        co_return keptAt.failure();
+    PendingSalvage pending{QString(), QString(), why};
+    if (QFileInfo::exists(path)) {
+        const auto keptAt = setAsideDatabaseFile(path);
+        if (!keptAt) {
+            logLine(QString::fromUtf8("Failed to move unreadable DB aside: ") + keptAt.error());
+            co_return keptAt.failure();
+        }
+        pending.keptAt = *keptAt;
+        notePending(path, pending);
     }
     ++state().replacements;
-    const QString copyAt = setHistoryCopyAside(path);
-    auto fresh = co_await createFreshDatabase(path);
-    if (!fresh)
-        co_return fresh;
-    co_await salvage(fresh->get(), *keptAt, copyAt, why, key);
-    co_return fresh;
+    pending.copyAt = setHistoryCopyAside(path);
+    notePending(path, pending);
+    co_return co_await refillStore(path, pending, key);
+}
+
+// A replacement cut short left its note: what it made at `path` holds the
+// seed and part of what it was saving, and no learner's work (the note goes
+// before anyone has the file). That goes aside too, and the saving is done
+// again from the files the note names.
+QCoro::Task<Result<std::unique_ptr<Connection>>> finishReplacement(QString path, PendingSalvage pending, QString key)
+{
+    logLine(QString::fromUtf8("A replacement of the database was cut short - saving the history again"));
+    if (QFileInfo::exists(path)) {
+        const auto aside = setAsideDatabaseFile(path);
+        if (!aside) {
+            logLine(QString::fromUtf8("Failed to move the unfinished DB aside: ") + aside.error());
+            co_return aside.failure();
+        }
+    }
+    if (pending.copyAt.isEmpty()) {
+        pending.copyAt = setHistoryCopyAside(path);
+        notePending(path, pending);
+    }
+    ++state().replacements;
+    co_return co_await refillStore(path, pending, key);
 }
 
 // Opening: the file at the store's path, or a fresh one when there is none;
@@ -304,6 +349,18 @@ QCoro::Task<Result<std::unique_ptr<Connection>>> openStore()
     s.path = path;
     logLine(QString::fromUtf8("Database path: ") + path);
 
+    if (const std::optional<PendingSalvage> pending = pendingSalvage(path)) {
+        const auto read = co_await getOrCreateDatabaseKey();
+        if (!read)
+            co_return read.failure();
+        auto finished = co_await finishReplacement(path, *pending, *read);
+        if (!finished)
+            co_return finished;
+        if (const Status prepared = prepareStore(**finished, path); !prepared)
+            co_return prepared.failure();
+        co_return finished;
+    }
+
     std::optional<Failure> damage = std::exchange(s.knownDamage, std::nullopt);
     QString key;
     if (damage) {
@@ -315,7 +372,16 @@ QCoro::Task<Result<std::unique_ptr<Connection>>> openStore()
         key = *read;
     } else {
         std::unique_ptr<Connection> connection;
-        if (!QFileInfo::exists(path)) {
+        if (!QFileInfo::exists(path) && QFileInfo::exists(historyCopyPath(path))) {
+            // The store is gone but its history copy is not: the new store
+            // starts from the copy instead of emptying it.
+            dropKeptCopies(path);
+            const auto read = co_await getOrCreateDatabaseKey();
+            if (!read)
+                co_return read.failure();
+            key = *read;
+            damage = Failure{QString::fromUtf8("the database file is missing"), SQLITE_CANTOPEN};
+        } else if (!QFileInfo::exists(path)) {
             // Copies kept of a file that is gone belong to nothing.
             dropKeptCopies(path);
             auto fresh = co_await createFreshDatabase(path);

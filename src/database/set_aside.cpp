@@ -5,6 +5,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 
 #include <utility>
 #include <vector>
@@ -14,6 +17,7 @@ namespace {
 
 const QString kKept = QString::fromUtf8(".kept");
 const QString kAfterOpen = QString::fromUtf8("-after-open");
+const QString kPending = QString::fromUtf8(".salvage-pending");
 
 // The file itself, then its companions.
 QStringList fileAndCompanions(const QString &path)
@@ -134,6 +138,48 @@ QString salvageSource(const QString &keptAt)
 {
     const QString afterOpen = keptAt + kAfterOpen;
     return QFileInfo::exists(afterOpen) ? afterOpen : keptAt;
+}
+
+Status notePendingSalvage(const QString &path, const PendingSalvage &pending)
+{
+    const QJsonObject note{
+        {QString::fromUtf8("kept_at"), pending.keptAt},
+        {QString::fromUtf8("copy_at"), pending.copyAt},
+        {QString::fromUtf8("message"), pending.why.message},
+        {QString::fromUtf8("code"), pending.why.code},
+    };
+    // Written whole or not at all: a half note would name no file.
+    QSaveFile file(path + kPending);
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(note).toJson(QJsonDocument::Compact)) < 0
+        || !file.commit())
+        return Failure{QString::fromUtf8("could not write ") + path + kPending + QString::fromUtf8(": ")
+                       + file.errorString()};
+    return success();
+}
+
+std::optional<PendingSalvage> pendingSalvage(const QString &path)
+{
+    QFile file(path + kPending);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject note = QJsonDocument::fromJson(file.readAll()).object();
+    PendingSalvage pending;
+    pending.keptAt = note.value(QString::fromUtf8("kept_at")).toString();
+    pending.copyAt = note.value(QString::fromUtf8("copy_at")).toString();
+    pending.why.message = note.value(QString::fromUtf8("message")).toString();
+    pending.why.code = note.value(QString::fromUtf8("code")).toInt();
+    // A note that names nothing set aside cannot be acted on; the store in
+    // place is then the one to open.
+    if (pending.keptAt.isEmpty() && pending.copyAt.isEmpty()) {
+        logLine(QString::fromUtf8("Ignoring a salvage note that names no file: ") + path + kPending);
+        return std::nullopt;
+    }
+    return pending;
+}
+
+void dropPendingSalvage(const QString &path)
+{
+    QFile::remove(path + kPending);
 }
 
 } // namespace tavimo::db

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tavimo::db {
 
 // The companions of a database file, as the engine names them.
@@ -34,5 +36,19 @@ Result<QString> setAsideDatabaseFile(const QString &path);
 // The file to read the rows of a set-aside store from: the file as the engine
 // left it, which has no journal beside it to be played back into it.
 QString salvageSource(const QString &keptAt);
+
+// Saving what can be read of a store set aside takes seconds, after the store
+// and its history copy were moved away and a new file made in their place. A
+// note beside the store says where they went until what was saved is in the
+// new file, so that a replacement cut short (the power, a kill) is done again
+// at the next opening rather than leaving a new, empty history behind.
+struct PendingSalvage {
+    QString keptAt; // the store set aside; empty when there was none to move
+    QString copyAt; // the history copy set aside; empty while it is in its place
+    Failure why;
+};
+Status notePendingSalvage(const QString &path, const PendingSalvage &pending);
+std::optional<PendingSalvage> pendingSalvage(const QString &path);
+void dropPendingSalvage(const QString &path);
 
 } // namespace tavimo::db

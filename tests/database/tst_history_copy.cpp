@@ -1,6 +1,7 @@
 #include "database/app_database.h"
 #include "database/history_copy.h"
 #include "database/history_notice.h"
+#include "database/set_aside.h"
 #include "support/damaged_store.h"
 #include "support/database_count.h"
 #include "support/test_env.h"
@@ -9,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 using namespace tavimo;
 using namespace tavimo::db;
@@ -183,6 +186,61 @@ private slots:
                                           {"practice_setups", "copy_setups"}, {"practice_setup_subjects", "copy_setup_subjects"}})
             QCOMPARE(countOf(QString("SELECT count(*) FROM history_copy.%1").arg(copy)),
                      countOf(QString("SELECT count(*) FROM %1").arg(table)));
+    }
+
+    void historyComesBackWhenTheStoreIsGoneOrItsReplacementWasCutShort_data()
+    {
+        QTest::addColumn<QString>("cut");
+        QTest::newRow("the store file deleted") << "deleted";
+        QTest::newRow("cut short once the store went aside") << "store aside";
+        QTest::newRow("cut short while saving into the new store") << "saving";
+    }
+
+    void historyComesBackWhenTheStoreIsGoneOrItsReplacementWasCutShort()
+    {
+        QFETCH(QString, cut);
+        TestEnv env;
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        // The new store as a replacement makes it, before anything is saved into it.
+        AppDatabase::closeDatabase();
+        const QString seededOnly = env.dbFolder() + "/seeded-only";
+        QVERIFY(QFile::copy(env.dbPath(), seededOnly));
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(writeLearnerHistory(300, 15));
+        const LearnerHistory stored = readHistory(true);
+        AppDatabase::closeDatabase();
+
+        if (cut == "deleted") {
+            QVERIFY(QFile::remove(env.dbPath()));
+        } else {
+            const auto keptAt = setAsideDatabaseFile(env.dbPath());
+            QVERIFY(keptAt.ok());
+            PendingSalvage pending{*keptAt, QString(), Failure{"database disk image is malformed", SQLITE_CORRUPT}};
+            if (cut == "saving") {
+                pending.copyAt = setHistoryCopyAside(env.dbPath());
+                QVERIFY(QFile::copy(seededOnly, env.dbPath()));
+            }
+            QVERIFY(notePendingSalvage(env.dbPath(), pending).ok());
+        }
+        env.clock->time = env.clock->time.addSecs(60);
+        env.log.clear();
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QString why = difference(stored, readHistory(true));
+        QVERIFY2(why.isEmpty(), qPrintable(why + '\n' + env.log.lines().join('\n')));
+        QVERIFY(query("PRAGMA foreign_key_check")->isEmpty());
+        const auto notice = QCoro::waitFor(takeHistoryNotice());
+        QVERIFY(notice.has_value());
+        QVERIFY2(notice->contains("Recovered from it: 300 practice sessions"), qPrintable(*notice));
+
+        // Done once: the next opening takes the store as it now is.
+        AppDatabase::closeDatabase();
+        const auto everythingAside = [&env] { return QDir(env.dbFolder()).entryList({"*.unreadable-*"}, QDir::Files); };
+        const QStringList asideBefore = everythingAside();
+        env.clock->time = env.clock->time.addSecs(60);
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QCOMPARE(everythingAside(), asideBefore);
+        why = difference(stored, readHistory(true));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
     }
 
     void damagedCopyIsMadeAnewAndTheSalvageStillWorks_data()
