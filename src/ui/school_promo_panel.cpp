@@ -68,6 +68,8 @@ protected:
     }
 
 private:
+    // The regular weight: semi-bold would ask some fourteen pixels more of
+    // the narrowest column.
     QFont fontOf(int px) const
     {
         QFont f = font();
@@ -158,6 +160,8 @@ QWidget *productCard(QWidget *host)
     stripRow->setSpacing(4);
     auto *badge = new QLabel(QStringLiteral("SPONSORED"));
     badge->setObjectName(QStringLiteral("promoSponsoredBadge"));
+    // Its padding spaces the word; the indent a styled label adds on top
+    // would only widen the strip.
     badge->setIndent(0);
     badge->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.22); color: white; font-size: 8px; "
                                         "font-weight: 600; border-radius: 4px; padding: 2px 3px;"));
