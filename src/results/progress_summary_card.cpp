@@ -152,7 +152,9 @@ QWidget *ProgressSummaryCard::buildFigures()
     auto *view = new QWidget;
     view->setObjectName(QStringLiteral("summaryView"));
     auto *col = new QVBoxLayout(view);
-    col->setContentsMargins(20, 20, 20, 20);
+    // Narrow sides: in a 1024-wide window the dashboard's left-hand column
+    // gives its room up to the right-hand one's promotion card.
+    col->setContentsMargins(16, 20, 16, 20);
     col->setSpacing(14);
     auto *head = new QHBoxLayout;
     auto *icon = new QLabel;

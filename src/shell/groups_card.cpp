@@ -38,7 +38,7 @@ QPushButton *pill(const QString &label, const QString &background, const QString
 {
     auto *button = new QPushButton(label);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 13px; padding: 0 12px; "
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 13px; padding: 0 10px; "
                                          "min-height: 26px; max-height: 26px; font-size: 12px; font-weight: 600; }")
                               .arg(background, foreground));
     return button;
@@ -64,7 +64,10 @@ GroupsCard::GroupsCard(QWidget *parent) : QFrame(parent)
     setStyleSheet(QStringLiteral("QFrame#groupsCard { background: white; border: 1px solid %1; border-radius: 12px; }")
                       .arg(ui::colors::kGrey300.name()));
     m_body = new QVBoxLayout(this);
-    m_body->setContentsMargins(14, 16, 14, 16);
+    // The card, its rows and their pills are close-set, so that in a
+    // 1024-wide window the dashboard's right-hand column keeps the room its
+    // promotion card's badge line needs on one line.
+    m_body->setContentsMargins(12, 16, 12, 16);
     m_body->setSpacing(12);
 
     auto *heading = new QHBoxLayout;
@@ -92,7 +95,7 @@ GroupsCard::GroupsCard(QWidget *parent) : QFrame(parent)
                                           "x2:1, y2:0, stop:0 %1, stop:1 %2); }")
                                .arg(ui::colors::kDeepPurple.name(), shade::kViolet.name()));
     auto *supportRow = new QHBoxLayout(support);
-    supportRow->setContentsMargins(8, 10, 8, 10);
+    supportRow->setContentsMargins(6, 10, 6, 10);
     supportRow->setSpacing(8);
     auto *avatar = new QLabel;
     avatar->setFixedSize(36, 36);
@@ -178,8 +181,8 @@ QWidget *GroupsCard::buildGroupCard(const GroupMap &group, bool joined)
     row->setStyleSheet(QStringLiteral("QFrame#%1 { background: #FAFAFA; border: 1px solid %2; border-radius: 10px; }")
                            .arg(row->objectName(), joined ? shade::kGreenLight.name() : ui::colors::kGrey300.name()));
     auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(10, 8, 10, 8);
-    layout->setSpacing(10);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(8);
 
     auto *avatar = text(groupInitials(name),
                         QStringLiteral("background: %1; color: %2; border-radius: 18px; font-weight: bold; font-size: 13px;")

@@ -163,8 +163,16 @@ QWidget *HomeScreen::buildDashboardContent()
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("dashboardContent"));
     content->setStyleSheet(QStringLiteral("QWidget#dashboardContent { background: %1; }").arg(shade::kPage.name()));
-    auto *page = new QVBoxLayout(content);
-    page->setContentsMargins(16, 24, 16, 24);
+    // Sixteen at each side where the window leaves room; eight in a narrow
+    // one, where the right-hand column's cards need every pixel: the two
+    // spacers give up their width before any card gives up its own.
+    auto *sides = new QHBoxLayout(content);
+    sides->setContentsMargins(8, 24, 8, 24);
+    sides->setSpacing(0);
+    sides->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+    auto *page = new QVBoxLayout;
+    sides->addLayout(page, 1);
+    sides->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
     page->setSpacing(16);
     page->addWidget(new HistoryNoticeBanner);
     auto *columns = new QHBoxLayout;

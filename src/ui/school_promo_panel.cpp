@@ -16,90 +16,70 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace tavimo::ui {
 namespace {
 
 const QColor kSlate(0x47, 0x55, 0x69);
 const QColor kAmber(0xFF, 0xC1, 0x07);
 
-// "Recommended for schools" beside its badge: on one line at its full size
-// while that fits, then in a smaller type down to kSmallestPixels; only a
-// column too narrow even for that wraps it, beside the badge still, and cuts
-// a word that no line can hold.
-class FittedLine : public QLabel {
+// "Recommended for schools" beside its badge, always on one line: at its
+// full size where the column leaves room for it, in a smaller type down to
+// kSmallestPixels where it does not. Its least width is the whole line in
+// that smallest type, so the strip's layout never gives it less, and the
+// card, and any column holding it, never narrows below the badge, the line
+// and the icon side by side.
+class BadgeLine : public QLabel {
 public:
+    static constexpr int kLargestPixels = 12;
     static constexpr int kSmallestPixels = 9;
 
-    FittedLine(const QString &text, int pixelSize, QWidget *parent = nullptr)
-        : QLabel(text, parent), m_text(text), m_pixelSize(pixelSize)
+    explicit BadgeLine(const QString &text, QWidget *parent = nullptr) : QLabel(text, parent)
     {
         setTextFormat(Qt::PlainText);
         setObjectName(QStringLiteral("promoRecommended"));
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
-    // The type size and the lines the text takes at `width`.
-    std::pair<int, QStringList> linesFor(int width) const
+    // The largest type in which the whole line fits `width`.
+    int pixelsFor(int width) const
     {
-        for (int px = m_pixelSize; px >= kSmallestPixels; --px) {
-            if (QFontMetrics(fontOf(px)).horizontalAdvance(m_text) <= width)
-                return {px, {m_text}};
-        }
-        const QFontMetrics metrics(fontOf(kSmallestPixels));
-        QStringList lines;
-        for (const QString &word : m_text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QString joined = lines.isEmpty() ? word : lines.last() + QLatin1Char(' ') + word;
-            if (!lines.isEmpty() && metrics.horizontalAdvance(joined) <= width)
-                lines.last() = joined;
-            else
-                lines << metrics.elidedText(word, Qt::ElideRight, qMax(0, width));
-        }
-        return {kSmallestPixels, lines};
+        int px = kLargestPixels;
+        while (px > kSmallestPixels && widthAt(px) > width)
+            --px;
+        return px;
     }
 
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(fontOf(m_pixelSize));
-        return {metrics.horizontalAdvance(m_text) + 1, metrics.height()};
-    }
-    QSize minimumSizeHint() const override { return {QFontMetrics(fontOf(kSmallestPixels)).horizontalAdvance(QStringLiteral("Re…")), 0}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        const auto [px, lines] = linesFor(width);
-        return int(lines.size()) * QFontMetrics(fontOf(px)).height();
-    }
+    QSize sizeHint() const override { return {widthAt(kLargestPixels), lineHeight()}; }
+    QSize minimumSizeHint() const override { return {widthAt(kSmallestPixels), lineHeight()}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        const auto [px, lines] = linesFor(width());
-        const QFont font = fontOf(px);
-        const QFontMetrics metrics(font);
+        const QFont font = fontOf(pixelsFor(width()));
         painter.setFont(font);
         painter.setPen(Qt::white);
-        // Centred on the badge's line when it stands on one line.
-        int y = qMax(0, (height() - int(lines.size()) * metrics.height()) / 2);
-        for (const QString &line : lines) {
-            painter.drawText(QRect(0, y, width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
-            y += metrics.height();
-        }
+        // Only a window smaller than the least size it allows could leave
+        // less than the smallest type needs; an ellipsis then says so.
+        const QString shown = QFontMetrics(font, this).elidedText(text(), Qt::ElideRight, width());
+        painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
 
 private:
+    // The regular weight: semi-bold would ask some fourteen pixels more of
+    // the narrowest column.
     QFont fontOf(int px) const
     {
         QFont f = font();
         f.setPixelSize(px);
-        f.setWeight(QFont::DemiBold);
         return f;
     }
-
-    QString m_text;
-    int m_pixelSize;
+    // Rounded up, and a pixel over: drawn text can reach a fraction beyond
+    // its advance.
+    int widthAt(int px) const { return int(std::ceil(QFontMetricsF(fontOf(px), this).horizontalAdvance(text()))) + 1; }
+    int lineHeight() const { return QFontMetrics(fontOf(kLargestPixels), this).height(); }
 };
 
 const char *const kFeatures[] = {
@@ -174,17 +154,22 @@ QWidget *productCard(QWidget *host)
                                         "border-top-right-radius: 12px; }")
                              .arg(colors::kPurple700.name()));
     auto *stripRow = new QHBoxLayout(strip);
-    // Tight, so that the words keep beside the badge in the dashboard's
-    // narrow column.
+    // Tight, so that the badge, its line and the icon ask little of the
+    // dashboard's narrow right-hand column.
     stripRow->setContentsMargins(6, 8, 6, 8);
-    stripRow->setSpacing(3);
+    stripRow->setSpacing(4);
     auto *badge = new QLabel(QStringLiteral("SPONSORED"));
     badge->setObjectName(QStringLiteral("promoSponsoredBadge"));
+    // Its padding spaces the word; the indent a styled label adds on top
+    // would only widen the strip.
+    badge->setIndent(0);
     badge->setStyleSheet(QStringLiteral("background: rgba(255,255,255,0.22); color: white; font-size: 8px; "
-                                        "font-weight: bold; border-radius: 4px; padding: 2px 3px;"));
+                                        "font-weight: 600; border-radius: 4px; padding: 2px 3px;"));
     stripRow->addWidget(badge, 0, Qt::AlignVCenter);
-    stripRow->addWidget(new FittedLine(QStringLiteral("Recommended for schools"), 12), 1);
-    stripRow->addWidget(iconLabel(QStringLiteral("open_in_new"), Qt::white, 14), 0, Qt::AlignVCenter);
+    stripRow->addWidget(new BadgeLine(QStringLiteral("Recommended for schools")), 1);
+    QLabel *opensElsewhere = iconLabel(QStringLiteral("open_in_new"), Qt::white, 14);
+    opensElsewhere->setObjectName(QStringLiteral("promoOpensElsewhere"));
+    stripRow->addWidget(opensElsewhere, 0, Qt::AlignVCenter);
     outer->addWidget(strip);
 
     auto *body = new QVBoxLayout;

@@ -563,6 +563,10 @@ private slots:
                 trouble << QString::fromLatin1(button) + QStringLiteral(" lies beyond the window");
         }
         look(j.home, QStringLiteral("home"));
+        // The promotion card's badge line: whole, on one line.
+        if (auto *line = j.home->findChild<QLabel *>(QStringLiteral("promoRecommended"));
+            !line || line->width() < line->minimumSizeHint().width() || line->height() >= 20)
+            trouble << QStringLiteral("home: the promotion card's badge line is not whole on one line");
         snap(j.root, store + QStringLiteral("home"));
         // The dashboard's end, where the promotion card stands.
         if (auto *scroll = j.home->findChild<QScrollArea *>(QStringLiteral("dashboardScroll"))) {

@@ -410,6 +410,39 @@ private slots:
         }
     }
 
+    void promotionBadgeLineStaysOnOneLine_data()
+    {
+        QTest::addColumn<int>("width");
+        for (int width : {HomeScreen::kNarrowestWidth, 1024, 1093, 1200, 1280, 1366})
+            QTest::newRow(qPrintable(QString::number(width))) << width;
+    }
+
+    // In every window from the smallest up, the right-hand column leaves the
+    // promotion card's "Recommended for schools" whole on one line beside
+    // its badge; from a 1024-wide window up it does so without the
+    // dashboard scrolling sideways.
+    void promotionBadgeLineStaysOnOneLine()
+    {
+        QFETCH(int, width);
+        HomeScreen *home = w->open();
+        QTRY_VERIFY(!home->loadingGroups());
+        w->window.resize(width, 768);
+        QTest::qWait(30);
+        auto *panel = home->findChild<QWidget *>("compactSchoolPromoPanel");
+        auto *line = panel->findChild<QLabel *>("promoRecommended");
+        auto *badge = panel->findChild<QLabel *>("promoSponsoredBadge");
+        QVERIFY(panel->width() >= panel->minimumSizeHint().width());
+        QVERIFY2(line->width() >= line->minimumSizeHint().width(),
+                 qPrintable(QStringLiteral("%1 of %2").arg(line->width()).arg(line->minimumSizeHint().width())));
+        QVERIFY(line->height() < 20);
+        QVERIFY(line->x() > badge->geometry().right());
+        QVERIFY(qAbs(line->geometry().center().y() - badge->geometry().center().y()) <= 2);
+        auto *scroll = home->findChild<QScrollArea *>("dashboardScroll");
+        if (width >= 1024)
+            QVERIFY2(!scroll->horizontalScrollBar()->isVisible(),
+                     qPrintable(QStringLiteral("needs %1 of %2").arg(scroll->widget()->minimumSizeHint().width()).arg(scroll->viewport()->width())));
+    }
+
     void setAsideHistoryIsNoticedOnceOnTheDashboard()
     {
         const QString text = "Your earlier practice history could not be opened, so a new one was started. "

@@ -164,29 +164,43 @@ private slots:
         QTest::addColumn<bool>("compact");
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("oneRun");
-        // The full panel's column, and the dashboard's right-hand column in
-        // a wide window, a 1366x768 screen at 125 % and a 1024-wide one.
-        QTest::newRow("full panel, 320") << false << 320 << true;
-        QTest::newRow("compact, 320") << true << 320 << true;
-        QTest::newRow("compact, 210") << true << 210 << false;
-        QTest::newRow("compact, 176") << true << 176 << false;
+        QTest::addColumn<bool>("fullSize");
+        // The full panel's columns, and the widths the dashboard's right-hand
+        // column takes: its least (0 here: the card's own least width, which
+        // the dashboard never goes below, from the smallest window to about
+        // 1100 wide), and those of 1200, 1280 and 1366 wide windows.
+        QTest::newRow("full panel, 320") << false << 320 << true << true;
+        QTest::newRow("full panel, 340") << false << 340 << true << true;
+        QTest::newRow("compact, least") << true << 0 << false << false;
+        QTest::newRow("compact, 247") << true << 247 << false << false;
+        QTest::newRow("compact, 279") << true << 279 << true << true;
+        QTest::newRow("compact, 314") << true << 314 << true << true;
+        QTest::newRow("compact, 320") << true << 320 << true << true;
     }
 
     // The telephone and the web address stand centred, side by side or one
-    // under the other; "Recommended for schools" stays beside its badge, on
-    // the badge's line, wherever the column leaves room for it.
+    // under the other; "Recommended for schools" stays whole on one line
+    // between its badge and the icon, on the badge's line, at every width
+    // its column takes, in its full type where there is room for it.
     void contactStripAndBadgeLineKeepTheirPlaces()
     {
         QFETCH(bool, compact);
         QFETCH(int, width);
         QFETCH(bool, oneRun);
+        QFETCH(bool, fullSize);
         QWidget host;
         std::unique_ptr<QWidget> panel(compact ? static_cast<QWidget *>(new CompactSchoolPromoPanel(&host))
                                                : new SchoolPromoPanel(&host));
+        if (width == 0)
+            width = panel->minimumSizeHint().width();
+        // The badge line never leaves the dashboard's column narrower than
+        // a small laptop's window gives it.
+        QVERIFY2(!compact || panel->minimumSizeHint().width() <= 219, qPrintable(QString::number(panel->minimumSizeHint().width())));
         // The compact panel takes the height its column gives it, no more.
         panel->resize(width, compact ? panel->heightForWidth(width) : 1600);
         panel->show();
         QTest::qWait(20);
+        QCOMPARE(panel->width(), width);
         const auto inCard = [&](const char *name) {
             auto *w = panel->findChild<QWidget *>(QString::fromLatin1(name));
             auto *card = panel->findChild<QWidget *>(QStringLiteral("promoProductCard"));
@@ -207,19 +221,29 @@ private slots:
         }
 
         const QRect badge = inCard("promoSponsoredBadge");
+        const QRect icon = inCard("promoOpensElsewhere");
         auto *line = panel->findChild<QLabel *>(QStringLiteral("promoRecommended"));
         QCOMPARE(line->text(), QStringLiteral("Recommended for schools"));
         const QRect recommended = inCard("promoRecommended");
+        // Between the badge and the icon, overlapping neither, inside the card.
         QVERIFY(recommended.left() > badge.right());
-        QVERIFY(recommended.right() < cardWidth);
-        // On the badge's line: the two share their middle.
+        QVERIFY(recommended.right() < icon.left());
+        QVERIFY(icon.right() < cardWidth);
+        // On the badge's line: the two share their middle, and the line is
+        // one line high.
         QVERIFY2(qAbs(recommended.center().y() - badge.center().y()) <= 2,
                  qPrintable(QStringLiteral("%1 against %2").arg(recommended.center().y()).arg(badge.center().y())));
+        QVERIFY2(recommended.height() < 20, qPrintable(QString::number(recommended.height())));
+        // Whole: the line has at least the room the whole text takes in its
+        // smallest type (9 px), and its full type's where there is room.
+        QFont smallest = line->font();
+        smallest.setPixelSize(9);
+        QVERIFY(line->minimumSizeHint().width() >= QFontMetrics(smallest).horizontalAdvance(line->text()));
+        QVERIFY2(recommended.width() >= line->minimumSizeHint().width(),
+                 qPrintable(QStringLiteral("%1 of %2").arg(recommended.width()).arg(line->minimumSizeHint().width())));
+        QCOMPARE(recommended.width() >= line->sizeHint().width(), fullSize);
         if (const QString dir = qEnvironmentVariable("TAVIMO_SCREENSHOTS"); !dir.isEmpty())
             QVERIFY(panel->grab().save(QStringLiteral("%1/promo_%2_%3.png").arg(dir, compact ? "compact" : "full").arg(width)));
-        // One line, where the column leaves room for the badge and the words.
-        if (width >= 320)
-            QVERIFY2(recommended.height() < 20, qPrintable(QString::number(recommended.height())));
     }
 };
 
