@@ -869,6 +869,27 @@ void QuestionScreen::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+QWidget *QuestionScreen::openPanelCard() const
+{
+    if (m_showCalculator)
+        return m_calculatorCard;
+    if (m_showInstructions)
+        return m_instructions->findChild<QFrame *>(QStringLiteral("instructionsCard"));
+    return nullptr;
+}
+
+bool QuestionScreen::focusNextPrevChild(bool next)
+{
+    // While a panel is open Tab goes round its card alone: what lies under
+    // its dimmed layer waits for it to close, and the app bar stays the
+    // mouse's.
+    if (QWidget *card = openPanelCard()) {
+        ui::KeyboardConvention::moveFocusWithin(card, next);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
 void QuestionScreen::setInstructionsShown(bool shown)
 {
     if (m_showInstructions == shown)
