@@ -432,6 +432,74 @@ private slots:
         shoot(root.get(), QStringLiteral("exam_option_focused"));
     }
 
+    void tabStaysInsideAnOpenPanel_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<int>("controls");
+        // Close, then the 23 keys of the calculator; the instructions' close,
+        // their list and Got it.
+        QTest::newRow("calculator") << "calculatorButton" << "calculatorCard" << 24;
+        QTest::newRow("instructions") << "instructionsButton" << "instructionsCard" << 3;
+    }
+    void tabStaysInsideAnOpenPanel()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, card);
+        QFETCH(int, controls);
+        auto *screen = new practice::QuestionScreen(examArgs());
+        root->navigator()->push(screen);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("optionTile_A"));
+        QWidget *panel = find(screen, card);
+        // Opened from the keyboard, as the learner would.
+        auto *open = find<QAbstractButton>(screen, opener);
+        open->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(root->windowHandle(), Qt::Key_Space);
+        QTRY_VERIFY(panel->isVisible());
+        for (bool forward : {true, false}) {
+            QSet<QWidget *> reached;
+            for (int i = 0; i < 2 * controls; ++i) {
+                QTest::keyClick(root->windowHandle(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
+                QWidget *focused = QApplication::focusWidget();
+                QVERIFY2(focused && panel->isAncestorOf(focused),
+                         qPrintable(focused ? focused->objectName() : QStringLiteral("nothing")));
+                QVERIFY(ui::KeyboardConvention::showsRing(focused) || !ui::KeyboardConvention::wantsRing(focused));
+                reached << focused;
+            }
+            QCOMPARE(reached.size(), controls);
+        }
+        // From the app bar above the dimmed layer, which the mouse may still
+        // use, Tab comes back into the panel.
+        find(screen, QStringLiteral("backButton"))->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+        QVERIFY(panel->isAncestorOf(QApplication::focusWidget()));
+        // Escape closes it and the keyboard is back where it was.
+        QTest::keyClick(root->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!panel->isVisible());
+        QCOMPARE(QApplication::focusWidget(), open);
+        QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+        QVERIFY(!panel->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    void calculatorKeysTypeFromTheKeyboard()
+    {
+        auto *screen = new practice::QuestionScreen(examArgs());
+        root->navigator()->push(screen);
+        find<QAbstractButton>(screen, QStringLiteral("calculatorButton"))->click();
+        // 1 + 2 = by Tab, Space and Enter alone.
+        QStringList pressed;
+        for (const char *key : {"calcKey_1", "calcKey_plus", "calcKey_2", "calcKey_equals"}) {
+            QWidget *target = find(screen, QString::fromLatin1(key));
+            for (int i = 0; i < 30 && QApplication::focusWidget() != target; ++i)
+                QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), target);
+            QTest::keyClick(root->windowHandle(), pressed.size() % 2 ? Qt::Key_Return : Qt::Key_Space);
+            pressed << QString::fromLatin1(key);
+        }
+        QCOMPARE(screen->calculatorDisplay(), QStringLiteral("3.0"));
+        shoot(root.get(), QStringLiteral("calculator_keyboard"));
+    }
+
     void downloadLogShowsEveryLineThenScrollsWithTheWheel()
     {
         auto *dialog = new questions::DownloadProgressDialog(nullptr);
