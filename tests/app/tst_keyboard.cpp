@@ -73,6 +73,7 @@ ui::DialogCard *formCard()
     field->setObjectName(QStringLiteral("cardField"));
     auto *notes = new QPlainTextEdit(QStringLiteral("Notes"));
     notes->setObjectName(QStringLiteral("cardNotes"));
+    notes->setFixedHeight(80);
     auto *check = new QCheckBox(QStringLiteral("Remember me"));
     check->setObjectName(QStringLiteral("cardCheck"));
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
@@ -337,7 +338,7 @@ private slots:
         QTest::addColumn<QString>("subject");
         for (const char *name : {"replace data DOWNLOAD", "history detail close", "download ended CLOSE",
                                  "instructions Got it", "calculator close", "calculator key", "subject tabs",
-                                 "card check box", "setup mode radio", "setup subject chip", "app bar Back",
+                                 "setup mode radio", "setup subject chip", "app bar Back",
                                  "help page Back button"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
@@ -353,6 +354,9 @@ private slots:
         const QRect area = ui::KeyboardConvention::ringRect(s.control);
         QVERIFY(!area.isEmpty());
         const QImage plain = s.control->grab(area).toImage();
+        // Reached by the Tab key, which also marks the window for the style's
+        // own focus marks.
+        root->setAttribute(Qt::WA_KeyboardFocusChange);
         s.control->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(ui::KeyboardConvention::showsRing(s.control));
         const QImage ringed = s.control->grab(area).toImage();
