@@ -166,7 +166,7 @@ bool KeyboardConvention::eventFilter(QObject *watched, QEvent *event)
             m_clicked = nullptr;
             quiet->update();
         }
-        // A choice changes with Space alone (the control's own answer); its
+        // A choice changes with Space alone, as the control itself answers; its
         // Enter climbs on to the form's default button.
         auto *button = qobject_cast<QAbstractButton *>(widget);
         if (!button || isChoice(button) || !isEnter(key) || !button->isEnabled())

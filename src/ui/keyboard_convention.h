@@ -8,7 +8,6 @@
 class QAbstractButton;
 class QKeyEvent;
 class QPainter;
-class QPushButton;
 class QWidget;
 
 namespace tavimo::ui {
