@@ -504,6 +504,29 @@ private slots:
         shoot(root.get(), QStringLiteral("calculator_keyboard"));
     }
 
+    void setupFormTabsInTheOrderItShows()
+    {
+        auto *setup = new practice::PracticeSetupScreen;
+        root->navigator()->push(setup);
+        QTRY_VERIFY(setup->findChild<practice::SubjectChip *>());
+        const int chips = int(setup->findChildren<practice::SubjectChip *>().size());
+        QStringList order;
+        for (int i = 0; i < 2 * (chips + 12) && order.count(QStringLiteral("backButton")) < 2; ++i) {
+            QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        // One lap from Back to Back: the subjects, then the fields, then the
+        // actions.
+        order = order.mid(order.indexOf(QStringLiteral("backButton")));
+        const auto at = [&order](const char *name) { return order.indexOf(QString::fromLatin1(name)); };
+        const qsizetype firstChip = order.indexOf(QRegularExpression(QStringLiteral("subjectChip_.*")));
+        QVERIFY2(firstChip > 0, qPrintable(order.join(u' ')));
+        QVERIFY2(firstChip < at("classLevelCombo") && at("classLevelCombo") < at("questionsPerSubjectEdit")
+                     && at("questionsPerSubjectEdit") < at("startPracticeButton"),
+                 qPrintable(order.join(u' ')));
+        QCOMPARE(order.lastIndexOf(QRegularExpression(QStringLiteral("subjectChip_.*"))), firstChip + chips - 1);
+    }
+
     void downloadLogShowsEveryLineThenScrollsWithTheWheel()
     {
         auto *dialog = new questions::DownloadProgressDialog(nullptr);
