@@ -634,6 +634,13 @@ void QuestionScreen::rebuildQuestionView()
         retire(old);
     m_questionScroll->setWidget(view);
     view->setAutoFillBackground(false); // the page colour shows between the cards
+    // A new view joins the end of the Tab order; it goes back where the
+    // screen shows it, before the question grid and SUBMIT.
+    QWidget *before = m_questionScroll;
+    for (QWidget *control : ui::KeyboardConvention::tabChain(view)) {
+        QWidget::setTabOrder(before, control);
+        before = control;
+    }
     if (hadFocus) {
         QWidget *same = focusedName.isEmpty() ? nullptr : view->findChild<QWidget *>(focusedName);
         if (!same || !same->isEnabled() || same->focusPolicy() == Qt::NoFocus)

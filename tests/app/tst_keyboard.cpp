@@ -433,6 +433,14 @@ private slots:
         QTest::keyClick(root->windowHandle(), Qt::Key_Return);
         QCOMPARE(screen->answers().value(1), QStringLiteral("B"));
         QCOMPARE(root->navigator()->top(), screen);
+        // The redrawn question keeps its place in the Tab order: its options
+        // and Next, then the question grid.
+        QStringList order;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order, QStringList({"optionTile_C", "optionTile_D", "nextButton", "gridCell_1"}));
         shoot(root.get(), QStringLiteral("exam_option_focused"));
     }
 
