@@ -887,11 +887,14 @@ QWidget *QuestionScreen::openPanelCard() const
 
 bool QuestionScreen::focusNextPrevChild(bool next)
 {
-    // While a panel is open Tab goes round its card alone: what lies under
-    // its dimmed layer waits for it to close, and the app bar stays the
-    // mouse's.
+    // While a panel is open Tab goes round the app bar (Back, its actions,
+    // the subject tabs), which stays usable above the panel, and the panel's
+    // card; what lies under its dimmed layer waits for it to close.
     if (QWidget *card = openPanelCard()) {
-        ui::KeyboardConvention::moveFocusWithin(card, next);
+        const auto *appBar = findChild<ui::AppBar *>();
+        ui::KeyboardConvention::moveFocusAlong(ui::KeyboardConvention::tabChain(appBar)
+                                                   + ui::KeyboardConvention::tabChain(card),
+                                               next);
         return true;
     }
     return QWidget::focusNextPrevChild(next);

@@ -88,7 +88,11 @@ QList<QWidget *> KeyboardConvention::tabChain(const QWidget *container)
 
 bool KeyboardConvention::moveFocusWithin(const QWidget *container, bool next)
 {
-    const QList<QWidget *> chain = tabChain(container);
+    return moveFocusAlong(tabChain(container), next);
+}
+
+bool KeyboardConvention::moveFocusAlong(const QList<QWidget *> &chain, bool next)
+{
     if (chain.isEmpty())
         return false;
     const qsizetype at = chain.indexOf(QApplication::focusWidget());

@@ -53,9 +53,11 @@ public:
 
     // The controls inside `container` that Tab reaches, in order.
     static QList<QWidget *> tabChain(const QWidget *container);
-    // Moves the keyboard to the next (or previous) control of `container`,
-    // round from the last to the first; from outside it, to its first (or
-    // last). False when `container` has no control that takes it.
+    // Moves the keyboard to the next (or previous) control of `chain`, round
+    // from the last to the first; from outside it, to its first (or last).
+    // False when `chain` is empty.
+    static bool moveFocusAlong(const QList<QWidget *> &chain, bool next);
+    // The same along the Tab chain of `container`.
     static bool moveFocusWithin(const QWidget *container, bool next);
 
     // Whether `widget` shows the ring when it has the keyboard.

@@ -444,7 +444,7 @@ private slots:
         shoot(root.get(), QStringLiteral("exam_option_focused"));
     }
 
-    void tabStaysInsideAnOpenPanel_data()
+    void tabGoesRoundTheAppBarAndAnOpenPanel_data()
     {
         QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("card");
@@ -454,7 +454,7 @@ private slots:
         QTest::newRow("calculator") << "calculatorButton" << "calculatorCard" << 24;
         QTest::newRow("instructions") << "instructionsButton" << "instructionsCard" << 3;
     }
-    void tabStaysInsideAnOpenPanel()
+    void tabGoesRoundTheAppBarAndAnOpenPanel()
     {
         QFETCH(QString, opener);
         QFETCH(QString, card);
@@ -463,6 +463,10 @@ private slots:
         root->navigator()->push(screen);
         QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("optionTile_A"));
         QWidget *panel = find(screen, card);
+        // The app bar stays usable above an open panel; what the panel covers does not.
+        QWidget *appBar = find(screen, QStringLiteral("appBar"));
+        const qsizetype barControls = ui::KeyboardConvention::tabChain(appBar).size();
+        QVERIFY(barControls > 0);
         // Opened from the keyboard, as the learner would.
         auto *open = find<QAbstractButton>(screen, opener);
         open->setFocus(Qt::TabFocusReason);
@@ -470,21 +474,16 @@ private slots:
         QTRY_VERIFY(panel->isVisible());
         for (bool forward : {true, false}) {
             QSet<QWidget *> reached;
-            for (int i = 0; i < 2 * controls; ++i) {
+            for (int i = 0; i < 2 * (controls + barControls); ++i) {
                 QTest::keyClick(root->windowHandle(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
                 QWidget *focused = QApplication::focusWidget();
-                QVERIFY2(focused && panel->isAncestorOf(focused),
+                QVERIFY2(focused && (panel->isAncestorOf(focused) || appBar->isAncestorOf(focused)),
                          qPrintable(focused ? focused->objectName() : QStringLiteral("nothing")));
                 QVERIFY(ui::KeyboardConvention::showsRing(focused) || !ui::KeyboardConvention::wantsRing(focused));
                 reached << focused;
             }
-            QCOMPARE(reached.size(), controls);
+            QCOMPARE(reached.size(), controls + barControls);
         }
-        // From the app bar above the dimmed layer, which the mouse may still
-        // use, Tab comes back into the panel.
-        find(screen, QStringLiteral("backButton"))->setFocus(Qt::MouseFocusReason);
-        QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
-        QVERIFY(panel->isAncestorOf(QApplication::focusWidget()));
         // Escape closes it and the keyboard is back where it was.
         QTest::keyClick(root->windowHandle(), Qt::Key_Escape);
         QTRY_VERIFY(!panel->isVisible());
