@@ -84,7 +84,6 @@ CalculatorDialog::CalculatorDialog(QWidget *parent) : QWidget(parent), m_display
         auto *key = new QPushButton(label);
         key->setObjectName(keyObjectName(i));
         key->setFlat(true);
-        key->setFocusPolicy(Qt::NoFocus);
         key->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         key->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; "
                                           "font-size: %2px; border: none; border-radius: 8px; padding: 0; }"

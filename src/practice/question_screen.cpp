@@ -634,6 +634,13 @@ void QuestionScreen::rebuildQuestionView()
         retire(old);
     m_questionScroll->setWidget(view);
     view->setAutoFillBackground(false); // the page colour shows between the cards
+    // A new view joins the end of the Tab order; it goes back where the
+    // screen shows it, before the question grid and SUBMIT.
+    QWidget *before = m_questionScroll;
+    for (QWidget *control : ui::KeyboardConvention::tabChain(view)) {
+        QWidget::setTabOrder(before, control);
+        before = control;
+    }
     if (hadFocus) {
         QWidget *same = focusedName.isEmpty() ? nullptr : view->findChild<QWidget *>(focusedName);
         if (!same || !same->isEnabled() || same->focusPolicy() == Qt::NoFocus)
@@ -867,6 +874,30 @@ void QuestionScreen::keyPressEvent(QKeyEvent *event)
         }
     }
     QWidget::keyPressEvent(event);
+}
+
+QWidget *QuestionScreen::openPanelCard() const
+{
+    if (m_showCalculator)
+        return m_calculatorCard;
+    if (m_showInstructions)
+        return m_instructions->findChild<QFrame *>(QStringLiteral("instructionsCard"));
+    return nullptr;
+}
+
+bool QuestionScreen::focusNextPrevChild(bool next)
+{
+    // While a panel is open Tab goes round the app bar (Back, its actions,
+    // the subject tabs), which stays usable above the panel, and the panel's
+    // card; what lies under its dimmed layer waits for it to close.
+    if (QWidget *card = openPanelCard()) {
+        const auto *appBar = findChild<ui::AppBar *>();
+        ui::KeyboardConvention::moveFocusAlong(ui::KeyboardConvention::tabChain(appBar)
+                                                   + ui::KeyboardConvention::tabChain(card),
+                                               next);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void QuestionScreen::setInstructionsShown(bool shown)

@@ -61,6 +61,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // The question's first option that can be chosen, else nullptr.
@@ -69,6 +70,8 @@ private:
     void setInstructionsShown(bool shown);
     void setCalculatorShown(bool shown);
     void restoreFocusAfterPanel(QWidget *focused, const QWidget *panel);
+    // The card of the panel on top, or nullptr while none is open.
+    QWidget *openPanelCard() const;
     QString currentSubject() const;
     int currentIndex() const;
     QList<SessionQuestion> currentList() const;

@@ -1,6 +1,7 @@
 #include "practice/setup_widgets.h"
 
 #include "ui/app_theme.h"
+#include "ui/keyboard_convention.h"
 #include "ui/material_icons.h"
 #include "ui/plain_text.h"
 
@@ -19,6 +20,9 @@ SectionLabel::SectionLabel(const QString &text, bool required, QWidget *parent) 
 SubjectChip::SubjectChip(const QString &name, QWidget *parent) : QPushButton(parent), m_name(name)
 {
     setCursor(Qt::PointingHandCursor);
+    // Ticking a subject is a choice, as a check box's: Space changes it, and
+    // an Enter meant for the form never drops a subject unseen.
+    setProperty(ui::KeyboardConvention::kChoiceProperty, true);
     // A subject's name from the bank can be long: the chip ends it in an
     // ellipsis, and its tooltip gives it whole.
     QFont bolder = font();

@@ -285,6 +285,8 @@ QWidget *AccountScreen::buildEditForm()
     }
     m_saveButton = filledButton(QStringLiteral("Save Changes"), QStringLiteral("save"), colors::kPurple500);
     m_saveButton->setObjectName(QStringLiteral("saveProfileButton"));
+    // Enter in any of the fields saves, as in a form.
+    m_saveButton->setDefault(true);
     auto *spinnerRow = new QHBoxLayout(m_saveButton);
     m_saveSpinner = new ui::BusyIndicator(nullptr, 20, 2.5, Qt::white);
     m_saveSpinner->setObjectName(QStringLiteral("saveSpinner"));

@@ -50,6 +50,10 @@ QComboBox QAbstractItemView {
   selection-background-color: %4; selection-color: %2;
 }
 QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }
+/* The keyboard convention draws the one focus ring; the style adds no mark of its own. */
+QAbstractButton, QTabBar { outline: none; }
+/* Room inside a choice's edge for the ring, clear of its mark. */
+QCheckBox, QRadioButton { padding: 4px 6px; }
 QProgressBar { border: none; background: %4; height: 6px; }
 QProgressBar::chunk { background: %2; }
 )")

@@ -1,5 +1,7 @@
 #include "ui/dialog_layer.h"
 
+#include "ui/keyboard_convention.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -274,35 +276,17 @@ bool DialogLayer::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-QList<QWidget *> DialogLayer::cardControls() const
-{
-    QList<QWidget *> chain;
-    if (!m_card)
-        return chain;
-    for (QWidget *w = m_card->nextInFocusChain(); w && w != m_card; w = w->nextInFocusChain()) {
-        if (m_card->isAncestorOf(w) && w->isVisibleTo(m_card) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-            chain << w;
-    }
-    return chain;
-}
-
 bool DialogLayer::focusNextPrevChild(bool next)
 {
     // Tab goes round the card's own controls, never to the page beneath.
-    const QList<QWidget *> chain = cardControls();
-    if (chain.isEmpty())
-        return true;
-    const qsizetype at = chain.indexOf(QApplication::focusWidget());
-    const qsizetype n = chain.size();
-    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
-    chain.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    KeyboardConvention::moveFocusWithin(m_card, next);
     return true;
 }
 
 void DialogLayer::focusCard()
 {
     // The first control of the card, as Tab would reach it.
-    const QList<QWidget *> chain = cardControls();
+    const QList<QWidget *> chain = KeyboardConvention::tabChain(m_card);
     if (chain.isEmpty())
         setFocus(Qt::OtherFocusReason);
     else
@@ -319,10 +303,11 @@ void DialogLayer::keyPressEvent(QKeyEvent *event)
         if (m_card->closesOnEscape())
             m_card->reject();
     } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // Enter presses the button that has the keyboard, as in a dialog.
-        auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
-        if (button && m_card->isAncestorOf(button))
-            button->click();
+        // Enter presses the button that has the keyboard or, from a single-
+        // line field or a choice, the card's default button, as in a dialog.
+        QAbstractButton *target = KeyboardConvention::enterTarget(QApplication::focusWidget());
+        if (target && m_card->isAncestorOf(target) && target->isEnabled() && !event->isAutoRepeat())
+            target->click();
     } else if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
         focusNextPrevChild(event->key() == Qt::Key_Tab);
     }

@@ -89,8 +89,6 @@ protected:
 private:
     void placeCard();
     void finish();
-    // The card's controls that Tab reaches, in order.
-    QList<QWidget *> cardControls() const;
 
     QPointer<QWidget> m_window;
     QPointer<QWidget> m_focusBefore;

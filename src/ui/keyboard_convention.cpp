@@ -1,13 +1,18 @@
 #include "ui/keyboard_convention.h"
 
 #include "ui/app_theme.h"
+#include "ui/dialog_layer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
 
 namespace tavimo::ui {
 
@@ -42,21 +47,87 @@ bool KeyboardConvention::isPressKey(const QKeyEvent *key)
     return isEnter(key) || (key->key() == Qt::Key_Space && mods == Qt::NoModifier);
 }
 
+bool KeyboardConvention::isChoice(const QWidget *widget)
+{
+    return qobject_cast<const QCheckBox *>(widget) || qobject_cast<const QRadioButton *>(widget)
+        || (widget && widget->property(kChoiceProperty).toBool());
+}
+
+QAbstractButton *KeyboardConvention::enterTarget(QWidget *focus)
+{
+    if (!focus)
+        return nullptr;
+    auto *button = qobject_cast<QAbstractButton *>(focus);
+    if (button && !isChoice(button))
+        return button;
+    // As in a desktop dialog: the default button of the nearest card or form
+    // around the keyboard, never one beyond the card it is in.
+    for (QWidget *around = focus->parentWidget(); around; around = around->parentWidget()) {
+        const QList<QPushButton *> buttons = around->findChildren<QPushButton *>();
+        for (QPushButton *candidate : buttons) {
+            if (candidate->isDefault() && candidate->isVisible())
+                return candidate;
+        }
+        if (qobject_cast<DialogCard *>(around) || around->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
+QList<QWidget *> KeyboardConvention::tabChain(const QWidget *container)
+{
+    QList<QWidget *> chain;
+    if (!container)
+        return chain;
+    for (QWidget *w = container->nextInFocusChain(); w && w != container; w = w->nextInFocusChain()) {
+        if (container->isAncestorOf(w) && w->isVisibleTo(container) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            chain << w;
+    }
+    return chain;
+}
+
+bool KeyboardConvention::moveFocusWithin(const QWidget *container, bool next)
+{
+    return moveFocusAlong(tabChain(container), next);
+}
+
+bool KeyboardConvention::moveFocusAlong(const QList<QWidget *> &chain, bool next)
+{
+    if (chain.isEmpty())
+        return false;
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    const qsizetype n = chain.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    chain.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 bool KeyboardConvention::wantsRing(const QWidget *widget)
 {
-    return widget && (qobject_cast<const QAbstractButton *>(widget) || widget->property(kFocusRingProperty).toBool());
+    return widget
+        && (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QTabBar *>(widget)
+            || widget->property(kFocusRingProperty).toBool());
 }
 
 bool KeyboardConvention::showsRing(const QWidget *widget)
 {
-    return wantsRing(widget) && widget->hasFocus() && widget->isEnabled()
+    return wantsRing(widget) && widget->hasFocus() && widget->isEnabled() && !ringRect(widget).isEmpty()
         && !(instance() && instance()->m_clicked == widget);
+}
+
+QRect KeyboardConvention::ringRect(const QWidget *widget)
+{
+    // A tab bar has the keyboard as a whole and moves between its tabs with
+    // the arrows: the ring marks the tab the arrows are on.
+    if (auto *tabs = qobject_cast<const QTabBar *>(widget))
+        return tabs->currentIndex() < 0 ? QRect() : tabs->tabRect(tabs->currentIndex()).intersected(tabs->rect());
+    return widget->rect();
 }
 
 void KeyboardConvention::paintRing(QPainter &painter, const QWidget *widget)
 {
     constexpr qreal kLine = 2.0;
-    const QRectF outer = QRectF(widget->rect()).adjusted(kLine / 2, kLine / 2, -kLine / 2, -kLine / 2);
+    const QRectF outer = QRectF(ringRect(widget)).adjusted(kLine / 2, kLine / 2, -kLine / 2, -kLine / 2);
     const QRectF inner = outer.adjusted(kLine, kLine, -kLine, -kLine);
     const qreal radius = std::min<qreal>(8.0, std::min(outer.width(), outer.height()) / 2);
     painter.save();
@@ -77,17 +148,32 @@ bool KeyboardConvention::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         // The application's filters see a key once for each widget it climbs
-        // through; only the focused widget's turn counts.
-        if (widget != QApplication::focusWidget())
-            return false;
+        // through: first the focused widget's turn, then, when it leaves the
+        // key alone, its parents' up to the window.
         auto *key = static_cast<QKeyEvent *>(event);
+        QWidget *focus = QApplication::focusWidget();
+        if (widget != focus) {
+            // An Enter that nothing on the way up took (a single-line field, a
+            // check box) presses the default button of the form around it. A
+            // dialog card's layer does the same for its card.
+            if (!widget->isWindow() || !focus || !widget->isAncestorOf(focus) || !isEnter(key))
+                return false;
+            QAbstractButton *target = enterTarget(focus);
+            if (!target || target == focus)
+                return false;
+            if (target->isEnabled() && !key->isAutoRepeat())
+                target->click();
+            return true;
+        }
         if (m_clicked) {
             QWidget *quiet = m_clicked;
             m_clicked = nullptr;
             quiet->update();
         }
+        // A choice changes with Space alone, as the control itself answers; its
+        // Enter climbs on to the form's default button.
         auto *button = qobject_cast<QAbstractButton *>(widget);
-        if (!button || !isEnter(key) || !button->isEnabled())
+        if (!button || isChoice(button) || !isEnter(key) || !button->isEnabled())
             return false;
         if (!key->isAutoRepeat())
             button->click();

@@ -1,6 +1,8 @@
 #include "app/app_root.h"
 #include "database/row.h"
+#include "practice/practice_setup_screen.h"
 #include "practice/question_screen.h"
+#include "practice/setup_widgets.h"
 #include "questions/study_materials_dialogs.h"
 #include "results/question_detail_dialog.h"
 #include "results/results_history_screen.h"
@@ -13,10 +15,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabBar>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtGui/qpa/qwindowsysteminterface.h>
 #include <QtTest>
@@ -28,12 +35,14 @@ using namespace tavimo;
 namespace {
 
 // What a row of the table acts on: the control that gets the keyboard, what
-// shows that its press took effect, and what shows that Escape closed its
-// card (nothing, for a page).
+// shows that its press took effect, what shows that Escape closed its card
+// (nothing, for a page), and what shows that the learner's entry (a field's
+// text, a choice) changed.
 struct Subject {
     QPointer<QWidget> control;
     std::function<bool()> pressed;
     std::function<bool()> closed;
+    std::function<bool()> changed = [] { return false; };
 };
 using Build = std::function<Subject(app::AppRoot &)>;
 
@@ -52,6 +61,46 @@ Subject onCard(app::AppRoot &root, ui::DialogCard *card, const QString &control,
     ui::openDialog(root.navigator(), card);
     return {find(card, control), [answer, pressAnswer] { return *answer == pressAnswer; },
             [answer] { return *answer == ui::DialogCard::Rejected; }};
+}
+
+// A card with a form: a single-line field, a multi-line one, a check box,
+// Cancel and the default button Send.
+ui::DialogCard *formCard()
+{
+    auto *card = new ui::DialogCard;
+    auto *column = new QVBoxLayout(card);
+    auto *field = new QLineEdit(QStringLiteral("Ada"));
+    field->setObjectName(QStringLiteral("cardField"));
+    auto *notes = new QPlainTextEdit(QStringLiteral("Notes"));
+    notes->setObjectName(QStringLiteral("cardNotes"));
+    notes->setFixedHeight(80);
+    auto *check = new QCheckBox(QStringLiteral("Remember me"));
+    check->setObjectName(QStringLiteral("cardCheck"));
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"));
+    auto *send = new QPushButton(QStringLiteral("Send"));
+    send->setObjectName(QStringLiteral("cardSend"));
+    send->setDefault(true);
+    QObject::connect(cancel, &QPushButton::clicked, card, &ui::DialogCard::reject);
+    QObject::connect(send, &QPushButton::clicked, card, &ui::DialogCard::accept);
+    for (QWidget *w : std::initializer_list<QWidget *>{field, notes, check, cancel, send})
+        column->addWidget(w);
+    return card;
+}
+
+// A control of the card of `formCard`; its entry is the field's text or the
+// box's tick.
+Subject onForm(app::AppRoot &root, const QString &control)
+{
+    ui::DialogCard *card = formCard();
+    Subject s = onCard(root, card, control, ui::DialogCard::Accepted);
+    QPointer<QWidget> w = s.control;
+    const QString before = w ? w->property("plainText").toString() + w->property("text").toString() : QString();
+    s.changed = [w, before] {
+        if (auto *check = qobject_cast<QCheckBox *>(w.data()))
+            return check->isChecked();
+        return w && w->property("plainText").toString() + w->property("text").toString() != before;
+    };
+    return s;
 }
 
 db::Row question(qint64 id, const QString &subject)
@@ -89,6 +138,27 @@ Subject onPanel(app::AppRoot &root, const char *opener, const char *overlay, con
     QWidget *layer = find(screen, QString::fromLatin1(overlay));
     const auto hidden = [layer = QPointer<QWidget>(layer)] { return layer && !layer->isVisible(); };
     return {find(layer, QString::fromLatin1(control)), hidden, hidden};
+}
+
+// A choice of the practice setup form; Enter must leave it alone.
+Subject onSetup(app::AppRoot &root, const QString &control)
+{
+    auto *setup = new practice::PracticeSetupScreen;
+    root.navigator()->push(setup);
+    const int depth = root.navigator()->depth();
+    QWidget *chips = find(setup, QStringLiteral("subjectChips"));
+    if (!QTest::qWaitFor([chips] { return chips && chips->findChild<practice::SubjectChip *>(); }))
+        return {};
+    QWidget *w = control == u"chip" ? chips->findChild<practice::SubjectChip *>() : find(setup, control);
+    QPointer<practice::PracticeSetupScreen> page(setup);
+    QPointer<QWidget> choice(w);
+    return {w, [nav = root.navigator(), depth] { return nav->depth() != depth; },
+            [nav = root.navigator(), depth] { return nav->depth() != depth; },
+            [page, choice] {
+                if (auto *radio = qobject_cast<QAbstractButton *>(choice.data()); radio && radio->isCheckable())
+                    return radio->isChecked();
+                return page && !page->selectedSubjectIds().isEmpty();
+            }};
 }
 
 // A control of a pushed page that leaves it; Escape must do nothing there.
@@ -130,6 +200,22 @@ QHash<QString, Build> subjects()
     all.insert(QStringLiteral("calculator close"), [](app::AppRoot &root) {
         return onPanel(root, "calculatorButton", "calculatorOverlay", "calculatorClose");
     });
+    all.insert(QStringLiteral("calculator key"), [](app::AppRoot &root) {
+        Subject s = onPanel(root, "calculatorButton", "calculatorOverlay", "calcKey_7");
+        auto *screen = qobject_cast<practice::QuestionScreen *>(root.navigator()->top());
+        s.pressed = [screen = QPointer(screen)] { return screen && screen->calculatorDisplay() == u"7"; };
+        return s;
+    });
+    all.insert(QStringLiteral("subject tabs"), [](app::AppRoot &root) {
+        auto *screen = new practice::QuestionScreen(examArgs());
+        root.navigator()->push(screen);
+        return Subject{find(screen, QStringLiteral("subjectTabs")), [] { return false; }, [] { return false; }};
+    });
+    all.insert(QStringLiteral("card field"), [](app::AppRoot &root) { return onForm(root, QStringLiteral("cardField")); });
+    all.insert(QStringLiteral("card notes"), [](app::AppRoot &root) { return onForm(root, QStringLiteral("cardNotes")); });
+    all.insert(QStringLiteral("card check box"), [](app::AppRoot &root) { return onForm(root, QStringLiteral("cardCheck")); });
+    all.insert(QStringLiteral("setup mode radio"), [](app::AppRoot &root) { return onSetup(root, QStringLiteral("modePractice")); });
+    all.insert(QStringLiteral("setup subject chip"), [](app::AppRoot &root) { return onSetup(root, QStringLiteral("chip")); });
     all.insert(QStringLiteral("app bar Back"), [](app::AppRoot &root) {
         return onPage(root, new results::ResultsHistoryScreen, QStringLiteral("backButton"));
     });
@@ -199,44 +285,61 @@ private slots:
     {
         QTest::addColumn<QString>("subject");
         QTest::addColumn<int>("key");
-        QTest::addColumn<bool>("card");
-        for (const auto &[name, isCard] :
-             {std::pair{"replace data DOWNLOAD", true}, std::pair{"history detail close", true},
-              std::pair{"download ended CLOSE", true}, std::pair{"instructions Got it", true},
-              std::pair{"calculator close", true}, std::pair{"app bar Back", false}, std::pair{"help page Back button", false}}) {
-            for (const auto &[keyName, key] : {std::pair{"Enter", int(Qt::Key_Return)}, std::pair{"keypad Enter", int(Qt::Key_Enter)},
-                                               std::pair{"Space", int(Qt::Key_Space)}, std::pair{"Escape", int(Qt::Key_Escape)}})
-                QTest::addRow("%s, %s", name, keyName) << QString::fromLatin1(name) << key << isCard;
+        // What the key does: P presses (the control, or the default button
+        // of its card), X closes the card, T types into or changes the
+        // learner's entry, N does nothing.
+        QTest::addColumn<QChar>("effect");
+        // The effects of Enter, keypad Enter, Space and Escape.
+        for (const auto &[name, effects] :
+             {std::pair{"replace data DOWNLOAD", "PPPX"}, std::pair{"history detail close", "PPPX"},
+              std::pair{"download ended CLOSE", "PPPX"}, std::pair{"instructions Got it", "PPPX"},
+              std::pair{"calculator close", "PPPX"}, std::pair{"calculator key", "PPPX"},
+              std::pair{"app bar Back", "PPPN"}, std::pair{"help page Back button", "PPPN"},
+              // A single-line field's Enter sends the card; a multi-line one's
+              // starts a new line; a choice changes with Space alone.
+              std::pair{"card field", "PPTX"}, std::pair{"card notes", "TTTX"}, std::pair{"card check box", "PPTX"},
+              std::pair{"setup mode radio", "NNTN"}, std::pair{"setup subject chip", "NNTN"}}) {
+            const std::pair<const char *, int> keys[] = {{"Enter", Qt::Key_Return}, {"keypad Enter", Qt::Key_Enter},
+                                                         {"Space", Qt::Key_Space}, {"Escape", Qt::Key_Escape}};
+            for (int i = 0; i < 4; ++i)
+                QTest::addRow("%s, %s", name, keys[i].first)
+                    << QString::fromLatin1(name) << keys[i].second << QChar::fromLatin1(effects[i]);
         }
     }
     void keysPressTheFocusedControlAndEscapeClosesCards()
     {
         QFETCH(QString, subject);
         QFETCH(int, key);
-        QFETCH(bool, card);
+        QFETCH(QChar, effect);
         const Subject s = subjects().value(subject)(*root);
         QVERIFY2(s.control, qPrintable(subject));
         // The learner tabs to it.
         s.control->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(QApplication::focusWidget(), s.control.data());
-        QVERIFY(!s.pressed() && !s.closed());
+        QVERIFY(!s.pressed() && !s.closed() && !s.changed());
         const Qt::KeyboardModifiers mods = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
         QTest::keyClick(root->windowHandle(), Qt::Key(key), mods);
-        if (key == Qt::Key_Escape) {
-            // Escape closes a card; on a page it leaves nothing.
-            QTRY_COMPARE(s.closed(), card);
-            QTest::qWait(20);
-            QCOMPARE(s.closed(), card);
-        } else {
+        if (effect == u'P')
             QTRY_VERIFY(s.pressed());
-        }
+        else if (effect == u'X')
+            QTRY_VERIFY(s.closed());
+        else if (effect == u'T')
+            QTRY_VERIFY(s.changed());
+        QTest::qWait(20);
+        // Nothing else happened: a press or a close changes no entry, and a
+        // change neither sends nor closes.
+        QCOMPARE(s.changed(), effect == u'T');
+        if (effect == u'T' || effect == u'N')
+            QVERIFY(!s.pressed() && !s.closed());
     }
 
     void theFocusedControlShowsTheRing_data()
     {
         QTest::addColumn<QString>("subject");
         for (const char *name : {"replace data DOWNLOAD", "history detail close", "download ended CLOSE",
-                                 "instructions Got it", "calculator close", "app bar Back", "help page Back button"})
+                                 "instructions Got it", "calculator close", "calculator key", "subject tabs",
+                                 "setup mode radio", "setup subject chip", "app bar Back",
+                                 "help page Back button"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void theFocusedControlShowsTheRing()
@@ -247,16 +350,28 @@ private slots:
         s.control->clearFocus();
         QTest::qWait(20);
         QVERIFY(!ui::KeyboardConvention::showsRing(s.control));
-        const QImage plain = s.control->grab().toImage();
+        // On a tab bar the ring goes round the current tab.
+        const QRect area = ui::KeyboardConvention::ringRect(s.control);
+        QVERIFY(!area.isEmpty());
+        const QImage plain = s.control->grab(area).toImage();
+        // Reached by the Tab key, which also marks the window for the style's
+        // own focus marks.
+        root->setAttribute(Qt::WA_KeyboardFocusChange);
         s.control->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(ui::KeyboardConvention::showsRing(s.control));
-        const QImage ringed = s.control->grab().toImage();
+        const QImage ringed = s.control->grab(area).toImage();
         QString name = subject;
-        shoot(s.control, name.replace(QLatin1Char(' '), QLatin1Char('_')));
+        name.replace(QLatin1Char(' '), QLatin1Char('_'));
+        shoot(s.control, name);
+        shoot(root.get(), name + QStringLiteral("_window"));
         QVERIFY(plain != ringed);
         // The dark line runs round the edge.
         const int perimeter = 2 * (ringed.width() + ringed.height());
         QVERIFY2(ringPixels(ringed) > perimeter / 2, qPrintable(QString::number(ringPixels(ringed))));
+        // Within the ring the face is the one it has without the keyboard:
+        // no mark of the style's own beside the theme's.
+        const QRect within = QRect(QPoint(0, 0), area.size()).adjusted(8, 8, -8, -8);
+        QCOMPARE(ringed.copy(within), plain.copy(within));
     }
 
     void aClickGivesNoRingUntilAKey()
@@ -318,7 +433,105 @@ private slots:
         QTest::keyClick(root->windowHandle(), Qt::Key_Return);
         QCOMPARE(screen->answers().value(1), QStringLiteral("B"));
         QCOMPARE(root->navigator()->top(), screen);
+        // The redrawn question keeps its place in the Tab order: its options
+        // and Next, then the question grid.
+        QStringList order;
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(order, QStringList({"optionTile_C", "optionTile_D", "nextButton", "gridCell_1"}));
         shoot(root.get(), QStringLiteral("exam_option_focused"));
+    }
+
+    void tabGoesRoundTheAppBarAndAnOpenPanel_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<int>("controls");
+        // Close, then the 23 keys of the calculator; the instructions' close,
+        // their list and Got it.
+        QTest::newRow("calculator") << "calculatorButton" << "calculatorCard" << 24;
+        QTest::newRow("instructions") << "instructionsButton" << "instructionsCard" << 3;
+    }
+    void tabGoesRoundTheAppBarAndAnOpenPanel()
+    {
+        QFETCH(QString, opener);
+        QFETCH(QString, card);
+        QFETCH(int, controls);
+        auto *screen = new practice::QuestionScreen(examArgs());
+        root->navigator()->push(screen);
+        QTRY_COMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("optionTile_A"));
+        QWidget *panel = find(screen, card);
+        // The app bar stays usable above an open panel; what the panel covers does not.
+        QWidget *appBar = find(screen, QStringLiteral("appBar"));
+        const qsizetype barControls = ui::KeyboardConvention::tabChain(appBar).size();
+        QVERIFY(barControls > 0);
+        // Opened from the keyboard, as the learner would.
+        auto *open = find<QAbstractButton>(screen, opener);
+        open->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(root->windowHandle(), Qt::Key_Space);
+        QTRY_VERIFY(panel->isVisible());
+        for (bool forward : {true, false}) {
+            QSet<QWidget *> reached;
+            for (int i = 0; i < 2 * (controls + barControls); ++i) {
+                QTest::keyClick(root->windowHandle(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
+                QWidget *focused = QApplication::focusWidget();
+                QVERIFY2(focused && (panel->isAncestorOf(focused) || appBar->isAncestorOf(focused)),
+                         qPrintable(focused ? focused->objectName() : QStringLiteral("nothing")));
+                QVERIFY(ui::KeyboardConvention::showsRing(focused) || !ui::KeyboardConvention::wantsRing(focused));
+                reached << focused;
+            }
+            QCOMPARE(reached.size(), controls + barControls);
+        }
+        // Escape closes it and the keyboard is back where it was.
+        QTest::keyClick(root->windowHandle(), Qt::Key_Escape);
+        QTRY_VERIFY(!panel->isVisible());
+        QCOMPARE(QApplication::focusWidget(), open);
+        QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+        QVERIFY(!panel->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    void calculatorKeysTypeFromTheKeyboard()
+    {
+        auto *screen = new practice::QuestionScreen(examArgs());
+        root->navigator()->push(screen);
+        find<QAbstractButton>(screen, QStringLiteral("calculatorButton"))->click();
+        // 1 + 2 = by Tab, Space and Enter alone.
+        QStringList pressed;
+        for (const char *key : {"calcKey_1", "calcKey_plus", "calcKey_2", "calcKey_equals"}) {
+            QWidget *target = find(screen, QString::fromLatin1(key));
+            for (int i = 0; i < 30 && QApplication::focusWidget() != target; ++i)
+                QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), target);
+            QTest::keyClick(root->windowHandle(), pressed.size() % 2 ? Qt::Key_Return : Qt::Key_Space);
+            pressed << QString::fromLatin1(key);
+        }
+        QCOMPARE(screen->calculatorDisplay(), QStringLiteral("3.0"));
+        shoot(root.get(), QStringLiteral("calculator_keyboard"));
+    }
+
+    void setupFormTabsInTheOrderItShows()
+    {
+        auto *setup = new practice::PracticeSetupScreen;
+        root->navigator()->push(setup);
+        QTRY_VERIFY(setup->findChild<practice::SubjectChip *>());
+        const int chips = int(setup->findChildren<practice::SubjectChip *>().size());
+        QStringList order;
+        for (int i = 0; i < 2 * (chips + 12) && order.count(QStringLiteral("backButton")) < 2; ++i) {
+            QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+            order << QApplication::focusWidget()->objectName();
+        }
+        // One lap from Back to Back: the subjects, then the fields, then the
+        // actions.
+        order = order.mid(order.indexOf(QStringLiteral("backButton")));
+        const auto at = [&order](const char *name) { return order.indexOf(QString::fromLatin1(name)); };
+        const qsizetype firstChip = order.indexOf(QRegularExpression(QStringLiteral("subjectChip_.*")));
+        QVERIFY2(firstChip > 0, qPrintable(order.join(u' ')));
+        QVERIFY2(firstChip < at("classLevelCombo") && at("classLevelCombo") < at("questionsPerSubjectEdit")
+                     && at("questionsPerSubjectEdit") < at("startPracticeButton"),
+                 qPrintable(order.join(u' ')));
+        QCOMPARE(order.lastIndexOf(QRegularExpression(QStringLiteral("subjectChip_.*"))), firstChip + chips - 1);
     }
 
     void downloadLogShowsEveryLineThenScrollsWithTheWheel()

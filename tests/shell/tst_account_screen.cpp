@@ -5,6 +5,7 @@
 #include "support/fake_url_launcher.h"
 #include "ui/busy_indicator.h"
 #include "ui/elided_label.h"
+#include "ui/keyboard_convention.h"
 #include "ui/navigator.h"
 #include "ui/side_column_host.h"
 #include "ui/snack_bar.h"
@@ -190,13 +191,18 @@ private slots:
     {
         QTest::addColumn<QByteArray>("putBody");
         QTest::addColumn<bool>("fetches");
-        QTest::newRow("answer with user") << QByteArray(R"({"user":{"id":5,"name":"Grace Hopper"}})") << false;
-        QTest::newRow("answer without user") << QByteArray(R"({"ok":true})") << true;
+        // Saved by Save Changes, or by Enter in the last field.
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("answer with user") << QByteArray(R"({"user":{"id":5,"name":"Grace Hopper"}})") << false << false;
+        QTest::newRow("answer without user") << QByteArray(R"({"ok":true})") << true << false;
+        QTest::newRow("Enter in a field") << QByteArray(R"({"user":{"id":5,"name":"Grace Hopper"}})") << false << true;
     }
     void editThenSaveUpdatesBackendAndRow()
     {
         QFETCH(QByteArray, putBody);
         QFETCH(bool, fetches);
+        QFETCH(bool, byEnter);
+        ui::KeyboardConvention::install();
         w->addSyncedRow();
         QVERIFY(w->world.run("UPDATE users SET synced = 1"));
         w->world.backend.on("PUT", kPut, FakeBackend::raw(200, putBody));
@@ -210,7 +216,14 @@ private slots:
         w->type("fullNameField", "Grace Hopper");
         w->type("usernameField", " grace ");
         w->type("emailField", "grace@mail.test");
-        w->click("saveProfileButton");
+        if (byEnter) {
+            QApplication::setActiveWindow(&w->window);
+            auto *email = w->find<QLineEdit>("emailField");
+            email->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), email);
+            QTest::keyClick(email, Qt::Key_Return);
+        } else
+            w->click("saveProfileButton");
         QTRY_COMPARE(w->snacks->currentText(), QStringLiteral("Profile updated successfully!"));
         QVERIFY(w->snackIsGreen());
         QTRY_VERIFY(!w->shown("profileEditForm"));
