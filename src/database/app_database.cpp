@@ -281,6 +281,25 @@ void notePending(const QString &path, const PendingSalvage &pending)
         logLine(QString::fromUtf8("Could not note the replacement in progress: ") + noted.error());
 }
 
+// Moves the history copy aside under the name `pending` gives it, noting the
+// name first: a replacement cut short between the two still knows where the
+// history went, and moving to the noted name again finishes the move. The
+// copy stays where it is, and is read there, when it cannot be moved.
+void setCopyAsideAsNoted(const QString &path, PendingSalvage &pending)
+{
+    const QString copyPath = historyCopyPath(path);
+    if (pending.copyAt.isEmpty())
+        pending.copyAt = QFileInfo::exists(copyPath) ? asideTarget(copyPath) : copyPath;
+    notePending(path, pending);
+    if (pending.copyAt == copyPath || !QFileInfo::exists(copyPath))
+        return;
+    if (const auto aside = setAsideDatabaseFile(copyPath, pending.copyAt); !aside) {
+        logLine(QString::fromUtf8("Could not move the history copy aside: ") + aside.error());
+        pending.copyAt = copyPath;
+        notePending(path, pending);
+    }
+}
+
 // Makes the new store and saves into it what `pending` names. Until that is
 // done the note stays, and no one else has the new file.
 QCoro::Task<Result<std::unique_ptr<Connection>>> refillStore(QString path, PendingSalvage pending, QString key)
@@ -309,11 +328,9 @@ QCoro::Task<Result<std::unique_ptr<Connection>>> replaceDamagedStore(QString pat
             co_return keptAt.failure();
         }
         pending.keptAt = *keptAt;
-        notePending(path, pending);
     }
     ++state().replacements;
-    pending.copyAt = setHistoryCopyAside(path);
-    notePending(path, pending);
+    setCopyAsideAsNoted(path, pending);
     co_return co_await refillStore(path, pending, key);
 }
 
@@ -331,10 +348,9 @@ QCoro::Task<Result<std::unique_ptr<Connection>>> finishReplacement(QString path,
             co_return aside.failure();
         }
     }
-    if (pending.copyAt.isEmpty()) {
-        pending.copyAt = setHistoryCopyAside(path);
-        notePending(path, pending);
-    }
+    // The copy either is where the note says, or is still in its place.
+    if (!QFileInfo::exists(pending.copyAt))
+        setCopyAsideAsNoted(path, pending);
     ++state().replacements;
     co_return co_await refillStore(path, pending, key);
 }

@@ -43,8 +43,9 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A name that neither the file nor any of its companions uses yet.
-QString freeTarget(const QString &path)
+} // namespace
+
+QString asideTarget(const QString &path)
 {
     const QString base = path + QString::fromUtf8(".unreadable-")
         + tavimo::clock().now().toString(QString::fromUtf8("yyyyMMdd-HHmmss"));
@@ -53,8 +54,6 @@ QString freeTarget(const QString &path)
         target = base + QLatin1Char('-') + QString::number(n);
     return target;
 }
-
-} // namespace
 
 const QStringList &companionSuffixes()
 {
@@ -88,7 +87,11 @@ void dropKeptCopies(const QString &path)
 
 Result<QString> setAsideDatabaseFile(const QString &path)
 {
-    const QString target = freeTarget(path);
+    return setAsideDatabaseFile(path, asideTarget(path));
+}
+
+Result<QString> setAsideDatabaseFile(const QString &path, const QString &target)
+{
     std::vector<std::pair<QString, QString>> moved;
     auto undo = [&moved] {
         for (auto it = moved.rbegin(); it != moved.rend(); ++it)

@@ -33,6 +33,13 @@ void dropKeptCopies(const QString &path);
 // bytes as its kept copy.
 Result<QString> setAsideDatabaseFile(const QString &path);
 
+// The name setAsideDatabaseFile would give `path` now, and the move to a name
+// chosen so beforehand: a note can say where a file is going before it goes.
+// A move cut short left the companions at `target` and the file in its
+// place; moving to the same `target` again finishes it.
+QString asideTarget(const QString &path);
+Result<QString> setAsideDatabaseFile(const QString &path, const QString &target);
+
 // The file to read the rows of a set-aside store from: the file as the engine
 // left it, which has no journal beside it to be played back into it.
 QString salvageSource(const QString &keptAt);
@@ -44,7 +51,9 @@ QString salvageSource(const QString &keptAt);
 // at the next opening rather than leaving a new, empty history behind.
 struct PendingSalvage {
     QString keptAt; // the store set aside; empty when there was none to move
-    QString copyAt; // the history copy set aside; empty while it is in its place
+    // Where the history copy goes aside, noted before it is moved (the copy's
+    // own path when there was none to move); empty while it is untouched.
+    QString copyAt;
     Failure why;
 };
 Status notePendingSalvage(const QString &path, const PendingSalvage &pending);

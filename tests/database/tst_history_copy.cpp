@@ -194,6 +194,8 @@ private slots:
         QTest::newRow("the store file deleted") << "deleted";
         QTest::newRow("cut short once the store went aside") << "store aside";
         QTest::newRow("cut short while saving into the new store") << "saving";
+        QTest::newRow("cut short between noting the copy's new name and moving it") << "copy noted";
+        QTest::newRow("the store file deleted, cut short before its copy was moved") << "deleted, copy noted";
     }
 
     void historyComesBackWhenTheStoreIsGoneOrItsReplacementWasCutShort()
@@ -212,13 +214,23 @@ private slots:
 
         if (cut == "deleted") {
             QVERIFY(QFile::remove(env.dbPath()));
+        } else if (cut == "deleted, copy noted") {
+            QVERIFY(QFile::remove(env.dbPath()));
+            const PendingSalvage pending{QString(), asideTarget(historyCopyPath(env.dbPath())),
+                                         Failure{"the database file is missing", SQLITE_CANTOPEN}};
+            QVERIFY(notePendingSalvage(env.dbPath(), pending).ok());
         } else {
             const auto keptAt = setAsideDatabaseFile(env.dbPath());
             QVERIFY(keptAt.ok());
-            PendingSalvage pending{*keptAt, QString(), Failure{"database disk image is malformed", SQLITE_CORRUPT}};
+            // A store the key no longer opens leaves the copy as the only source.
+            const Failure why = cut == "copy noted" ? Failure{"file is not a database", SQLITE_NOTADB}
+                                                    : Failure{"database disk image is malformed", SQLITE_CORRUPT};
+            PendingSalvage pending{*keptAt, QString(), why};
             if (cut == "saving") {
                 pending.copyAt = setHistoryCopyAside(env.dbPath());
                 QVERIFY(QFile::copy(seededOnly, env.dbPath()));
+            } else if (cut == "copy noted") {
+                pending.copyAt = asideTarget(historyCopyPath(env.dbPath()));
             }
             QVERIFY(notePendingSalvage(env.dbPath(), pending).ok());
         }
