@@ -10,9 +10,12 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabBar>
+#include <QTextEdit>
 
 namespace tavimo::ui {
 
@@ -23,6 +26,34 @@ KeyboardConvention *&instance()
     static KeyboardConvention *convention = nullptr;
     return convention;
 }
+
+// A scrolled page or list that takes the keyboard so that its keys scroll
+// it; a text field marks the keyboard with its own caret.
+bool isScrolledRegion(const QWidget *widget)
+{
+    return qobject_cast<const QAbstractScrollArea *>(widget) && !qobject_cast<const QTextEdit *>(widget)
+        && !qobject_cast<const QPlainTextEdit *>(widget);
+}
+
+const QString kScrollRing = QStringLiteral("focusRingOverlay");
+
+class ScrollRing : public QWidget {
+public:
+    explicit ScrollRing(QWidget *area) : QWidget(area)
+    {
+        setObjectName(kScrollRing);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(area->rect());
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        KeyboardConvention::paintRing(painter, this);
+    }
+};
 
 } // namespace
 
@@ -106,7 +137,23 @@ bool KeyboardConvention::wantsRing(const QWidget *widget)
 {
     return widget
         && (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QTabBar *>(widget)
-            || widget->property(kFocusRingProperty).toBool());
+            || isScrolledRegion(widget) || widget->property(kFocusRingProperty).toBool());
+}
+
+void KeyboardConvention::syncScrollRing(QWidget *area)
+{
+    if (!isScrolledRegion(area))
+        return;
+    auto *ring = area->findChild<QWidget *>(kScrollRing, Qt::FindDirectChildrenOnly);
+    if (!showsRing(area)) {
+        delete ring;
+        return;
+    }
+    if (!ring)
+        ring = new ScrollRing(area);
+    ring->setGeometry(area->rect());
+    ring->raise();
+    ring->show();
 }
 
 bool KeyboardConvention::showsRing(const QWidget *widget)
@@ -169,6 +216,7 @@ bool KeyboardConvention::eventFilter(QObject *watched, QEvent *event)
             QWidget *quiet = m_clicked;
             m_clicked = nullptr;
             quiet->update();
+            syncScrollRing(quiet);
         }
         // A choice changes with Space alone, as the control itself answers; its
         // Enter climbs on to the form's default button.
@@ -183,9 +231,14 @@ bool KeyboardConvention::eventFilter(QObject *watched, QEvent *event)
         // Every focusable widget repaints itself as it gains or loses the
         // keyboard; only where the keyboard came from is noted here.
         m_clicked = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason ? widget : nullptr;
+        syncScrollRing(widget);
+        return false;
+    case QEvent::FocusOut:
+    case QEvent::Resize:
+        syncScrollRing(widget);
         return false;
     case QEvent::Paint: {
-        if (!showsRing(widget))
+        if (!showsRing(widget) || isScrolledRegion(widget))
             return false;
         // The control paints its face as usual, then the ring goes on top, so
         // one ring serves every style sheet a screen gives its buttons.

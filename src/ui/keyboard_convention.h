@@ -75,6 +75,9 @@ protected:
 
 private:
     KeyboardConvention() = default;
+    // A page's scroll area is covered by the page it scrolls: its ring is an
+    // overlay above the page, there while the ring shows.
+    static void syncScrollRing(QWidget *area);
 
     // The control the mouse gave the keyboard to; quiet until a key is pressed.
     QPointer<QWidget> m_clicked;

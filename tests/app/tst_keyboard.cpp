@@ -219,6 +219,11 @@ QHash<QString, Build> subjects()
     all.insert(QStringLiteral("app bar Back"), [](app::AppRoot &root) {
         return onPage(root, new results::ResultsHistoryScreen, QStringLiteral("backButton"));
     });
+    all.insert(QStringLiteral("help page scroll"), [](app::AppRoot &root) {
+        // A page's scroll area takes the keyboard so its keys scroll it; the
+        // page it scrolls covers it.
+        return onPage(root, new shell::FaqScreen, QStringLiteral("pageScroll"));
+    });
     all.insert(QStringLiteral("help page Back button"), [](app::AppRoot &root) {
         // The page's own outlined Back at its end (the app bar's comes first).
         return onPage(root, new shell::FaqScreen, QStringLiteral("backButton"));
@@ -339,7 +344,7 @@ private slots:
         for (const char *name : {"replace data DOWNLOAD", "history detail close", "download ended CLOSE",
                                  "instructions Got it", "calculator close", "calculator key", "subject tabs",
                                  "setup mode radio", "setup subject chip", "app bar Back",
-                                 "help page Back button"})
+                                 "help page Back button", "help page scroll"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void theFocusedControlShowsTheRing()
