@@ -7,6 +7,7 @@
 #include "ui/app_bar.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
+#include "ui/keyboard_convention.h"
 #include "ui/lazy_column.h"
 #include "ui/material_icons.h"
 #include "ui/navigator.h"
@@ -394,6 +395,7 @@ void BlogScreen::redrawLoadMore()
 
 void BlogScreen::redrawChips()
 {
+    ui::KeyboardConvention::keepFocusThroughRebuild(m_chipRow->parentWidget());
     while (QLayoutItem *item = m_chipRow->takeAt(0)) {
         if (QWidget *chip = item->widget())
             dropLater(chip);

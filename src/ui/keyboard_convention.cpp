@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace tavimo::ui {
 
@@ -36,6 +37,35 @@ bool isScrolledRegion(const QWidget *widget)
 }
 
 const QString kScrollRing = QStringLiteral("focusRingOverlay");
+
+// The control a rebuild of its container took away from the keyboard, until
+// a build brings it back; and where the keyboard fell meanwhile.
+class KeptFocus : public QObject {
+public:
+    KeptFocus(QWidget *container, const KeyboardConvention::Spot &spot) : QObject(container), spot(spot)
+    {
+        setObjectName(QStringLiteral("keptFocus"));
+    }
+    const KeyboardConvention::Spot spot;
+    QPointer<QWidget> original;
+    QPointer<QWidget> fellTo;
+};
+
+// Controls named `name` in `container` that are or will be shown: a new
+// control is shown a moment after its layout takes it, an old one was hidden.
+QList<QWidget *> namesakes(const QWidget *container, const QString &name)
+{
+    QList<QWidget *> found;
+    const auto controls = container->findChildren<QWidget *>(name);
+    for (QWidget *w : controls) {
+        bool shown = w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+        for (const QWidget *p = w; shown && p && p != container; p = p->parentWidget())
+            shown = !(p->isHidden() && p->testAttribute(Qt::WA_WState_ExplicitShowHide));
+        if (shown)
+            found << w;
+    }
+    return found;
+}
 
 class ScrollRing : public QWidget {
 public:
@@ -131,6 +161,62 @@ bool KeyboardConvention::moveFocusAlong(const QList<QWidget *> &chain, bool next
     const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
     chain.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
+}
+
+KeyboardConvention::Spot KeyboardConvention::focusSpot(const QWidget *container)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!container || !focus || !container->isAncestorOf(focus) || focus->objectName().isEmpty())
+        return {};
+    return {focus->objectName(), namesakes(container, focus->objectName()).indexOf(focus), showsRing(focus)};
+}
+
+bool KeyboardConvention::focusSpotIn(QWidget *container, const Spot &spot)
+{
+    const QList<QWidget *> controls = container && spot.place >= 0 ? namesakes(container, spot.name) : QList<QWidget *>();
+    if (spot.place < 0 || spot.place >= controls.size())
+        return false;
+    QWidget *target = controls.at(spot.place);
+    if (target != QApplication::focusWidget())
+        target->setFocus(spot.ring ? Qt::TabFocusReason : Qt::MouseFocusReason);
+    for (QWidget *p = target->parentWidget(); p; p = p->parentWidget()) {
+        if (auto *area = qobject_cast<QScrollArea *>(p)) {
+            area->ensureWidgetVisible(target);
+            break;
+        }
+    }
+    return true;
+}
+
+void KeyboardConvention::keepFocusThroughRebuild(QWidget *container)
+{
+    if (!container)
+        return;
+    auto *kept = container->findChild<KeptFocus *>(QStringLiteral("keptFocus"), Qt::FindDirectChildrenOnly);
+    if (const Spot spot = focusSpot(container); spot.place >= 0) {
+        delete kept;
+        kept = new KeptFocus(container, spot);
+        kept->original = QApplication::focusWidget();
+    } else if (!kept || QApplication::focusWidget() != kept->fellTo) {
+        // The keyboard moved on since; nothing here is the learner's to keep.
+        delete kept;
+        return;
+    }
+    QTimer::singleShot(0, kept, [kept, container] {
+        // Only a control the build took away is given back: one still shown
+        // kept the keyboard or gave it on (to a dialog, say) on purpose.
+        const QWidget *original = kept->original;
+        if (!container->isVisible() || (original && container->isAncestorOf(original) && original->isVisible())) {
+            delete kept;
+            return;
+        }
+        if (focusSpotIn(container, kept->spot)) {
+            delete kept;
+            return;
+        }
+        // Not back yet: the next build may bring it.
+        kept->fellTo = QApplication::focusWidget();
+    });
 }
 
 bool KeyboardConvention::wantsRing(const QWidget *widget)

@@ -60,6 +60,26 @@ public:
     // The same along the Tab chain of `container`.
     static bool moveFocusWithin(const QWidget *container, bool next);
 
+    // Keeps the keyboard on the same control while `container`'s content is
+    // built anew (a list item, a row of chips, an app bar's actions): called
+    // before the old controls go, it gives the keyboard, once the new content
+    // is shown, to the control of the same name and place among its
+    // namesakes, instead of wherever the keyboard fell when the old one went.
+    // Where a later build is the one that brings the control back (a spinner
+    // standing in while a list reloads), it waits for that build.
+    static void keepFocusThroughRebuild(QWidget *container);
+    // Where in `container` the keyboard is, as a control's name and place
+    // among its namesakes there, and whether it shows the ring; and the
+    // keyboard given to that spot in a container built anew. A list that
+    // builds an item again at once uses these directly.
+    struct Spot {
+        QString name;
+        qsizetype place = -1;
+        bool ring = false;
+    };
+    static Spot focusSpot(const QWidget *container);
+    static bool focusSpotIn(QWidget *container, const Spot &spot);
+
     // Whether `widget` shows the ring when it has the keyboard.
     static bool wantsRing(const QWidget *widget);
     // Whether the ring is drawn on `widget` now.

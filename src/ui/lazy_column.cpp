@@ -1,5 +1,7 @@
 #include "ui/lazy_column.h"
 
+#include "ui/keyboard_convention.h"
+
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLayout>
@@ -70,11 +72,17 @@ void LazyColumn::resetFrom(int first, int count)
 
 void LazyColumn::rebuildItem(int index)
 {
+    // The keyboard stays on the same control of the item built again, not on
+    // the next item's, where it falls when the old one goes.
+    KeyboardConvention::Spot focus;
     if (QWidget *old = m_built.take(index)) {
+        focus = KeyboardConvention::focusSpot(old);
         old->hide();
         old->deleteLater();
     }
     relayout();
+    if (focus.place >= 0)
+        KeyboardConvention::focusSpotIn(m_built.value(index), focus);
 }
 
 void LazyColumn::setSideMargin(int margin)

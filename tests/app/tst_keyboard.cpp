@@ -11,11 +11,13 @@
 #include "ui/app_theme.h"
 #include "ui/dialog_layer.h"
 #include "ui/keyboard_convention.h"
+#include "ui/lazy_column.h"
 #include "ui/navigator.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -537,6 +539,84 @@ private slots:
                      && at("questionsPerSubjectEdit") < at("startPracticeButton"),
                  qPrintable(order.join(u' ')));
         QCOMPARE(order.lastIndexOf(QRegularExpression(QStringLiteral("subjectChip_.*"))), firstChip + chips - 1);
+    }
+
+    void aControlBuiltAgainKeepsTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("rebuild");
+        QTest::newRow("an item of a list") << "list item";
+        QTest::newRow("a row of chips") << "row";
+        QTest::newRow("a row of actions, a spinner standing in meanwhile") << "row after a stand-in";
+    }
+    void aControlBuiltAgainKeepsTheKeyboard()
+    {
+        QFETCH(QString, rebuild);
+        auto *page = new QWidget;
+        auto *layout = new QVBoxLayout(page);
+        auto *back = new QPushButton(QStringLiteral("Back"));
+        layout->addWidget(back);
+        const auto button = [](const QString &text) {
+            auto *b = new QPushButton(text);
+            b->setObjectName(QStringLiteral("pressable"));
+            return b;
+        };
+        std::function<void(bool)> buildAgain;
+        if (rebuild == u"list item") {
+            auto *area = new QScrollArea;
+            layout->addWidget(area, 1);
+            auto *column = new ui::LazyColumn(area);
+            column->reset(
+                30,
+                [button](int i) {
+                    auto *item = new QWidget;
+                    auto *row = new QHBoxLayout(item);
+                    for (int k = 0; k < 2; ++k)
+                        row->addWidget(button(QStringLiteral("%1.%2").arg(i).arg(k)));
+                    return item;
+                },
+                [](int) { return 60; });
+            buildAgain = [column](bool) { column->rebuildItem(2); };
+        } else {
+            auto *holder = new QWidget;
+            auto *row = new QHBoxLayout(holder);
+            layout->addWidget(holder);
+            buildAgain = [holder, row, button](bool standIn) {
+                ui::KeyboardConvention::keepFocusThroughRebuild(holder);
+                while (QLayoutItem *item = row->takeAt(0)) {
+                    if (QWidget *old = item->widget()) {
+                        old->hide();
+                        old->setParent(nullptr);
+                        old->deleteLater();
+                    }
+                    delete item;
+                }
+                if (standIn) {
+                    row->addWidget(new QLabel(QStringLiteral("Loading")));
+                    return;
+                }
+                for (int k = 0; k < 3; ++k)
+                    row->addWidget(button(QStringLiteral("2.%1").arg(k)));
+            };
+            buildAgain(false);
+        }
+        root->navigator()->push(page);
+        QTest::qWait(50);
+        QPushButton *pressed = nullptr;
+        for (QPushButton *b : page->findChildren<QPushButton *>(QStringLiteral("pressable")))
+            pressed = b->text() == u"2.1" ? b : pressed;
+        QVERIFY(pressed);
+        pressed->setFocus(Qt::TabFocusReason);
+        if (rebuild == u"row after a stand-in") {
+            buildAgain(true);
+            QTest::qWait(20);
+        }
+        buildAgain(false);
+        // The same control of the new build, not its neighbour nor Back.
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != pressed
+                    && QApplication::focusWidget()->property("text").toString() == u"2.1");
+        QVERIFY(ui::KeyboardConvention::showsRing(QApplication::focusWidget()));
+        QTest::qWait(20);
+        QCOMPARE(QApplication::focusWidget()->property("text").toString(), QStringLiteral("2.1"));
     }
 
     void downloadLogShowsEveryLineThenScrollsWithTheWheel()
