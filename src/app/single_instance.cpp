@@ -38,13 +38,21 @@ int askForMs = 5000;
 // opened again; a few rounds settle any race.
 constexpr int kLockRounds = 5;
 
+// One name per data folder, for what the copies of a folder share outside it.
+QString folderTag(const QString &dataFolder)
+{
+    return QString::fromUtf8("tavimo-")
+           + QString::fromLatin1(QCryptographicHash::hash(QDir(dataFolder).absolutePath().toUtf8(),
+                                                          QCryptographicHash::Sha256)
+                                     .toHex()
+                                     .left(16));
+}
+
 // One socket per data folder, in the user's private runtime folder where
 // the system has one, so that no other user can take the name first.
 QString socketNameFor(const QString &dataFolder)
 {
-    const QString tag = QString::fromLatin1(
-        QCryptographicHash::hash(QDir(dataFolder).absolutePath().toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
-    const QString name = QString::fromUtf8("tavimo-") + tag;
+    const QString name = folderTag(dataFolder);
 #ifdef Q_OS_WIN
     return name;
 #else
@@ -80,6 +88,7 @@ QString systemError(int code)
 
 SingleInstance::SingleInstance(const QString &dataFolder, QObject *parent)
     : QObject(parent),
+      m_folder(QDir(dataFolder).absolutePath()),
       m_lockPath(QDir(dataFolder).filePath(QString::fromUtf8("tavimo.lock"))),
       m_socketName(socketNameFor(dataFolder))
 {
@@ -95,6 +104,19 @@ SingleInstance::~SingleInstance()
     if (m_lockHandle != -1)
         ::close(int(m_lockHandle));
 #endif
+    releaseFolderLock();
+}
+
+void SingleInstance::releaseFolderLock()
+{
+    if (m_folderHandle == -1)
+        return;
+#ifdef Q_OS_WIN
+    CloseHandle(reinterpret_cast<HANDLE>(m_folderHandle));
+#else
+    ::close(int(m_folderHandle));
+#endif
+    m_folderHandle = -1;
 }
 
 void SingleInstance::setAskingTimeForTest(int milliseconds)
@@ -104,14 +126,14 @@ void SingleInstance::setAskingTimeForTest(int milliseconds)
 
 SingleInstance::Claim SingleInstance::claim()
 {
-    switch (takeLock()) {
+    switch (takeLocks()) {
     case Lock::Taken:
         listen();
         return Claim::Run;
     case Lock::Unusable:
-        // A folder that cannot hold the lock cannot hold the database
-        // either; the opening reports that. Starting is better than
-        // refusing to.
+        // Neither lock can be had: a folder that cannot be locked in any way
+        // cannot hold the database either, and the opening reports that.
+        // Starting is better than refusing to.
         return Claim::Run;
     case Lock::Held:
         break;
@@ -124,9 +146,47 @@ SingleInstance::Claim SingleInstance::claim()
     return Claim::OtherCopyNotAnswering;
 }
 
+SingleInstance::Lock SingleInstance::takeLocks()
+{
+    const Lock folder = takeFolderLock();
+    if (folder == Lock::Held)
+        return Lock::Held;
+    const Lock file = takeFileLock();
+    if (file == Lock::Held) {
+        // A copy that holds only the file (the folder could not be locked
+        // when it started) keeps this one out all the same.
+        releaseFolderLock();
+        return Lock::Held;
+    }
+    if (file == Lock::Taken || folder == Lock::Taken) {
+        if (file == Lock::Unusable)
+            logLine(QString::fromUtf8("The single-copy lock is held on the data folder alone"));
+        return Lock::Taken;
+    }
+    return Lock::Unusable;
+}
+
 #ifdef Q_OS_WIN
 
-SingleInstance::Lock SingleInstance::takeLock()
+// A folder cannot be locked here without keeping everyone else from reading
+// it; a mutex named after the folder goes with the process just the same.
+SingleInstance::Lock SingleInstance::takeFolderLock()
+{
+    const std::wstring name = (QString::fromUtf8("Local\\") + folderTag(m_folder)).toStdWString();
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (mutex == nullptr) {
+        logLine(QString::fromUtf8("Could not take the single-copy lock on the data folder (error %1)").arg(GetLastError()));
+        return Lock::Unusable;
+    }
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
+        return Lock::Held;
+    }
+    m_folderHandle = reinterpret_cast<qintptr>(mutex);
+    return Lock::Taken;
+}
+
+SingleInstance::Lock SingleInstance::takeFileLock()
 {
     const std::wstring path = QDir::toNativeSeparators(m_lockPath).toStdWString();
     for (int round = 0; round < kLockRounds; ++round) {
@@ -177,17 +237,38 @@ SingleInstance::Lock SingleInstance::takeLock()
 
 #else
 
-SingleInstance::Lock SingleInstance::takeLock()
+SingleInstance::Lock SingleInstance::takeFolderLock()
+{
+    const int fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        logLine(QString::fromUtf8("Could not open the data folder for the single-copy lock: ") + systemError(errno));
+        return Lock::Unusable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int why = errno;
+        ::close(fd);
+        if (why == EWOULDBLOCK)
+            return Lock::Held;
+        logLine(QString::fromUtf8("Could not take the single-copy lock on the data folder: ") + systemError(why));
+        return Lock::Unusable;
+    }
+    m_folderHandle = fd;
+    return Lock::Taken;
+}
+
+SingleInstance::Lock SingleInstance::takeFileLock()
 {
     const QByteArray path = QFile::encodeName(m_lockPath);
     for (int round = 0; round < kLockRounds; ++round) {
         bool writable = true;
-        int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        // A link is not followed: through one, the lock would be taken, or
+        // a file made, wherever it points, outside the data folder.
+        int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (fd < 0 && (errno == EACCES || errno == EPERM)) {
             // A file that cannot be written can still be locked through a
             // descriptor that only reads, which tells whether a copy holds it.
             writable = false;
-            fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+            fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         }
         if (fd < 0) {
             logLine(QString::fromUtf8("Could not open the single-copy lock file: ") + systemError(errno));
@@ -206,7 +287,7 @@ SingleInstance::Lock SingleInstance::takeLock()
         // name still stands for.
         struct stat held {};
         struct stat named {};
-        if (::fstat(fd, &held) != 0 || ::stat(path.constData(), &named) != 0 || held.st_dev != named.st_dev
+        if (::fstat(fd, &held) != 0 || ::lstat(path.constData(), &named) != 0 || held.st_dev != named.st_dev
             || held.st_ino != named.st_ino) {
             ::close(fd);
             continue;

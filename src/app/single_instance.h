@@ -13,9 +13,16 @@ namespace tavimo::app {
 // listens on a local socket; a later copy finds the lock held, asks the
 // first to show its window and goes away.
 //
-// Whether a copy runs is decided by the lock alone, which the system drops
-// with the process that held it: what the file says (a process id that may
+// Whether a copy runs is decided by the locks alone, which the system drops
+// with the process that held them: what the file says (a process id that may
 // since belong to another program after a reboot) is never read.
+//
+// The lock file's name may stand for something that cannot be locked (a
+// folder, a link to one, a dangling link, a loop of links), so every copy
+// also holds a second lock that no such name can spoil: on the data folder
+// itself (on Windows, a named mutex of the folder). A copy runs only when
+// neither lock is held by another; either one alone keeps the next copy out
+// when the other cannot be had.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -49,15 +56,21 @@ signals:
 
 private:
     enum class Lock { Taken, Held, Unusable };
-    Lock takeLock();
+    Lock takeLocks();
+    Lock takeFolderLock();
+    Lock takeFileLock();
+    void releaseFolderLock();
     void listen();
     bool askRunningCopyToShow();
 
+    QString m_folder;
     QString m_lockPath;
     QString m_socketName;
     // The open file whose lock this copy holds, for the whole life of the
     // process (-1 when it holds none).
     qintptr m_lockHandle = -1;
+    // The same for the lock on the folder.
+    qintptr m_folderHandle = -1;
     QLocalServer *m_server = nullptr;
 };
 

@@ -208,6 +208,54 @@ private slots:
         QVERIFY(log.contains("Another copy is already running but did not answer - not starting a second one"));
         QVERIFY(QString::fromUtf8(app::SingleInstance::kNotAnsweringText).contains(QLatin1String("already running")));
     }
+
+    // Whatever the lock file's name stands for, one copy runs and keeps the
+    // next one out until it has gone, and nothing is made where a link points.
+    void aLockPathThatIsNoFileStillLetsOneCopyRun_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a link to a folder") << "link to folder";
+        QTest::newRow("a dangling link into a missing folder") << "dangling link";
+        QTest::newRow("a dangling link to a file not made yet") << "link to no file";
+        QTest::newRow("a loop of links") << "link loop";
+        QTest::newRow("a folder put in its place while a copy runs") << "folder later";
+    }
+    void aLockPathThatIsNoFileStillLetsOneCopyRun()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QByteArray path = QFile::encodeName(lockPath(dir));
+        const QByteArray other = path + ".other";
+        if (kind == "folder")
+            QVERIFY(QDir().mkdir(lockPath(dir)));
+        else if (kind == "link to folder")
+            QCOMPARE(::symlink(QFile::encodeName(elsewhere.path()).constData(), path.constData()), 0);
+        else if (kind == "dangling link")
+            QCOMPARE(::symlink(QFile::encodeName(elsewhere.filePath("gone/tavimo.lock")).constData(), path.constData()), 0);
+        else if (kind == "link to no file")
+            QCOMPARE(::symlink(QFile::encodeName(elsewhere.filePath("tavimo.lock")).constData(), path.constData()), 0);
+        else if (kind == "link loop") {
+            QCOMPARE(::symlink(other.constData(), path.constData()), 0);
+            QCOMPARE(::symlink(path.constData(), other.constData()), 0);
+        }
+        test::LogCapture log;
+        {
+            app::SingleInstance first(dir.path());
+            QCOMPARE(int(first.claim()), int(app::SingleInstance::Claim::Run));
+            if (kind == "folder later") {
+                QVERIFY(QFile::remove(lockPath(dir)));
+                QVERIFY(QDir().mkdir(lockPath(dir)));
+            }
+            app::SingleInstance next(dir.path());
+            QCOMPARE(int(next.claim()), int(app::SingleInstance::Claim::OtherCopyNotAnswering));
+            QVERIFY(log.contains("Another copy is already running but did not answer - not starting a second one"));
+        }
+        app::SingleInstance after(dir.path());
+        QCOMPARE(int(after.claim()), int(app::SingleInstance::Claim::Run));
+        QCOMPARE(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
 #endif
 
     // Copies started at the same moment: exactly one runs, and every other
