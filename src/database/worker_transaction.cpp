@@ -22,10 +22,18 @@ signals:
 struct WorkerState {
     std::optional<QFuture<Status>> running;
     WorkerEnded signal;
-    // The connection the running transaction works on, and whether it was
-    // asked to end; both read from the worker and the closing thread.
+    // The connection the running transaction works on; read from the worker
+    // and the closing thread.
     std::atomic<Connection *> connection{nullptr};
-    std::atomic<bool> interrupted{false};
+    // Every transaction asked for gets the next number, and an interrupt
+    // ends those numbered up to the last one handed out when it was asked:
+    // one still waiting for the connection then, but none asked for later.
+    // A number, not a flag: nothing is left over for the next transaction
+    // when an interrupt comes while none is asked for, or when one asked for
+    // never gets the connection.
+    std::atomic<quint64> asked{0};
+    std::atomic<quint64> runningNumber{0};
+    std::atomic<quint64> interruptedUpTo{0};
     std::function<void()> pause;
 };
 
@@ -54,14 +62,16 @@ void interruptWorkerTransaction()
     // Also asked before the transaction has taken the connection (it waits
     // for the store to open): it is then ended as soon as it begins.
     WorkerState &s = workerState();
-    s.interrupted = true;
+    s.interruptedUpTo = s.asked.load();
     if (Connection *connection = s.connection.load())
         connection->interrupt();
 }
 
 bool workerTransactionInterrupted()
 {
-    return workerState().interrupted.load();
+    const WorkerState &s = workerState();
+    const quint64 running = s.runningNumber.load();
+    return running != 0 && running <= s.interruptedUpTo.load();
 }
 
 void setWorkerTransactionPause(std::function<void()> pause)
@@ -83,20 +93,22 @@ void finishWorkerTransaction()
 
 QCoro::Task<Status> runInTransactionOnWorker(std::function<Status(Connection &)> work)
 {
+    WorkerState &s = workerState();
+    const quint64 number = ++s.asked;
     const auto db = co_await AppDatabase::getDatabase();
     if (!db)
         co_return db.failure();
     Connection *connection = *db;
-    WorkerState &s = workerState();
     // getDatabase has just handed the connection out with nothing running;
     // it is taken before this coroutine gives the event loop another turn.
     const auto job = [connection, work = std::move(work)]() -> Status { return inTransaction(*connection, work); };
+    s.runningNumber = number;
     s.connection = connection;
     s.running = QtConcurrent::run(job);
     const QFuture<Status> running = *s.running;
     const Status done = co_await running;
     s.connection = nullptr;
-    s.interrupted = false;
+    s.runningNumber = 0;
     s.running.reset();
     emit s.signal.ended();
     if (!done)

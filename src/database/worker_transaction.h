@@ -24,8 +24,10 @@ QCoro::Task<void> waitForWorkerTransaction();
 // For an application that is closing: ends the running worker transaction
 // early. The statement running is interrupted and every later one of it
 // refused (see workerTransactionInterrupted), so the transaction rolls back
-// and the store keeps what it held before it. Asked while none runs, it ends
-// the next one as soon as that begins.
+// and the store keeps what it held before it. A transaction asked for that
+// still waits for the connection is ended as soon as it begins; one asked for
+// after the interrupt runs in full, also when the interrupt came while none
+// was asked for.
 void interruptWorkerTransaction();
 
 // True inside a worker transaction that was asked to end: a long `work`
