@@ -159,6 +159,18 @@ private slots:
             QVERIFY(copy.process->waitForFinished(kWaitMs));
         }
     }
+
+    // A folder where the lock file belongs: still one window.
+    void twoCopiesAtOnceKeepOneWindowWhenTheLockFileIsAFolder()
+    {
+        if (qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").isEmpty())
+            QSKIP("needs the private keyring of its test wrapper");
+        const QString lock = dir.filePath("local/tavimo/tavimo.lock");
+        QFile::remove(lock);
+        QVERIFY(QDir().mkpath(lock + "/inside"));
+        startTwoAndEndThem();
+        QVERIFY(QFileInfo(lock + "/inside").isDir());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTwoCopies)
