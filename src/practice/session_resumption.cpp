@@ -1,6 +1,7 @@
 #include "practice/session_resumption.h"
 
 #include "database/app_database.h"
+#include "database/recovery.h"
 #include "platform/logging.h"
 #include "questions/class_levels.h"
 #include "practice/sql_marks.h"
@@ -171,13 +172,13 @@ QCoro::Task<Result<ResumePlan>> buildResumedSession(AbandonedSession session)
             const QVariant subjectId = subjectRow.value(QString::fromUtf8("subject_id"));
             QVariantList nameParams;
             nameParams << subjectId;
-            const auto names =
-                co_await AppDatabase::rawQuery(QString::fromUtf8("SELECT name FROM subjects WHERE id = ? AND is_active = 1 "
-                                                                 "LIMIT 1"),
-                                               nameParams);
+            const auto names = co_await AppDatabase::rawQuery(
+                QString::fromUtf8("SELECT name, uuid FROM subjects WHERE id = ? LIMIT 1"), nameParams);
             if (!names)
                 co_return names.failure();
-            if (names->isEmpty())
+            // A stand-in for a lost subject gets no tab of its own; a real
+            // subject does, even one no longer offered for new sessions.
+            if (names->isEmpty() || db::isStandInUuid(names->first().value(QString::fromUtf8("uuid")).toString()))
                 continue;
             const QString name = names->first().value(QString::fromUtf8("name")).toString();
             const qint64 remaining = total - bySubject.totalCount();

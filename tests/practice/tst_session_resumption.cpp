@@ -1,3 +1,4 @@
+#include "database/recovery.h"
 #include "practice/session_resumption.h"
 #include "practice_fixture.h"
 #include "support/test_env.h"
@@ -115,6 +116,25 @@ private slots:
         QCOMPARE(plan->args->questionsBySubject.keys(), QStringList{"Resume A"});
         for (const SessionQuestion &q : plan->args->questionsBySubject.value("Resume A"))
             QCOMPARE(q.value("is_active").toInt(), 1);
+    }
+
+    // A subject no longer offered for new sessions keeps its tab in one
+    // taken up again; a stand-in for a lost subject gets none.
+    void fallbackKeepsAnInactiveSubjectButNoStandIn()
+    {
+        const qint64 retired = addSubject(QStringLiteral("Resume Retired"));
+        exec(QStringLiteral("UPDATE subjects SET is_active = 0 WHERE id = ?"), {retired});
+        const qint64 lost = 950;
+        QCOMPARE(db::insertStandInSubject(testDb(), lost, QStringLiteral("Resume Lost")).value(), true);
+        for (int i = 0; i < 3; ++i) {
+            addQuestion(retired);
+            addQuestion(lost);
+        }
+        addOpenSession(QStringLiteral("jss2"), 6, {retired, lost});
+        const auto plan = await(buildResumedSession(found()));
+        QVERIFY(plan.ok() && plan->args);
+        QCOMPARE(plan->args->questionsBySubject.keys(), QStringList{"Resume Retired"});
+        QCOMPARE(plan->args->questionsBySubject.value("Resume Retired").size(), 3);
     }
 
     void storedIdsAreUsedInOrderAndMissingOnesSkipped()
