@@ -236,9 +236,11 @@ QWidget *buildAnswerCard(const ReviewAnswer &answer, int number, const ReviewIma
     auto *questionImage = new ReviewImageBox(answer, ReviewImageBox::Kind::Question);
     questionImage->refresh(images);
     col->addWidget(questionImage);
-    // A question whose row was lost keeps its answers' place with no text.
+    // A question whose row was lost keeps its answers' place with neither
+    // text nor picture; a question asked by its picture alone has no text.
     const QString questionText = answer.value(QStringLiteral("question_text")).toString();
-    auto *question = new QuestionText(questionText.isEmpty() ? QStringLiteral("No question text") : questionText,
+    const bool nothingToShow = questionText.isEmpty() && !present(answer.value(QStringLiteral("question_image")));
+    auto *question = new QuestionText(nothingToShow ? QStringLiteral("No question text") : questionText,
                                       textStyle(15, kInk, QFont::Medium));
     question->setObjectName(QStringLiteral("questionText"));
     col->addWidget(question);

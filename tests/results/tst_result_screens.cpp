@@ -1,6 +1,7 @@
 #include "results_screen_test.h"
 
 #include "database/app_database.h"
+#include "questions/question_text.h"
 #include "results/answer_card.h"
 #include "ui/lazy_column.h"
 #include "results/results_history_screen.h"
@@ -242,6 +243,34 @@ private slots:
         QVERIFY(drawsIn("sectionPercentage", percentageColour));
         QVERIFY(drawsIn("sectionCounts", ui::colors::kGrey600));
         QVERIFY(!drawsIn("sectionCounts", Qt::black));
+    }
+
+    // A question asked by its picture alone shows its (empty) text under the
+    // picture; "No question text" is for a question with neither.
+    void answerCardSaysNoQuestionTextOnlyWithoutAPicture_data()
+    {
+        QTest::addColumn<QVariant>("questionText");
+        QTest::addColumn<QVariant>("picture");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("text and picture") << QVariant("Name the shape.") << QVariant("img/q.png") << "Name the shape.";
+        QTest::newRow("picture, empty text") << QVariant("") << QVariant("img/q.png") << "";
+        QTest::newRow("picture, no text") << QVariant() << QVariant("img/q.png") << "";
+        QTest::newRow("neither") << QVariant("") << QVariant() << "No question text";
+        QTest::newRow("empty text, empty picture") << QVariant("") << QVariant("") << "No question text";
+    }
+    void answerCardSaysNoQuestionTextOnlyWithoutAPicture()
+    {
+        QFETCH(QVariant, questionText);
+        QFETCH(QVariant, picture);
+        QFETCH(QString, shown);
+        db::Row answer;
+        answer.set("question_id", 7);
+        answer.set("subject_name", "Mathematics");
+        answer.set("question_text", questionText);
+        answer.set("question_image", picture);
+        const std::unique_ptr<QWidget> card(buildAnswerCard(answer, 1, ReviewImageState{}));
+        QCOMPARE(card->findChild<questions::QuestionText *>("questionText")->text(), shown);
+        QCOMPARE(!card->findChild<ReviewImageBox *>("questionImageBox")->isHidden(), !picture.toString().isEmpty());
     }
 
     void localPictureIsDecodedOnceAndGivesWayWhenItsFileGoes()
