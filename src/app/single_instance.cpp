@@ -237,6 +237,18 @@ SingleInstance::Lock SingleInstance::takeFileLock()
 
 #else
 
+SingleInstance::Lock SingleInstance::lockDescriptor(int fd, const QString &failure)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return Lock::Taken;
+    const int why = errno;
+    ::close(fd);
+    if (why == EWOULDBLOCK)
+        return Lock::Held;
+    logLine(failure + systemError(why));
+    return Lock::Unusable;
+}
+
 SingleInstance::Lock SingleInstance::takeFolderLock()
 {
     const int fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -244,16 +256,11 @@ SingleInstance::Lock SingleInstance::takeFolderLock()
         logLine(QString::fromUtf8("Could not open the data folder for the single-copy lock: ") + systemError(errno));
         return Lock::Unusable;
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int why = errno;
-        ::close(fd);
-        if (why == EWOULDBLOCK)
-            return Lock::Held;
-        logLine(QString::fromUtf8("Could not take the single-copy lock on the data folder: ") + systemError(why));
-        return Lock::Unusable;
-    }
-    m_folderHandle = fd;
-    return Lock::Taken;
+    const Lock lock =
+        lockDescriptor(fd, QString::fromUtf8("Could not take the single-copy lock on the data folder: "));
+    if (lock == Lock::Taken)
+        m_folderHandle = fd;
+    return lock;
 }
 
 SingleInstance::Lock SingleInstance::takeFileLock()
@@ -274,14 +281,9 @@ SingleInstance::Lock SingleInstance::takeFileLock()
             logLine(QString::fromUtf8("Could not open the single-copy lock file: ") + systemError(errno));
             return Lock::Unusable;
         }
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-            const int why = errno;
-            ::close(fd);
-            if (why == EWOULDBLOCK)
-                return Lock::Held;
-            logLine(QString::fromUtf8("Could not take the single-copy lock: ") + systemError(why));
-            return Lock::Unusable;
-        }
+        if (const Lock lock = lockDescriptor(fd, QString::fromUtf8("Could not take the single-copy lock: "));
+            lock != Lock::Taken)
+            return lock;
         // Another copy may have removed the file between the opening and the
         // lock and made a new one: the lock counts only on the file that the
         // name still stands for.

@@ -60,6 +60,10 @@ private:
     Lock takeFolderLock();
     Lock takeFileLock();
     void releaseFolderLock();
+#ifndef Q_OS_WIN
+    // Locks an open descriptor without waiting, closing it unless locked.
+    static Lock lockDescriptor(int fd, const QString &failure);
+#endif
     void listen();
     bool askRunningCopyToShow();
 
