@@ -1,5 +1,6 @@
-// What the article view's layout costs for each kind of content, measured
-// the way the view lays a body out: on a thread of its own (so with fonts
+// What the article view's layout costs for each kind of content, in
+// processor time of the thread laying out (what an idle machine would take,
+// whatever else runs meanwhile), measured the way the view lays a body out: on a thread of its own (so with fonts
 // loaded afresh, as for every body), the document built from clean markup
 // in the article's font, its lines 1.7 high, laid out whole at 700 pixels
 // with the glyphs of every line kept. Each kind is laid out at two sizes and
@@ -10,7 +11,6 @@
 //   bench_layout_cost [words]   only the kinds whose names hold the words
 #include <QApplication>
 #include <QAbstractTextDocumentLayout>
-#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -20,6 +20,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -29,14 +30,20 @@ namespace {
 constexpr int kWidth = 700;
 constexpr int kRounds = 5;
 
+qint64 threadNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 // Builds and lays out `html` as the view does, on a new thread; answers the
-// nanoseconds taken.
+// nanoseconds of processor time taken.
 qint64 layOut(const QString &html)
 {
     qint64 ns = 0;
     QThread *thread = QThread::create([&] {
-        QElapsedTimer clock;
-        clock.start();
+        const qint64 start = threadNanoseconds();
         QTextDocument document;
         document.setUndoRedoEnabled(false);
         document.setDocumentMargin(0);
@@ -57,7 +64,7 @@ qint64 layOut(const QString &html)
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
             block.layout()->setCacheEnabled(true);
         document.documentLayout()->documentSize();
-        ns = clock.nsecsElapsed();
+        ns = threadNanoseconds() - start;
     });
     thread->start();
     thread->wait();
@@ -125,6 +132,10 @@ QList<Kind> kinds()
          [=](int n) { return paragraph(n / devanagari.size(), [&](int) { return devanagari; }); }},
         {"Arabic text", "character", 20'000, [=](int n) { return paragraph(n / arabic.size(), [&](int) { return arabic; }); }},
         {"Myanmar text", "character", 20'000, [=](int n) { return paragraph(n / myanmar.size(), [&](int) { return myanmar; }); }},
+        {"Tibetan text", "character", 20'000,
+         [](int n) { return paragraph(n / 12, [](int) { return QStringLiteral("བཀྲ་ཤིས་བདེ་ལེགས། "); }); }},
+        {"Thai text", "character", 20'000,
+         [](int n) { return paragraph(n / 12, [](int) { return QStringLiteral("สวัสดีครับ "); }); }},
         {"Hebrew with points and cantillation", "character", 20'000,
          [=](int n) { return paragraph(n / hebrew.size(), [&](int) { return hebrew; }); }},
         {"colour emoji, each another", "emoji", 300,
@@ -133,6 +144,8 @@ QList<Kind> kinds()
          [](int n) { return paragraph(n, [](int) { return QStringLiteral("\U0001F600 "); }); }},
         {"text symbols (© ™ ® ★ ☆)", "symbol", 10'000,
          [=](int n) { return paragraph(n, [&](int i) { return QString(symbols[i % symbols.size()]) + (i % 5 == 4 ? QStringLiteral(" ") : QString()); }); }},
+        {"other symbols (arrows, ticks, notes, sums)", "symbol", 10'000,
+         [](int n) { return paragraph(n, [](int i) { return QString(QStringLiteral("←✓♥♪∑½→✗♦☺")[i % 10]) + (i % 5 == 4 ? QStringLiteral(" ") : QString()); }); }},
         {"Latin text around symbols", "character", 10'000,
          [](int n) { return paragraph(n / 8, [](int) { return QStringLiteral("Tavimo© "); }); }},
         {"combining marks, 10 on a letter", "mark", 20'000,
@@ -147,7 +160,7 @@ QList<Kind> kinds()
          [](int n) { return paragraph(n, [](int) { return QStringLiteral("<a href=\"https://example.org/\">word</a> "); }); }},
         {"paragraphs", "block", 10'000, [](int n) { return QStringLiteral("<p>a</p>").repeated(n); }},
         {"line breaks", "line", 10'000, [](int n) { return QStringLiteral("a<br>").repeated(n); }},
-        {"list items", "item", 10'000, [](int n) { return "<ul>" + QStringLiteral("<li>a</li>").repeated(n) + "</ul>"; }},
+        {"list items", "item", 2'000, [](int n) { return "<ul>" + QStringLiteral("<li>a</li>").repeated(n) + "</ul>"; }},
         {"cells, 1 table level", "cell", 4'000, [](int n) { return nestedTables(1, n / 2); }},
         {"cells, 2 table levels", "cell", 2'000, [](int n) { return nestedTables(2, n / 2); }},
         {"cells, 3 table levels", "cell", 1'000, [](int n) { return nestedTables(3, n / 2); }},

@@ -212,10 +212,11 @@ NonStarters nonStarters(char32_t c)
 // What laying a character out costs, by what the layout does with it.
 enum class Glyph {
     Plain,     // Latin, Greek, Cyrillic, digits and signs
+    Symbol,    // an emoji shown as text by default (©, ™, ★), which a font may draw
     Ideograph, // Chinese, Japanese and Korean
-    Shaped,    // scripts whose letters are shaped together (Devanagari, Arabic, Myanmar...)
+    Shaped,    // Arabic, Hebrew, Devanagari, Myanmar: letters shaped together
+    Other,     // any other script
     Mark,      // drawn onto the character before it
-    Symbol,    // a pictograph drawn as text (©, ™, ★): found in the fonts one by one
     Colour,    // drawn from the colour emoji font: its picture decoded
 };
 
@@ -232,7 +233,7 @@ Glyph glyphOf(char32_t c, char32_t next)
     if (u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION) ||
         (next == kEmojiStyle && u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI)))
         return Glyph::Colour;
-    if (u_hasBinaryProperty(UChar32(c), UCHAR_EXTENDED_PICTOGRAPHIC) || u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI))
+    if (u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI))
         return Glyph::Symbol;
     UErrorCode status = U_ZERO_ERROR;
     switch (uscript_getScript(UChar32(c), &status)) {
@@ -249,8 +250,13 @@ Glyph glyphOf(char32_t c, char32_t next)
     case USCRIPT_BOPOMOFO:
     case USCRIPT_YI:
         return Glyph::Ideograph;
-    default:
+    case USCRIPT_ARABIC:
+    case USCRIPT_HEBREW:
+    case USCRIPT_DEVANAGARI:
+    case USCRIPT_MYANMAR:
         return Glyph::Shaped;
+    default:
+        return Glyph::Other;
     }
 }
 
@@ -260,11 +266,12 @@ qint64 glyphCost(Glyph glyph)
     case Glyph::Plain: return kCharacterCost;
     case Glyph::Ideograph: return kIdeographCost;
     case Glyph::Shaped: return kShapedCost;
-    case Glyph::Mark: return kMarkCost;
+    case Glyph::Other: return kOtherScriptCost;
     case Glyph::Symbol: return kSymbolCost;
+    case Glyph::Mark: return kMarkCost;
     case Glyph::Colour: return kColourGlyphCost;
     }
-    return kShapedCost;
+    return kOtherScriptCost;
 }
 
 // The mark the document itself puts where an object stands: in the body's
@@ -423,7 +430,7 @@ private:
     // body is full once they may not.
     bool afford(qint64 characters)
     {
-        m_cost += characters * m_passes;
+        m_cost += characters * m_passes / kTenths;
         if (m_cost > kMaxLayoutCost)
             m_full = true;
         return !m_full;
@@ -635,6 +642,14 @@ private:
             else
                 ++m_flatTables;
         }
+        // A run of emphasis that begins where one of the same ended goes on
+        // as that one: the document holds one piece, not two.
+        if (keep && rule.kind == Kind::Inline && m_out.size() == m_runEnd && m_runEndTag == open.tag) {
+            m_out.chop(open.tag.size() + 3);
+            push(open);
+            ++m_kept;
+            return true;
+        }
         if (keep && !afford(cost(rule.kind)))
             return false;
         const bool inLine = rule.kind == Kind::Inline || rule.kind == Kind::Link;
@@ -653,11 +668,12 @@ private:
         ++m_kept;
         if (rule.kind == Kind::Table) {
             ++m_tables;
-            m_passes *= kTablePasses;
+            m_passes = m_passes * kTableLayoutTenths / kTenths;
         }
         m_pre += name == "pre";
         if (rule.kind != Kind::Inline && rule.kind != Kind::Link) {
             m_word = 0;
+            m_wordRuns = 0;
             m_nonStarters = 0;
         }
         // A list or table that opens an item stands after the item's number.
@@ -675,13 +691,14 @@ private:
         const Open open = pop();
         if (open.kind != Kind::Inline && open.kind != Kind::Link && open.kind != Kind::Unwrap) {
             m_word = 0;
+            m_wordRuns = 0;
             m_nonStarters = 0;
         }
         if (!open.tag.isEmpty()) {
             --m_kept;
             if (open.kind == Kind::Table) {
                 --m_tables;
-                m_passes /= kTablePasses;
+                m_passes = m_passes * kTenths / kTableLayoutTenths;
             }
             if (open.kind == Kind::Item)
                 markItem();
@@ -691,6 +708,10 @@ private:
                 m_out += u"</div>";
             }
             m_out += QStringLiteral("</%1>").arg(QLatin1String(open.tag));
+            if (open.kind == Kind::Inline) {
+                m_runEnd = m_out.size();
+                m_runEndTag = open.tag;
+            }
             if (open.kind != Kind::Inline && open.kind != Kind::Link)
                 m_lineText = false;
             if (open.kind == Kind::Block || open.kind == Kind::List || open.kind == Kind::Table) {
@@ -719,10 +740,15 @@ private:
     {
         switch (kind) {
         case Kind::Item:
-            return qint64(kBlockCost) * (m_lists.isEmpty() ? 1 : 1 + m_open[m_lists.last()].items++ / 250);
+            return kBlockCost + (m_lists.isEmpty() ? 0 : m_open[m_lists.last()].items++ * qint64(kListItemCost));
+        case Kind::Row:
+        case Kind::Cell:
+            return kCellCost;
         case Kind::Inline:
         case Kind::Link:
-            return kInlineRunCost;
+            // A run that begins inside a word is read again with the rest
+            // of the word for every line the word fills.
+            return kInlineRunCost + (m_word > 0 ? ++m_wordRuns * qint64(kWordRunCost) : 0);
         default:
             return kBlockCost;
         }
@@ -928,9 +954,10 @@ private:
         qint64 cost = glyphCost(glyph);
         if (c == u'\n' && m_pre)
             cost += kBlockCost;
-        if (endsWord(c))
+        if (endsWord(c)) {
             m_word = 0;
-        else
+            m_wordRuns = 0;
+        } else
             cost += m_word++ / kLongWordScan * kLongWordCost;
         if (!afford(cost))
             return;
@@ -971,16 +998,17 @@ private:
     qint64 m_cost = 0;
     // The number of the item last opened, until its text begins.
     QString m_marker;
-    // The times what is written now is laid out: once for every pass of
-    // each table around it.
-    qint64 m_passes = 1;
+    // How many times over what is written now is laid out, in tenths: as
+    // many more as the tables around it make.
+    qint64 m_passes = kTenths;
     bool m_full = false;
     int m_kept = 0;
     int m_tables = 0;
     int m_flatTables = 0;
     int m_pre = 0;
-    // Characters so far of the word being written.
+    // Characters so far of the word being written, and runs begun in it.
     qint64 m_word = 0;
+    qint64 m_wordRuns = 0;
     // Marks in a row, as Unicode's Stream-Safe Text Format counts them.
     int m_nonStarters = 0;
     int m_tags = 0;
@@ -988,6 +1016,9 @@ private:
     bool m_joined = false;
     // Whether text stands on the line written last.
     bool m_lineText = false;
+    // Where the run of emphasis written last ended, and its element.
+    qsizetype m_runEnd = -1;
+    QByteArray m_runEndTag;
     // Outside every block: whether one closed since text last began there,
     // and whether the text after it stands in a block written round it.
     bool m_topLoose = false;

@@ -353,6 +353,14 @@ QList<Body> hostileBodies()
                        QStringLiteral("&amp; x \u00ACit; y \u00A9 z &lt;"),
                        QStringLiteral("href=\"https://example.org/?a=1&amp;copy=2\u00AC\"")}
         << QStringList{"&#", "&amp;amp"} << QStringLiteral("& x \u00ACit; y \u00A9 z <") << false;
+    // A run that goes on where one of the same ended is one run; each run
+    // costs what the document's piece of its own costs.
+    rows.newRow("30,000 inline runs")
+        << QStringLiteral("<b>x</b>").repeated(30000) << QStringList{"<b>" + QString(30000, u'x') + "</b>"}
+        << QStringList{"</b><b>"} << QString(30000, u'x') << false;
+    rows.newRow("20,000 inline runs between words")
+        << QStringLiteral("<b>x</b> ").repeated(20000) << QStringList{QStringLiteral("<b>x</b> ").repeated(1000)}
+        << QStringList{QStringLiteral("<b>x</b> ").repeated(15000)} << "x x" << true;
     rows.newRow("named references of the standard")
         << "<p>&check; &star; &half; &lbrack;x&rbrack; a&NewLine;b &NotEqualTilde; &fjlig;ord "
            "&CounterClockwiseContourIntegral; &notin &notin; &checkx; &Star</p>"
