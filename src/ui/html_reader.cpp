@@ -444,6 +444,8 @@ private:
     QList<Open> m_open;
     QHash<const xmlChar *, QList<qsizetype>> m_openByName;
     std::array<QList<qsizetype>, kRanks> m_openByRank;
+    // Levels the markup not yet handed over may add at most: its start tags
+    // less its end tags.
     int m_startsPending = 0;
     bool m_tableEndPending = false;
     QHash<QByteArray, int> m_flattened;   // start tags left out for depth, by name, awaiting their end tags
@@ -1003,6 +1005,8 @@ void Reader::writeStart(const Tag &tag)
 
 void Reader::writeEnd(const QByteArray &name)
 {
+    // Every end tag handed over closes something.
+    m_startsPending = std::max(0, m_startsPending - 1);
     m_pending += "</";
     m_pending += name;
     m_pending += '>';
