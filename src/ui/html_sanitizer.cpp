@@ -194,25 +194,26 @@ NonStarters nonStarters(char32_t c)
             return {};
         return {1, 1, 1};
     }
-    QList<int> classes;
+    std::array<quint8, 32> classes;
+    int count = 0;
     for (int32_t i = 0; i < length;) {
         UChar32 one;
         U16_NEXT(decomposition.data(), i, length, one);
-        classes.append(u_getCombiningClass(one));
+        classes[count++] = u_getCombiningClass(one);
     }
     NonStarters out;
-    while (out.leading < classes.size() && classes.at(out.leading) != 0)
+    while (out.leading < count && classes[out.leading] != 0)
         ++out.leading;
-    while (out.trailing < classes.size() && classes.at(classes.size() - 1 - out.trailing) != 0)
+    while (out.trailing < count && classes[count - 1 - out.trailing] != 0)
         ++out.trailing;
-    out.all = out.leading == classes.size() ? int(classes.size()) : 0;
+    out.all = out.leading == count ? count : 0;
     return out;
 }
 
 // What laying a character out costs, by what the layout does with it.
 enum class Glyph {
     Plain,     // Latin, Greek, Cyrillic, digits and signs
-    Symbol,    // an emoji shown as text by default (©, ™, ★), which a font may draw
+    Symbol,    // an emoji shown as text by default (©, ™, ★), drawn from the colour font when no text font has it
     Ideograph, // Chinese, Japanese and Korean
     Shaped,    // Arabic, Hebrew, Devanagari, Myanmar: letters shaped together
     Other,     // any other script
