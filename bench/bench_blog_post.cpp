@@ -6,7 +6,9 @@
 // 900 KB; a long run of joined emoji; elements nested 80,000 deep; lists and
 // quotes 24 deep round 240,000 characters; one preformatted line of as many; the
 // ordinary article of 4,000 paragraphs; 240,000 circled ideographs; 80,000
-// keycaps; 48,000 words in four nested tables; 240,000 noncharacters), each
+// keycaps; 48,000 words in four nested tables; 240,000 noncharacters; star
+// ratings; trade-mark symbols; Burmese and Hebrew with their marks; 30,000
+// inline runs), each
 // with the time from opening its page to the body shown and painted, the
 // longest the window's thread was held meanwhile, and the longest it was
 // held from a resize to the smallest window (800x480), and then to a full
@@ -168,6 +170,15 @@ QList<Shape> shapes()
         {"41,000 <b> then 31,000 stray </q>",
          QStringLiteral("<b>").repeated(41'000) + "Bold words" + QStringLiteral("</q>").repeated(31'000)},
         {"the ordinary article of 4,000 paragraphs", ordinaryArticle()},
+        {"150 lines of star ratings (★★★★☆ Review)",
+         "<p>" + QStringLiteral("\u2605\u2605\u2605\u2605\u2606 Review<br>").repeated(150) + "</p>"},
+        {"trade-mark symbols (Tavimo© × 700, ™, ®)",
+         "<p>" + QStringLiteral("Tavimo\u00A9 ").repeated(700) + QStringLiteral("Quillora\u2122 Tavimo\u00AE</p>")},
+        {"Burmese text, 3,000 words with their marks",
+         "<p>" + QStringLiteral("\u1019\u103B\u103E\u1031\u102C\u103A\u101C\u1004\u1037\u103A ").repeated(3'000) + "</p>"},
+        {"Hebrew with cantillation, 3,000 words",
+         "<p>" + QStringLiteral("\u05E9\u05BC\u05C1\u05B8\u05BD\u05A3\u05D4 \u05D5\u05B7\u05BD\u05D9\u05B0\u05D4\u05B4\u05D9 ").repeated(1'500) + "</p>"},
+        {"30,000 inline runs (<b>x</b>)", QStringLiteral("<b>x</b>").repeated(30'000)},
     };
 }
 

@@ -14,6 +14,8 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-declarative-dev qcoro-qt6-dev qtkeychain-qt6-dev
   qt6-base-private-dev libssl-dev libxml2-dev libicu-dev zlib1g-dev libbenchmark-dev nodejs npm
   dbus gnome-keyring xvfb xauth fonts-dejavu-core fonts-noto-color-emoji
+  # the build writes a table with python3; the article reader is compared with html5lib's
+  python3 python3-html5lib
 )
 pkgs=()
 for p in "${PACKAGES[@]}"; do
@@ -29,6 +31,7 @@ fi
 
 bash scripts/fetch-sqlcipher.sh .deps/sqlcipher
 bash scripts/fetch-material-icons.sh .deps/material-icons
+bash scripts/fetch-html-entities.sh .deps/html-entities
 
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.ccache}"
 # Paths relative to the checkout, so that a fresh clone in another folder

@@ -74,51 +74,58 @@ char32_t referencedCharacter(char32_t number)
     return number;
 }
 
-constexpr qsizetype kLongestReferenceName = 8;
-// The longest of the names that need no ";": "middot", "frac34".
-constexpr qsizetype kLongestBareName = 6;
+// The standard's named references, by name: the characters each stands
+// for (a second one or 0), and whether a browser reads it even without the
+// ";" that ends it (the oldest names, Latin-1's and the four of markup).
+struct NamedReference {
+    const char *name;
+    char32_t first;
+    char32_t second;
+    bool bare;
+};
 
-// The named references the tree builder knows (those of HTML 4), by name,
-// and the capitals browsers know of the oldest of them.
-const QHash<QByteArray, char32_t> &namedReferences()
+constexpr NamedReference kNamedReferences[] = {
+#include "html_entities.inc"
+};
+
+// "CounterClockwiseContourIntegral", the longest of them.
+constexpr qsizetype kLongestReferenceName = 31;
+
+int compareName(QStringView name, const char *known)
 {
-    static const QHash<QByteArray, char32_t> table = [] {
-        QHash<QByteArray, char32_t> out;
-        // The builder's own table answers by number; every one of its
-        // characters lies below U+3000.
-        for (unsigned value = 1; value < 0x3000; ++value)
-            if (const htmlEntityDesc *entity = htmlEntityValueLookup(value))
-                out.insert(entity->name, entity->value);
-        out.insert("AMP", u'&');
-        out.insert("LT", u'<');
-        out.insert("GT", u'>');
-        out.insert("QUOT", u'"');
-        out.insert("COPY", 0xA9);
-        out.insert("REG", 0xAE);
-        return out;
-    }();
-    return table;
+    qsizetype i = 0;
+    for (; i < name.size() && known[i]; ++i) {
+        const char16_t a = name[i].unicode();
+        const auto b = char16_t(uchar(known[i]));
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    if (i < name.size())
+        return 1;
+    return known[i] ? -1 : 0;
 }
 
-char32_t namedCharacter(QStringView name)
+const NamedReference *namedReference(QStringView name)
 {
-    std::array<char, kLongestReferenceName> latin1;
-    if (name.size() > qsizetype(latin1.size()))
-        return 0;
-    std::transform(name.begin(), name.end(), latin1.begin(), [](QChar c) { return char(c.unicode()); });
-    return namedReferences().value(QByteArray::fromRawData(latin1.data(), name.size()), 0);
-}
-
-// Names that stand for their character even without the ";" that ends
-// them: the oldest ones, Latin-1's and the four of markup.
-bool standsWithoutSemicolon(char32_t value)
-{
-    return (value >= 0xA0 && value <= 0xFF) || value == u'&' || value == u'<' || value == u'>' || value == u'"';
+    const auto *end = std::end(kNamedReferences);
+    const auto *found = std::lower_bound(std::begin(kNamedReferences), end, name,
+                                         [](const NamedReference &known, QStringView wanted) {
+                                             return compareName(wanted, known.name) > 0;
+                                         });
+    return found != end && compareName(name, found->name) == 0 ? found : nullptr;
 }
 
 struct Reference {
-    char32_t character = 0; // 0: no reference; the "&" is only text
-    qsizetype end = 0;      // where the text after it resumes
+    // None: no reference, the "&" is only text. A named reference may stand
+    // for two characters.
+    std::array<char32_t, 2> characters{0, 0};
+    qsizetype end = 0; // where the text after it resumes
+
+    bool found() const { return characters[0] != 0; }
+    QString text() const
+    {
+        return QString::fromUcs4(characters.data(), characters[1] ? 2 : 1);
+    }
 };
 
 // The reference that starts at `at` (an "&").
@@ -136,30 +143,30 @@ Reference readReference(QStringView in, qsizetype at, bool inAttribute)
         for (int digit; i < n && (digit = digitValue(in[i].unicode(), base)) >= 0; ++i)
             number = std::min<char32_t>(number * base + digit, 0x110000);
         if (i == digits)
-            return {0, at + 1};
+            return {};
         if (i < n && in[i] == u';')
             ++i;
-        return {referencedCharacter(number), i};
+        return {{referencedCharacter(number), 0}, i};
     }
     qsizetype end = i;
     while (end < n && end - i <= kLongestReferenceName && isAsciiAlnum(in[end].unicode()))
         ++end;
     const QStringView name = in.sliced(i, end - i);
     if (end < n && in[end] == u';' && name.size() <= kLongestReferenceName)
-        if (const char32_t character = namedCharacter(name))
-            return {character, end + 1};
+        if (const NamedReference *known = namedReference(name))
+            return {{known->first, known->second}, end + 1};
     // Without its ";", the longest old name that starts the run counts; in
     // an attribute, not when the run goes on (as in a link's "&copy=1").
-    for (qsizetype length = std::min(name.size(), kLongestBareName); length >= 2; --length) {
-        const char32_t character = namedCharacter(name.first(length));
-        if (!character || !standsWithoutSemicolon(character))
+    for (qsizetype length = std::min(name.size(), kLongestReferenceName); length >= 2; --length) {
+        const NamedReference *known = namedReference(name.first(length));
+        if (!known || !known->bare)
             continue;
         const qsizetype after = i + length;
         if (inAttribute && after < n && (isAsciiAlnum(in[after].unicode()) || in[after] == u'='))
-            return {0, at + 1};
-        return {character, after};
+            return {};
+        return {{known->first, known->second}, after};
     }
-    return {0, at + 1};
+    return {};
 }
 
 // Appends `c` as UTF-8 markup the tree builder reads back as that very
@@ -199,6 +206,19 @@ void appendCharacter(QByteArray &out, char32_t c, bool inAttribute)
         out += char(0x80 | ((c >> 6) & 0x3F));
         out += char(0x80 | (c & 0x3F));
     }
+}
+
+// Appends what a reference in text stands for: its characters, or the "&"
+// alone when it is none.
+void appendReference(QByteArray &out, const Reference &reference)
+{
+    if (!reference.found()) {
+        appendCharacter(out, U'&', false);
+        return;
+    }
+    for (const char32_t c : reference.characters)
+        if (c)
+            appendCharacter(out, c, false);
 }
 
 // Appends text as it was written (references already read), with the line
@@ -363,12 +383,19 @@ private:
     qsizetype step(qsizetype at);
     qsizetype markup(qsizetype at);
     qsizetype declaration(qsizetype at);
-    qsizetype readTag(qsizetype at, Tag *tag);
-    void keepAttribute(Tag &tag, QStringView name, QStringView value);
+    qsizetype commentEnd(qsizetype at);
+    qsizetype readTag(qsizetype at, Tag *tag) const;
+    static void keepAttribute(Tag &tag, QStringView name, QStringView value);
     qsizetype startTag(const Tag &tag, qsizetype at);
     void endTag(const QByteArray &name);
     qsizetype skipTo(char16_t c, qsizetype from) const;
     std::pair<qsizetype, qsizetype> rawTextEnd(const QByteArray &name, qsizetype from) const;
+    std::pair<qsizetype, qsizetype> scriptEnd(qsizetype from) const;
+    bool isEndTagOf(QLatin1StringView name, qsizetype at) const;
+    bool isNamed(QLatin1StringView name, qsizetype at) const;
+    qsizetype endTagEnd(qsizetype at) const;
+    qsizetype cutHere();
+    qsizetype shownEnd(qsizetype end) const;
 
     void writeText(QStringView text);
     void writeReadText(QStringView text);
@@ -417,12 +444,21 @@ private:
     QList<Open> m_open;
     QHash<const xmlChar *, QList<qsizetype>> m_openByName;
     std::array<QList<qsizetype>, kRanks> m_openByRank;
+    // Levels the markup not yet handed over may add at most: its start tags
+    // less its end tags.
     int m_startsPending = 0;
     bool m_tableEndPending = false;
     QHash<QByteArray, int> m_flattened;   // start tags left out for depth, by name, awaiting their end tags
     QList<QByteArray> m_picture;          // elements open inside an svg picture, the svg first
     QHash<QByteArray, int> m_pictureOpen; // the same, counted by name
     int m_math = 0;                       // formulas open
+    // Only what ends within the first kMaxShownLength characters is read;
+    // whether anything after was left unread.
+    qsizetype m_limit = kMaxShownLength;
+    bool m_cut = false;
+
+public:
+    bool cut() const { return m_cut; }
 };
 
 // Markup is handed over in pieces of about this many bytes, so that the
@@ -446,6 +482,10 @@ XmlDocument Reader::read()
 
     qsizetype at = 0;
     for (int steps = 1; at < m_in.size(); ++steps) {
+        if (at >= m_limit) {
+            cutHere();
+            break;
+        }
         if (m_pending.size() >= kPiece)
             flush();
         if (steps % 512 == 0 && m_stop.stop_requested())
@@ -470,12 +510,17 @@ qsizetype Reader::step(qsizetype at)
         if (!shown())
             return at + 1;
         const Reference reference = readReference(m_in, at, false);
-        appendCharacter(m_pending, reference.character ? reference.character : U'&', false);
-        return reference.character ? reference.end : at + 1;
+        if (reference.end > m_limit)
+            return cutHere();
+        appendReference(m_pending, reference);
+        return reference.found() ? reference.end : at + 1;
     }
     qsizetype end = at + 1;
     while (end < m_in.size() && m_in[end] != u'<' && m_in[end] != u'&')
         ++end;
+    end = shownEnd(end);
+    if (end <= at)
+        return cutHere();
     if (shown())
         writeText(m_in.sliced(at, end - at));
     return end;
@@ -487,38 +532,43 @@ qsizetype Reader::skipTo(char16_t c, qsizetype from) const
     return found < 0 ? m_in.size() : found + 1;
 }
 
-// At a "<": a tag, a comment or a declaration, or only the character.
+// At a "<": a tag, a comment or a declaration, or only the character. A
+// token that ends past the characters read is where the body is cut.
 qsizetype Reader::markup(qsizetype at)
 {
     const qsizetype n = m_in.size();
+    const auto within = [this](qsizetype end) { return end > m_limit ? cutHere() : end; };
     const char16_t next = at + 1 < n ? m_in[at + 1].unicode() : 0;
     if (next == u'!')
         return declaration(at);
     if (next == u'?') // a processing instruction, to browsers a comment
-        return skipTo(u'>', at + 2);
+        return within(skipTo(u'>', at + 2));
     if (next == u'/') {
         if (at + 2 >= n) {
+            if (n > m_limit)
+                return cutHere();
             if (shown())
                 writeText(m_in.sliced(at));
             return n;
         }
         const char16_t first = m_in[at + 2].unicode();
         if (first == u'>')
-            return at + 3;
+            return within(at + 3);
         if (!isAsciiLetter(first))
-            return skipTo(u'>', at + 2);
+            return within(skipTo(u'>', at + 2));
         Tag tag;
         const qsizetype end = readTag(at + 2, &tag);
-        if (end < 0)
-            return n; // a tag the text ends inside of shows nothing
+        // A tag the text ends inside of shows nothing.
+        if (end < 0 || end > m_limit)
+            return within(n);
         endTag(tag.name);
         return end;
     }
     if (isAsciiLetter(next)) {
         Tag tag;
         const qsizetype end = readTag(at + 1, &tag);
-        if (end < 0)
-            return n;
+        if (end < 0 || end > m_limit)
+            return within(n);
         return startTag(tag, end);
     }
     if (shown())
@@ -526,8 +576,31 @@ qsizetype Reader::markup(qsizetype at)
     return at + 1;
 }
 
+// Where text running to `end` stops being read: at the characters read,
+// never between the halves of a character.
+qsizetype Reader::shownEnd(qsizetype end) const
+{
+    if (end <= m_limit)
+        return end;
+    return m_in[m_limit - 1].isHighSurrogate() ? m_limit - 1 : m_limit;
+}
+
+qsizetype Reader::cutHere()
+{
+    m_cut = true;
+    return m_in.size();
+}
+
 // At "<!": a comment, a document type, a CDATA section or a mere mark.
 qsizetype Reader::declaration(qsizetype at)
+{
+    const qsizetype end = commentEnd(at);
+    return end > m_limit ? cutHere() : end;
+}
+
+// Where the comment or declaration at "<!" ends; a CDATA section that is
+// text is written.
+qsizetype Reader::commentEnd(qsizetype at)
 {
     const qsizetype n = m_in.size();
     const qsizetype from = at + 2;
@@ -557,6 +630,8 @@ qsizetype Reader::declaration(qsizetype at)
         const qsizetype start = from + 7;
         const qsizetype close = m_in.indexOf(u"]]>", start);
         const qsizetype end = close < 0 ? n : close;
+        if ((close < 0 ? n : close + 3) > m_limit)
+            return n;
         if (shown())
             writeText(m_in.sliced(start, end - start));
         return close < 0 ? n : close + 3;
@@ -566,7 +641,7 @@ qsizetype Reader::declaration(qsizetype at)
 
 // Reads a tag's name and attributes, from just after its "<" or "</";
 // answers where the tag ends, or -1 when the body ends inside it.
-qsizetype Reader::readTag(qsizetype at, Tag *tag)
+qsizetype Reader::readTag(qsizetype at, Tag *tag) const
 {
     const qsizetype n = m_in.size();
     qsizetype i = at;
@@ -642,31 +717,112 @@ void Reader::keepAttribute(Tag &tag, QStringView name, QStringView value)
             continue;
         }
         const Reference reference = readReference(value, i, true);
-        if (!reference.character) {
+        if (!reference.found()) {
             read += value[i++];
             continue;
         }
-        read += QString::fromUcs4(&reference.character, 1);
+        read += reference.text();
         i = reference.end;
     }
     tag.attributes.append({std::move(key), read});
+}
+
+// Whether the characters at `at` are `name` (in any case) and then a
+// blank, a "/" or a ">", as after an element's name in its tag.
+bool Reader::isNamed(QLatin1StringView name, qsizetype at) const
+{
+    const qsizetype after = at + name.size();
+    return after < m_in.size() && m_in.sliced(at, name.size()).compare(name, Qt::CaseInsensitive) == 0 &&
+           (isSpace(m_in[after].unicode()) || m_in[after] == u'/' || m_in[after] == u'>');
+}
+
+// Whether the end tag of `name` starts at `at`.
+bool Reader::isEndTagOf(QLatin1StringView name, qsizetype at) const
+{
+    return at + 1 < m_in.size() && m_in[at] == u'<' && m_in[at + 1] == u'/' && isNamed(name, at + 2);
+}
+
+// Where the end tag at `at` ends, its attributes (which mean nothing) read
+// like any tag's; the end of the body when it never ends.
+qsizetype Reader::endTagEnd(qsizetype at) const
+{
+    Tag ignored;
+    const qsizetype end = readTag(at + 2, &ignored);
+    return end < 0 ? m_in.size() : end;
 }
 
 // Where the raw text of the element `name` that starts at `from` ends, and
 // where the body resumes after its end tag (the end of the body when none).
 std::pair<qsizetype, qsizetype> Reader::rawTextEnd(const QByteArray &name, qsizetype from) const
 {
+    if (name == "script")
+        return scriptEnd(from);
     const qsizetype n = m_in.size();
     for (qsizetype i = from;;) {
         const qsizetype close = m_in.indexOf(u"</", i);
         if (close < 0)
             return {n, n};
-        const qsizetype after = close + 2 + name.size();
-        if (after <= n && m_in.sliced(close + 2, name.size()).compare(QLatin1StringView(name), Qt::CaseInsensitive) == 0 &&
-            (after == n || isSpace(m_in[after].unicode()) || m_in[after] == u'/' || m_in[after] == u'>'))
-            return {close, skipTo(u'>', after)};
+        if (isEndTagOf(QLatin1StringView(name), close))
+            return {close, endTagEnd(close)};
         i = close + 2;
     }
+}
+
+// The same for a script, which reads as a browser reads one: inside a
+// "<!--" that it opens, a "<script>" holds the next "</script>" as its own
+// text, until "-->" ends the escape.
+std::pair<qsizetype, qsizetype> Reader::scriptEnd(qsizetype from) const
+{
+    enum class State { Data, Escaped, DoublyEscaped };
+    constexpr QLatin1StringView script("script");
+    const qsizetype n = m_in.size();
+    State state = State::Data;
+    int dashes = 0; // "-" in a row, in an escape
+    for (qsizetype i = from; i < n;) {
+        if (state == State::Data) {
+            i = m_in.indexOf(u'<', i);
+            if (i < 0)
+                break;
+            if (m_in.sliced(i).startsWith(u"<!--")) {
+                state = State::Escaped;
+                dashes = 2;
+                i += 4;
+                continue;
+            }
+            if (isEndTagOf(script, i))
+                return {i, endTagEnd(i)};
+            ++i;
+            continue;
+        }
+        const char16_t c = m_in[i].unicode();
+        if (c == u'-') {
+            ++dashes;
+            ++i;
+            continue;
+        }
+        if (c == u'>' && dashes >= 2) {
+            state = State::Data;
+            dashes = 0;
+            ++i;
+            continue;
+        }
+        dashes = 0;
+        if (c == u'<' && state == State::Escaped) {
+            if (isEndTagOf(script, i))
+                return {i, endTagEnd(i)};
+            if (isNamed(script, i + 1)) {
+                state = State::DoublyEscaped;
+                i += 1 + script.size();
+                continue;
+            }
+        } else if (c == u'<' && i + 1 < n && m_in[i + 1] == u'/' && isNamed(script, i + 2)) {
+            state = State::Escaped;
+            i += 2 + script.size();
+            continue;
+        }
+        ++i;
+    }
+    return {n, n};
 }
 
 qsizetype Reader::startTag(const Tag &given, qsizetype at)
@@ -676,8 +832,12 @@ qsizetype Reader::startTag(const Tag &given, qsizetype at)
                           (given.name == "font" && (given.has("color") || given.has("face") || given.has("size")));
         if (!ends) {
             if (!given.selfClosing && m_picture.size() < kMaxParseDepth) {
+                const bool words = shown();
                 m_picture.append(given.name);
                 ++m_pictureOpen[given.name];
+                // The picture draws its words apart from the text around.
+                if (!words && shown())
+                    writeText(u" ");
             }
             return at;
         }
@@ -691,8 +851,10 @@ qsizetype Reader::startTag(const Tag &given, qsizetype at)
     const quint8 traits = traitsOf(name);
     if (traits & (PassedOver | Asker))
         return at;
-    if (traits & HiddenRawText)
-        return rawTextEnd(name, at).second;
+    if (traits & HiddenRawText) {
+        const qsizetype resume = rawTextEnd(name, at).second;
+        return resume > m_limit ? cutHere() : resume;
+    }
     if (name == "svg") {
         // A picture, which shows nothing here: its markup is passed over.
         if (!tag.selfClosing) {
@@ -704,7 +866,8 @@ qsizetype Reader::startTag(const Tag &given, qsizetype at)
     if (name == "textarea") {
         // A text box shows its text, references read, as written and in a
         // box of its own: here a preformatted block, with nothing to type in.
-        const auto [end, resume] = rawTextEnd(name, at);
+        const auto [whole, resume] = rawTextEnd(name, at);
+        const qsizetype end = shownEnd(whole);
         qsizetype from = at;
         // As in a browser, a line end just after the tag is not text.
         if (from < end && m_in[from] == u'\r')
@@ -716,16 +879,17 @@ qsizetype Reader::startTag(const Tag &given, qsizetype at)
         writeStart(box);
         writeReadText(m_in.sliced(from, end - from));
         writeEnd(box.name);
-        return resume;
+        return resume > m_limit ? cutHere() : resume;
     }
     if (name == "xmp" || name == "plaintext") {
         // Their text is shown as written, tags and all.
-        const auto [end, resume] =
+        const auto [whole, resume] =
             name == "xmp" ? rawTextEnd(name, at) : std::pair<qsizetype, qsizetype>{m_in.size(), m_in.size()};
+        const qsizetype end = shownEnd(whole);
         writeStart(tag);
         writeText(m_in.sliced(at, end - at));
         writeEnd(name);
-        return resume;
+        return resume > m_limit ? cutHere() : resume;
     }
     if ((traits & TablePart) && !isOpen(QByteArrayLiteral("table")))
         return at;
@@ -786,8 +950,16 @@ void Reader::endTag(const QByteArray &name)
         --*flat;
         return;
     }
-    if (!closesAnything(name))
+    if (!closesAnything(name)) {
+        // A "</p>" with no paragraph open stands for an empty one.
+        if (name == "p") {
+            Tag paragraph;
+            paragraph.name = name;
+            writeStart(paragraph);
+            writeEnd(name);
+        }
         return;
+    }
     if (name == "math" && m_math > 0)
         --m_math;
     writeEnd(name);
@@ -808,8 +980,8 @@ void Reader::writeReadText(QStringView text)
         if (amp < 0)
             return;
         const Reference reference = readReference(text, amp, false);
-        appendCharacter(m_pending, reference.character ? reference.character : U'&', false);
-        i = reference.character ? reference.end : amp + 1;
+        appendReference(m_pending, reference);
+        i = reference.found() ? reference.end : amp + 1;
     }
 }
 
@@ -833,6 +1005,8 @@ void Reader::writeStart(const Tag &tag)
 
 void Reader::writeEnd(const QByteArray &name)
 {
+    // Every end tag handed over closes something.
+    m_startsPending = std::max(0, m_startsPending - 1);
     m_pending += "</";
     m_pending += name;
     m_pending += '>';
@@ -1170,12 +1344,15 @@ private:
 
 } // namespace
 
-XmlDocument readHtmlBody(QStringView html, std::stop_token stop)
+HtmlBody readHtmlBody(QStringView html, std::stop_token stop)
 {
-    XmlDocument document = Reader(html, stop).read();
-    if (document && !stop.stop_requested())
-        TableMender(document.get()).mend();
-    return stop.stop_requested() ? XmlDocument() : std::move(document);
+    Reader reader(html, stop);
+    HtmlBody body{reader.read(), reader.cut()};
+    if (body.document && !stop.stop_requested())
+        TableMender(body.document.get()).mend();
+    if (stop.stop_requested())
+        return {};
+    return body;
 }
 
 } // namespace tavimo::ui

@@ -26,9 +26,18 @@ using XmlDocument = std::unique_ptr<xmlDoc, XmlDocumentDeleter>;
 // tags that close nothing go; and the tables of the tree are mended after,
 // as a browser builds them. The work is about linear in the body's length.
 //
+// Only the tokens (tags, references, comments, runs of text) that end within
+// the first html_bounds::kMaxShownLength characters are read; a run of text
+// is read up to there.
+//
 // Answers no tree once `stop` is asked for; it looks between pieces, a few
 // milliseconds apart. Needs no widgets; safe to call on any thread once the
 // parser's globals are set up (xmlInitParser).
-XmlDocument readHtmlBody(QStringView html, std::stop_token stop = {});
+struct HtmlBody {
+    XmlDocument document;
+    // Whether the body went on past what was read.
+    bool cut = false;
+};
+HtmlBody readHtmlBody(QStringView html, std::stop_token stop = {});
 
 } // namespace tavimo::ui

@@ -9,8 +9,12 @@
 #include <libxml/parser.h>
 
 #include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/uscript.h>
+#include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace tavimo::ui {
@@ -48,6 +52,9 @@ const QHash<QByteArray, Rule> &rules()
         QHash<QByteArray, Rule> out;
         for (const char *name : {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "blockquote", "dl", "dt", "dd"})
             out.insert(name, {Kind::Block});
+        // Raw text shown as written, in a block of its own.
+        for (const char *name : {"xmp", "listing", "plaintext"})
+            out.insert(name, {Kind::Block, "pre"});
         // Sections of newer HTML that an older reader lets run into their
         // neighbours; written as the plain blocks they are.
         for (const char *name : {"section", "article", "header", "footer", "nav", "main", "aside", "figure",
@@ -145,32 +152,127 @@ void appendEscaped(QString &out, QStringView text)
     }
 }
 
+// Whether the character is drawn onto the one before it (an accent, a
+// vowel sign, a variation selector): it starts nothing of its own.
 bool isMark(char32_t c)
 {
+    if (c < 0x300)
+        return false;
     switch (QChar::category(c)) {
     case QChar::Mark_NonSpacing:
     case QChar::Mark_SpacingCombining:
     case QChar::Mark_Enclosing:
         return true;
     default:
-        // Skin tones of an emoji
-        return c >= 0x1F3FB && c <= 0x1F3FF;
+        return false;
     }
 }
 
-// Whether the character is drawn from a colour emoji font, by Unicode's
-// emoji properties: a pictograph, a character shown as an emoji by default,
-// one half of a flag, the keycap that encloses a digit or sign, or any
-// emoji character asked for as one (followed by U+FE0F). The layout loads
-// and decodes each such glyph's bitmap again for every one it measures.
-bool isColourGlyph(char32_t c, char32_t next)
+// Of a character's compatibility decomposition (NFKD): how many of its
+// characters at the start and at the end stack on what stands before them
+// (a canonical combining class other than 0), and whether all do; by which
+// Unicode's Stream-Safe Text Format counts the marks in a row.
+struct NonStarters {
+    int leading = 0;
+    int trailing = 0;
+    int all = 0; // the decomposition's length when every one of its characters does, else 0
+};
+
+NonStarters nonStarters(char32_t c)
 {
-    if (c < 0x80 && next != 0xFE0F)
-        return false;
-    return c == 0x20E3 || u_hasBinaryProperty(UChar32(c), UCHAR_EXTENDED_PICTOGRAPHIC) ||
-           u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION) ||
-           u_hasBinaryProperty(UChar32(c), UCHAR_REGIONAL_INDICATOR) ||
-           (next == 0xFE0F && u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI));
+    if (c < 0xA0)
+        return {};
+    UErrorCode status = U_ZERO_ERROR;
+    static const UNormalizer2 *nfkd = unorm2_getNFKDInstance(&status);
+    std::array<UChar, 32> decomposition;
+    status = U_ZERO_ERROR;
+    const int32_t length =
+        nfkd ? unorm2_getDecomposition(nfkd, UChar32(c), decomposition.data(), int32_t(decomposition.size()), &status)
+             : -1;
+    if (length < 0 || U_FAILURE(status)) {
+        if (u_getCombiningClass(UChar32(c)) == 0)
+            return {};
+        return {1, 1, 1};
+    }
+    std::array<quint8, 32> classes;
+    int count = 0;
+    for (int32_t i = 0; i < length;) {
+        UChar32 one;
+        U16_NEXT(decomposition.data(), i, length, one);
+        classes[count++] = u_getCombiningClass(one);
+    }
+    NonStarters out;
+    while (out.leading < count && classes[out.leading] != 0)
+        ++out.leading;
+    while (out.trailing < count && classes[count - 1 - out.trailing] != 0)
+        ++out.trailing;
+    out.all = out.leading == count ? count : 0;
+    return out;
+}
+
+// What laying a character out costs, by what the layout does with it.
+enum class Glyph {
+    Plain,     // Latin, Greek, Cyrillic, digits and signs
+    Symbol,    // an emoji shown as text by default (©, ™, ★), drawn from the colour font when no text font has it
+    Ideograph, // Chinese, Japanese and Korean
+    Shaped,    // Arabic, Hebrew, Devanagari, Myanmar: letters shaped together
+    Other,     // any other script
+    Mark,      // drawn onto the character before it
+    Colour,    // drawn from the colour emoji font: its picture decoded
+};
+
+// A character is drawn in colour when Unicode shows it as an emoji by
+// default (Emoji_Presentation), or when it is an emoji character asked for
+// as one by a following U+FE0F. Other pictographs (©, ™, ®, ★) are text.
+Glyph glyphOf(char32_t c, char32_t next)
+{
+    constexpr char32_t kEmojiStyle = 0xFE0F;
+    if (c < 0x80)
+        return next == kEmojiStyle && u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI) ? Glyph::Colour : Glyph::Plain;
+    if (isMark(c))
+        return Glyph::Mark;
+    if (u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION) ||
+        (next == kEmojiStyle && u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI)))
+        return Glyph::Colour;
+    if (u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI))
+        return Glyph::Symbol;
+    UErrorCode status = U_ZERO_ERROR;
+    switch (uscript_getScript(UChar32(c), &status)) {
+    case USCRIPT_COMMON:
+    case USCRIPT_INHERITED:
+    case USCRIPT_LATIN:
+    case USCRIPT_GREEK:
+    case USCRIPT_CYRILLIC:
+        return Glyph::Plain;
+    case USCRIPT_HAN:
+    case USCRIPT_HIRAGANA:
+    case USCRIPT_KATAKANA:
+    case USCRIPT_HANGUL:
+    case USCRIPT_BOPOMOFO:
+    case USCRIPT_YI:
+        return Glyph::Ideograph;
+    case USCRIPT_ARABIC:
+    case USCRIPT_HEBREW:
+    case USCRIPT_DEVANAGARI:
+    case USCRIPT_MYANMAR:
+        return Glyph::Shaped;
+    default:
+        return Glyph::Other;
+    }
+}
+
+qint64 glyphCost(Glyph glyph)
+{
+    switch (glyph) {
+    case Glyph::Plain: return kCharacterCost;
+    case Glyph::Ideograph: return kIdeographCost;
+    case Glyph::Shaped: return kShapedCost;
+    case Glyph::Other: return kOtherScriptCost;
+    case Glyph::Symbol: return kSymbolCost;
+    case Glyph::Mark: return kMarkCost;
+    case Glyph::Colour: return kColourGlyphCost;
+    }
+    return kOtherScriptCost;
 }
 
 // The mark the document itself puts where an object stands: in the body's
@@ -291,6 +393,8 @@ public:
             if (!open.tag.isEmpty())
                 m_out += QStringLiteral("</%1>").arg(QLatin1String(open.tag));
         }
+        if (m_topWrapped)
+            m_out += u"</div>";
         cut = cut || m_full;
         if (cut) {
             m_out += QStringLiteral("<p><i>");
@@ -327,10 +431,16 @@ private:
     // body is full once they may not.
     bool afford(qint64 characters)
     {
-        m_cost += characters * m_passes;
+        m_cost += characters * m_passes / kTenths;
         if (m_cost > kMaxLayoutCost)
             m_full = true;
         return !m_full;
+    }
+
+    void lineBreak()
+    {
+        m_out += u"<br>";
+        m_lineText = false;
     }
 
     // Whether `open` is what structure() answers while it is open.
@@ -363,7 +473,12 @@ private:
     void separate()
     {
         Open *around = container();
-        if (!around || !around->loose)
+        if (!around) {
+            if (atTop())
+                separateAtTop();
+            return;
+        }
+        if (!around->loose)
             return;
         around->loose = false;
         if (around->wrapped && &m_open.last() != around)
@@ -384,6 +499,15 @@ private:
     // separate() wrote round the text before it ends.
     void unwrapBefore()
     {
+        if (!container() && atTop()) {
+            m_topLoose = false;
+            if (m_topWrapped) {
+                m_topWrapped = false;
+                --m_kept;
+                m_out += u"</div>";
+            }
+            return;
+        }
         Open *around = container();
         if (!around || &m_open.last() != around)
             return;
@@ -394,6 +518,24 @@ private:
         --m_kept;
         m_out += u"</div>";
     }
+
+    // The same outside every block: text after a block stands in a block
+    // of its own, opened only where nothing written is open, so that it
+    // closes where the next block begins there.
+    void separateAtTop()
+    {
+        if (!m_topLoose)
+            return;
+        m_topLoose = false;
+        if (m_topWrapped || m_kept >= kMaxNesting || !afford(kBlockCost))
+            return;
+        ++m_kept;
+        m_topWrapped = true;
+        m_out += u"<div>";
+    }
+
+    // Whether nothing written is open but the block separateAtTop() wrote.
+    bool atTop() const { return m_kept == int(m_topWrapped); }
 
     const Open *nearestTable() const
     {
@@ -451,14 +593,16 @@ private:
             separate();
             m_word = 0;
             if (afford(kBlockCost))
-                m_out += u"<br>";
+                lineBreak();
             return false;
         case Kind::Rule:
             // Between a table's rows or cells a rule has nowhere to stand.
             if (structure() && (structure()->kind == Kind::Table || structure()->kind == Kind::Row))
                 return false;
-            if (afford(kBlockCost))
+            if (afford(kBlockCost)) {
                 m_out += u"<hr>";
+                m_lineText = false;
+            }
             return false;
         case Kind::Unwrap:
         case Kind::TableRows:
@@ -499,23 +643,40 @@ private:
             else
                 ++m_flatTables;
         }
+        // A run of emphasis that begins where one of the same ended goes on
+        // as that one: the document holds one piece, not two.
+        if (keep && rule.kind == Kind::Inline && m_out.size() == m_runEnd && m_runEndTag == open.tag) {
+            m_out.chop(open.tag.size() + 3);
+            push(open);
+            ++m_kept;
+            return true;
+        }
         if (keep && !afford(cost(rule.kind)))
             return false;
-        if (keep && (rule.kind == Kind::Inline || rule.kind == Kind::Link))
+        const bool inLine = rule.kind == Kind::Inline || rule.kind == Kind::Link;
+        if (keep && inLine)
             separate();
         else if (keep)
             unwrapBefore();
+        // A block left out still begins a line of its own.
+        if (!keep && !inLine && rule.kind != Kind::Cell && m_lineText && afford(kBlockCost))
+            lineBreak();
         push(open);
         if (!keep)
             return true;
+        if (!inLine)
+            m_lineText = false;
         ++m_kept;
         if (rule.kind == Kind::Table) {
             ++m_tables;
-            m_passes *= kTablePasses;
+            m_passes = m_passes * kTableLayoutTenths / kTenths;
         }
         m_pre += name == "pre";
-        if (rule.kind != Kind::Inline && rule.kind != Kind::Link)
+        if (rule.kind != Kind::Inline && rule.kind != Kind::Link) {
             m_word = 0;
+            m_wordRuns = 0;
+            m_nonStarters = 0;
+        }
         // A list or table that opens an item stands after the item's number.
         if (rule.kind == Kind::List || rule.kind == Kind::Table || rule.kind == Kind::Item)
             markItem();
@@ -529,13 +690,16 @@ private:
     void leave()
     {
         const Open open = pop();
-        if (open.kind != Kind::Inline && open.kind != Kind::Link && open.kind != Kind::Unwrap)
+        if (open.kind != Kind::Inline && open.kind != Kind::Link && open.kind != Kind::Unwrap) {
             m_word = 0;
+            m_wordRuns = 0;
+            m_nonStarters = 0;
+        }
         if (!open.tag.isEmpty()) {
             --m_kept;
             if (open.kind == Kind::Table) {
                 --m_tables;
-                m_passes /= kTablePasses;
+                m_passes = m_passes * kTenths / kTableLayoutTenths;
             }
             if (open.kind == Kind::Item)
                 markItem();
@@ -545,9 +709,18 @@ private:
                 m_out += u"</div>";
             }
             m_out += QStringLiteral("</%1>").arg(QLatin1String(open.tag));
-            if (open.kind == Kind::Block || open.kind == Kind::List || open.kind == Kind::Table)
+            if (open.kind == Kind::Inline) {
+                m_runEnd = m_out.size();
+                m_runEndTag = open.tag;
+            }
+            if (open.kind != Kind::Inline && open.kind != Kind::Link)
+                m_lineText = false;
+            if (open.kind == Kind::Block || open.kind == Kind::List || open.kind == Kind::Table) {
                 if (Open *around = container())
                     around->loose = true;
+                else if (atTop() && open.tag == "div")
+                    m_topLoose = true; // the layout runs text after a div into its last line
+            }
         } else if (open.flattened) {
             m_flatTables -= open.kind == Kind::Table;
             // So that the text of what was left out does not run into the
@@ -556,23 +729,27 @@ private:
                 m_out += u' ';
             } else if (open.kind != Kind::Inline && open.kind != Kind::Link) {
                 if (afford(kBlockCost))
-                    m_out += u"<br>";
+                    lineBreak();
             }
         }
     }
 
-    // What laying out an element of `kind` costs, in characters, before
-    // what it holds: a block's, a row's or a cell's own; an item's more the
-    // longer its list, whose numbering the layout counts again for every
-    // item.
-    int cost(Kind kind)
+    // What laying out an element of `kind` costs, before what it holds: a
+    // block's, a row's or a cell's own; an item's more the longer its list,
+    // whose numbering the layout counts again for every item; a run's own.
+    qint64 cost(Kind kind)
     {
         switch (kind) {
         case Kind::Item:
-            return kBlockCost * (m_lists.isEmpty() ? 1 : 1 + m_open[m_lists.last()].items++ / 250);
+            return kBlockCost + (m_lists.isEmpty() ? 0 : m_open[m_lists.last()].items++ * qint64(kListItemCost));
+        case Kind::Row:
+        case Kind::Cell:
+            return kCellCost;
         case Kind::Inline:
         case Kind::Link:
-            return 0;
+            // A run that begins inside a word is read again with the rest
+            // of the word for every line the word fills.
+            return kInlineRunCost + (m_word > 0 ? ++m_wordRuns * qint64(kWordRunCost) : 0);
         default:
             return kBlockCost;
         }
@@ -763,23 +940,30 @@ private:
             c = m_pre ? u'\n' : u' ';
         if (isReserved(c))
             c = QChar::ReplacementCharacter;
-        // Marks past the first few, and the like, are left out, and cost nothing.
-        if (isMark(c) && ++m_marks > kMaxMarks)
+        // Every mark is kept, up to Unicode's bound on marks in a row;
+        // past it the body is cut here, never thinned.
+        const NonStarters stacked = nonStarters(c);
+        if (m_nonStarters + stacked.leading > kMaxNonStarters) {
+            m_full = true;
             return;
+        }
         if (isTag(c) && ++m_tags > kMaxTags)
             return;
         if (c == kJoiner && ++m_joins > kMaxJoins)
             return;
-        qint64 cost = isColourGlyph(c, next) ? kColourGlyphCost : 1;
+        const Glyph glyph = glyphOf(c, next);
+        qint64 cost = glyphCost(glyph);
         if (c == u'\n' && m_pre)
             cost += kBlockCost;
-        if (endsWord(c))
+        if (endsWord(c)) {
             m_word = 0;
-        else
-            cost += m_word++ / kLongWordScan;
+            m_wordRuns = 0;
+        } else
+            cost += m_word++ / kLongWordScan * kLongWordCost;
         if (!afford(cost))
             return;
-        if (isMark(c) || isTag(c)) {
+        m_nonStarters = stacked.all ? m_nonStarters + stacked.all : stacked.trailing;
+        if (glyph == Glyph::Mark || isTag(c)) {
             m_out += unit;
             return;
         }
@@ -791,9 +975,9 @@ private:
         if (!m_joined)
             m_joins = 0;
         m_joined = false;
-        m_marks = 0;
         m_tags = 0;
         markItem();
+        m_lineText = true;
         if (c == u'&')
             m_out += u"&amp;";
         else if (c == u'<')
@@ -815,46 +999,32 @@ private:
     qint64 m_cost = 0;
     // The number of the item last opened, until its text begins.
     QString m_marker;
-    // The times what is written now is laid out: once for every pass of
-    // each table around it.
-    qint64 m_passes = 1;
+    // How many times over what is written now is laid out, in tenths: as
+    // many more as the tables around it make.
+    qint64 m_passes = kTenths;
     bool m_full = false;
     int m_kept = 0;
     int m_tables = 0;
     int m_flatTables = 0;
     int m_pre = 0;
-    // Characters so far of the word being written.
+    // Characters so far of the word being written, and runs begun in it.
     qint64 m_word = 0;
-    int m_marks = 0;
+    qint64 m_wordRuns = 0;
+    // Marks in a row, as Unicode's Stream-Safe Text Format counts them.
+    int m_nonStarters = 0;
     int m_tags = 0;
     int m_joins = 0;
     bool m_joined = false;
+    // Whether text stands on the line written last.
+    bool m_lineText = false;
+    // Where the run of emphasis written last ended, and its element.
+    qsizetype m_runEnd = -1;
+    QByteArray m_runEndTag;
+    // Outside every block: whether one closed since text last began there,
+    // and whether the text after it stands in a block written round it.
+    bool m_topLoose = false;
+    bool m_topWrapped = false;
 };
-
-// Cuts `html` to the length read, neither inside a tag nor inside a
-// character reference (whose half would show as text), nor between the
-// halves of a character. Answers whether anything was cut.
-bool cutToShownLength(QString &html)
-{
-    if (html.size() <= kMaxShownLength)
-        return false;
-    qsizetype end = kMaxShownLength;
-    if (html.at(end - 1).isHighSurrogate())
-        --end;
-    const QStringView kept = QStringView(html).left(end);
-    const qsizetype lastOpen = kept.lastIndexOf(u'<');
-    const qsizetype lastClose = kept.lastIndexOf(u'>');
-    if (lastOpen > lastClose)
-        end = lastOpen;
-    // Only in text: an "&" inside a whole tag belongs to its attribute, and
-    // cutting there would leave that tag unfinished.
-    const qsizetype lastReference = QStringView(html).left(end).lastIndexOf(u'&');
-    if (lastReference > lastClose && end - lastReference < 40 &&
-        QStringView(html).mid(lastReference, end - lastReference).indexOf(u';') < 0)
-        end = lastReference;
-    html.truncate(end);
-    return true;
-}
 
 } // namespace
 
@@ -867,17 +1037,13 @@ SanitizedHtml sanitizeHtml(const QString &html, std::stop_token stop)
     }();
     Q_UNUSED(ready);
 
-    QString shown = html;
-    const bool cut = cutToShownLength(shown);
-    // The parser reads a NUL as the end of the text.
-    shown.replace(QChar(u'\0'), QChar(QChar::ReplacementCharacter));
-    const XmlDocument doc = readHtmlBody(shown, stop);
+    const HtmlBody body = readHtmlBody(html, stop);
     if (stop.stop_requested())
         return {};
-    Writer writer(shown.size());
-    if (doc)
-        writer.walk(reinterpret_cast<xmlNode *>(doc.get()));
-    return writer.finish(cut);
+    Writer writer(std::min(html.size(), kMaxShownLength));
+    if (body.document)
+        writer.walk(reinterpret_cast<xmlNode *>(body.document.get()));
+    return writer.finish(body.cut);
 }
 
 } // namespace tavimo::ui
