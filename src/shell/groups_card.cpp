@@ -38,7 +38,7 @@ QPushButton *pill(const QString &label, const QString &background, const QString
 {
     auto *button = new QPushButton(label);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 13px; padding: 0 10px; "
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 13px; padding: 0 8px; "
                                          "min-height: 26px; max-height: 26px; font-size: 12px; font-weight: 600; }")
                               .arg(background, foreground));
     return button;
@@ -97,7 +97,7 @@ GroupsCard::GroupsCard(QWidget *parent) : QFrame(parent)
                                .arg(ui::colors::kDeepPurple.name(), shade::kViolet.name()));
     auto *supportRow = new QHBoxLayout(support);
     supportRow->setContentsMargins(6, 10, 6, 10);
-    supportRow->setSpacing(8);
+    supportRow->setSpacing(6);
     auto *avatar = new QLabel;
     avatar->setFixedSize(36, 36);
     avatar->setAlignment(Qt::AlignCenter);

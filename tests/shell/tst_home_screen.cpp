@@ -504,12 +504,16 @@ private slots:
         if (!subjects.isEmpty())
             practice.emplace(subjects.at(0), subjects.at(1));
         QVERIFY(w->world.run(QStringLiteral("INSERT INTO users (username, device_id) VALUES ('%1', 'DEV-1')").arg(user)));
-        w->window.resize(size);
+        // The dashboard fills in while the window is small, and keeps to its
+        // cards' needs when the window grows.
+        w->window.resize(800, 480);
         HomeScreen *home = w->open();
         QTRY_VERIFY(!home->loadingGroups());
         auto *progress = home->findChild<results::ProgressSummaryCard *>();
         QTRY_VERIFY(!progress->loading());
         QTRY_COMPARE(home->username(), user);
+        QTest::qWait(30);
+        w->window.resize(size);
         QTest::qWait(30);
         if (!subjects.isEmpty()) {
             QCOMPARE(progress->findChild<ui::ElidedLabel *>("bestSubject")->text(), subjects.at(0));
