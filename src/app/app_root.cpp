@@ -52,16 +52,33 @@ QString lifecycleName(LifecycleState state)
     return {};
 }
 
+namespace {
+const QSize kUsualSize(1280, 800);
+// The window manager's frame and title bar come on top of the size given
+// to the window, and must fit too: a window taller than a 1366×768 laptop's
+// screen hides the SUBMIT bar and the snack bars below its edge.
+const QSize kFrame(16, 48);
+
+QRect availableAreaOf(const QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+} // namespace
+
 QSize firstWindowSize(const QRect &availableArea)
 {
-    const QSize preferred(1280, 800);
     if (availableArea.isEmpty())
-        return preferred;
-    // The window manager's frame and title bar come on top of the size given
-    // here, and must fit too: a window taller than a 1366×768 laptop's screen
-    // hides the SUBMIT bar and the snack bars below its edge.
-    const QSize frame(16, 48);
-    return preferred.boundedTo(availableArea.size() - frame).expandedTo(kMinimumWindowSize);
+        return kUsualSize;
+    return kUsualSize.boundedTo(availableArea.size() - kFrame).expandedTo(kMinimumWindowSize);
+}
+
+bool opensMaximized(const QRect &availableArea)
+{
+    if (availableArea.isEmpty())
+        return false;
+    const QSize framed = kUsualSize + kFrame;
+    return framed.width() > availableArea.width() || framed.height() > availableArea.height();
 }
 
 AppRoot::AppRoot(QWidget *firstScreen)
@@ -74,8 +91,7 @@ AppRoot::AppRoot(QWidget *firstScreen)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     setLocale(QLocale());
     ui::applyAppTheme(this);
-    resize(firstWindowSize(QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
-                                                            : QRect()));
+    resize(firstWindowSize(availableAreaOf(this)));
     setMinimumSize(kMinimumWindowSize);
 
     setCentralWidget(m_navigator);
@@ -113,6 +129,17 @@ void AppRoot::bringToFront()
     show();
     raise();
     activateWindow();
+}
+
+void AppRoot::showFirstTime()
+{
+    // The screen it opens on may not be the one it was made on.
+    const QRect area = availableAreaOf(this);
+    resize(firstWindowSize(area));
+    if (opensMaximized(area))
+        showMaximized();
+    else
+        show();
 }
 
 void AppRoot::closeEvent(QCloseEvent *event)

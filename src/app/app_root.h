@@ -24,6 +24,11 @@ inline constexpr QSize kMinimumWindowSize(qMax(640, shell::HomeScreen::kNarrowes
 // The size the window opens at: 1280×800 where that fits, with its frame, in
 // `availableArea` (the screen less its panels), else as much as fits.
 QSize firstWindowSize(const QRect &availableArea);
+// Whether the window opens maximized: on a screen whose free area cannot
+// hold the usual size with its frame, the whole area serves better than a
+// window a little smaller than it. The size above stays the one it is
+// restored to.
+bool opensMaximized(const QRect &availableArea);
 
 // The application window: title, theme, the navigator with its routes and
 // first screen, and the snack-bar host. Closing the window, pausing or
@@ -44,6 +49,9 @@ public:
     // Shows the window in front, restored from the task bar; a closing
     // window stays hidden.
     void bringToFront();
+    // Shows the window for the first time, maximized where the screen it
+    // opens on is smaller than its usual size.
+    void showFirstTime();
 
     // Paused and detached close the database; every other state leaves it open.
     void onLifecycleChange(LifecycleState state);

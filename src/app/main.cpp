@@ -28,7 +28,7 @@ QCoro::Task<void> startAndShow()
     auto *root = new tavimo::app::AppRoot;
     rootWindow() = root;
     QObject::connect(root, &QObject::destroyed, qApp, &QCoreApplication::quit);
-    root->show();
+    root->showFirstTime();
     co_await tavimo::app::runAfterFirstWindow();
 }
 

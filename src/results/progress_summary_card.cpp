@@ -64,23 +64,27 @@ QWidget *ringWithCaption(const char *name, const QColor &color, double fill, con
 QWidget *highlight(const char *name, const QString &icon, const QColor &color, const QString &caption, const QString &value)
 {
     auto *w = new QWidget;
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(iconLabel(icon, color, 22), 0, Qt::AlignTop);
-    auto *col = new QVBoxLayout;
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(2);
-    col->addWidget(wrapped(textLabel(caption, 12, 600, color)));
-    // A long subject name keeps to two lines and shows that it was cut.
+    auto *head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(iconLabel(icon, color, 22), 0, Qt::AlignTop);
+    head->addWidget(wrapped(textLabel(caption, 12, 600, color)), 1);
+    col->addLayout(head);
+    // The subject's name takes the highlight's whole width under its icon
+    // and caption, so that a long word has room in a narrow column. A long
+    // name keeps to two lines and shows that it was cut; a word too wide
+    // for the line is set smaller before it is cut.
     auto *v = new ui::ElidedLabel(value, 2);
     v->setObjectName(QString::fromLatin1(name));
     QFont font = v->font();
     font.setPixelSize(14);
     font.setWeight(QFont::Bold);
     v->setFont(font);
+    v->setSmallestPixelSize(10);
     v->setTextColor(kInk);
     col->addWidget(v);
-    row->addLayout(col, 1);
     return w;
 }
 } // namespace
@@ -163,7 +167,9 @@ QWidget *ProgressSummaryCard::buildFigures()
     icon->setPixmap(ui::materialPixmap(QStringLiteral("analytics"), kDeepPurple, 22, 2.0));
     icon->setStyleSheet(QStringLiteral("background: %1; border-radius: 10px;").arg(cssColor(tint(kDeepPurple, 0.1))));
     head->addWidget(icon);
-    head->addWidget(textLabel(QStringLiteral("Your Progress"), 18, 700, kInk), 1);
+    // On one line wherever the column leaves room for it; in the narrowest
+    // column the title's two words take two lines rather than widening it.
+    head->addWidget(wrapped(textLabel(QStringLiteral("Your Progress"), 18, 700, kInk)), 1);
     col->addLayout(head);
 
     const ProgressSummary &s = m_summary;

@@ -38,7 +38,7 @@ QPushButton *pill(const QString &label, const QString &background, const QString
 {
     auto *button = new QPushButton(label);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 13px; padding: 0 10px; "
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border-radius: 13px; padding: 0 8px; "
                                          "min-height: 26px; max-height: 26px; font-size: 12px; font-weight: 600; }")
                               .arg(background, foreground));
     return button;
@@ -64,10 +64,11 @@ GroupsCard::GroupsCard(QWidget *parent) : QFrame(parent)
     setStyleSheet(QStringLiteral("QFrame#groupsCard { background: white; border: 1px solid %1; border-radius: 12px; }")
                       .arg(ui::colors::kGrey300.name()));
     m_body = new QVBoxLayout(this);
-    // The card, its rows and their pills are close-set, so that in a
-    // 1024-wide window the dashboard's right-hand column keeps the room its
-    // promotion card's badge line needs on one line.
-    m_body->setContentsMargins(12, 16, 12, 16);
+    // The card, its rows and their pills are close-set, so that the
+    // dashboard's two columns fit side by side in the 1008-wide window of a
+    // 1024×768 screen, its right-hand column keeping the room its promotion
+    // card's badge line needs on one line.
+    m_body->setContentsMargins(10, 16, 10, 16);
     m_body->setSpacing(12);
 
     auto *heading = new QHBoxLayout;
@@ -96,7 +97,7 @@ GroupsCard::GroupsCard(QWidget *parent) : QFrame(parent)
                                .arg(ui::colors::kDeepPurple.name(), shade::kViolet.name()));
     auto *supportRow = new QHBoxLayout(support);
     supportRow->setContentsMargins(6, 10, 6, 10);
-    supportRow->setSpacing(8);
+    supportRow->setSpacing(6);
     auto *avatar = new QLabel;
     avatar->setFixedSize(36, 36);
     avatar->setAlignment(Qt::AlignCenter);
@@ -181,8 +182,8 @@ QWidget *GroupsCard::buildGroupCard(const GroupMap &group, bool joined)
     row->setStyleSheet(QStringLiteral("QFrame#%1 { background: #FAFAFA; border: 1px solid %2; border-radius: 10px; }")
                            .arg(row->objectName(), joined ? shade::kGreenLight.name() : ui::colors::kGrey300.name()));
     auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(8);
+    layout->setContentsMargins(6, 8, 6, 8);
+    layout->setSpacing(6);
 
     auto *avatar = text(groupInitials(name),
                         QStringLiteral("background: %1; color: %2; border-radius: 18px; font-weight: bold; font-size: 13px;")

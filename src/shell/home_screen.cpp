@@ -163,16 +163,17 @@ QWidget *HomeScreen::buildDashboardContent()
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("dashboardContent"));
     content->setStyleSheet(QStringLiteral("QWidget#dashboardContent { background: %1; }").arg(shade::kPage.name()));
-    // Sixteen at each side where the window leaves room; eight in a narrow
-    // one, where the right-hand column's cards need every pixel: the two
-    // spacers give up their width before any card gives up its own.
+    // Sixteen at each side where the window leaves room; four in a narrow
+    // one (the 1008-wide window of a 1024×768 screen), where the columns'
+    // cards need every pixel: the two spacers give up their width before
+    // any card gives up its own.
     auto *sides = new QHBoxLayout(content);
-    sides->setContentsMargins(8, 24, 8, 24);
+    sides->setContentsMargins(4, 24, 4, 24);
     sides->setSpacing(0);
-    sides->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+    sides->addSpacerItem(new QSpacerItem(12, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
     auto *page = new QVBoxLayout;
     sides->addLayout(page, 1);
-    sides->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
+    sides->addSpacerItem(new QSpacerItem(12, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
     page->setSpacing(16);
     page->addWidget(new HistoryNoticeBanner);
     auto *columns = new QHBoxLayout;
@@ -192,8 +193,9 @@ QWidget *HomeScreen::buildDashboardContent()
     right->addWidget(new StudyTipCard(m_homeData));
     right->addWidget(new ui::CompactSchoolPromoPanel(this));
 
-    left->addStretch();
-    right->addStretch();
+    // The shorter column ends in empty space; no card grows to fill it.
+    left->addStretch(1);
+    right->addStretch(1);
     columns->addLayout(left, 3);
     columns->addLayout(right, 2);
     return content;

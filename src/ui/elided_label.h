@@ -5,7 +5,9 @@
 namespace tavimo::ui {
 
 // Wrapped text of at most a few lines whose last line ends in an ellipsis
-// when the text does not fit; QLabel elides only single lines.
+// when the text does not fit; QLabel elides only single lines. Lines break
+// between words only; a word wider than the label is cut with an ellipsis
+// instead. While the text is cut, its tooltip shows the whole of it.
 class ElidedLabel : public QWidget {
     Q_OBJECT
 public:
@@ -21,6 +23,12 @@ public:
     int oneLineWidth() const;
 
     void setTextColor(const QColor &color);
+    // Where a word is wider than the label, the type first steps down, a
+    // pixel at a time down to `pixels`, until the widest word fits; only
+    // below that is a word cut. Off (0) unless set.
+    void setSmallestPixelSize(int pixels);
+    // The font the text is drawn in at `width`.
+    QFont fontFor(int width) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -29,13 +37,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QStringList layoutLines(int width) const;
+    // `cut` tells whether the lines leave part of the text out.
+    QStringList layoutLines(int width, bool *cut = nullptr) const;
+    void showWholeTextWhenCut();
 
     QString m_text;
     QString m_shown;
     int m_maxLines;
+    int m_smallestPixels = 0;
 };
 
 } // namespace tavimo::ui

@@ -10,6 +10,7 @@
 #include "support/fake_connectivity.h"
 #include "support/fake_url_launcher.h"
 #include "support/test_env.h"
+#include "support/word_breaks.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
 
@@ -442,11 +443,13 @@ void addEveryScreen()
         QTest::newRow(control) << control << screen;
 }
 
-// A small laptop's screen, a common laptop's screen at 125 % (1366x768 in
-// logical pixels), and the smallest window.
+// A small laptop's screen, the window the program opens on it when it is
+// not maximized (the screen less the frame and the panel), a common laptop's
+// screen at 125 % (1366x768 in logical pixels), and the smallest window.
 const QList<std::pair<const char *, QSize>> &windowSizes()
 {
     static const QList<std::pair<const char *, QSize>> sizes{{"1024x768", QSize(1024, 768)},
+                                                             {"1008x720", QSize(1008, 720)},
                                                              {"1093x614", QSize(1093, 614)},
                                                              {"smallest", app::kMinimumWindowSize}};
     return sizes;
@@ -532,8 +535,9 @@ private slots:
     // size, and the learner walks from the dashboard to every screen of the
     // menus and back, on a first start and on a store filled as after months
     // of use: every control stays inside the window, the fixed columns keep
-    // their widths, only the middle narrows, and no text lies over another or
-    // loses lines. Only in the smallest window may the middle scroll sideways.
+    // their widths, only the middle narrows, no text lies over another or
+    // loses lines, and the dashboard breaks no word. Only in the smallest
+    // window may the middle scroll sideways.
     void everyScreenFitsTheWindow()
     {
         QFETCH(bool, filled);
@@ -551,6 +555,7 @@ private slots:
             QTRY_VERIFY(j.home->findChild<QWidget *>(QStringLiteral("testsRing")));
             QTRY_VERIFY(!j.home->findChildren<QWidget *>(QStringLiteral("examModeBadge")).isEmpty());
             QTRY_VERIFY(!j.home->findChildren<QWidget *>(QStringLiteral("groupName")).isEmpty());
+            QTest::qWait(100); // and are laid out anew around what they show
         }
         QStringList trouble;
         const auto look = [&](QWidget *screen, const QString &name) {
@@ -563,6 +568,8 @@ private slots:
                 trouble << QString::fromLatin1(button) + QStringLiteral(" lies beyond the window");
         }
         look(j.home, QStringLiteral("home"));
+        for (const QString &t : test::wordsBroken(j.home))
+            trouble << QStringLiteral("home: ") + t;
         // The promotion card's badge line: whole, on one line.
         if (auto *line = j.home->findChild<QLabel *>(QStringLiteral("promoRecommended"));
             !line || line->width() < line->minimumSizeHint().width() || line->height() >= 20)

@@ -3,8 +3,10 @@
 #include "community/blog_post_screen.h"
 #include "community/chat_list_screen.h"
 #include "community/latest_posts_section.h"
+#include "results/progress_summary_card.h"
 #include "shell/home_screen.h"
 #include "shell/navigation_header.h"
+#include "support/word_breaks.h"
 #include "ui/elided_label.h"
 #include "ui/navigator.h"
 #include "ui/snack_bar.h"
@@ -18,6 +20,8 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QtTest>
+
+#include <optional>
 
 using namespace tavimo;
 using namespace tavimo::shell;
@@ -103,6 +107,35 @@ struct HomeWorld {
         return out;
     }
     bool snackIsGreen() const { return snacks->styleSheet().contains(QStringLiteral("#4caf50")); }
+};
+
+bool execute(const QString &sql, const QVariantList &params = {})
+{
+    return QCoro::waitFor(db::AppDatabase::rawExecute(sql, params)).ok();
+}
+
+// A session of practice in two subjects of the starter bank, one answered
+// right and the other wrong, so that the progress card names them its best
+// and its weakest subject, under the names given. Undone when it ends.
+struct Practised {
+    Practised(const QString &best, const QString &weakest)
+    {
+        const bool done = execute("UPDATE subjects SET name = ? WHERE code = 'MTH'", {best})
+            && execute("UPDATE subjects SET name = ? WHERE code = 'PHY'", {weakest})
+            && execute("INSERT INTO practice_sessions (id, status, score, total_questions) VALUES (9001, 'completed', 3, 6)")
+            && execute("INSERT INTO practice_answers (session_id, question_id, selected_option, is_correct) "
+                       "SELECT 9001, q.id, 'A', s.code = 'MTH' FROM likely_questions q JOIN subjects s ON s.id = q.subject_id "
+                       "WHERE s.code IN ('MTH', 'PHY') ORDER BY q.id LIMIT 40");
+        if (!done)
+            qFatal("could not store the practice");
+    }
+    ~Practised()
+    {
+        execute("DELETE FROM practice_answers");
+        execute("DELETE FROM practice_sessions");
+        execute("UPDATE subjects SET name = 'Mathematics' WHERE code = 'MTH'");
+        execute("UPDATE subjects SET name = 'Physics' WHERE code = 'PHY'");
+    }
 };
 
 } // namespace
@@ -441,6 +474,65 @@ private slots:
         if (width >= 1024)
             QVERIFY2(!scroll->horizontalScrollBar()->isVisible(),
                      qPrintable(QStringLiteral("needs %1 of %2").arg(scroll->widget()->minimumSizeHint().width()).arg(scroll->viewport()->width())));
+    }
+
+    void cardsKeepWordsWholeAndFitTheFirstWindow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QStringList>("subjects"); // best and weakest; none: no practice yet
+        const QString longName = "Oluwadamilareayomideoluwaseun Adebayo-Ogunlesi";
+        const QList<std::pair<const char *, QSize>> sizes{
+            {"1008x720", QSize(1008, 720)}, {"1024x768", QSize(1024, 768)}, {"800 wide", QSize(800, 600)}};
+        for (const auto &[name, size] : sizes) {
+            QTest::newRow(qPrintable(QStringLiteral("empty %1").arg(name))) << size << longName << QStringList();
+            QTest::newRow(qPrintable(QStringLiteral("starter subjects %1").arg(name)))
+                << size << "Ada" << QStringList{"Mathematics", "Physics"};
+            QTest::newRow(qPrintable(QStringLiteral("long names %1").arg(name)))
+                << size << longName << QStringList{"Agricultural Science", "Christian Religious Knowledge"};
+        }
+    }
+    // In the window the program opens on a 1024x768 screen, maximized or
+    // not, the dashboard needs no sideways scroll; in every window its cards
+    // show each word whole or cut with an ellipsis, never split over lines.
+    void cardsKeepWordsWholeAndFitTheFirstWindow()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, user);
+        QFETCH(QStringList, subjects);
+        std::optional<Practised> practice;
+        if (!subjects.isEmpty())
+            practice.emplace(subjects.at(0), subjects.at(1));
+        QVERIFY(w->world.run(QStringLiteral("INSERT INTO users (username, device_id) VALUES ('%1', 'DEV-1')").arg(user)));
+        // The dashboard fills in while the window is small, and keeps to its
+        // cards' needs when the window grows.
+        w->window.resize(800, 480);
+        HomeScreen *home = w->open();
+        QTRY_VERIFY(!home->loadingGroups());
+        auto *progress = home->findChild<results::ProgressSummaryCard *>();
+        QTRY_VERIFY(!progress->loading());
+        QTRY_COMPARE(home->username(), user);
+        QTest::qWait(30);
+        w->window.resize(size);
+        QTest::qWait(30);
+        if (!subjects.isEmpty()) {
+            QCOMPARE(progress->findChild<ui::ElidedLabel *>("bestSubject")->text(), subjects.at(0));
+            QCOMPARE(progress->findChild<ui::ElidedLabel *>("weakestSubject")->text(), subjects.at(1));
+        }
+        const QStringList broken = test::wordsBroken(home);
+        QVERIFY2(broken.isEmpty(), qPrintable(broken.join("\n")));
+        auto *scroll = home->findChild<QScrollArea *>("dashboardScroll");
+        if (size.width() >= 1008)
+            QTRY_VERIFY2(!scroll->horizontalScrollBar()->isVisible(),
+                         qPrintable(QStringLiteral("needs %1 of %2")
+                                        .arg(scroll->widget()->minimumSizeHint().width())
+                                        .arg(scroll->viewport()->width())));
+        if (const QString dir = qEnvironmentVariable("TAVIMO_SCREENSHOTS"); !dir.isEmpty()) {
+            const QString tag = QString(QTest::currentDataTag()).replace(' ', '_');
+            QVERIFY(w->window.grab().save(QStringLiteral("%1/home_%2.png").arg(dir, tag)));
+            scroll->ensureWidgetVisible(progress);
+            QVERIFY(w->window.grab().save(QStringLiteral("%1/home_%2_progress.png").arg(dir, tag)));
+        }
     }
 
     void setAsideHistoryIsNoticedOnceOnTheDashboard()
