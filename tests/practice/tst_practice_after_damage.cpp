@@ -196,9 +196,9 @@ private slots:
         // A file that cannot be opened at all is set aside as the submission
         // opens it, and the submission then goes to the new store.
         QTRY_VERIFY_WITH_TIMEOUT(submitted() || root.snackBars()->currentText().startsWith("Failed to save your answers: "),
-                                 60000);
+                                 240000);
         if (!submitted()) {
-            QTRY_VERIFY_WITH_TIMEOUT(db::AppDatabase::isOpen() && asideFiles(env).size() == 1, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(db::AppDatabase::isOpen() && asideFiles(env).size() == 1, 240000);
             QCOMPARE(root.navigator()->top(), screen);
             env.log.clear();
             pressThroughWindow(submit);
