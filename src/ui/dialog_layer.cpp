@@ -304,6 +304,8 @@ bool DialogLayer::focusNextPrevChild(bool next)
 
 void DialogLayer::focusCard()
 {
+    if (!m_card || m_card->isFinished())
+        return;
     // The first control of the card, as Tab would reach it; a box that is
     // only read is no place to start, and its ring would only cover lines.
     const QList<QWidget *> chain = KeyboardConvention::tabChain(m_card);
