@@ -477,6 +477,30 @@ private slots:
         QVERIFY2(best >= 3, qPrintable(QString::number(best)));
     }
 
+    void spaceOpensAnAnswerInView()
+    {
+        auto *page = new shell::FaqScreen;
+        root->navigator()->push(page);
+        QTest::qWait(50);
+        auto *area = find<QScrollArea>(page, QStringLiteral("pageScroll"));
+        const QList<QWidget *> questions = page->findChildren<QWidget *>(QStringLiteral("faqQuestion"));
+        QVERIFY(questions.size() > 2);
+        QWidget *header = questions.at(questions.size() / 2);
+        // Its question at the foot of the page, its answer below the fold.
+        const int bottom = header->mapTo(area->widget(), QPoint(0, header->height())).y();
+        area->verticalScrollBar()->setValue(bottom - area->viewport()->height());
+        QTest::qWait(20);
+        header->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(root->windowHandle(), Qt::Key_Space);
+        auto *answer = header->parentWidget()->findChild<QWidget *>(QStringLiteral("faqAnswer"));
+        QTRY_VERIFY(answer->isVisible());
+        const auto whole = [area](const QWidget *w) {
+            return area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size()));
+        };
+        QTRY_VERIFY(whole(answer));
+        QVERIFY(whole(header));
+    }
+
     void anOpenListMarksItsCurrentItem()
     {
         auto *page = new QWidget;
