@@ -10,6 +10,7 @@
 #include "community/chat_window.h"
 #include "community/community_world.h"
 #include "database/app_database.h"
+#include "ui/keyboard_convention.h"
 #include "ui/lazy_column.h"
 
 #include <QAbstractButton>
@@ -183,6 +184,9 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    // The application always runs with the keyboard's convention (its theme
+    // installs it), so its cost is part of every figure here.
+    ui::KeyboardConvention::install();
     ChatWindow win;
     MeteredApp &meter = app;
     BubblePaint paint;

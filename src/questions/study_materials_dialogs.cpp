@@ -185,7 +185,8 @@ DownloadProgressDialog::DownloadProgressDialog(QWidget *parent) : ui::DialogCard
     lines->setObjectName(QStringLiteral("downloadLog"));
     lines->setStyleSheet(QStringLiteral("#downloadLog { background: white; }"));
     m_lines = new QVBoxLayout(lines);
-    m_lines->setContentsMargins(0, 0, 0, 0);
+    // Room between the lines and the box's edge, where the focus ring runs.
+    m_lines->setContentsMargins(6, 4, 6, 4);
     m_lines->setSpacing(4);
     m_lines->addStretch(1);
     scroll->setWidget(lines);

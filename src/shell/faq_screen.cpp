@@ -9,9 +9,12 @@
 #include "ui/side_column_host.h"
 #include "ui/wrap_label.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tavimo::shell {
@@ -113,8 +116,29 @@ FaqItemTile::FaqItemTile(const QString &question, const QString &answer, const Q
     answerLayout->addWidget(answerText);
     layout->addWidget(m_answer);
 
-    connect(m_header, &QPushButton::clicked, this, [this] { setExpanded(!isExpanded()); });
+    connect(m_header, &QPushButton::clicked, this, [this] {
+        setExpanded(!isExpanded());
+        if (isExpanded())
+            revealAnswer();
+    });
     setExpanded(false);
+}
+
+void FaqItemTile::revealAnswer()
+{
+    // Once the page has made room for the answer: all of it in view if it
+    // fits, and in any case its question, so the learner sees what opened.
+    QTimer::singleShot(0, this, [this] {
+        QScrollArea *area = nullptr;
+        for (QWidget *w = parentWidget(); w && !area; w = w->parentWidget())
+            area = qobject_cast<QScrollArea *>(w);
+        if (!area || !isExpanded())
+            return;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        constexpr int kMargin = 12;
+        area->ensureWidgetVisible(m_answer, 0, kMargin);
+        area->ensureWidgetVisible(m_header, 0, kMargin);
+    });
 }
 
 bool FaqItemTile::isExpanded() const

@@ -19,6 +19,8 @@ public:
     void setExpanded(bool expanded);
 
 private:
+    void revealAnswer();
+
     QPushButton *m_header;
     QLabel *m_arrow;
     QWidget *m_answer;

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <cmath>
+
 namespace tavimo::ui {
 
 AppTheme buildAppTheme()
@@ -45,10 +47,13 @@ QRadioButton::indicator:checked {
   background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
                               stop: 0 %2, stop: 0.55 %2, stop: 0.65 white, stop: 1 white);
 }
+/* The current item of an open list stands out as clearly as the ring does;
+   the list draws its items as a menu's, under the box's own name. */
 QComboBox QAbstractItemView {
   background: white; color: %8; outline: none;
-  selection-background-color: %4; selection-color: %2;
+  selection-background-color: %2; selection-color: white;
 }
+QComboBox::item:selected { background: %2; color: white; border: none; }
 QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }
 /* The keyboard convention draws the one focus ring; the style adds no mark of its own. */
 QAbstractButton, QTabBar { outline: none; }
@@ -68,6 +73,22 @@ void applyAppTheme(QWidget *window)
     window->setPalette(theme.palette);
     window->setStyleSheet(theme.styleSheet);
     KeyboardConvention::install();
+}
+
+double relativeLuminance(const QColor &c)
+{
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    const QColor rgb = c.toRgb();
+    return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+}
+
+double contrastRatio(const QColor &a, const QColor &b)
+{
+    const double la = relativeLuminance(a);
+    const double lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 QString rgba(const QColor &c, double alpha)

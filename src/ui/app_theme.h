@@ -35,7 +35,19 @@ inline const QColor kGreen{0x4C, 0xAF, 0x50};
 inline const QColor kOrange{0xFF, 0x98, 0x00};
 inline const QColor kBlue{0x21, 0x96, 0xF3};
 inline const QColor kTeal{0x00, 0x96, 0x88};
+
+// The focus ring: a dark line between two light ones, so that one of them
+// stands out whatever face the control has and whatever lies around it.
+inline const QColor kRingDark = kPurple900;
+inline const QColor kRingLight{0xFF, 0xFF, 0xFF};
 } // namespace colors
+
+// The relative luminance of `c` (0 for black to 1 for white) and the
+// contrast ratio of two colours (1 to 21), as the web's accessibility
+// guidelines define them; a focus mark needs at least 3 against what it is
+// seen on.
+double relativeLuminance(const QColor &c);
+double contrastRatio(const QColor &a, const QColor &b);
 
 struct AppTheme {
     QPalette palette;

@@ -9,10 +9,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QTextEdit>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <coroutine>
 #include <memory>
 
@@ -128,6 +132,16 @@ protected:
     }
 };
 
+// A scrolled box of text or content that the learner reads but does not edit.
+bool isReadOnlyBox(const QWidget *widget)
+{
+    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
+        return text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return plain->isReadOnly();
+    return qobject_cast<const QScrollArea *>(widget) != nullptr;
+}
+
 // A menu or a list's popup left open over the page (the dialog came after
 // an answer from the network) would keep the keyboard and the mouse, out of
 // the hold's reach, and act on the page beneath: it goes, with any tooltip.
@@ -185,7 +199,7 @@ void DialogCard::paintEvent(QPaintEvent *)
 }
 
 DialogLayer::DialogLayer(QWidget *window, DialogCard *card)
-    : QWidget(window), m_window(window), m_focusBefore(window->focusWidget()), m_card(card)
+    : QWidget(window), m_window(window), m_opener(KeyboardConvention::keyboardHolder(window)), m_card(card)
 {
     setObjectName(QStringLiteral("dialogLayer"));
     setFocusPolicy(Qt::StrongFocus);
@@ -246,16 +260,21 @@ void DialogLayer::finish()
     if (hadFocus) {
         if (DialogLayer *below = m_window ? topIn(m_window) : nullptr)
             below->focusCard();
-        else if (m_focusBefore)
-            m_focusBefore->setFocus(Qt::OtherFocusReason);
+        else
+            KeyboardConvention::giveKeyboardBack(m_opener);
     }
     deleteLater();
 }
 
 bool DialogLayer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_card && event->type() == QEvent::LayoutRequest)
+    if (watched == m_card && event->type() == QEvent::LayoutRequest) {
         QMetaObject::invokeMethod(this, &DialogLayer::placeCard, Qt::QueuedConnection);
+        // A control that appears in a card that had none to offer (CLOSE
+        // once a download has ended) takes the keyboard the layer held.
+        if (hasFocus())
+            QMetaObject::invokeMethod(this, &DialogLayer::focusCard, Qt::QueuedConnection);
+    }
     if (watched == m_window) {
         if (event->type() == QEvent::Resize) {
             setGeometry(m_window->rect());
@@ -285,12 +304,16 @@ bool DialogLayer::focusNextPrevChild(bool next)
 
 void DialogLayer::focusCard()
 {
-    // The first control of the card, as Tab would reach it.
+    if (!m_card || m_card->isFinished())
+        return;
+    // The first control of the card, as Tab would reach it; a box that is
+    // only read is no place to start, and its ring would only cover lines.
     const QList<QWidget *> chain = KeyboardConvention::tabChain(m_card);
-    if (chain.isEmpty())
+    const auto control = std::find_if(chain.cbegin(), chain.cend(), [](const QWidget *w) { return !isReadOnlyBox(w); });
+    if (control == chain.cend())
         setFocus(Qt::OtherFocusReason);
     else
-        chain.first()->setFocus(Qt::OtherFocusReason);
+        (*control)->setFocus(Qt::OtherFocusReason);
 }
 
 void DialogLayer::keyPressEvent(QKeyEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/keyboard_convention.h"
+
 #include <QCoroTask>
 #include <QWidget>
 #include <QPointer>
@@ -75,7 +77,9 @@ public:
     // allow, top first: the window is going away.
     static void closeAllIn(const QWidget *window);
 
-    // Gives the keyboard to the card's first control.
+    // Gives the keyboard to the card's first control, passing over a log or
+    // any other box that is only read; with nothing else, the layer keeps it
+    // until a control appears.
     void focusCard();
 
 protected:
@@ -91,7 +95,9 @@ private:
     void finish();
 
     QPointer<QWidget> m_window;
-    QPointer<QWidget> m_focusBefore;
+    // The control that had the keyboard when the dialog opened: it gets it
+    // back when the dialog closes.
+    KeyboardConvention::Holder m_opener;
     QPointer<DialogCard> m_card;
 };
 

@@ -4,18 +4,17 @@
 #include "ui/dialog_layer.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTabBar>
-#include <QTextEdit>
 #include <QTimer>
 
 namespace tavimo::ui {
@@ -28,15 +27,71 @@ KeyboardConvention *&instance()
     return convention;
 }
 
-// A scrolled page or list that takes the keyboard so that its keys scroll
-// it; a text field marks the keyboard with its own caret.
-bool isScrolledRegion(const QWidget *widget)
+// The ring's lines, from the control outwards: white, dark, white. The
+// dark line shows on light faces, a white one beside it on dark and
+// coloured ones, whatever the control and its surroundings are.
+constexpr int kInnerLight = 2;
+constexpr int kDarkLine = 2;
+constexpr int kOuterLight = 1;
+constexpr int kRingWidth = kInnerLight + kDarkLine + kOuterLight;
+constexpr qreal kRingRadius = 10;
+
+// The widget the ring of `control` is drawn on: the nearest one that shows
+// its children cut to its edge (a scrolled area's viewport, the window) or
+// that carries a dialog's controls, so that the ring lies outside the
+// control, above its neighbours, and never where the page is scrolled away.
+QWidget *ringHost(const QWidget *control)
 {
-    return qobject_cast<const QAbstractScrollArea *>(widget) && !qobject_cast<const QTextEdit *>(widget)
-        && !qobject_cast<const QPlainTextEdit *>(widget);
+    for (QWidget *w = control->parentWidget(); w; w = w->parentWidget()) {
+        if (w->isWindow() || qobject_cast<DialogCard *>(w))
+            return w;
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(w->parentWidget());
+        if (area && area->viewport() == w)
+            return w;
+    }
+    return nullptr;
 }
 
-const QString kScrollRing = QStringLiteral("focusRingOverlay");
+QWidget *lastChildWidget(const QWidget *parent)
+{
+    const QObjectList &children = parent->children();
+    for (auto it = children.crbegin(); it != children.crend(); ++it) {
+        if ((*it)->isWidgetType())
+            return static_cast<QWidget *>(*it);
+    }
+    return nullptr;
+}
+
+class FocusRing : public QWidget {
+public:
+    explicit FocusRing(QWidget *host) : QWidget(host)
+    {
+        setObjectName(QStringLiteral("focusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    bool drawn = false;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        // Rounded outside; nothing within the control's rectangle, even at
+        // its corners.
+        const auto shape = [this](int inset) {
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kRingRadius - inset,
+                                kRingRadius - inset);
+            return path;
+        };
+        QPainter painter(this);
+        painter.setClipRegion(QRegion(rect()).subtracted(rect().adjusted(kRingWidth, kRingWidth, -kRingWidth, -kRingWidth)));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(shape(0), colors::kRingLight);
+        painter.fillPath(shape(kOuterLight), colors::kRingDark);
+        painter.fillPath(shape(kOuterLight + kDarkLine), colors::kRingLight);
+        drawn = true;
+    }
+};
 
 // The control a rebuild of its container took away from the keyboard, until
 // a build brings it back; and where the keyboard fell meanwhile.
@@ -67,24 +122,6 @@ QList<QWidget *> namesakes(const QWidget *container, const QString &name)
     return found;
 }
 
-class ScrollRing : public QWidget {
-public:
-    explicit ScrollRing(QWidget *area) : QWidget(area)
-    {
-        setObjectName(kScrollRing);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        setGeometry(area->rect());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        KeyboardConvention::paintRing(painter, this);
-    }
-};
-
 } // namespace
 
 void KeyboardConvention::install()
@@ -93,7 +130,9 @@ void KeyboardConvention::install()
         return;
     instance() = new KeyboardConvention;
     instance()->setParent(qApp);
-    qApp->installEventFilter(instance());
+    connect(qApp, &QApplication::focusChanged, instance(), &KeyboardConvention::focusChanged);
+    if (QWidget *focus = QApplication::focusWidget())
+        instance()->focusChanged(nullptr, focus);
 }
 
 bool KeyboardConvention::isEnter(const QKeyEvent *key)
@@ -221,25 +260,12 @@ void KeyboardConvention::keepFocusThroughRebuild(QWidget *container)
 
 bool KeyboardConvention::wantsRing(const QWidget *widget)
 {
-    return widget
-        && (qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QTabBar *>(widget)
-            || isScrolledRegion(widget) || widget->property(kFocusRingProperty).toBool());
-}
-
-void KeyboardConvention::syncScrollRing(QWidget *area)
-{
-    if (!isScrolledRegion(area))
-        return;
-    auto *ring = area->findChild<QWidget *>(kScrollRing, Qt::FindDirectChildrenOnly);
-    if (!showsRing(area)) {
-        delete ring;
-        return;
-    }
-    if (!ring)
-        ring = new ScrollRing(area);
-    ring->setGeometry(area->rect());
-    ring->raise();
-    ring->show();
+    if (!widget || widget->isWindow() || widget->window()->windowType() == Qt::Popup || qobject_cast<const DialogLayer *>(widget))
+        return false;
+    // Where the keyboard waits for a busy control nothing is marked.
+    if (instance() && instance()->m_waitingFor && widget == instance()->m_waitingOn)
+        return false;
+    return (widget->focusPolicy() & Qt::TabFocus) || widget->property(kFocusRingProperty).toBool();
 }
 
 bool KeyboardConvention::showsRing(const QWidget *widget)
@@ -257,82 +283,252 @@ QRect KeyboardConvention::ringRect(const QWidget *widget)
     return widget->rect();
 }
 
-void KeyboardConvention::paintRing(QPainter &painter, const QWidget *widget)
+QRegion KeyboardConvention::Ring::band() const
 {
-    constexpr qreal kLine = 2.0;
-    const QRectF outer = QRectF(ringRect(widget)).adjusted(kLine / 2, kLine / 2, -kLine / 2, -kLine / 2);
-    const QRectF inner = outer.adjusted(kLine, kLine, -kLine, -kLine);
-    const qreal radius = std::min<qreal>(8.0, std::min(outer.width(), outer.height()) / 2);
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(colors::kPurple900, kLine));
-    painter.drawRoundedRect(outer, radius, radius);
-    painter.setPen(QPen(Qt::white, kLine));
-    painter.drawRoundedRect(inner, std::max<qreal>(0, radius - kLine), std::max<qreal>(0, radius - kLine));
-    painter.restore();
+    return QRegion(outer).subtracted(QRegion(inner));
+}
+
+KeyboardConvention::Ring KeyboardConvention::focusRing()
+{
+    Ring ring;
+    const KeyboardConvention *self = instance();
+    auto *shown = self ? static_cast<FocusRing *>(self->m_ring.data()) : nullptr;
+    if (!shown || !self->m_focus || !shown->isVisible())
+        return ring;
+    ring.widget = self->m_focus;
+    ring.outer = QRect(self->m_focus->mapFrom(shown->parentWidget(), shown->pos()), shown->size());
+    ring.inner = ring.outer.adjusted(kRingWidth, kRingWidth, -kRingWidth, -kRingWidth);
+    ring.drawn = shown->drawn;
+    return ring;
+}
+
+void KeyboardConvention::placeRing()
+{
+    QWidget *control = m_focus;
+    QWidget *host = control && showsRing(control) && control->isVisible() ? ringHost(control) : nullptr;
+    if (!host) {
+        if (m_ring)
+            m_ring->hide();
+        return;
+    }
+    if (!m_ring)
+        m_ring = new FocusRing(host);
+    else if (m_ring->parentWidget() != host)
+        m_ring->setParent(host);
+    auto *ring = static_cast<FocusRing *>(m_ring.data());
+    // Where a scrolled area or the window ends beside the control, the ring
+    // keeps to that edge, within the control.
+    const QRect marked = ringRect(control).translated(control->mapTo(host, QPoint(0, 0)));
+    const QRect outer =
+        marked.adjusted(-kRingWidth, -kRingWidth, kRingWidth, kRingWidth).intersected(host->rect());
+    if (outer.width() <= 2 * kRingWidth || outer.height() <= 2 * kRingWidth) {
+        ring->hide();
+        return;
+    }
+    if (ring->geometry() != outer || ring->isHidden()) {
+        ring->drawn = false;
+        ring->setGeometry(outer);
+    }
+    if (lastChildWidget(host) != ring)
+        ring->raise();
+    ring->show();
+}
+
+void KeyboardConvention::syncWatch()
+{
+    // The control, the widgets up to the one the ring is drawn on (their
+    // moves move it), the window (for an Enter no control took) and a busy
+    // control the keyboard waits for.
+    QList<QPointer<QWidget>> wanted;
+    if (m_focus) {
+        QWidget *host = ringHost(m_focus);
+        for (QWidget *w = m_focus; w; w = w->parentWidget()) {
+            wanted << w;
+            if (w == host)
+                break;
+        }
+        wanted << m_focus->window();
+    }
+    if (m_waitingFor)
+        wanted << m_waitingFor;
+    for (const QPointer<QWidget> &w : std::as_const(m_watched)) {
+        if (w && !wanted.contains(w))
+            w->removeEventFilter(this);
+    }
+    for (const QPointer<QWidget> &w : std::as_const(wanted)) {
+        if (w && !m_watched.contains(w))
+            w->installEventFilter(this);
+    }
+    m_watched = wanted;
+}
+
+void KeyboardConvention::focusChanged(QWidget *, QWidget *now)
+{
+    // Why the keyboard moved was noted as it left the control before; with
+    // none before, a button held down means a click.
+    const Qt::FocusReason reason =
+        m_reasonKnown ? m_reason : (QGuiApplication::mouseButtons() != Qt::NoButton ? Qt::MouseFocusReason : Qt::OtherFocusReason);
+    m_reasonKnown = false;
+    if (m_tabs)
+        disconnect(m_tabs);
+    m_focus = now;
+    m_clicked = reason == Qt::MouseFocusReason ? now : nullptr;
+    if (m_waitingFor && m_waitingOn && now != m_waitingOn)
+        stopWaiting();
+    if (auto *tabs = qobject_cast<QTabBar *>(now))
+        m_tabs = connect(tabs, &QTabBar::currentChanged, this, &KeyboardConvention::placeRing);
+    syncWatch();
+    placeRing();
+}
+
+void KeyboardConvention::waitFor(QWidget *control, bool ring)
+{
+    m_waitingFor = control;
+    m_waitingRing = ring;
+    m_waitingOn = nullptr;
+    syncWatch();
+    // Once Qt has finished moving the keyboard on, it is taken from where it
+    // fell (the next control, where Enter would act) to beside the busy one.
+    QPointer<QWidget> fell = QApplication::focusWidget();
+    QMetaObject::invokeMethod(
+        this,
+        [this, control = QPointer<QWidget>(control), fell] {
+            if (!control || m_waitingFor != control)
+                return;
+            if (QApplication::focusWidget() != fell) {
+                stopWaiting();
+                return;
+            }
+            if (control->isEnabled()) {
+                stopWaiting();
+                control->setFocus(m_waitingRing ? Qt::OtherFocusReason : Qt::MouseFocusReason);
+                return;
+            }
+            parkBeside(control);
+        },
+        Qt::QueuedConnection);
+}
+
+void KeyboardConvention::parkBeside(QWidget *control)
+{
+    // The nearest enabled widget around it: a whole form may be disabled.
+    QWidget *spot = control->parentWidget();
+    while (spot && !spot->isEnabled())
+        spot = spot->parentWidget();
+    if (!spot) {
+        stopWaiting();
+        return;
+    }
+    m_waitingOn = spot;
+    spot->setFocus(Qt::OtherFocusReason);
+}
+
+void KeyboardConvention::stopWaiting()
+{
+    m_waitingFor = nullptr;
+    m_waitingOn = nullptr;
+    syncWatch();
+}
+
+KeyboardConvention::Holder KeyboardConvention::keyboardHolder(const QWidget *window)
+{
+    KeyboardConvention *self = instance();
+    QWidget *focus = window ? window->focusWidget() : nullptr;
+    if (self && self->m_waitingFor && window && self->m_waitingFor->window() == window
+        && (!self->m_waitingOn || focus == self->m_waitingOn))
+        return {self->m_waitingFor, self->m_waitingRing};
+    return {focus, focus && showsRing(focus)};
+}
+
+void KeyboardConvention::giveKeyboardBack(const Holder &holder)
+{
+    QWidget *control = holder.control;
+    if (!control)
+        return;
+    if (control->isEnabled() || !instance()) {
+        control->setFocus(holder.ring ? Qt::OtherFocusReason : Qt::MouseFocusReason);
+        return;
+    }
+    KeyboardConvention *self = instance();
+    self->m_waitingFor = control;
+    self->m_waitingRing = holder.ring;
+    self->syncWatch();
+    self->parkBeside(control);
+}
+
+bool KeyboardConvention::keyPressed(QWidget *widget, QKeyEvent *key)
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (widget != focus) {
+        // An Enter that nothing on the way up took (a single-line field, a
+        // check box) presses the default button of the form around it. A
+        // dialog card's layer does the same for its card.
+        if (!widget->isWindow() || !focus || !widget->isAncestorOf(focus) || !isEnter(key))
+            return false;
+        QAbstractButton *target = enterTarget(focus);
+        if (!target || target == focus)
+            return false;
+        if (target->isEnabled() && !key->isAutoRepeat())
+            target->click();
+        return true;
+    }
+    if (m_clicked) {
+        m_clicked = nullptr;
+        placeRing();
+    }
+    // A choice changes with Space alone, as the control itself answers; its
+    // Enter climbs on to the form's default button.
+    auto *button = qobject_cast<QAbstractButton *>(widget);
+    if (!button || isChoice(button) || !isEnter(key) || !button->isEnabled())
+        return false;
+    if (!key->isAutoRepeat())
+        button->click();
+    return true;
 }
 
 bool KeyboardConvention::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!watched->isWidgetType())
-        return false;
     auto *widget = static_cast<QWidget *>(watched);
     switch (event->type()) {
-    case QEvent::KeyPress: {
-        // The application's filters see a key once for each widget it climbs
-        // through: first the focused widget's turn, then, when it leaves the
-        // key alone, its parents' up to the window.
-        auto *key = static_cast<QKeyEvent *>(event);
-        QWidget *focus = QApplication::focusWidget();
-        if (widget != focus) {
-            // An Enter that nothing on the way up took (a single-line field, a
-            // check box) presses the default button of the form around it. A
-            // dialog card's layer does the same for its card.
-            if (!widget->isWindow() || !focus || !widget->isAncestorOf(focus) || !isEnter(key))
-                return false;
-            QAbstractButton *target = enterTarget(focus);
-            if (!target || target == focus)
-                return false;
-            if (target->isEnabled() && !key->isAutoRepeat())
-                target->click();
-            return true;
-        }
-        if (m_clicked) {
-            QWidget *quiet = m_clicked;
-            m_clicked = nullptr;
-            quiet->update();
-            syncScrollRing(quiet);
-        }
-        // A choice changes with Space alone, as the control itself answers; its
-        // Enter climbs on to the form's default button.
-        auto *button = qobject_cast<QAbstractButton *>(widget);
-        if (!button || isChoice(button) || !isEnter(key) || !button->isEnabled())
-            return false;
-        if (!key->isAutoRepeat())
-            button->click();
-        return true;
-    }
-    case QEvent::FocusIn:
-        // Every focusable widget repaints itself as it gains or loses the
-        // keyboard; only where the keyboard came from is noted here.
-        m_clicked = static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason ? widget : nullptr;
-        syncScrollRing(widget);
-        return false;
+    case QEvent::KeyPress:
+        // The control's turn comes first, then, when it leaves the key alone,
+        // the window's.
+        return m_focus && (widget == m_focus || widget == m_focus->window())
+            && keyPressed(widget, static_cast<QKeyEvent *>(event));
     case QEvent::FocusOut:
-    case QEvent::Resize:
-        syncScrollRing(widget);
+        if (widget == m_focus) {
+            m_reason = static_cast<QFocusEvent *>(event)->reason();
+            m_reasonKnown = true;
+            // A control disabled while it works keeps the keyboard.
+            if (!widget->isEnabled() && widget->isVisible() && wantsRing(widget) && !m_waitingFor)
+                waitFor(widget, m_clicked != widget);
+        }
         return false;
-    case QEvent::Paint: {
-        if (!showsRing(widget) || isScrolledRegion(widget))
-            return false;
-        // The control paints its face as usual, then the ring goes on top, so
-        // one ring serves every style sheet a screen gives its buttons.
-        static_cast<QObject *>(widget)->event(event);
-        QPainter painter(widget);
-        paintRing(painter, widget);
-        return true;
-    }
+    case QEvent::EnabledChange:
+        if (widget == m_waitingFor && widget->isEnabled() && m_waitingOn) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, control = QPointer<QWidget>(widget)] {
+                    if (!control || control != m_waitingFor || QApplication::focusWidget() != m_waitingOn)
+                        return;
+                    const bool ring = m_waitingRing;
+                    stopWaiting();
+                    control->setFocus(ring ? Qt::OtherFocusReason : Qt::MouseFocusReason);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ParentChange:
+        if (widget != m_waitingFor || widget == m_focus) {
+            if (event->type() == QEvent::ParentChange)
+                syncWatch();
+            placeRing();
+        }
+        return false;
     default:
         return false;
     }

@@ -4,10 +4,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QRegion>
 
 class QAbstractButton;
 class QKeyEvent;
-class QPainter;
 class QWidget;
 
 namespace tavimo::ui {
@@ -20,10 +20,16 @@ namespace tavimo::ui {
 //   learner's choices changes with Space only: Enter there, as in a single-
 //   line field, presses the default button (`QPushButton::setDefault`) of the
 //   card or form around it, and does nothing where there is none;
-// - the control that has the keyboard shows the focus ring, drawn over the
-//   control's own face whatever its style sheet draws (on a tab bar, round
-//   its current tab). A control focused by a click shows it from the next
-//   key on.
+// - every control that Tab reaches shows the focus ring while it has the
+//   keyboard: a dark line between two white ones, drawn around the control's
+//   edge (on a tab bar, round its current tab), never over its content,
+//   and drawn within its edge only where a scrolled area or the window ends
+//   right there. A control focused by a click shows it from the next key on;
+// - a control disabled while it has the keyboard (a button that works for a
+//   while) keeps it: the keyboard waits beside it, where no key acts, and
+//   goes back to it once it is enabled again, unless the learner moved it.
+// Only the control that has the keyboard and its window are watched, so
+// the rest of the application's events pass by untouched.
 // Buttons take part by being buttons; any other widget that is pressed like
 // one (a clickable card) sets the property `kFocusRingProperty` to true and
 // answers Enter and Space itself. A button that holds a choice (a chip that
@@ -80,27 +86,72 @@ public:
     static Spot focusSpot(const QWidget *container);
     static bool focusSpotIn(QWidget *container, const Spot &spot);
 
-    // Whether `widget` shows the ring when it has the keyboard.
+    // Whether `widget` shows the ring when it has the keyboard: any control
+    // that Tab reaches.
     static bool wantsRing(const QWidget *widget);
     // Whether the ring is drawn on `widget` now.
     static bool showsRing(const QWidget *widget);
-    // Where on `widget` the ring goes: all of it, or its current tab.
+    // What the ring marks on `widget`: all of it, or its current tab.
     static QRect ringRect(const QWidget *widget);
-    // The ring inside `ringRect`: a dark outer line that shows on light faces
-    // and a white inner one that shows on dark and coloured faces.
-    static void paintRing(QPainter &painter, const QWidget *widget);
+
+    // The ring as it stands, for a check that the learner sees it and that
+    // it leaves the control's text clear. Rectangles are in the coordinates
+    // of `widget`, the control it marks; the ring's lines fill `band()`, the
+    // space between `outer` and `inner`, and `inner` holds `ringRect` whole
+    // unless a scrolled area or the window ends beside the control.
+    // `drawn` is true once the ring has been painted where it now stands.
+    // Nothing is marked (a null `widget`) while no control shows the ring.
+    struct Ring {
+        QPointer<QWidget> widget;
+        QRect outer;
+        QRect inner;
+        bool drawn = false;
+        QRegion band() const;
+    };
+    static Ring focusRing();
+
+    // Who the keyboard belongs to in a window, and whether it shows the
+    // ring there: the control the keyboard waits for (disabled while it
+    // works), else the focus widget. A dialog notes it as it opens and gives
+    // the keyboard back to it as it closes; a disabled control gets it once
+    // it is enabled again.
+    struct Holder {
+        QPointer<QWidget> control;
+        bool ring = false;
+    };
+    static Holder keyboardHolder(const QWidget *window);
+    static void giveKeyboardBack(const Holder &holder);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     KeyboardConvention() = default;
-    // A page's scroll area is covered by the page it scrolls: its ring is an
-    // overlay above the page, there while the ring shows.
-    static void syncScrollRing(QWidget *area);
+    void focusChanged(QWidget *old, QWidget *now);
+    bool keyPressed(QWidget *widget, QKeyEvent *key);
+    // The ring goes on top of the nearest window, scrolled area or dialog
+    // card around the focused control, and follows it as it moves.
+    void placeRing();
+    // Watches what the ring and the keys need, and nothing else.
+    void syncWatch();
+    // The keyboard fell from `control` as it was disabled: it waits for it.
+    void waitFor(QWidget *control, bool ring);
+    void parkBeside(QWidget *control);
+    void stopWaiting();
 
+    QPointer<QWidget> m_focus;
+    QList<QPointer<QWidget>> m_watched;
+    QMetaObject::Connection m_tabs;
+    QPointer<QWidget> m_ring;
+    // Why the keyboard last moved, noted as it left the control before.
+    Qt::FocusReason m_reason = Qt::OtherFocusReason;
+    bool m_reasonKnown = false;
     // The control the mouse gave the keyboard to; quiet until a key is pressed.
     QPointer<QWidget> m_clicked;
+    // A disabled control the keyboard waits for, and where it waits.
+    QPointer<QWidget> m_waitingFor;
+    QPointer<QWidget> m_waitingOn;
+    bool m_waitingRing = false;
 };
 
 } // namespace tavimo::ui

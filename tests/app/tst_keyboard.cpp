@@ -17,6 +17,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -233,30 +235,44 @@ QHash<QString, Build> subjects()
     return all;
 }
 
-// How many pixels of the ring's two colours lie on `image`'s edge band.
-int ringPixels(const QImage &image)
+// How many pixels of `image` within `band` have the ring's dark colour.
+int ringPixels(const QImage &image, const QRegion &band)
 {
-    const QColor dark = ui::colors::kPurple900;
+    const QColor dark = ui::colors::kRingDark;
     int count = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            if (x > 4 && y > 4 && x < image.width() - 5 && y < image.height() - 5)
-                continue;
-            const QColor c = image.pixelColor(x, y);
-            const bool isDark = std::abs(c.red() - dark.red()) + std::abs(c.green() - dark.green())
-                    + std::abs(c.blue() - dark.blue())
-                < 60;
-            count += isDark ? 1 : 0;
+    for (const QRect &r : band) {
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += std::abs(c.red() - dark.red()) + std::abs(c.green() - dark.green())
+                        + std::abs(c.blue() - dark.blue())
+                    < 60;
+            }
         }
     }
     return count;
 }
 
-void shoot(QWidget *widget, const QString &name)
+// The ring of the focused control, in `window`'s coordinates, once drawn.
+struct RingOnWindow {
+    QRect outer;
+    QRect inner;
+    QRegion band;
+};
+RingOnWindow ringOn(const QWidget *window)
+{
+    const ui::KeyboardConvention::Ring ring = ui::KeyboardConvention::focusRing();
+    if (!ring.widget)
+        return {};
+    const QPoint at = ring.widget->mapTo(window, QPoint(0, 0));
+    return {ring.outer.translated(at), ring.inner.translated(at), ring.band().translated(at)};
+}
+
+void shoot(QWidget *widget, const QString &name, const QRect &part = QRect(QPoint(0, 0), QSize(-1, -1)))
 {
     const QString dir = qEnvironmentVariable("TAVIMO_SCREENSHOTS");
     if (!dir.isEmpty())
-        QVERIFY(widget->grab().save(dir + QStringLiteral("/keyboard_") + name + QStringLiteral(".png")));
+        QVERIFY(widget->grab(part).save(dir + QStringLiteral("/keyboard_") + name + QStringLiteral(".png")));
 }
 
 } // namespace
@@ -358,27 +374,200 @@ private slots:
         QTest::qWait(20);
         QVERIFY(!ui::KeyboardConvention::showsRing(s.control));
         // On a tab bar the ring goes round the current tab.
-        const QRect area = ui::KeyboardConvention::ringRect(s.control);
-        QVERIFY(!area.isEmpty());
-        const QImage plain = s.control->grab(area).toImage();
+        const QRect marked = ui::KeyboardConvention::ringRect(s.control);
+        QVERIFY(!marked.isEmpty());
+        // In view, as the page scrolls the control that gets the keyboard.
+        for (QWidget *w = s.control->parentWidget(); w; w = w->parentWidget()) {
+            if (auto *area = qobject_cast<QScrollArea *>(w))
+                area->ensureWidgetVisible(s.control, 0, 12);
+        }
+        QTest::qWait(20);
+        const QImage plain = root->grab().toImage();
         // Reached by the Tab key, which also marks the window for the style's
         // own focus marks.
         root->setAttribute(Qt::WA_KeyboardFocusChange);
         s.control->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(ui::KeyboardConvention::showsRing(s.control));
-        const QImage ringed = s.control->grab(area).toImage();
+        QTRY_VERIFY(ui::KeyboardConvention::focusRing().drawn);
+        QCOMPARE(ui::KeyboardConvention::focusRing().widget.data(), s.control.data());
+        const RingOnWindow ring = ringOn(root.get());
+        const QImage ringed = root->grab().toImage();
         QString name = subject;
         name.replace(QLatin1Char(' '), QLatin1Char('_'));
-        shoot(s.control, name);
         shoot(root.get(), name + QStringLiteral("_window"));
-        QVERIFY(plain != ringed);
-        // The dark line runs round the edge.
-        const int perimeter = 2 * (ringed.width() + ringed.height());
-        QVERIFY2(ringPixels(ringed) > perimeter / 2, qPrintable(QString::number(ringPixels(ringed))));
+        shoot(root.get(), name, ring.outer.adjusted(-12, -12, 12, 12));
+        // The dark line runs round the control.
+        const int perimeter = 2 * (ring.outer.width() + ring.outer.height());
+        QVERIFY2(ringPixels(ringed, ring.band) > perimeter,
+                 qPrintable(QStringLiteral("%1 of %2").arg(ringPixels(ringed, ring.band)).arg(perimeter)));
         // Within the ring the face is the one it has without the keyboard:
-        // no mark of the style's own beside the theme's.
-        const QRect within = QRect(QPoint(0, 0), area.size()).adjusted(8, 8, -8, -8);
-        QCOMPARE(ringed.copy(within), plain.copy(within));
+        // no mark of the style's own beside the theme's, and nothing of the
+        // ring over the control.
+        const QRect face = ring.inner.intersected(QRect(s.control->mapTo(root.get(), marked.topLeft()), marked.size()));
+        QCOMPARE(ringed.copy(face), plain.copy(face));
+    }
+
+    void theRingGoesRoundAFieldAndAnOutlinedButton_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("line edit") << "cardField";
+        QTest::newRow("multi-line box") << "cardNotes";
+        QTest::newRow("outlined button") << "cardOutlined";
+    }
+    void theRingGoesRoundAFieldAndAnOutlinedButton()
+    {
+        QFETCH(QString, control);
+        ui::DialogCard *card = formCard();
+        auto *outlined = new QPushButton(QStringLiteral("Review Questions"));
+        outlined->setObjectName(QStringLiteral("cardOutlined"));
+        outlined->setStyleSheet(QStringLiteral("QPushButton { background: white; color: %1; border: 1px solid %1;"
+                                               " border-radius: 8px; padding: 9px 18px; }")
+                                    .arg(ui::colors::kPrimary.name()));
+        card->layout()->addWidget(outlined);
+        ui::openDialog(root->navigator(), card);
+        auto *w = find(card, control);
+        QVERIFY(w);
+        w->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(ui::KeyboardConvention::focusRing().drawn);
+        const ui::KeyboardConvention::Ring ring = ui::KeyboardConvention::focusRing();
+        QCOMPARE(ring.widget.data(), w);
+        // Round the control's frame, none of it over the control: its text,
+        // caret and border stay as they are.
+        QVERIFY(ring.inner.contains(w->rect()));
+        QVERIFY(ring.band().intersected(w->rect()).isEmpty());
+        QCOMPARE(ring.outer.width() - ring.inner.width(), 10);
+        // As the learner sees it: the dark line stands out from the card
+        // around it, and a light one from the control's own edge.
+        const QImage shot = root->grab().toImage();
+        const QPoint at = w->mapTo(root.get(), QPoint(0, 0));
+        const int y = at.y() + w->height() / 2;
+        const QColor around = shot.pixelColor(at.x() + ring.outer.left() - 2, y);
+        const QColor dark = shot.pixelColor(at.x() + ring.outer.left() + 2, y);
+        const QColor light = shot.pixelColor(at.x() - 1, y);
+        const QColor edge = shot.pixelColor(at.x(), y);
+        QVERIFY2(ui::contrastRatio(dark, around) >= 3, qPrintable(dark.name() + around.name()));
+        QVERIFY2(ui::contrastRatio(light, edge) >= 3 || ui::contrastRatio(dark, edge) >= 3,
+                 qPrintable(light.name() + edge.name()));
+        shoot(root.get(), QStringLiteral("ring_") + control,
+              QRect(w->mapTo(root.get(), QPoint(0, 0)), w->size()).adjusted(-30, -30, 30, 30));
+    }
+
+    void theRingStandsOutOnEveryThemeSurface_data()
+    {
+        using namespace ui::colors;
+        QTest::addColumn<QColor>("surface");
+        const std::pair<const char *, QColor> surfaces[] = {
+            {"white page and card", kBackground}, {"light purple", kPurple50},  {"grey page", kGrey100},
+            {"bank page", QColor(0xFA, 0xFA, 0xFC)}, {"purple button", kPrimary}, {"deep purple", kDeepPurple},
+            {"purple 700", kPurple700},           {"purple 500", kPurple500},   {"header purple", kPurple900},
+            {"outlined border", kGrey400},        {"green", kGreen},            {"orange", kOrange},
+            {"red", kRed},                        {"blue", kBlue},              {"teal", kTeal},
+            {"ink", kInk},                        {"dimmed page", QColor(0x75, 0x75, 0x75)}};
+        for (const auto &[name, colour] : surfaces)
+            QTest::newRow(name) << colour;
+    }
+    void theRingStandsOutOnEveryThemeSurface()
+    {
+        QFETCH(QColor, surface);
+        // Two colours far apart: on any surface one of them, two pixels wide
+        // or more, contrasts by 3:1 at least.
+        QVERIFY(ui::contrastRatio(ui::colors::kRingDark, ui::colors::kRingLight) >= 9);
+        const double best = std::max(ui::contrastRatio(ui::colors::kRingDark, surface),
+                                     ui::contrastRatio(ui::colors::kRingLight, surface));
+        QVERIFY2(best >= 3, qPrintable(QString::number(best)));
+    }
+
+    void spaceOpensAnAnswerInView()
+    {
+        auto *page = new shell::FaqScreen;
+        root->navigator()->push(page);
+        QTest::qWait(50);
+        auto *area = find<QScrollArea>(page, QStringLiteral("pageScroll"));
+        const QList<QWidget *> questions = page->findChildren<QWidget *>(QStringLiteral("faqQuestion"));
+        QVERIFY(questions.size() > 2);
+        QWidget *header = questions.at(questions.size() / 2);
+        // Its question at the foot of the page, its answer below the fold.
+        const int bottom = header->mapTo(area->widget(), QPoint(0, header->height())).y();
+        area->verticalScrollBar()->setValue(bottom - area->viewport()->height());
+        QTest::qWait(20);
+        header->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(root->windowHandle(), Qt::Key_Space);
+        auto *answer = header->parentWidget()->findChild<QWidget *>(QStringLiteral("faqAnswer"));
+        QTRY_VERIFY(answer->isVisible());
+        const auto whole = [area](const QWidget *w) {
+            return area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size()));
+        };
+        QTRY_VERIFY(whole(answer));
+        QVERIFY(whole(header));
+    }
+
+    void anOpenListMarksItsCurrentItem()
+    {
+        auto *page = new QWidget;
+        auto *combo = new QComboBox(page);
+        combo->addItems({QStringLiteral("Any subject"), QStringLiteral("Biology"), QStringLiteral("Physics")});
+        combo->setCurrentIndex(1);
+        root->navigator()->push(page);
+        combo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(root->windowHandle(), Qt::Key_Space);
+        QAbstractItemView *view = combo->view();
+        QTRY_VERIFY(view->isVisible());
+        QTest::qWait(50);
+        const QImage shot = view->viewport()->grab().toImage();
+        shoot(view, QStringLiteral("open_list"));
+        const QRect current = view->visualRect(view->model()->index(1, 0));
+        const QRect next = view->visualRect(view->model()->index(2, 0));
+        QVERIFY(shot.rect().contains(current.center()) && shot.rect().contains(next.center()));
+        // A strong band behind the current item, and the text on it stands out.
+        const int x = std::min(current.right(), shot.width() - 1) - 4;
+        const QColor behind = shot.pixelColor(x, current.center().y());
+        const QColor other = shot.pixelColor(x, next.center().y());
+        QVERIFY2(ui::contrastRatio(behind, Qt::white) >= 3, qPrintable(behind.name()));
+        QVERIFY2(ui::contrastRatio(behind, other) >= 3, qPrintable(behind.name() + other.name()));
+        combo->hidePopup();
+    }
+
+    void theDownloadDialogKeepsTheKeyboardOffItsLogAndTheRingOffItsLines()
+    {
+        auto *opening = new QPushButton(QStringLiteral("Download Study Materials"));
+        root->navigator()->push(opening);
+        opening->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(ui::KeyboardConvention::showsRing(opening));
+        auto *dialog = new questions::DownloadProgressDialog(nullptr);
+        dialog->showState({QStringLiteral("Downloading full database from server...")}, true);
+        ui::openDialog(opening, dialog);
+        auto *log = find<QScrollArea>(dialog, QStringLiteral("downloadLogScroll"));
+        QTest::qWait(20);
+        // Nothing to press yet: the keyboard stays off the log, and no ring shows.
+        QVERIFY(QApplication::focusWidget() != log);
+        QVERIFY(!ui::KeyboardConvention::focusRing().widget);
+        // Once it has ended, CLOSE appears and takes the keyboard.
+        dialog->showState({QStringLiteral("Database downloaded successfully!"), QStringLiteral("Subjects: 10"),
+                           QStringLiteral("Questions: 361")},
+                          false);
+        auto *close = find(dialog, QStringLiteral("downloadClose"));
+        QTRY_COMPARE(QApplication::focusWidget(), close);
+        // The learner may Tab to the log; its ring leaves every line whole.
+        QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), log);
+        QTRY_VERIFY(ui::KeyboardConvention::focusRing().drawn);
+        const ui::KeyboardConvention::Ring ring = ui::KeyboardConvention::focusRing();
+        QCOMPARE(ring.widget.data(), log);
+        const QList<QLabel *> lines = log->findChildren<QLabel *>(QStringLiteral("downloadLogLine"));
+        QCOMPARE(lines.size(), 3);
+        for (QLabel *line : lines) {
+            const QRect shown(line->mapTo(log, QPoint(0, 0)), line->size());
+            QVERIFY2(ring.band().intersected(shown).isEmpty(), qPrintable(line->text()));
+        }
+        shoot(root.get(), QStringLiteral("download_log_ring"), dialog->geometry().adjusted(-10, -10, 10, 10));
+        // CLOSE gives the keyboard back to the control that opened the dialog,
+        // with its ring.
+        QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), close);
+        shoot(root.get(), QStringLiteral("download_close_ring"), dialog->geometry().adjusted(-10, -10, 10, 10));
+        QTest::keyClick(root->windowHandle(), Qt::Key_Return);
+        QTRY_COMPARE(QApplication::focusWidget(), opening);
+        QVERIFY(ui::KeyboardConvention::showsRing(opening));
     }
 
     void aClickGivesNoRingUntilAKey()

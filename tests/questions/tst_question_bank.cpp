@@ -13,6 +13,7 @@
 #include "support/test_env.h"
 #include "ui/snack_bar.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -506,8 +507,6 @@ private slots:
         auto *box = find<QLineEdit>(screen, "bankSearchBox");
         QTest::keyClicks(box, "heart");
         QCOMPARE(screen->state().searchText, QStringLiteral("heart"));
-        QTest::keyClick(box, Qt::Key_Return); // Enter does not search
-        QVERIFY(screen->state().results.isEmpty());
         clickSearch();
         const int expected = seededMatching("heart");
         QCOMPARE(find<QLabel>(screen, "resultCount")->text(),
@@ -521,6 +520,35 @@ private slots:
         QVERIFY(screen->state().results.isEmpty());
         QVERIFY(find<QWidget>(screen, "emptyState")->isVisible());
         QVERIFY(!find<QWidget>(screen, "resultCount")->isVisible());
+    }
+
+    void enterSearchesAndKeepsTheKeyboardAndTheLearnersWork_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::newRow("in the search box") << "bankSearchBox";
+        QTest::newRow("on Search") << "searchButton";
+    }
+    void enterSearchesAndKeepsTheKeyboardAndTheLearnersWork()
+    {
+        QFETCH(QString, control);
+        openScreen(1000, 800);
+        auto *box = find<QLineEdit>(screen, "bankSearchBox");
+        QTest::keyClicks(box, "heart");
+        const int expected = seededMatching("heart");
+        QVERIFY(expected > 0);
+        QApplication::setActiveWindow(root.get());
+        QVERIFY(QTest::qWaitForWindowActive(root.get()));
+        QWidget *focused = find<QWidget>(screen, control);
+        focused->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), focused);
+        // A stray second Enter searches again; it never reaches Reset.
+        for (int press = 0; press < 2; ++press) {
+            QTest::keyClick(root->windowHandle(), Qt::Key_Return);
+            QTRY_VERIFY(!screen->state().searching && screen->state().results.size() == expected);
+            QTRY_COMPARE(QApplication::focusWidget(), focused);
+            QCOMPARE(box->text(), QStringLiteral("heart"));
+            QVERIFY(find<QWidget>(screen, "resultCount")->isVisible());
+        }
     }
 
     void oneResultHasNoPluralAndAFailingSearchKeepsIt()

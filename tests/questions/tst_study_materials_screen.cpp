@@ -3,6 +3,7 @@
 #include "materials_world.h"
 #include "questions/study_materials_dialogs.h"
 #include "questions/study_materials_screen.h"
+#include "ui/keyboard_convention.h"
 #include "ui/snack_bar.h"
 
 #include <QApplication>
@@ -120,7 +121,8 @@ private slots:
         QVERIFY(!find<QPushButton>(screen, "downloadButton")->isEnabled());
         QCOMPARE(find<QPushButton>(screen, "downloadButton")->text(), QStringLiteral("Downloading..."));
         QTRY_VERIFY_WITH_TIMEOUT(!screen->isDownloading(), 20000); // slow under a loaded machine
-        QCOMPARE(dialogLines(), (QStringList{"Database downloaded successfully!", "Subjects: 3", "Questions: 2",
+        QCOMPARE(dialogLines(), (QStringList{"Downloading full database from server...",
+                                             "Database downloaded successfully!", "Subjects: 3", "Questions: 2",
                                              "Pictures: 0 downloaded, 0 already stored, 0 failed",
                                              "All study materials are ready!"}));
         QTRY_COMPARE(find<QLabel>(screen, "statusBadge")->text(), QStringLiteral("Downloaded"));
@@ -193,18 +195,62 @@ private slots:
         QCOMPARE(downloads(), 0);
     }
 
+    void theLogShowsEachStepAsItComesAndCloseGivesTheKeyboardBack()
+    {
+        // A slow answer, then a picture that cannot be had: the dialog stays
+        // open with CLOSE once the download has ended.
+        QJsonObject pictured = questionPayload(1, 1, QStringLiteral("a"));
+        pictured.insert(QStringLiteral("question_image"), QStringLiteral("media/gone.png"));
+        w->backend.on("POST", QStringLiteral("/v1/sync/download-full"),
+                      FakeBackend::raw(200,
+                                       downloadBody({subjectPayload(1, QStringLiteral("Mathematics"), QStringLiteral("MTH")),
+                                                     subjectPayload(2, QStringLiteral("Physics"), QStringLiteral("PHY")),
+                                                     subjectPayload(3, QStringLiteral("Biology"), QStringLiteral("BIO"))},
+                                                    {pictured, questionPayload(2, 2, "b")}),
+                                       1500ms));
+        w->backend.on("GET", QStringLiteral("/v1/images/gone.png"), FakeBackend::raw(404, "", 1500ms));
+        open();
+        QApplication::setActiveWindow(root.get());
+        QTRY_COMPARE(find<QLabel>(screen, "subjectCount")->text(), QStringLiteral("2"));
+        // By the keyboard alone: the button, then DOWNLOAD in the question.
+        auto *button = find<QPushButton>(screen, "downloadButton");
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        QTest::keyClick(root->windowHandle(), Qt::Key_Return);
+        ReplaceDataDialog *question = nullptr;
+        QTRY_VERIFY((question = root->findChild<ReplaceDataDialog *>()) && question->isVisible());
+        find<QPushButton>(question, "replaceDownload")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(root->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(screen->isDownloading());
+        QTRY_COMPARE(dialogLines(), QStringList{QStringLiteral("Downloading full database from server...")});
+        // The log is read, not worked: the keyboard is not on it.
+        QVERIFY(QApplication::focusWidget() != find<QWidget>(screen->progressDialog(), "downloadLogScroll"));
+        QTRY_VERIFY_WITH_TIMEOUT(dialogLines().size() == 4, 10000);
+        QVERIFY(screen->isDownloading());
+        QCOMPARE(dialogLines().mid(1), (QStringList{"Database downloaded successfully!", "Subjects: 3", "Questions: 2"}));
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isDownloading(), 10000);
+        QCOMPARE(dialogLines().size(), 6);
+        auto *close = find<QPushButton>(screen->progressDialog(), "downloadClose");
+        QTRY_COMPARE(QApplication::focusWidget(), close);
+        QTest::keyClick(root->windowHandle(), Qt::Key_Return);
+        QTRY_VERIFY(!screen->progressDialog());
+        QTRY_COMPARE(QApplication::focusWidget(), button);
+        QVERIFY(ui::KeyboardConvention::showsRing(button));
+    }
+
     void failureKeepsTheDialogOpenWithStyledLines()
     {
         w->serveDownload("{}", 500);
         open();
         QTRY_COMPARE(find<QLabel>(screen, "subjectCount")->text(), QStringLiteral("2"));
         QCoro::waitFor(screen->startDownload());
-        QCOMPARE(dialogLines(), (QStringList{"Download failed: Failed to connect to server",
+        QCOMPARE(dialogLines(), (QStringList{"Downloading full database from server...",
+                                             "Download failed: Failed to connect to server",
                                              "Please try again using the download button"}));
         const auto lines = screen->progressDialog()->findChildren<QLabel *>(QStringLiteral("downloadLogLine"));
-        QVERIFY(lines.at(0)->styleSheet().contains(ui::colors::kRed.name()));
-        QVERIFY(lines.at(1)->styleSheet().contains(ui::colors::kOrange.name()));
-        QVERIFY(lines.at(1)->styleSheet().contains(QStringLiteral("font-weight: 700")));
+        QVERIFY(lines.at(1)->styleSheet().contains(ui::colors::kRed.name()));
+        QVERIFY(lines.at(2)->styleSheet().contains(ui::colors::kOrange.name()));
+        QVERIFY(lines.at(2)->styleSheet().contains(QStringLiteral("font-weight: 700")));
         shoot(screen->progressDialog(), QStringLiteral("study_materials_failed"));
         QTest::qWait(StudyMaterialsScreen::kCloseAfterSuccessMs + 300);
         QVERIFY(screen->progressDialog() && screen->progressDialog()->isVisible());
