@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTextEdit>
 #include <QWidget>
@@ -194,6 +195,30 @@ QList<Stop> stops(const QWidget *container, const QWidget *focus)
     return out;
 }
 
+// Scrolls `bar` the least that shows `from`..`to` of the page in a view
+// `room` long; the start, when it all cannot show.
+void showSpan(QScrollBar *bar, int from, int to, int room)
+{
+    from -= FocusOrder::kViewMargin;
+    to += FocusOrder::kViewMargin;
+    int value = bar->value();
+    if (from < value || to - from > room)
+        value = from;
+    else if (to > value + room)
+        value = to - room;
+    bar->setValue(value);
+}
+
+// Unlike `QScrollArea::ensureWidgetVisible`, which shows only a text box's
+// caret, the whole control, ring and all.
+void showInArea(QScrollArea *area, const QWidget *widget)
+{
+    const QRect place(widget->mapTo(area->widget(), QPoint(0, 0)), widget->size());
+    const QSize room = area->viewport()->size();
+    showSpan(area->verticalScrollBar(), place.top(), place.bottom() + 1, room.height());
+    showSpan(area->horizontalScrollBar(), place.left(), place.right() + 1, room.width());
+}
+
 } // namespace
 
 QList<QWidget *> FocusOrder::readingOrder(const QWidget *container)
@@ -212,6 +237,12 @@ bool FocusOrder::moveFocus(QWidget *container, bool next)
     if (focus && container && !container->isAncestorOf(focus) && focus != container)
         focus = nullptr;
     int builds = 0;
+    QSet<LazyItems *> built;
+    // What was built on the way may go once the keyboard has moved on.
+    const auto release = qScopeGuard([&built] {
+        for (LazyItems *lazy : std::as_const(built))
+            lazy->releaseLazyItems();
+    });
     for (;;) {
         const QList<Stop> order = stops(container, focus);
         // Where the keyboard is: its own place, or that of the nearest
@@ -237,6 +268,7 @@ bool FocusOrder::moveFocus(QWidget *container, bool next)
             if (builds < kMaxBuildsPerKey) {
                 ++builds;
                 stop.lazy->buildLazyItem(stop.item);
+                built.insert(stop.lazy);
                 rebuilt = true;
             }
         }
@@ -252,7 +284,7 @@ void FocusOrder::scrollIntoView(QWidget *widget)
     for (int round = 0; round < 2; ++round) {
         for (QWidget *around = widget->parentWidget(); around; around = around->parentWidget()) {
             if (auto *area = qobject_cast<QScrollArea *>(around); area && area->widget() && area->widget()->isAncestorOf(widget))
-                area->ensureWidgetVisible(widget, kViewMargin, kViewMargin);
+                showInArea(area, widget);
             if (around->isWindow())
                 break;
         }

@@ -15,8 +15,11 @@ public:
     virtual int lazyItemCount() const = 0;
     // The item's widget while it is built and shown, else nullptr.
     virtual QWidget *shownLazyItem(int index) const = 0;
-    // Builds and shows the item now, wherever the view stands.
+    // Builds and shows the item now, wherever the view stands, and keeps it
+    // until released.
     virtual void buildLazyItem(int index) = 0;
+    // The items built on request may go again as the view moves on.
+    virtual void releaseLazyItems() {}
     // False for items that never hold a control (chat bubbles): Tab then
     // passes over the ones not built without building them.
     virtual bool lazyItemsHoldControls() const { return true; }

@@ -39,7 +39,7 @@ void LazyColumn::reset(int count, Builder builder, Estimate estimate)
     m_builder = std::move(builder);
     m_estimate = std::move(estimate);
     m_heights = QList<int>(count, -1);
-    m_pinned = -1;
+    m_pinned.clear();
     relayout();
 }
 
@@ -65,8 +65,7 @@ void LazyColumn::resetFrom(int first, int count)
         }
     }
     m_count = count;
-    if (m_pinned >= dropped)
-        m_pinned = -1;
+    m_pinned.removeIf([dropped](int index) { return index >= dropped; });
     m_heights.resize(count);
     for (int i = dropped; i < count; ++i)
         m_heights[i] = -1;
@@ -123,7 +122,7 @@ void LazyColumn::buildLazyItem(int index)
 {
     if (index < 0 || index >= m_count)
         return;
-    m_pinned = index;
+    m_pinned.insert(index);
     relayout();
 }
 
@@ -185,9 +184,9 @@ void LazyColumn::relayout()
         int y = 0;
         for (int i = 0; i < m_count; ++i) {
             const int h = m_heights[i] < 0 ? m_estimate(i) : m_heights[i];
-            const bool near = (y + h >= top && y <= bottom) || i == m_pinned;
+            const bool near = (y + h >= top && y <= bottom) || m_pinned.contains(i);
             QWidget *item = m_built.value(i);
-            if (near && !item && m_buildBudgetMs > 0 && spent.elapsed() >= m_buildBudgetMs && i != m_pinned) {
+            if (near && !item && m_buildBudgetMs > 0 && spent.elapsed() >= m_buildBudgetMs && !m_pinned.contains(i)) {
                 deferred = true;
             } else if (near && !item) {
                 item = m_builder(i);

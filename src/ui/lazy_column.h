@@ -3,6 +3,7 @@
 #include "ui/focus_order.h"
 
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -57,9 +58,9 @@ public:
 
     int lazyItemCount() const override { return m_count; }
     QWidget *shownLazyItem(int index) const override;
-    // The item stays built, wherever the view stands, until another is
-    // asked for or the list starts over.
+    // The item stays built, wherever the view stands, until released.
     void buildLazyItem(int index) override;
+    void releaseLazyItems() override { m_pinned.clear(); }
     bool lazyItemsHoldControls() const override { return m_itemsHoldControls; }
 
 protected:
@@ -82,7 +83,7 @@ private:
     Estimate m_estimate;
     QList<int> m_heights; // measured, or -1 while never built
     QHash<int, QWidget *> m_built;
-    int m_pinned = -1; // built on request, wherever the view stands
+    QSet<int> m_pinned; // built on request, wherever the view stands
     bool m_itemsHoldControls = true;
     bool m_layoutPending = false;
     bool m_inLayout = false;
