@@ -233,8 +233,10 @@ QList<QWidget *> FocusOrder::readingOrder(const QWidget *container)
 
 bool FocusOrder::moveFocus(QWidget *container, bool next)
 {
+    if (!container)
+        return false;
     QWidget *focus = QApplication::focusWidget();
-    if (focus && container && !container->isAncestorOf(focus) && focus != container)
+    if (focus && !container->isAncestorOf(focus) && focus != container)
         focus = nullptr;
     int builds = 0;
     QSet<LazyItems *> built;
