@@ -154,6 +154,7 @@ ChatScreen::ChatScreen(QWidget *parent) : QWidget(parent)
     paintChatBackground(m_messagesScroll);
     m_bubbles->setSpacing(10);
     m_bubbles->setBuildBudget(kBuildBudgetMs);
+    m_bubbles->setItemsHoldControls(false);
     messagesFrameLayout->addWidget(m_messagesScroll);
     m_messageViews->addWidget(messagesFrame);
     conversationColumn->addWidget(m_messageViews, 1);

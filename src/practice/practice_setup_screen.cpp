@@ -472,15 +472,6 @@ void PracticeSetupScreen::rebuildSubjectChips()
         m_chips->layout()->addWidget(chip);
         m_chipViews << chip;
     }
-    // Made after the rest of the form, the chips would come last to Tab;
-    // they go where the screen shows them, before the class level.
-    QWidget *before = m_classCombo->previousInFocusChain();
-    while (before != m_classCombo && before->focusPolicy() == Qt::NoFocus)
-        before = before->previousInFocusChain();
-    for (SubjectChip *chip : std::as_const(m_chipViews)) {
-        QWidget::setTabOrder(before, chip);
-        before = chip;
-    }
 }
 
 void PracticeSetupScreen::rebuildYearChoices()

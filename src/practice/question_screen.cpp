@@ -6,6 +6,7 @@
 #include "practice/calculator.h"
 #include "practice/calculator_panel.h"
 #include "questions/display_labels.h"
+#include "ui/focus_order.h"
 #include "ui/keyboard_convention.h"
 #include "ui/app_bar.h"
 #include "ui/flow_layout.h"
@@ -634,13 +635,6 @@ void QuestionScreen::rebuildQuestionView()
         retire(old);
     m_questionScroll->setWidget(view);
     view->setAutoFillBackground(false); // the page colour shows between the cards
-    // A new view joins the end of the Tab order; it goes back where the
-    // screen shows it, before the question grid and SUBMIT.
-    QWidget *before = m_questionScroll;
-    for (QWidget *control : ui::KeyboardConvention::tabChain(view)) {
-        QWidget::setTabOrder(before, control);
-        before = control;
-    }
     if (hadFocus) {
         QWidget *same = focusedName.isEmpty() ? nullptr : view->findChild<QWidget *>(focusedName);
         if (!same || !same->isEnabled() || same->focusPolicy() == Qt::NoFocus)
@@ -892,8 +886,7 @@ bool QuestionScreen::focusNextPrevChild(bool next)
     // card; what lies under its dimmed layer waits for it to close.
     if (QWidget *card = openPanelCard()) {
         const auto *appBar = findChild<ui::AppBar *>();
-        ui::KeyboardConvention::moveFocusAlong(ui::KeyboardConvention::tabChain(appBar)
-                                                   + ui::KeyboardConvention::tabChain(card),
+        ui::KeyboardConvention::moveFocusAlong(ui::FocusOrder::readingOrder(appBar) + ui::FocusOrder::readingOrder(card),
                                                next);
         return true;
     }

@@ -45,16 +45,20 @@ QRect QuestionBankGrid::cellRect(int index) const
 
 void QuestionBankGrid::buildVisible(const QRect &visible)
 {
-    if (!m_builder)
-        return;
     for (int i = 0; i < m_cards.size(); ++i) {
-        if (m_cards[i] || !cellRect(i).intersects(visible))
-            continue;
-        QWidget *card = m_builder(i, this);
-        card->setGeometry(cellRect(i));
-        card->show();
-        m_cards[i] = card;
+        if (cellRect(i).intersects(visible))
+            buildLazyItem(i);
     }
+}
+
+void QuestionBankGrid::buildLazyItem(int index)
+{
+    if (!m_builder || index < 0 || index >= m_cards.size() || m_cards[index])
+        return;
+    QWidget *card = m_builder(index, this);
+    card->setGeometry(cellRect(index));
+    card->show();
+    m_cards[index] = card;
 }
 
 void QuestionBankGrid::place()

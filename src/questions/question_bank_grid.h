@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/focus_order.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -9,7 +11,7 @@ namespace tavimo::questions {
 // The results grid: cells of a fixed height in one or more columns. A cell's
 // card is built only once the cell comes into view, so a long result list
 // costs nothing until it is scrolled.
-class QuestionBankGrid : public QWidget {
+class QuestionBankGrid : public QWidget, public ui::LazyItems {
     Q_OBJECT
 public:
     using Builder = std::function<QWidget *(int index, QWidget *parent)>;
@@ -27,6 +29,10 @@ public:
 
     // Builds the cards of every cell that meets `visible` (grid coordinates).
     void buildVisible(const QRect &visible);
+
+    int lazyItemCount() const override { return count(); }
+    QWidget *shownLazyItem(int index) const override { return card(index); }
+    void buildLazyItem(int index) override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

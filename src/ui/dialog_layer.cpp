@@ -1,5 +1,6 @@
 #include "ui/dialog_layer.h"
 
+#include "ui/focus_order.h"
 #include "ui/keyboard_convention.h"
 
 #include <QAbstractButton>
@@ -298,7 +299,7 @@ bool DialogLayer::eventFilter(QObject *watched, QEvent *event)
 bool DialogLayer::focusNextPrevChild(bool next)
 {
     // Tab goes round the card's own controls, never to the page beneath.
-    KeyboardConvention::moveFocusWithin(m_card, next);
+    FocusOrder::moveFocus(m_card, next);
     return true;
 }
 

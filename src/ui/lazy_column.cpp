@@ -39,6 +39,7 @@ void LazyColumn::reset(int count, Builder builder, Estimate estimate)
     m_builder = std::move(builder);
     m_estimate = std::move(estimate);
     m_heights = QList<int>(count, -1);
+    m_pinned.clear();
     relayout();
 }
 
@@ -64,6 +65,7 @@ void LazyColumn::resetFrom(int first, int count)
         }
     }
     m_count = count;
+    m_pinned.removeIf([dropped](int index) { return index >= dropped; });
     m_heights.resize(count);
     for (int i = dropped; i < count; ++i)
         m_heights[i] = -1;
@@ -107,6 +109,20 @@ void LazyColumn::scrollToItem(int index)
     for (int i = 0; i < index && i < m_count; ++i)
         top += (m_heights[i] < 0 ? m_estimate(i) : m_heights[i]) + m_spacing;
     m_area->verticalScrollBar()->setValue(top);
+    relayout();
+}
+
+QWidget *LazyColumn::shownLazyItem(int index) const
+{
+    QWidget *item = m_built.value(index);
+    return item && !item->isHidden() ? item : nullptr;
+}
+
+void LazyColumn::buildLazyItem(int index)
+{
+    if (index < 0 || index >= m_count)
+        return;
+    m_pinned.insert(index);
     relayout();
 }
 
@@ -168,9 +184,9 @@ void LazyColumn::relayout()
         int y = 0;
         for (int i = 0; i < m_count; ++i) {
             const int h = m_heights[i] < 0 ? m_estimate(i) : m_heights[i];
-            const bool near = y + h >= top && y <= bottom;
+            const bool near = (y + h >= top && y <= bottom) || m_pinned.contains(i);
             QWidget *item = m_built.value(i);
-            if (near && !item && m_buildBudgetMs > 0 && spent.elapsed() >= m_buildBudgetMs) {
+            if (near && !item && m_buildBudgetMs > 0 && spent.elapsed() >= m_buildBudgetMs && !m_pinned.contains(i)) {
                 deferred = true;
             } else if (near && !item) {
                 item = m_builder(i);

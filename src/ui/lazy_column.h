@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ui/focus_order.h"
+
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -13,7 +16,7 @@ namespace tavimo::ui {
 // visible part and drops the others, so a history of thousands of sessions
 // costs only the cards on screen. Items that were never built count with an
 // estimated height until they are.
-class LazyColumn : public QWidget {
+class LazyColumn : public QWidget, public LazyItems {
     Q_OBJECT
 public:
     using Builder = std::function<QWidget *(int index)>;
@@ -50,6 +53,15 @@ public:
     int builtCount() const { return int(m_built.size()); }
     // Scrolls so that the item stands at the top, building it.
     void scrollToItem(int index);
+    // Whether the items may hold controls that Tab must reach; true unless set.
+    void setItemsHoldControls(bool hold) { m_itemsHoldControls = hold; }
+
+    int lazyItemCount() const override { return m_count; }
+    QWidget *shownLazyItem(int index) const override;
+    // The item stays built, wherever the view stands, until released.
+    void buildLazyItem(int index) override;
+    void releaseLazyItems() override { m_pinned.clear(); }
+    bool lazyItemsHoldControls() const override { return m_itemsHoldControls; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -71,6 +83,8 @@ private:
     Estimate m_estimate;
     QList<int> m_heights; // measured, or -1 while never built
     QHash<int, QWidget *> m_built;
+    QSet<int> m_pinned; // built on request, wherever the view stands
+    bool m_itemsHoldControls = true;
     bool m_layoutPending = false;
     bool m_inLayout = false;
 };

@@ -1,6 +1,7 @@
 #include "ui/navigator.h"
 
 #include "platform/logging.h"
+#include "ui/focus_order.h"
 
 #include <QApplication>
 
@@ -127,6 +128,13 @@ void Navigator::showTop(bool fresh)
             screen->setFocus(Qt::OtherFocusReason);
     }
     emit topChanged(screen);
+}
+
+bool Navigator::focusNextPrevChild(bool next)
+{
+    if (QWidget *screen = currentWidget(); screen && FocusOrder::moveFocus(screen, next))
+        return true;
+    return QStackedWidget::focusNextPrevChild(next);
 }
 
 Navigator *Navigator::of(const QWidget *widget)

@@ -56,6 +56,10 @@ public:
 signals:
     void topChanged(QWidget *screen);
 
+protected:
+    // Tab goes round the shown screen in reading order.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     struct Entry {
         QPointer<QWidget> screen;

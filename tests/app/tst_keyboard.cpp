@@ -645,10 +645,10 @@ private slots:
         QTest::addColumn<QString>("opener");
         QTest::addColumn<QString>("card");
         QTest::addColumn<int>("controls");
-        // Close, then the 23 keys of the calculator; the instructions' close,
-        // their list and Got it.
+        // Close, then the 23 keys of the calculator; the instructions' close
+        // and Got it (their list, shown whole, has nothing to scroll).
         QTest::newRow("calculator") << "calculatorButton" << "calculatorCard" << 24;
-        QTest::newRow("instructions") << "instructionsButton" << "instructionsCard" << 3;
+        QTest::newRow("instructions") << "instructionsButton" << "instructionsCard" << 2;
     }
     void tabGoesRoundTheAppBarAndAnOpenPanel()
     {
