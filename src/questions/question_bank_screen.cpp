@@ -144,11 +144,6 @@ QWidget *QuestionBankScreen::buildContent()
         m_state->searchText = text;
         refresh();
     });
-    // Enter searches and leaves the keyboard in the box, for the next word.
-    connect(m_searchBox, &QLineEdit::returnPressed, this, [this] {
-        if (!m_state->searching)
-            searchQuestionBank();
-    });
     connect(m_searchClear, &QAction::triggered, this, [this] {
         m_state->searchText.clear();
         m_searchBox->clear();

@@ -507,6 +507,8 @@ private slots:
         auto *box = find<QLineEdit>(screen, "bankSearchBox");
         QTest::keyClicks(box, "heart");
         QCOMPARE(screen->state().searchText, QStringLiteral("heart"));
+        QTest::keyClick(box, Qt::Key_Return); // Enter does not search
+        QVERIFY(screen->state().results.isEmpty());
         clickSearch();
         const int expected = seededMatching("heart");
         QCOMPARE(find<QLabel>(screen, "resultCount")->text(),
@@ -522,15 +524,8 @@ private slots:
         QVERIFY(!find<QWidget>(screen, "resultCount")->isVisible());
     }
 
-    void enterSearchesAndKeepsTheKeyboardAndTheLearnersWork_data()
+    void enterKeepsTheKeyboardAndTheLearnersWork()
     {
-        QTest::addColumn<QString>("control");
-        QTest::newRow("in the search box") << "bankSearchBox";
-        QTest::newRow("on Search") << "searchButton";
-    }
-    void enterSearchesAndKeepsTheKeyboardAndTheLearnersWork()
-    {
-        QFETCH(QString, control);
         openScreen(1000, 800);
         auto *box = find<QLineEdit>(screen, "bankSearchBox");
         QTest::keyClicks(box, "heart");
@@ -538,14 +533,22 @@ private slots:
         QVERIFY(expected > 0);
         QApplication::setActiveWindow(root.get());
         QVERIFY(QTest::qWaitForWindowActive(root.get()));
-        QWidget *focused = find<QWidget>(screen, control);
-        focused->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), focused);
-        // A stray second Enter searches again; it never reaches Reset.
+        // In the box Enter leaves the text and the keyboard where they are;
+        // searches run from Search alone.
+        box->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), box);
+        QTest::keyClick(root->windowHandle(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), box);
+        QCOMPARE(box->text(), QStringLiteral("heart"));
+        QVERIFY(screen->state().results.isEmpty());
+        // On Search a stray second Enter searches again; it never reaches Reset.
+        QWidget *search = find<QWidget>(screen, "searchButton");
+        search->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), search);
         for (int press = 0; press < 2; ++press) {
             QTest::keyClick(root->windowHandle(), Qt::Key_Return);
             QTRY_VERIFY(!screen->state().searching && screen->state().results.size() == expected);
-            QTRY_COMPARE(QApplication::focusWidget(), focused);
+            QTRY_COMPARE(QApplication::focusWidget(), search);
             QCOMPARE(box->text(), QStringLiteral("heart"));
             QVERIFY(find<QWidget>(screen, "resultCount")->isVisible());
         }
