@@ -537,6 +537,11 @@ private slots:
         QTest::newRow("gzip, a small length") << false << true << QByteArray::number(64 * 1024) << QByteArray();
         QTest::newRow("chunked, to a PUT") << true << false << QByteArray() << QByteArray("PUT");
         QTest::newRow("chunked, to a GET") << true << false << QByteArray() << QByteArray("GET");
+        // Refused at the headers, whatever the number.
+        QTest::newRow("a length of 2^63 - 1") << false << false << QByteArray("9223372036854775807") << QByteArray();
+        QTest::newRow("a length of 2^63") << false << false << QByteArray("9223372036854775808") << QByteArray();
+        QTest::newRow("a length of 30 digits") << false << false << QByteArray("100000000000000000000000000000")
+                                               << QByteArray();
     }
     void everyEncodingOfAnAnswerIsCutAtTheCap()
     {
@@ -574,7 +579,10 @@ private slots:
 
         QVERIFY2(grown < 50LL * 1024 * 1024, qPrintable(QString::number(grown)));
         const qint64 sent = w->backend.streamedBytes();
-        if (!announced.isEmpty() && !gzipped) {
+        bool lengthFits = false;
+        const bool announcedPastCap =
+            !announced.isEmpty() && (announced.toULongLong(&lengthFits) > 4ULL * 1024 * 1024 || !lengthFits);
+        if (!announced.isEmpty() && !gzipped && !announcedPastCap) {
             // The body is what its length says, within the cap; the rest is
             // never read, and the letters it holds are no JSON.
             QVERIFY2(!error.isEmpty() && !error.contains(QLatin1String("too large")), qPrintable(error));
