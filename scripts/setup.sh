@@ -14,6 +14,12 @@ PACKAGES=(
   qt6-base-dev qt6-svg-dev qt6-declarative-dev qcoro-qt6-dev qtkeychain-qt6-dev
   qt6-base-private-dev libssl-dev libxml2-dev libicu-dev zlib1g-dev libbenchmark-dev nodejs npm
   dbus gnome-keyring xvfb xauth fonts-dejavu-core fonts-noto-color-emoji
+  # Fonts that shape the scripts an article may be written in (DejaVu shapes
+  # Latin, Greek, Cyrillic, Hebrew and Arabic), each of its script alone so
+  # that DejaVu stays the font of everything else.
+  fonts-lohit-deva fonts-lohit-beng-bengali fonts-lohit-guru fonts-lohit-gujr fonts-lohit-orya
+  fonts-lohit-taml fonts-lohit-telu fonts-lohit-knda fonts-lohit-mlym fonts-lklug-sinhala
+  fonts-khmeros fonts-sil-padauk fonts-tibetan-machine
 )
 pkgs=()
 for p in "${PACKAGES[@]}"; do
