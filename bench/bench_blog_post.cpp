@@ -19,12 +19,11 @@
 #include "community/blog_screen_fixture.h"
 #include "community/community_world.h"
 #include "support/peak_memory.h"
+#include "support/thread_count.h"
 #include "ui/lazy_column.h"
 #include "ui/safe_html_view.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLabel>
@@ -258,19 +257,6 @@ qint64 abandonedPagesCpuMs(const QString &content, int pages)
     return qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
 }
 
-// The threads laying out article bodies: all the process runs, but for the
-// window's own and Qt's pool (which comes and goes with other work).
-int layoutThreads()
-{
-    int count = -1; // the window's
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
-        count += !name.open(QIODevice::ReadOnly) || !name.readAll().startsWith("Thread (pooled)");
-    }
-    return count;
-}
-
 // A reader who drags the window's edge for 15 s, the width changing every
 // 150 ms, over the ordinary article of a post opened from the dashboard:
 // the most threads laying out at once, and the resident memory once the body
@@ -291,7 +277,8 @@ void resizeStorm()
     waitSettled();
     frame.window.repaint();
     const qint64 shown = PeakMemory::resident();
-    int mostThreads = layoutThreads();
+    // Beside the window's own.
+    int mostThreads = threadsBesideThePool() - 1;
     const PeakMemory peak;
     QElapsedTimer storm;
     storm.start();
@@ -301,7 +288,7 @@ void resizeStorm()
         turn.start();
         while (turn.elapsed() < 150)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        mostThreads = std::max(mostThreads, layoutThreads());
+        mostThreads = std::max(mostThreads, threadsBesideThePool() - 1);
     }
     QElapsedTimer rest;
     rest.start();

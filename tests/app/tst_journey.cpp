@@ -13,15 +13,14 @@
 #include "support/fake_connectivity.h"
 #include "support/fake_url_launcher.h"
 #include "support/peak_memory.h"
+#include "support/thread_count.h"
 #include "support/test_env.h"
 #include "ui/navigator.h"
 #include "ui/safe_html_view.h"
 #include "ui/snack_bar.h"
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -421,19 +420,6 @@ struct Journey {
     }
 };
 
-// The threads the process runs now, but for Qt's pool, which comes and goes
-// with other work.
-int threadCount()
-{
-    int count = 0;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
-        count += !name.open(QIODevice::ReadOnly) || !name.readAll().startsWith("Thread (pooled)");
-    }
-    return count;
-}
-
 // The control on the dashboard that opens each screen, and the screen.
 const QList<std::pair<const char *, const char *>> &everyScreen()
 {
@@ -806,7 +792,7 @@ private slots:
         QVERIFY(body->toPlainText().startsWith(QStringLiteral("revise revise")));
 
         const qint64 shown = test::PeakMemory::resident();
-        const int threads = threadCount();
+        const int threads = test::threadsBesideThePool();
         int mostThreads = threads;
         int mostOnTheirWay = 0;
         QElapsedTimer storm;
@@ -814,7 +800,7 @@ private slots:
         for (int step = 0; storm.elapsed() < 3000; ++step) {
             j.root->resize(900 + step * 137 % 900, 700 + step % 3 * 20);
             QTest::qWait(150);
-            mostThreads = std::max(mostThreads, threadCount());
+            mostThreads = std::max(mostThreads, test::threadsBesideThePool());
             mostOnTheirWay = std::max(mostOnTheirWay, body->layoutsOnTheirWay());
         }
         QVERIFY2(mostOnTheirWay <= 2, qPrintable(QString::number(mostOnTheirWay)));

@@ -3,6 +3,7 @@
 #include "blog_screen_fixture.h"
 #include "community_test_case.h"
 #include "support/fake_url_launcher.h"
+#include "support/thread_count.h"
 #include "ui/safe_html_view.h"
 
 #include <QLabel>
@@ -424,6 +425,43 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(view.toPlainText(), QStringLiteral("Second body"));
+    }
+
+    // A reader who resizes the window while a long body is still being
+    // read, then goes back and opens articles again and again while still
+    // resizing: never more than one layout running and one waiting for a
+    // view, no thread made for them, and the article last opened shows.
+    void resizingWhileOpeningAndLeavingArticlesKeepsToOneLayout()
+    {
+        QString longBody = QStringLiteral("<p>Revise the <b>past questions</b> of every subject, one a day.</p>");
+        longBody = longBody.repeated(2'000'000 / longBody.size());
+        NavigatorWindow frame(new LatestPostDetailScreen(article({{"content", longBody}})));
+        auto *body = frame.nav->top()->findChild<ui::SafeHtmlView *>("postBody");
+        QTRY_VERIFY(body->layoutsOnTheirWay() > 0);
+        const int before = threadsBesideThePool();
+        int most = 0;
+        for (int step = 0; step < 40; ++step) {
+            frame.window.resize(800 + step * 97 % 1000, 600 + step % 2 * 50);
+            QTest::qWait(15);
+            most = std::max(most, body->layoutsOnTheirWay());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(body->isSettled(), 20000);
+        QVERIFY(body->toPlainText().startsWith("Revise the past questions"));
+        for (int opened = 0; opened < 30; ++opened) {
+            frame.nav->push(new LatestPostDetailScreen(article({{"content", test::formattedArticle()}})));
+            body = frame.nav->top()->findChild<ui::SafeHtmlView *>("postBody");
+            frame.window.resize(800 + opened * 131 % 1000, 700);
+            QTest::qWait(opened % 3 * 40);
+            most = std::max(most, body->layoutsOnTheirWay());
+            QVERIFY(threadsBesideThePool() <= before);
+            if (opened < 29)
+                QVERIFY(frame.nav->pop());
+        }
+        QVERIFY2(most <= 2, qPrintable(QString::number(most)));
+        QVERIFY(ui::SafeHtmlView::mostLayoutsOnTheirWay() <= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(body->isSettled(), 20000);
+        QVERIFY(body->toPlainText().startsWith("revise revise"));
+        QCOMPARE(threadsBesideThePool(), before);
     }
 
     // From the body, the page or the scroll area, the keys that move through a
