@@ -111,6 +111,8 @@ struct SafeHtmlView::Shared {
 struct SafeHtmlView::Job {
     QString html;
     bool clean = false;
+    // The body shown already, laid out again at another width.
+    bool relayout = false;
     QString font;
     QStringList families;
     qreal lineHeight = 1;
@@ -135,17 +137,18 @@ struct SafeHtmlView::Job {
     // job keeps what it built and waits for one.
     bool run()
     {
-        if (!built) {
-            // A relayout asked for while another ran may find the view back
-            // at the width that one took.
-            if (clean && shared->laid.load() == shared->width.load())
-                return true;
-            if (!build())
-                return true;
-        }
+        // A relayout asked for while another ran may find the view back at
+        // the width that one took; a view hidden meanwhile asks again once
+        // shown.
+        if (relayout && (shared->laid.load() == shared->width.load() || shared->width.load() <= 0))
+            return true;
+        if (!built && !build())
+            return true;
         const int width = shared->width.load();
+        if (width <= 0 && relayout)
+            drop();
         if (width <= 0)
-            return false;
+            return relayout;
         if (abandoned()) {
             drop();
             return true;
@@ -233,6 +236,15 @@ public:
             QMutexLocker lock(&m_mutex);
             if (m_finished)
                 return;
+            // A view's body waiting for a width is no longer wanted either.
+            for (auto it = m_parked.begin(); it != m_parked.end();) {
+                if ((*it)->shared == job->shared) {
+                    m_leftovers << *it;
+                    it = m_parked.erase(it);
+                } else {
+                    ++it;
+                }
+            }
             bool replaced = false;
             for (std::shared_ptr<Job> &waiting : m_waiting) {
                 if (waiting->shared == job->shared) {
@@ -508,6 +520,7 @@ void SafeHtmlView::start(const QString &html, bool clean)
     auto job = std::make_shared<Job>();
     job->html = html;
     job->clean = clean;
+    job->relayout = clean;
     job->font = m_font.toString();
     job->families = m_font.families();
     job->lineHeight = m_lineHeight;
