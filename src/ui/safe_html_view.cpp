@@ -358,6 +358,8 @@ private:
         if (!job)
             return;
         const bool ended = job->run();
+        // Read before the window's thread may take the document.
+        const bool laidOut = job->document != nullptr;
         {
             QMutexLocker lock(&m_mutex);
             m_running.reset();
@@ -367,11 +369,11 @@ private:
                 QMetaObject::invokeMethod(m_runner, [this] { work(); }, Qt::QueuedConnection);
             } else if (!ended) {
                 m_parked << job;
-            }
-            else if (job->document)
+            } else if (laidOut) {
                 m_done << job;
+            }
         }
-        if (job->document)
+        if (laidOut)
             QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
     }
 
