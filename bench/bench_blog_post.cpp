@@ -20,6 +20,8 @@
 #include "community/blog_post_screen.h"
 #include "community/blog_screen_fixture.h"
 #include "community/community_world.h"
+#include "support/peak_memory.h"
+#include "support/thread_count.h"
 #include "ui/lazy_column.h"
 #include "ui/safe_html_view.h"
 
@@ -266,6 +268,54 @@ qint64 abandonedPagesCpuMs(const QString &content, int pages)
     return qint64(std::clock() - start) * 1000 / CLOCKS_PER_SEC;
 }
 
+// A reader who drags the window's edge for 15 s, the width changing every
+// 150 ms, over the ordinary article of a post opened from the dashboard:
+// the most threads laying out at once, and the resident memory once the body
+// was shown, at the peak and 5 s after the last resize.
+void resizeStorm()
+{
+    QJsonObject json = blogPostJson(1, QStringLiteral("Resized article"));
+    const QString article = formattedArticle();
+    json.insert(QStringLiteral("content"), article);
+    NavigatorWindow frame(new LatestPostDetailScreen(blogPost(json)));
+    auto *body = frame.nav->top()->findChild<ui::SafeHtmlView *>(QStringLiteral("postBody"));
+    const auto waitSettled = [body] {
+        QElapsedTimer limit;
+        limit.start();
+        while (!body->isSettled() && limit.elapsed() < 60'000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    };
+    waitSettled();
+    frame.window.repaint();
+    const qint64 shown = PeakMemory::resident();
+    // Beside the window's own.
+    int mostThreads = threadsBesideThePool() - 1;
+    const PeakMemory peak;
+    QElapsedTimer storm;
+    storm.start();
+    for (int step = 0; storm.elapsed() < 15'000; ++step) {
+        frame.window.resize(900 + step * 137 % 900, 768);
+        QElapsedTimer turn;
+        turn.start();
+        while (turn.elapsed() < 150)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        mostThreads = std::max(mostThreads, threadsBesideThePool() - 1);
+    }
+    QElapsedTimer rest;
+    rest.start();
+    while (rest.elapsed() < 5'000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    const qint64 rested = PeakMemory::resident();
+    waitSettled();
+    std::printf("resize storm, 15 s of width changes every 150 ms over the ordinary article of 5,000 formatted "
+                "phrases (%lld characters): at most %d layout threads at once; resident memory %lld MB when shown, "
+                "%lld MB at the peak, %lld MB after 5 s of rest\n",
+                static_cast<long long>(article.size()), mostThreads,
+                static_cast<long long>(shown >> 20), static_cast<long long>(peak.peak() >> 20),
+                static_cast<long long>(rested >> 20));
+    std::fflush(stdout);
+}
+
 QJsonArray manyPosts()
 {
     QJsonArray posts;
@@ -339,6 +389,9 @@ int main(int argc, char **argv)
         std::fflush(stdout);
         shownAll = shownAll && shown.ms >= 0;
     }
+
+    if (only.isEmpty() || QStringLiteral("resize storm").contains(only))
+        resizeStorm();
 
     constexpr int kAbandoned = 16;
     const qint64 oneLineCpuMs = abandonedPagesCpuMs(QStringLiteral("<p>One line</p>"), kAbandoned);

@@ -16,6 +16,12 @@ PACKAGES=(
   dbus gnome-keyring xvfb xauth fonts-dejavu-core fonts-noto-color-emoji
   # the build writes a table with python3; the article reader is compared with html5lib's
   python3 python3-html5lib
+  # Fonts that shape the scripts an article may be written in (DejaVu shapes
+  # Latin, Greek, Cyrillic, Hebrew and Arabic), each of its script alone so
+  # that DejaVu stays the font of everything else.
+  fonts-lohit-deva fonts-lohit-beng-bengali fonts-lohit-guru fonts-lohit-gujr fonts-lohit-orya
+  fonts-lohit-taml fonts-lohit-telu fonts-lohit-knda fonts-lohit-mlym fonts-lklug-sinhala
+  fonts-khmeros fonts-sil-padauk fonts-tibetan-machine
 )
 pkgs=()
 for p in "${PACKAGES[@]}"; do

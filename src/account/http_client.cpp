@@ -36,6 +36,19 @@ int defaultPort(const QUrl &url)
     return -1;
 }
 
+// Whether a Content-Length value names more bytes than `limit`, whatever the
+// number: one past what a 64-bit integer holds is as much too large as the
+// largest it holds (Qt reads such a length as no length at all).
+bool announcesMoreThan(const QByteArray &value, qint64 limit)
+{
+    const QByteArray digits = value.trimmed();
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    bool fits = false;
+    const qulonglong length = digits.toULongLong(&fits);
+    return !fits || length > qulonglong(std::max<qint64>(limit, 0));
+}
+
 // Watches one reply on the reply's own thread, as its child: takes the body
 // in as it arrives (decompressing it when it comes compressed), stops the
 // transfer past the cap, and ends it when asked to (the deadline of
@@ -58,8 +71,7 @@ public:
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
             limitReading();
             chooseDecoding();
-            const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid() && length.toLongLong() > m_limit)
+            if (announcesMoreThan(m_reply->rawHeader("Content-Length"), m_limit))
                 stop(Stop::TooLarge);
         });
         connect(reply, &QNetworkReply::readyRead, this, &ReplyGuard::takeIn);

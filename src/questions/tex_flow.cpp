@@ -321,7 +321,10 @@ const QTextLayout &TexFlow::textLayout() const
 int TexFlow::textPosition(int index) const
 {
     rebuild();
-    return m_pieces.at(index).position;
+    if (index < 0)
+        return 0;
+    // Past the last piece lies the end of the text.
+    return index < m_pieces.size() ? m_pieces.at(index).position : m_textLength;
 }
 
 QRectF TexFlow::formulaRect(int index) const

@@ -42,7 +42,8 @@ public:
     int waitingCount() const;
 
     // The text as laid out at the widget's width, and where each piece starts
-    // in it (a drawn formula is the one character there).
+    // in it (a drawn formula is the one character there); an index past the
+    // last piece answers the end of the text, one before the first its start.
     const QTextLayout &textLayout() const;
     int textPosition(int index) const;
     // Where a drawn formula is painted, and the height of its baseline.

@@ -1,5 +1,6 @@
 #include "ui/safe_html_view.h"
 
+#include "ui/document_layout/settled_layout.h"
 #include "ui/html_sanitizer.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -12,14 +13,17 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QScrollBar>
+#include <QResizeEvent>
 #include <QThread>
-#include <QWaitCondition>
 
-#include <private/qtextdocumentlayout_p.h>
-#include <private/qtextengine_p.h>
-
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace tavimo::ui {
 namespace {
@@ -81,40 +85,6 @@ public:
     void drawObject(QPainter *, const QRectF &, QTextDocument *, int, const QTextFormat &) override {}
 };
 
-// Qt's own document layout, which lays a whole document out again whenever
-// anything touches it: the view it is given to, setting its page size,
-// its text option, at every resize. Built and laid out away from the
-// window's thread at one width, the document then stays as laid out:
-// another width means another document, laid out away from the window too.
-class SettledLayout final : public QTextDocumentLayout {
-public:
-    explicit SettledLayout(QTextDocument *document) : QTextDocumentLayout(document) {}
-
-    // Lays the whole document out at its text width, keeping the glyphs of
-    // every line: the window paints them without shaping any again.
-    void layOut()
-    {
-        for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-            block.layout()->setCacheEnabled(true);
-        m_state = State::LayingOut;
-        QTextDocumentLayout::documentChanged(0, 0, document()->characterCount());
-        documentSize();
-        m_state = State::Settled;
-    }
-    bool isSettled() const { return m_state == State::Settled; }
-
-protected:
-    void documentChanged(int from, int oldLength, int length) override
-    {
-        if (m_state == State::LayingOut)
-            QTextDocumentLayout::documentChanged(from, oldLength, length);
-    }
-
-private:
-    enum class State { Waiting, LayingOut, Settled };
-    State m_state = State::Waiting;
-};
-
 QTextOption wrapping()
 {
     QTextOption option;
@@ -124,47 +94,25 @@ QTextOption wrapping()
     return option;
 }
 
-// Layouts still running when the application ends are waited for: each is
-// bounded, and a thread must not outlive the fonts and the application it
-// lays out with.
-struct RunningLayouts {
-    QMutex mutex;
-    QWaitCondition done;
-    int count = 0;
-};
-RunningLayouts &runningLayouts()
-{
-    static RunningLayouts *running = [] {
-        auto *made = new RunningLayouts;
-        qAddPostRoutine([] {
-            RunningLayouts &all = runningLayouts();
-            QMutexLocker lock(&all.mutex);
-            while (all.count > 0)
-                all.done.wait(&all.mutex);
-        });
-        return made;
-    }();
-    return *running;
-}
-
 } // namespace
 
 struct SafeHtmlView::Shared {
+    // The view's width, 0 while it is not shown.
     std::atomic<int> width{0};
     // The body the view wants now; a job for another is abandoned.
     std::atomic<quint64> request{0};
+    // The width the body asked for was last laid out at, -1 before any.
+    std::atomic<int> laid{-1};
 };
 
-// One body made into a document and laid out on a thread of its own. A
-// thread that lives for one layout only: the fonts it loads serve this
-// document alone, and go with it to the window's thread, never shared with
-// the next layout while the window paints with them.
+// One body made into a document and laid out at the view's width. The font
+// goes as words: the laying-out thread makes its own from them, sharing
+// nothing with the window's, which Qt would touch from both threads at once.
 struct SafeHtmlView::Job {
     QString html;
     bool clean = false;
-    // The font as words: each thread makes its own from them, sharing
-    // nothing with the window's or another layout's, which Qt would touch
-    // from both threads at once.
+    // The body shown already, laid out again at another width.
+    bool relayout = false;
     QString font;
     QStringList families;
     qreal lineHeight = 1;
@@ -174,67 +122,327 @@ struct SafeHtmlView::Job {
     std::stop_token stop;
     QThread *window = nullptr;
     quint64 request = 0;
-    // Results, handed over when the thread ends.
+    // Read on the window's thread only.
+    QPointer<SafeHtmlView> view;
+    // Built on the laying-out thread and still its own: the body made into a
+    // document, waiting for the view to have a width.
+    QTextDocument *built = nullptr;
+    // The result, the window thread's once laid out.
     QTextDocument *document = nullptr;
     int laidWidth = 0;
-    bool taken = false;
 
     bool abandoned() const { return stop.stop_requested() || shared->request.load() != request; }
 
-    void run()
+    // On the laying-out thread. False when the view has no width yet: the
+    // job keeps what it built and waits for one.
+    bool run()
     {
+        // A relayout asked for while another ran may find the view back at
+        // the width that one took; a view hidden meanwhile asks again once
+        // shown.
+        if (relayout && (shared->laid.load() == shared->width.load() || shared->width.load() <= 0))
+            return true;
+        if (!built && !build())
+            return true;
+        const int width = shared->width.load();
+        if (width <= 0 && relayout)
+            drop();
+        if (width <= 0)
+            return relayout;
+        if (abandoned()) {
+            drop();
+            return true;
+        }
+        laidWidth = width;
+        built->setTextWidth(laidWidth);
+        settle(built);
+        shared->laid.store(laidWidth);
+        built->moveToThread(window);
+        document = std::exchange(built, nullptr);
+        return true;
+    }
+
+    // On the laying-out thread: what it built goes with it.
+    void drop()
+    {
+        delete std::exchange(built, nullptr);
+    }
+
+private:
+    bool build()
+    {
+        if (abandoned())
+            return false;
         if (!clean) {
             html = sanitizeHtml(html, stop).html;
             clean = true;
         }
         if (abandoned())
-            return;
-        auto *built = new RefusingDocument;
-        built->setUndoRedoEnabled(false);
-        built->setDocumentMargin(0);
+            return false;
+        auto *made = new RefusingDocument;
+        made->setUndoRedoEnabled(false);
+        made->setDocumentMargin(0);
         QFont own;
         own.fromString(font);
         own.setFamilies(families);
-        built->setDefaultFont(own);
-        built->setDefaultTextOption(wrapping());
-        built->setHtml(html);
+        made->setDefaultFont(own);
+        made->setDefaultTextOption(wrapping());
+        made->setHtml(html);
         if (abandoned()) {
-            delete built;
-            return;
+            delete made;
+            return false;
         }
         QTextBlockFormat blocks;
         blocks.setLineHeight(lineHeight * 100, QTextBlockFormat::ProportionalHeight);
         // Preformatted lines wrap as the view narrows, rather than running
         // out of sight at its edge.
         blocks.setNonBreakableLines(false);
-        QTextCursor all(built);
+        QTextCursor all(made);
         all.select(QTextCursor::Document);
         all.mergeBlockFormat(blocks);
-        // The latest width asked for, read once the body is ready; a view
-        // not shown yet has none, and is waited for a while.
-        for (int waited = 0; shared->width.load() <= 0 && waited < 5000 && !abandoned(); waited += 2)
-            QThread::msleep(2);
-        if (abandoned()) {
-            delete built;
-            return;
-        }
-        laidWidth = shared->width.load() > 0 ? shared->width.load() : 600;
-        built->setTextWidth(laidWidth);
         // Before anything is laid out, so that no picture ever reaches the
-        // layout's own handler.
-        auto *layout = new SettledLayout(built);
-        built->setDocumentLayout(layout);
-        layout->registerHandler(QTextFormat::ImageObject, new RefusedImage(built));
-        layout->layOut();
-        // The layout remembers the last font it shaped each block with, a
-        // font of this thread, which goes when the thread ends; the window
-        // shapes and paints with its own.
-        for (QTextBlock block = built->begin(); block.isValid(); block = block.next())
-            if (QTextLayout *lines = block.layout())
-                lines->engine()->resetFontEngineCache();
-        built->moveToThread(window);
-        document = built;
+        // layout's own image handler.
+        giveSettledLayout(made)->registerHandler(QTextFormat::ImageObject, new RefusedImage(made));
+        built = made;
+        return true;
     }
+};
+
+// The one thread that lays out the bodies of every article view, made at the
+// first body and kept until the application ends, and its queue. It lays
+// out one body at a time; each view has at most one layout running and one
+// waiting, the newest taking the waiting one's place, so that however often
+// a window is resized, the layouts stay one behind the other and the
+// memory they take is handed back as they end. The one thread keeps one
+// memory arena and one font cache for all the layouts it makes.
+class SafeHtmlView::Worker final : public QObject {
+public:
+    static Worker &instance()
+    {
+        static Worker *worker = [] {
+            auto *made = new Worker;
+            // A layout still running when the application ends is waited
+            // for: it is bounded, and the thread must not outlive the fonts
+            // and the application it lays out with.
+            qAddPostRoutine([] { instance().finish(); });
+            return made;
+        }();
+        return *worker;
+    }
+
+    void submit(const std::shared_ptr<Job> &job)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_finished)
+                return;
+            // A view's body waiting for a width is no longer wanted either.
+            for (auto it = m_parked.begin(); it != m_parked.end();) {
+                if ((*it)->shared == job->shared) {
+                    m_leftovers << *it;
+                    it = m_parked.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            bool replaced = false;
+            for (std::shared_ptr<Job> &waiting : m_waiting) {
+                if (waiting->shared == job->shared) {
+                    // What it built is the laying-out thread's to throw away.
+                    if (waiting->built)
+                        m_leftovers << waiting;
+                    waiting = job;
+                    replaced = true;
+                    break;
+                }
+            }
+            if (!replaced)
+                m_waiting << job;
+            m_most = std::max(m_most, countLocked(job->shared.get()));
+            if (replaced)
+                return;
+        }
+        QMetaObject::invokeMethod(m_runner, [this] { work(); }, Qt::QueuedConnection);
+    }
+
+    // The view now has a width: a body built meanwhile is laid out at it.
+    void widthCame(const Shared *owner)
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            auto parked = std::find_if(m_parked.begin(), m_parked.end(),
+                                       [owner](const std::shared_ptr<Job> &job) { return job->shared.get() == owner; });
+            if (parked == m_parked.end())
+                return;
+            m_waiting << *parked;
+            m_parked.erase(parked);
+        }
+        QMetaObject::invokeMethod(m_runner, [this] { work(); }, Qt::QueuedConnection);
+    }
+
+    // A view went or took another body: what it left is cleared away.
+    void forget()
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_finished)
+            QMetaObject::invokeMethod(m_runner, [this] { work(); }, Qt::QueuedConnection);
+    }
+
+    // The layouts of one view running or waiting, and whether one is laid
+    // out but not yet in the view.
+    int count(const Shared *owner) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return countLocked(owner);
+    }
+    bool undelivered(const Shared *owner) const
+    {
+        QMutexLocker lock(&m_mutex);
+        return std::any_of(m_done.begin(), m_done.end(),
+                           [owner](const std::shared_ptr<Job> &job) { return job->shared.get() == owner; });
+    }
+    int most() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_most;
+    }
+
+private:
+    Worker()
+    {
+        m_thread = new QThread;
+        m_thread->setObjectName(QStringLiteral("ArticleLayout"));
+        m_runner = new QObject;
+        m_runner->moveToThread(m_thread);
+        m_thread->start();
+    }
+
+    // The layouts still wanted of one view, running, waiting or waiting for
+    // a width.
+    int countLocked(const Shared *owner) const
+    {
+        const auto wanted = [owner](const std::shared_ptr<Job> &job) {
+            return job && job->shared.get() == owner && !job->abandoned();
+        };
+        int count = wanted(m_running);
+        for (const auto *list : {&m_waiting, &m_parked})
+            count += int(std::count_if(list->begin(), list->end(), wanted));
+        return count;
+    }
+
+    // On the laying-out thread: one job, and what abandoned jobs left.
+    void work()
+    {
+        QList<std::shared_ptr<Job>> gone;
+        std::shared_ptr<Job> job;
+        {
+            QMutexLocker lock(&m_mutex);
+            gone.swap(m_leftovers);
+            for (auto *list : {&m_waiting, &m_parked}) {
+                for (auto it = list->begin(); it != list->end();) {
+                    if ((*it)->abandoned()) {
+                        gone << *it;
+                        it = list->erase(it);
+                    } else {
+                        ++it;
+                    }
+                }
+            }
+            if (!m_waiting.isEmpty()) {
+                job = m_waiting.takeFirst();
+                m_running = job;
+            }
+        }
+        for (const std::shared_ptr<Job> &left : gone)
+            left->drop();
+        if (!job)
+            return;
+        const bool ended = job->run();
+        // Read before the window's thread may take the document.
+        const bool laidOut = job->document != nullptr;
+        {
+            QMutexLocker lock(&m_mutex);
+            m_running.reset();
+            // A width that came while the job looked for one is not missed.
+            if (!ended && job->shared->width.load() > 0) {
+                m_waiting.prepend(job);
+                QMetaObject::invokeMethod(m_runner, [this] { work(); }, Qt::QueuedConnection);
+            } else if (!ended) {
+                m_parked << job;
+            } else if (laidOut) {
+                m_done << job;
+            }
+        }
+        if (laidOut)
+            QMetaObject::invokeMethod(this, [this] { deliver(); }, Qt::QueuedConnection);
+    }
+
+    // On the laying-out thread, once the layouts are over and the documents
+    // they replaced are gone: the memory they freed goes back to the system,
+    // rather than stay with the process after a burst of them.
+    void giveMemoryBack()
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_running || !m_waiting.isEmpty() || !m_done.isEmpty())
+                return;
+        }
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    }
+
+    // On the window's thread: each layout to its view, if still wanted.
+    void deliver()
+    {
+        QList<std::shared_ptr<Job>> done;
+        {
+            QMutexLocker lock(&m_mutex);
+            done.swap(m_done);
+        }
+        for (const std::shared_ptr<Job> &job : done) {
+            SafeHtmlView *view = job->view;
+            if (view && !job->abandoned())
+                view->adopt(*job);
+            delete std::exchange(job->document, nullptr);
+        }
+        QMetaObject::invokeMethod(m_runner, [this] { giveMemoryBack(); }, Qt::QueuedConnection);
+    }
+
+    void finish()
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_finished = true;
+        }
+        m_thread->quit();
+        m_thread->wait();
+        // The thread has ended: what it left is no one else's.
+        for (auto *list : {&m_waiting, &m_parked, &m_done, &m_leftovers})
+            for (const std::shared_ptr<Job> &job : std::exchange(*list, {})) {
+                job->drop();
+                delete std::exchange(job->document, nullptr);
+            }
+        delete m_runner;
+        delete m_thread;
+    }
+
+    QThread *m_thread = nullptr;
+    // Lives on the laying-out thread: the work is posted to it.
+    QObject *m_runner = nullptr;
+    mutable QMutex m_mutex;
+    std::shared_ptr<Job> m_running;
+    // Not started yet, at most one per view.
+    QList<std::shared_ptr<Job>> m_waiting;
+    // Built, waiting for their view to have a width.
+    QList<std::shared_ptr<Job>> m_parked;
+    // Laid out, not yet handed to the window's thread.
+    QList<std::shared_ptr<Job>> m_done;
+    // Replaced after they built their document, which is the laying-out
+    // thread's to delete.
+    QList<std::shared_ptr<Job>> m_leftovers;
+    int m_most = 0;
+    bool m_finished = false;
 };
 
 SafeHtmlView::SafeHtmlView(QWidget *parent)
@@ -262,6 +470,8 @@ SafeHtmlView::~SafeHtmlView()
 {
     m_stop.request_stop();
     m_shared->request.store(0);
+    if (m_request != 0)
+        Worker::instance().forget();
 }
 
 void SafeHtmlView::showHtml(const QString &html, const QFont &font, const QColor &color, qreal lineHeight)
@@ -280,6 +490,7 @@ void SafeHtmlView::showHtml(const QString &html, const QFont &font, const QColor
     m_stop.request_stop();
     m_stop = std::stop_source();
     m_shared->request.store(++m_request);
+    m_shared->laid.store(-1);
     start(html, false);
 }
 
@@ -290,18 +501,28 @@ int SafeHtmlView::wantedWidth() const
 
 bool SafeHtmlView::isSettled() const
 {
-    const auto *layout = dynamic_cast<const SettledLayout *>(document()->documentLayout());
-    return m_shown && !m_running && layout && layout->isSettled() && m_laidWidth == wantedWidth() &&
-           layout->thread() == thread();
+    return m_shown && ui::isSettled(document()) && m_laidWidth == wantedWidth() &&
+           document()->thread() == thread() && layoutsOnTheirWay() == 0 &&
+           !Worker::instance().undelivered(m_shared.get());
+}
+
+int SafeHtmlView::layoutsOnTheirWay() const
+{
+    return m_request == 0 ? 0 : Worker::instance().count(m_shared.get());
+}
+
+int SafeHtmlView::mostLayoutsOnTheirWay()
+{
+    return Worker::instance().most();
 }
 
 void SafeHtmlView::start(const QString &html, bool clean)
 {
-    m_running = true;
     m_shared->width.store(wantedWidth());
     auto job = std::make_shared<Job>();
     job->html = html;
     job->clean = clean;
+    job->relayout = clean;
     job->font = m_font.toString();
     job->families = m_font.families();
     job->lineHeight = m_lineHeight;
@@ -309,37 +530,13 @@ void SafeHtmlView::start(const QString &html, bool clean)
     job->window = thread();
     job->request = m_request;
     job->stop = m_stop.get_token();
-    {
-        QMutexLocker lock(&runningLayouts().mutex);
-        ++runningLayouts().count;
-    }
-    QThread *worker = QThread::create([job] {
-        job->run();
-        RunningLayouts &all = runningLayouts();
-        QMutexLocker lock(&all.mutex);
-        --all.count;
-        all.done.wakeAll();
-    });
-    connect(worker, &QThread::finished, this, [this, job] {
-        // A view given another body meanwhile shows nothing of this one.
-        if (job->request != m_request || !job->document)
-            return;
-        job->taken = true;
-        m_running = false;
-        adopt(*job);
-    });
-    // Whatever became of the view, the thread and what it built go.
-    connect(worker, &QThread::finished, worker, [worker, job] {
-        if (!job->taken)
-            delete job->document;
-        worker->deleteLater();
-    });
-    worker->start();
+    job->view = this;
+    Worker::instance().submit(job);
 }
 
 void SafeHtmlView::adopt(Job &job)
 {
-    auto *built = static_cast<RefusingDocument *>(job.document);
+    auto *built = static_cast<RefusingDocument *>(std::exchange(job.document, nullptr));
     m_clean = job.html;
     m_laidWidth = job.laidWidth;
     built->setView(this);
@@ -356,9 +553,9 @@ void SafeHtmlView::adopt(Job &job)
         emit shown();
     else
         emit relaidOut();
-    // The view's width changed while this layout was made.
-    if (m_laidWidth != wantedWidth() && wantedWidth() > 0)
-        start(m_clean, true);
+    // The view's width changed while this layout was made; a layout already
+    // on its way reads the newest width when it starts.
+    widthChanged();
 }
 
 void SafeHtmlView::refuse(const QUrl &name)
@@ -388,7 +585,10 @@ QSize SafeHtmlView::minimumSizeHint() const
 void SafeHtmlView::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
-    widthChanged();
+    // The view's own height follows its text (fitHeight) and never asks for
+    // a layout.
+    if (event->size().width() != event->oldSize().width())
+        widthChanged();
     fitHeight();
 }
 
@@ -402,8 +602,16 @@ void SafeHtmlView::widthChanged()
 {
     const int width = wantedWidth();
     m_shared->width.store(width);
+    if (width <= 0 || m_request == 0)
+        return;
+    // A body read before the view had a width is laid out now.
+    if (!m_shown) {
+        Worker::instance().widthCame(m_shared.get());
+        return;
+    }
     // Laid out again away from the window; until then the old layout shows.
-    if (m_shown && !m_running && width > 0 && m_laidWidth != width)
+    // A layout waiting for this view gives its place to this one.
+    if (m_laidWidth != width)
         start(m_clean, true);
 }
 

@@ -15,7 +15,9 @@ namespace tavimo::ui {
 // thread, where its document is built and laid out too, at the view's width;
 // the window only paints it. When the view's width changes, the body is laid
 // out again away from the window, at the new width, and takes the place of
-// the old layout once ready; the old one stays shown meanwhile. Long words
+// the old layout once ready; the old one stays shown meanwhile. However fast
+// the width changes, a view has at most one layout running and one waiting,
+// which the newest width takes over; its height never asks for one. Long words
 // break where no word boundary fits; preformatted lines wrap; what stays
 // wider than the view (a table of many columns) scrolls sideways inside it.
 // The document fetches and reads nothing: every resource it would ask for,
@@ -39,6 +41,13 @@ public:
     // at the view's present width, and no other layout is on its way.
     bool isSettled() const;
 
+    // The layouts of this view's bodies now running or waiting (never more
+    // than one of each), and the most any one view had at once since the
+    // program started. One thread, made once for the whole program, lays
+    // out the bodies of every view.
+    int layoutsOnTheirWay() const;
+    static int mostLayoutsOnTheirWay();
+
     // Every resource the document asked for, each once, in the order first
     // asked; none was given.
     const QList<QUrl> &refusedResources() const { return m_refused; }
@@ -61,6 +70,7 @@ protected:
 private:
     struct Job;
     struct Shared;
+    class Worker;
     void widthChanged();
     void start(const QString &html, bool clean);
     void adopt(Job &job);
@@ -74,7 +84,6 @@ private:
     QFont m_font;
     qreal m_lineHeight = 1;
     quint64 m_request = 0;
-    bool m_running = false;
     int m_laidWidth = -1;
     // What the thread laying out reads: the width to take, and whether its
     // body is still wanted.

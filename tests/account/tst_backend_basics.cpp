@@ -441,17 +441,26 @@ private slots:
         QTest::addColumn<int>("bodyBytes");
         QTest::addColumn<bool>("announced");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("within the cap") << 1024 * 1024 << true << true;
-        QTest::newRow("announced length past the cap") << 5 * 1024 * 1024 << true << false;
-        QTest::newRow("unannounced body past the cap") << 5 * 1024 * 1024 << false << false;
+        QTest::addColumn<QByteArray>("length"); // a Content-Length announced instead of the body's own
+        QTest::newRow("within the cap") << 1024 * 1024 << true << true << QByteArray();
+        QTest::newRow("announced length past the cap") << 5 * 1024 * 1024 << true << false << QByteArray();
+        QTest::newRow("unannounced body past the cap") << 5 * 1024 * 1024 << false << false << QByteArray();
+        // Refused at the headers, whatever the number, before the short
+        // body that follows them.
+        QTest::newRow("a length of 2^63 - 1") << 16 << false << false << QByteArray("9223372036854775807");
+        QTest::newRow("a length of 2^63") << 16 << false << false << QByteArray("9223372036854775808");
+        QTest::newRow("a length of 30 digits") << 16 << false << false << QByteArray("100000000000000000000000000000");
     }
     void anAnswerLargerThanTheCapFailsTheCall()
     {
         QFETCH(int, bodyBytes);
         QFETCH(bool, announced);
         QFETCH(bool, accepted);
+        QFETCH(QByteArray, length);
         FakeBackend::Reply big = FakeBackend::raw(200, QByteArray(bodyBytes, 'x'));
         big.unannouncedLength = !announced;
+        if (!length.isEmpty())
+            big.headers << std::pair{QByteArray("Content-Length"), length};
         w->backend.on("GET", "/big", big);
         HttpRequest request;
         request.url = endpointUrl(w->backend.baseUrl(), QStringLiteral("/big"));

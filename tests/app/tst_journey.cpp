@@ -1,4 +1,7 @@
 #include "account/device_identity.h"
+#include "community/blog_post_screen.h"
+#include "community/blog_screen_fixture.h"
+#include "community/latest_posts_section.h"
 #include "account/splash_screen.h"
 #include "app/app_root.h"
 #include "database/app_database.h"
@@ -10,12 +13,16 @@
 #include "support/fake_connectivity.h"
 #include "support/fake_url_launcher.h"
 #include "journey.h"
+#include "support/peak_memory.h"
+#include "support/thread_count.h"
 #include "support/test_env.h"
 #include "support/word_breaks.h"
 #include "ui/navigator.h"
+#include "ui/safe_html_view.h"
 #include "ui/snack_bar.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -535,6 +542,68 @@ private slots:
         QVERIFY(launcher->checked.isEmpty());
         QCOMPARE(j.backend.count("POST", "/v1/sync/download-full"), 0);
         QCOMPARE(j.root->navigator()->top(), screen);
+    }
+
+    // A learner opens an article from the dashboard's news and drags the
+    // window's edge for a few seconds, its width and height changing every
+    // 150 ms: the article is laid out one layout at a time (one running and
+    // one waiting at most), no thread is made for the layouts, and once the
+    // dragging stops the memory they took goes back.
+    void anArticleResizedForSecondsIsLaidOutOneLayoutAtATime()
+    {
+        Journey j;
+        j.withContent();
+        const QJsonObject post{{"id", 7}, {"title", "How to revise in the last month"},
+                               {"excerpt", "A plan for every day of the last month."}, {"category", "study_tips"},
+                               {"published_at", "2026-06-15T08:00:00"}, {"content", test::formattedArticle()}};
+        j.backend.on("GET", "/v1/blog/posts",
+                     FakeBackend::json(200, QJsonObject{{"data", QJsonArray{post}}, {"current_page", 1}, {"last_page", 1}}));
+        QVERIFY(j.reachHome());
+        // The news found offline at the first start is asked for again.
+        community::LatestPostCard *card = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                auto *retry = j.home->findChild<QAbstractButton *>(QStringLiteral("latestPostsRetry"));
+                if (retry && retry->isVisible())
+                    retry->click();
+                card = j.home->findChild<community::LatestPostCard *>();
+                return card && card->isVisible();
+            },
+            5000));
+        card->click();
+        QTRY_VERIFY(qobject_cast<community::LatestPostDetailScreen *>(j.root->navigator()->top()));
+        auto *body = j.root->navigator()->top()->findChild<ui::SafeHtmlView *>(QStringLiteral("postBody"));
+        QVERIFY(body);
+        QTRY_VERIFY_WITH_TIMEOUT(body->isSettled(), 15000);
+        QVERIFY(body->toPlainText().startsWith(QStringLiteral("revise revise")));
+
+        const qint64 shown = test::PeakMemory::resident();
+        const int threads = test::threadsBesideThePool();
+        int mostThreads = threads;
+        int mostOnTheirWay = 0;
+        QElapsedTimer storm;
+        storm.start();
+        for (int step = 0; storm.elapsed() < 3000; ++step) {
+            j.root->resize(900 + step * 137 % 900, 700 + step % 3 * 20);
+            QTest::qWait(150);
+            mostThreads = std::max(mostThreads, test::threadsBesideThePool());
+            mostOnTheirWay = std::max(mostOnTheirWay, body->layoutsOnTheirWay());
+        }
+        QVERIFY2(mostOnTheirWay <= 2, qPrintable(QString::number(mostOnTheirWay)));
+        QVERIFY2(ui::SafeHtmlView::mostLayoutsOnTheirWay() <= 2,
+                 qPrintable(QString::number(ui::SafeHtmlView::mostLayoutsOnTheirWay())));
+        QVERIFY2(mostThreads == threads, qPrintable(QStringLiteral("%1 threads, then %2").arg(threads).arg(mostThreads)));
+        QTRY_VERIFY_WITH_TIMEOUT(body->isSettled(), 15000);
+        QCOMPARE(body->document()->textWidth(), qreal(body->viewport()->width()));
+        QVERIFY(body->toPlainText().startsWith(QStringLiteral("revise revise")));
+        // A bound that waits for the memory rather than for the clock: what
+        // the layouts took beyond the page as shown goes back.
+        constexpr qint64 kGiven = 60LL * 1024 * 1024;
+        QTRY_VERIFY2_WITH_TIMEOUT(test::PeakMemory::resident() - shown < kGiven,
+                                  qPrintable(QStringLiteral("%1 MB when shown, %2 MB now")
+                                                 .arg(shown >> 20)
+                                                 .arg(test::PeakMemory::resident() >> 20)),
+                                  10000);
     }
 
     // The desktop of the test platform has no program for any link, as a

@@ -37,6 +37,22 @@ inline community::BlogPost blogPost(const QJsonObject &json)
     return *community::BlogPost::fromJson(json);
 }
 
+// The ordinary article of a news page: 5,000 short formatted phrases (bold,
+// italic, underlined, emphasised), about 75,000 characters, in paragraphs
+// of 20 phrases.
+inline QString formattedArticle()
+{
+    static const char *const tags[] = {"b", "i", "u", "em", "b"};
+    QString body;
+    for (int i = 0; i < 5000; ++i) {
+        if (i % 20 == 0)
+            body += i == 0 ? QStringLiteral("<p>") : QStringLiteral("</p><p>");
+        const QString tag = QString::fromLatin1(tags[i % 5]);
+        body += QStringLiteral("<%1>revise</%1> ").arg(tag);
+    }
+    return body + QStringLiteral("</p>");
+}
+
 // A 1366 by 768 window whose navigator holds a plain page under `screen`.
 struct NavigatorWindow {
     QMainWindow window;

@@ -3,10 +3,13 @@
 #include "blog_screen_fixture.h"
 #include "community_test_case.h"
 #include "support/fake_url_launcher.h"
+#include "support/thread_count.h"
 #include "ui/safe_html_view.h"
 
 #include <QLabel>
 #include <QLayout>
+#include <QMutex>
+#include <QThread>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -55,6 +58,49 @@ void clickText(ui::SafeHtmlView *view, const QString &text)
     inside.setPosition(found.selectionStart() + 1);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inside).center());
 }
+
+// Every warning printed meanwhile away from the window's thread (where the
+// layouts run), and every one of a font unable to shape a script.
+class WarningsSeen {
+public:
+    WarningsSeen()
+    {
+        QMutexLocker lock(&s_mutex);
+        s_seen = this;
+        s_previous = qInstallMessageHandler(&WarningsSeen::handle);
+    }
+    ~WarningsSeen()
+    {
+        QMutexLocker lock(&s_mutex);
+        qInstallMessageHandler(s_previous);
+        s_seen = nullptr;
+    }
+    QStringList lines() const
+    {
+        QMutexLocker lock(&s_mutex);
+        return m_lines;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        QtMessageHandler previous = nullptr;
+        {
+            QMutexLocker lock(&s_mutex);
+            if (s_seen && type == QtWarningMsg &&
+                (QThread::currentThread() != qApp->thread() || message.contains(QLatin1String("OpenType"))))
+                s_seen->m_lines << message;
+            previous = s_previous;
+        }
+        if (previous)
+            previous(type, context, message);
+    }
+
+    static inline QMutex s_mutex;
+    static inline WarningsSeen *s_seen = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    QStringList m_lines;
+};
 
 } // namespace
 
@@ -262,6 +308,41 @@ private slots:
         setUrlLauncher(nullptr);
     }
 
+    // Text of the scripts a body may be written in is shaped by a font that
+    // knows the script: the layout prints no warning of a font without it.
+    void everyScriptIsShapedWithoutAWarning_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Devanagari") << u"परीक्षा की तैयारी हर दिन करें"_qs;
+        QTest::newRow("Bengali") << u"পরীক্ষার প্রস্তুতি"_qs;
+        QTest::newRow("Gurmukhi") << u"ਪ੍ਰੀਖਿਆ ਦੀ ਤਿਆਰੀ"_qs;
+        QTest::newRow("Gujarati") << u"પરીક્ષાની તૈયારી"_qs;
+        QTest::newRow("Oriya") << u"ପରୀକ୍ଷା ପ୍ରସ୍ତୁତି"_qs;
+        QTest::newRow("Tamil") << u"தேர்வுக்குத் தயாராகுங்கள்"_qs;
+        QTest::newRow("Telugu") << u"పరీక్షకు సిద్ధం"_qs;
+        QTest::newRow("Kannada") << u"ಪರೀಕ್ಷೆಗೆ ತಯಾರಿ"_qs;
+        QTest::newRow("Malayalam") << u"പരീക്ഷയ്ക്ക് തയ്യാറെടുപ്പ്"_qs;
+        QTest::newRow("Sinhala") << u"විභාගයට සූදානම් වන්න"_qs;
+        QTest::newRow("Khmer") << u"ការប្រឡងថ្នាក់ជាតិ"_qs;
+        QTest::newRow("Burmese") << u"မျှော်လင့်ချက် စာမေးပွဲ"_qs;
+        QTest::newRow("Tibetan") << u"བོད་ཡིག་གི་སློབ་ཚན"_qs;
+        QTest::newRow("Hebrew with its marks") << u"בְּרֵאשִׁ֖ית בָּרָ֣א אֱלֹהִ֑ים"_qs;
+        QTest::newRow("Arabic") << u"الاستعداد للامتحان كل يوم"_qs;
+    }
+    void everyScriptIsShapedWithoutAWarning()
+    {
+        QFETCH(QString, text);
+        const WarningsSeen warnings;
+        const QString html = "<h2>" + text + "</h2>" + ("<p>" + text + " <b>" + text + "</b></p>").repeated(20);
+        NavigatorWindow frame(new LatestPostDetailScreen(article({{"content", html}})));
+        auto *body = frame.nav->top()->findChild<ui::SafeHtmlView *>("postBody");
+        QTRY_VERIFY(body->isSettled());
+        frame.window.grab();
+        // What the body keeps of each script is the sanitizer's to say.
+        QVERIFY(body->toPlainText().startsWith(text.left(2)));
+        QCOMPARE(warnings.lines(), QStringList());
+    }
+
     // What a reader selects and copies is what the body holds: nothing is
     // put into long words or between flags, whatever the width.
     void longWordsAndFlagsShowEveryCharacterAtEveryWidth_data()
@@ -344,6 +425,43 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(view.toPlainText(), QStringLiteral("Second body"));
+    }
+
+    // A reader who resizes the window while a long body is still being
+    // read, then goes back and opens articles again and again while still
+    // resizing: never more than one layout running and one waiting for a
+    // view, no thread made for them, and the article last opened shows.
+    void resizingWhileOpeningAndLeavingArticlesKeepsToOneLayout()
+    {
+        QString longBody = QStringLiteral("<p>Revise the <b>past questions</b> of every subject, one a day.</p>");
+        longBody = longBody.repeated(2'000'000 / longBody.size());
+        NavigatorWindow frame(new LatestPostDetailScreen(article({{"content", longBody}})));
+        auto *body = frame.nav->top()->findChild<ui::SafeHtmlView *>("postBody");
+        QTRY_VERIFY(body->layoutsOnTheirWay() > 0);
+        const int before = threadsBesideThePool();
+        int most = 0;
+        for (int step = 0; step < 40; ++step) {
+            frame.window.resize(800 + step * 97 % 1000, 600 + step % 2 * 50);
+            QTest::qWait(15);
+            most = std::max(most, body->layoutsOnTheirWay());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(body->isSettled(), 20000);
+        QVERIFY(body->toPlainText().startsWith("Revise the past questions"));
+        for (int opened = 0; opened < 30; ++opened) {
+            frame.nav->push(new LatestPostDetailScreen(article({{"content", test::formattedArticle()}})));
+            body = frame.nav->top()->findChild<ui::SafeHtmlView *>("postBody");
+            frame.window.resize(800 + opened * 131 % 1000, 700);
+            QTest::qWait(opened % 3 * 40);
+            most = std::max(most, body->layoutsOnTheirWay());
+            QVERIFY(threadsBesideThePool() <= before);
+            if (opened < 29)
+                QVERIFY(frame.nav->pop());
+        }
+        QVERIFY2(most <= 2, qPrintable(QString::number(most)));
+        QVERIFY(ui::SafeHtmlView::mostLayoutsOnTheirWay() <= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(body->isSettled(), 20000);
+        QVERIFY(body->toPlainText().startsWith("revise revise"));
+        QCOMPARE(threadsBesideThePool(), before);
     }
 
     // From the body, the page or the scroll area, the keys that move through a

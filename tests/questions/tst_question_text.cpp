@@ -222,6 +222,10 @@ private slots:
         QCOMPARE(flow->width(), width);
 
         const QTextLayout &layout = flow->textLayout();
+        // Past the last piece lies the end of the text.
+        const QTextLine lastLine = layout.lineAt(layout.lineCount() - 1);
+        const int textEnd = lastLine.textStart() + lastLine.textLength();
+        QCOMPARE(flow->textPosition(flow->count()), textEnd);
         QFont font = flow->font();
         font.setPixelSize(16);
         const qreal space = QFontMetricsF(font).horizontalAdvance(u' ');
@@ -250,8 +254,10 @@ private slots:
             int wordEnd = lead;
             while (wordEnd < after.size() && !after.at(wordEnd).isSpace())
                 ++wordEnd;
-            const int wordStart = flow->textPosition(i + 1) + lead;
-            const int wordEndAt = flow->textPosition(i + 1) + wordEnd;
+            // A formula that ends the text has nothing after it.
+            const int next = i + 1 < flow->count() ? flow->textPosition(i + 1) : textEnd;
+            const int wordStart = next + lead;
+            const int wordEndAt = next + wordEnd;
             const QTextLine wordLine = layout.lineForTextPosition(wordStart);
             qreal word = 0;
             if (wordEnd > lead && layout.lineForTextPosition(wordEndAt - 1).lineNumber() == wordLine.lineNumber())

@@ -19,6 +19,10 @@ public:
     }
 
     qint64 grownBy() const { return field("VmHWM:") - m_start; }
+    // The highest the resident memory rose since this was made.
+    qint64 peak() const { return field("VmHWM:"); }
+    // The memory the process holds now.
+    static qint64 resident() { return field("VmRSS:"); }
 
 private:
     static qint64 field(const QByteArray &name)
