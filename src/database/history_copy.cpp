@@ -86,11 +86,14 @@ const QString kKeepSetupSubjectName = text(
 
 // The change counter: every trigger raises it in the store and in the copy
 // alike, inside the statement that makes the change, so the two agree
-// exactly when the copy saw every change the store saw.
+// exactly when the copy saw every change the store saw. The store keeps it
+// beside its record of handed-out ids, on the page a submission writes
+// anyway (a row of no table, which the engine leaves alone).
 const QString kChangesKey = text("history_changes");
 const QString kCountChange = text(
-    "INSERT INTO metadata (key, value) VALUES ('history_changes', 1) "
-    "ON CONFLICT(key) DO UPDATE SET value = value + 1; "
+    "INSERT INTO sqlite_sequence (name, seq) SELECT 'history_changes', 0 "
+    "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'history_changes'); "
+    "UPDATE sqlite_sequence SET seq = seq + 1 WHERE name = 'history_changes'; "
     "INSERT INTO copy_sequence (name, seq) VALUES ('history_changes', 1) "
     "ON CONFLICT(name) DO UPDATE SET seq = seq + 1;");
 
@@ -205,7 +208,7 @@ Result<Record> readRecord(Connection &connection, bool copy)
     parts << (copy ? text("(SELECT value FROM history_copy.copy_bank WHERE key = 'last_full_sync')")
                    : text("(SELECT value FROM main.metadata WHERE key = 'last_full_sync')"));
     parts << (copy ? text("(SELECT seq FROM history_copy.copy_sequence WHERE name = '%1')")
-                   : text("(SELECT CAST(value AS INTEGER) FROM main.metadata WHERE key = '%1')"))
+                   : text("(SELECT seq FROM main.sqlite_sequence WHERE name = '%1')"))
                  .arg(kChangesKey);
     const auto rows = connection.select(text("SELECT ") + parts.join(text(", ")));
     if (!rows)
@@ -302,7 +305,7 @@ Status writeHistoryCopy(Connection &connection, const QString &newPath)
                 return s;
         }
         if (const Status s = c.execute(text("INSERT INTO history_copy.copy_sequence (name, seq) VALUES (?, "
-                                            "coalesce((SELECT CAST(value AS INTEGER) FROM main.metadata WHERE key = ?), 0))"),
+                                            "coalesce((SELECT seq FROM main.sqlite_sequence WHERE name = ?), 0))"),
                                        {kChangesKey, kChangesKey});
             !s)
             return s;
@@ -315,9 +318,12 @@ Status writeHistoryCopy(Connection &connection, const QString &newPath)
 
 Status markHistoryChangedWithoutCopy(Connection &connection)
 {
-    return connection.execute(text("INSERT INTO main.metadata (key, value) VALUES (?, 1) "
-                                   "ON CONFLICT(key) DO UPDATE SET value = value + 1"),
-                              {kChangesKey});
+    return inTransaction(connection, [](Connection &c) -> Status {
+        if (const Status s = c.execute(text("UPDATE main.sqlite_sequence SET seq = seq + 1 WHERE name = ?"), {kChangesKey});
+            !s || c.changes() > 0)
+            return s;
+        return c.execute(text("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, 1)"), {kChangesKey});
+    });
 }
 
 bool historyCopyAttached(Connection &connection)

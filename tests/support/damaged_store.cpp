@@ -186,11 +186,12 @@ QList<qint64> changedPages(const QByteArray &before, const QByteArray &after)
 
 qint64 pageHolding(const TestEnv &env, const QString &update)
 {
-    // A change of the history also counts itself in the metadata (and in
-    // the history copy): that page is told apart by counting alone first.
+    // A change of the history also counts itself beside the store's record
+    // of handed-out ids (and in the history copy): that page is told apart
+    // by counting alone first.
     db::AppDatabase::closeDatabase();
     const QByteArray start = fileContents(env.dbPath());
-    if (!execute("BEGIN; UPDATE metadata SET value = value + 1 WHERE key = 'history_changes'; "
+    if (!execute("BEGIN; UPDATE sqlite_sequence SET seq = seq + 1 WHERE name = 'history_changes'; "
                  "UPDATE history_copy.copy_sequence SET seq = seq + 1 WHERE name = 'history_changes'; COMMIT")
              .ok())
         return -1;
