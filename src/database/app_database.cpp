@@ -283,17 +283,20 @@ bool removeDatabaseFiles(const QString &path)
 // announced. What is left at the copy's place must not pass for the store's
 // history later: a copy that differs goes, one that cannot be used is set
 // aside; one that stays anyway is told apart by the store's change count.
-Status runWithoutCopy(Connection &connection, const QString &copyPath, CopyFinding finding, const Failure &why)
+Status runWithoutCopy(Connection &connection, const QString &copyPath, CopyFinding finding, const Failure &why,
+                      bool moveTried = false)
 {
     detachHistoryCopy(connection);
     logLine(QString::fromUtf8("History copy not available (") + why.message
             + QString::fromUtf8(") - the history is kept in the store only"));
     if (!QFileInfo::exists(copyPath))
         return success();
-    if (finding == CopyFinding::Differs)
+    if (!moveTried && finding == CopyFinding::Differs) {
         (void)removeDatabaseFiles(copyPath);
-    else if (const auto aside = setAsideDatabaseFile(copyPath); !aside)
-        logLine(QString::fromUtf8("Could not move the history copy aside: ") + aside.error());
+    } else if (!moveTried) {
+        if (const auto aside = setAsideDatabaseFile(copyPath); !aside)
+            logLine(QString::fromUtf8("Could not move the history copy aside: ") + aside.error());
+    }
     if (QFileInfo::exists(copyPath)) {
         if (const Status marked = markHistoryChangedWithoutCopy(connection); !marked)
             logLine(QString::fromUtf8("Could not mark the history as changed: ") + marked.error());
@@ -364,7 +367,7 @@ Status attachCopy(Connection &connection, const QString &path)
     if (QFileInfo::exists(copyPath) || !QFile::rename(newPath, copyPath)) {
         (void)removeDatabaseFiles(newPath);
         return runWithoutCopy(connection, copyPath, copy.finding,
-                              Failure{QString::fromUtf8("could not put a new copy in place of ") + copyPath});
+                              Failure{QString::fromUtf8("could not put a new copy in place of ") + copyPath}, true);
     }
     const auto placed = examineHistoryCopy(connection, copyPath);
     if (!placed)
