@@ -136,8 +136,10 @@ TableRows readableRows(DamagedReader &reader, const QString &table, const QStrin
     auto firstReadableAfter = [&](qint64 after, qint64 limit) -> std::optional<qint64> {
         auto readable = [&](qint64 id) { return bool(reader.select(oneSql, {id})); };
         qint64 id = after + 1;
+        // An id that holds no row tells nothing of where the damage ends:
+        // going on from it would meet the same damaged page again.
         for (int i = 0; i < kOneByOne && id <= limit; ++i, ++id) {
-            if (const auto one = reader.select(oneSql, {id})) {
+            if (const auto one = reader.select(oneSql, {id}); one && !one->isEmpty()) {
                 keep(*one);
                 return id;
             }
