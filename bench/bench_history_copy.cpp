@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,38 +79,84 @@ void measureSize(int sessions, int answersEach)
             .arg(QFileInfo(historyCopyPath(env.dbPath())).size() / 1024));
 }
 
+// The copy's triggers as they are, or as they were before they counted the
+// changes: the counter's statements taken out of each.
+struct Triggers {
+    QList<std::pair<QString, QString>> counting;
+    QList<std::pair<QString, QString>> notCounting;
+};
+
+Triggers triggersOf(Connection &c)
+{
+    static const QRegularExpression counter(
+        "INSERT INTO sqlite_sequence \\(name, seq\\) SELECT 'history_changes'.*seq = seq \\+ 1;");
+    Triggers out;
+    const auto rows = c.select("SELECT name, sql FROM sqlite_temp_master WHERE type = 'trigger'");
+    for (const Row &trigger : rows.value()) {
+        // The schema keeps the text without its TEMP.
+        QString sql = trigger.value("sql").toString();
+        sql.replace(QRegularExpression("^CREATE (TEMP )?TRIGGER"), "CREATE TEMP TRIGGER");
+        out.counting << std::pair(trigger.value("name").toString(), sql);
+        out.notCounting << std::pair(trigger.value("name").toString(), QString(sql).remove(counter));
+        if (out.notCounting.last().second == sql)
+            say("  (trigger " + trigger.value("name").toString() + " counts nothing)");
+    }
+    return out;
+}
+
+void useTriggers(Connection &c, const QList<std::pair<QString, QString>> &triggers)
+{
+    for (const auto &[name, sql] : triggers) {
+        (void)c.execute("DROP TRIGGER temp." + name);
+        if (!c.execute(sql))
+            say("  (could not make trigger " + name + ")");
+    }
+}
+
 void measureSubmission(int rounds)
 {
     TestEnv env;
     (void)QCoro::waitFor(AppDatabase::getDatabase());
     (void)writeLearnerHistory(300, 15);
-    QList<double> with, without;
-    {
-        Connection &c = *QCoro::waitFor(AppDatabase::getDatabase()).value();
-        const QList<qint64> ids = newSessions(c, rounds);
-        for (qint64 id : ids) {
-            QElapsedTimer t;
-            t.start();
-            (void)submit(c, id, 15);
-            with << t.nsecsElapsed() / 1e6;
-        }
-    }
-    AppDatabase::closeDatabase();
-    // The same file on a connection of its own, without the copy attached.
+    QList<double> counted, uncounted, without;
+    Connection &c = *QCoro::waitFor(AppDatabase::getDatabase()).value();
+    const Triggers triggers = triggersOf(c);
+    const QList<qint64> ids = newSessions(c, 2 * rounds);
+    // A connection of its own to the same file, without the copy attached.
     auto raw = Connection::open(env.dbPath()).value();
     (void)raw->setKey(env.keys->entries.value(AppDatabase::kKeyEntry).toUtf8());
     (void)raw->execute("PRAGMA foreign_keys = ON");
-    const QList<qint64> ids = newSessions(*raw, rounds);
-    for (qint64 id : ids) {
+    const QList<qint64> rawIds = newSessions(*raw, rounds);
+    auto time = [](Connection &on, qint64 id, QList<double> &into) {
         QElapsedTimer t;
         t.start();
-        (void)submit(*raw, id, 15);
-        without << t.nsecsElapsed() / 1e6;
+        const Status done = submit(on, id, 15);
+        into << t.nsecsElapsed() / 1e6;
+        if (!done)
+            say("  (a submission failed: " + done.error() + ")");
+    };
+    // In short blocks taken in turn, so that the machine's load weighs on
+    // each alike.
+    constexpr int kBlock = 5;
+    int next = 0;
+    for (int b = 0; b < rounds / kBlock; ++b) {
+        useTriggers(c, triggers.counting);
+        for (int i = 0; i < kBlock; ++i)
+            time(c, ids.at(next++), counted);
+        useTriggers(c, triggers.notCounting);
+        for (int i = 0; i < kBlock; ++i)
+            time(c, ids.at(next++), uncounted);
+        for (int i = 0; i < kBlock; ++i)
+            time(*raw, rawIds.at(b * kBlock + i), without);
     }
-    say(QString("  submission of 15 answers (median of %1): %2 ms with the copy, %3 ms without")
+    useTriggers(c, triggers.counting);
+    say(QString("  submission of 15 answers (median of %1): %2 ms with the copy, %3 ms with the copy as it was "
+                "before it counted its changes, %4 ms without the copy")
             .arg(rounds)
-            .arg(median(with), 0, 'f', 2)
+            .arg(median(counted), 0, 'f', 2)
+            .arg(median(uncounted), 0, 'f', 2)
             .arg(median(without), 0, 'f', 2));
+    AppDatabase::closeDatabase();
 }
 
 struct Case {
@@ -157,7 +204,7 @@ int main(int argc, char **argv)
     measureSize(300, 15);
     measureSize(1500, 40);
     say("Time per submission:");
-    measureSubmission(40);
+    measureSubmission(200);
     say("Recovery after one damaged page:");
     const Case cases[] = {
         {"page 1", {}, false},

@@ -34,29 +34,88 @@ signals:
     void ended();
 };
 
-struct State {
-    std::unique_ptr<Connection> connection;
-    bool isInitializing = false;
-    bool cipherOverrideApplied = false;
-    Failure lastOpeningError;
-    bool lastOpeningFailed = false;
-    bool quitting = false;
-    // Ended when an opening ends; an opening also runs to replace a damaged
-    // file, and callers wait for it alike.
-    OpeningSignal opening;
+// The store's life. It is in one phase at a time, and moves from one to
+// another only through moveTo, which refuses a move its phase does not allow:
+//   Closed    no connection; the next caller opens the store.
+//   Opening   an opening runs; callers that arrive wait for its outcome.
+//   Replacing the opening found the store damaged or gone, set it aside and
+//             fills a new one with what can be saved; callers wait alike.
+//   Open      the connection is published.
+//   Quitting  the application ends: nothing opens the store again (the
+//             connection may still be open until closeDatabase).
+enum class Phase { Closed, Opening, Replacing, Open, Quitting };
+
+class StoreLife {
+public:
+    Phase phase() const { return m_phase; }
+    bool opening() const { return m_phase == Phase::Opening || m_phase == Phase::Replacing; }
+
+    bool moveTo(Phase next)
+    {
+        if (!allowed(m_phase, next)) {
+            logLine(QString::fromUtf8("Database: no move from %1 to %2").arg(name(m_phase), name(next)));
+            return false;
+        }
+        const Phase from = m_phase;
+        m_phase = next;
+        if (next == Phase::Replacing)
+            ++generation;
+        if (next == Phase::Open)
+            lastOpeningError.reset();
+        // Whoever waits for an opening hears how it ended.
+        if ((from == Phase::Opening || from == Phase::Replacing) && next != Phase::Replacing)
+            emit signal.ended();
+        return true;
+    }
+
+    std::unique_ptr<Connection> connection; // set while Open, and in Quitting until closed
+    std::optional<Failure> lastOpeningError; // why the latest opening ended in Closed
     QString path;
-    // Damage found in the file while it was in use: the next opening sets
-    // the file aside instead of opening it.
+    bool cipherOverrideApplied = false;
+    // Damage found in a store that is still in its place: the next opening
+    // sets it aside instead of opening it.
     std::optional<Failure> knownDamage;
-    // Counts the files set aside: damage reported on a file that has since
-    // been replaced does not set the new one aside too.
-    int replacements = 0;
-    bool replacementScheduled = false;
+    // The copy's pages failed the page check: the next opening makes it anew.
+    bool copyDamaged = false;
+    // Counts the stores replaced: damage reported about an earlier store
+    // does not set the one in its place aside too.
+    int generation = 0;
+    // A page check asked for by a failing statement is on its way.
+    bool checkScheduled = false;
+    OpeningSignal signal;
+
+private:
+    static bool allowed(Phase from, Phase to)
+    {
+        if (to == Phase::Quitting)
+            return true;
+        switch (from) {
+        case Phase::Closed:
+            return to == Phase::Opening;
+        case Phase::Opening:
+            return to == Phase::Open || to == Phase::Closed || to == Phase::Replacing;
+        case Phase::Replacing:
+            return to == Phase::Open || to == Phase::Closed;
+        case Phase::Open:
+            return to == Phase::Closed;
+        case Phase::Quitting:
+            return to == Phase::Closed || to == Phase::Open;
+        }
+        return false;
+    }
+
+    static QString name(Phase phase)
+    {
+        static const char *const names[] = {"closed", "opening", "replacing", "open", "quitting"};
+        return QString::fromUtf8(names[int(phase)]);
+    }
+
+    Phase m_phase = Phase::Closed;
 };
 
-State &state()
+StoreLife &life()
 {
-    static State s;
+    static StoreLife s;
     return s;
 }
 
@@ -80,10 +139,10 @@ void setupCipherLibrary()
 {
     // The engine is linked into the program, so there is no library to load;
     // the line keeps the start-up log in its usual order.
-    if (state().cipherOverrideApplied)
+    if (life().cipherOverrideApplied)
         return;
     logLine(QString::fromUtf8("SQLCipher library override applied"));
-    state().cipherOverrideApplied = true;
+    life().cipherOverrideApplied = true;
 }
 
 QCoro::Task<Result<QString>> getOrCreateDatabaseKey()
@@ -208,8 +267,120 @@ void runSeedStep(Connection &connection)
     logLine(QString::fromUtf8("Seed completed"));
 }
 
+// Removes a database file and its companions; false when any stays.
+bool removeDatabaseFiles(const QString &path)
+{
+    bool removed = true;
+    for (const QString &suffix : QStringList{QString()} + companionSuffixes()) {
+        const QString file = path + suffix;
+        if (QFileInfo::exists(file) || QFileInfo(file).isSymLink())
+            removed = QFile::remove(file) && removed;
+    }
+    return removed;
+}
+
+// The store runs without a history copy: logged once, and nothing is
+// announced. What is left at the copy's place must not pass for the store's
+// history later: a copy that differs goes, one that cannot be used is set
+// aside; one that stays anyway is told apart by the store's change count.
+Status runWithoutCopy(Connection &connection, const QString &copyPath, CopyFinding finding, const Failure &why,
+                      bool moveTried = false)
+{
+    detachHistoryCopy(connection);
+    logLine(QString::fromUtf8("History copy not available (") + why.message
+            + QString::fromUtf8(") - the history is kept in the store only"));
+    if (!QFileInfo::exists(copyPath))
+        return success();
+    if (!moveTried && finding == CopyFinding::Differs) {
+        (void)removeDatabaseFiles(copyPath);
+    } else if (!moveTried) {
+        if (const auto aside = setAsideDatabaseFile(copyPath); !aside)
+            logLine(QString::fromUtf8("Could not move the history copy aside: ") + aside.error());
+    }
+    if (QFileInfo::exists(copyPath)) {
+        if (const Status marked = markHistoryChangedWithoutCopy(connection); !marked)
+            logLine(QString::fromUtf8("Could not mark the history as changed: ") + marked.error());
+    }
+    return success();
+}
+
+QString describe(CopyFinding finding)
+{
+    switch (finding) {
+    case CopyFinding::Missing:
+        return QString::fromUtf8("missing");
+    case CopyFinding::Differs:
+        return QString::fromUtf8("differs from the store");
+    case CopyFinding::NotWritable:
+        return QString::fromUtf8("cannot be written");
+    case CopyFinding::Unusable:
+    case CopyFinding::InStep:
+        break;
+    }
+    return QString::fromUtf8("cannot be read");
+}
+
+// Gives the store a history copy that holds its history. The copy serves
+// the store and never takes it down: whatever fails in the copy (it cannot
+// be attached, read or written, a damaged page, a full disk while it is
+// written) has it set aside and made anew, or the store runs without one.
+// Only a failure met in the store's own pages comes back. A new copy is
+// written beside the old one and put in its place only once whole, so the
+// old one is still there to save from if the store proves damaged meanwhile.
+Status attachCopy(Connection &connection, const QString &path)
+{
+    const QString copyPath = historyCopyPath(path);
+    const QString newPath = copyPath + QString::fromUtf8(".new");
+    // What a refill cut short left.
+    (void)removeDatabaseFiles(newPath);
+    const auto examined = examineHistoryCopy(connection, copyPath);
+    if (!examined)
+        return examined.failure();
+    CopyExamination copy = *examined;
+    if (copy.finding == CopyFinding::InStep && !life().copyDamaged)
+        return success();
+    if (copy.finding == CopyFinding::InStep) {
+        detachHistoryCopy(connection);
+        copy = CopyExamination{CopyFinding::Unusable,
+                               Failure{QString::fromUtf8("damaged pages found by the page check"), SQLITE_CORRUPT}};
+    }
+    life().copyDamaged = false;
+    if (copy.finding == CopyFinding::Differs)
+        logLine(QString::fromUtf8("History copy differs from the store - filling it again"));
+    else if (copy.finding != CopyFinding::Missing)
+        logLine(QString::fromUtf8("History copy %1 (%2) - making it anew").arg(describe(copy.finding), copy.why.message));
+
+    if (const Status written = writeHistoryCopy(connection, newPath); !written) {
+        (void)removeDatabaseFiles(newPath);
+        // The new file has no damaged page: one met here is the store's.
+        if (isUnreadableFile(written.failure()))
+            return written;
+        return runWithoutCopy(connection, copyPath, copy.finding, written.failure());
+    }
+    if (QFileInfo::exists(copyPath) || QFileInfo(copyPath).isSymLink()) {
+        if (copy.finding == CopyFinding::Differs) {
+            (void)removeDatabaseFiles(copyPath);
+        } else if (const auto aside = setAsideDatabaseFile(copyPath); !aside) {
+            logLine(QString::fromUtf8("Could not move the history copy aside: ") + aside.error());
+        }
+    }
+    if (QFileInfo::exists(copyPath) || !QFile::rename(newPath, copyPath)) {
+        (void)removeDatabaseFiles(newPath);
+        return runWithoutCopy(connection, copyPath, copy.finding,
+                              Failure{QString::fromUtf8("could not put a new copy in place of ") + copyPath}, true);
+    }
+    const auto placed = examineHistoryCopy(connection, copyPath);
+    if (!placed)
+        return placed.failure();
+    if (placed->finding != CopyFinding::InStep)
+        return runWithoutCopy(connection, copyPath, placed->finding,
+                              Failure{QString::fromUtf8("the new copy ") + describe(placed->finding)
+                                      + QString::fromUtf8(": ") + placed->why.message});
+    return success();
+}
+
 // Makes sure of the schema, the seed and the users table on an open file,
-// and attaches its history copy. A failure that shows the file damaged comes
+// and gives it its history copy. A failure that shows the file damaged comes
 // back with the engine's code.
 Status prepareStore(Connection &connection, const QString &path)
 {
@@ -240,45 +411,104 @@ Status prepareStore(Connection &connection, const QString &path)
         return error;
     }
     logLine(QString::fromUtf8("users table confirmed present"));
-    return attachHistoryCopy(connection, path);
+    if (const Status copied = attachCopy(connection, path); !copied)
+        return copied;
+    // Both files' journals have been played back by now (or went aside).
+    (void)removeOrphanSuperJournals(path);
+    return success();
 }
 
-// Saves into the fresh `target` what can still be read of the file set aside
-// at `keptAt` (damaged as `why` says; empty when the store itself was gone)
-// and of its history copy at `copyAt`, and stores the learner's notice. A file
-// that the key opens but that has damaged pages still holds rows on its sound
-// pages; the copy holds the whole history unless the key that made it is lost.
-QCoro::Task<void> salvage(Connection *target, QString keptAt, QString copyAt, Failure why, QString key)
+// The copies a replacement's note says are still to be taken over.
+QStringList copiesToTake(const PendingSalvage &pending)
 {
-    const bool readable = (why.code & 0xff) == SQLITE_CORRUPT && !keptAt.isEmpty()
-        && QFileInfo::exists(salvageSource(keptAt));
-    // A named future: g++ 12 destroys a lambda's captures twice when the
-    // lambda is a temporary inside the awaited expression.
-    QFuture<std::optional<RecoveredRows>> saving = QtConcurrent::run([=]() -> std::optional<RecoveredRows> {
-        if (key.isEmpty())
-            return std::nullopt;
-        std::optional<RecoveredRows> recovered;
-        if (readable)
-            recovered = recoverRows(salvageSource(keptAt), key, *target);
-        const RestoredHistory restored = restoreHistoryFromCopy(*target, copyAt, key);
-        if (restored.readable) {
-            if (!recovered)
-                recovered = RecoveredRows{};
-            recovered->copied[QString::fromUtf8("practice_sessions")] += restored.sessions;
-            recovered->copied[QString::fromUtf8("practice_answers")] += restored.answers;
+    QStringList copies;
+    for (const QString &copy : {pending.copyAt, pending.earlierCopyAt}) {
+        if (!copy.isEmpty() && !copies.contains(copy))
+            copies << copy;
+    }
+    return copies;
+}
+
+// Takes over every copy in `copies` into `target`; answers those that could
+// not be taken over yet, and adds what came back to `recovered`.
+QStringList takeCopies(Connection &target, const QStringList &copies, const QString &key, RecoveredRows &recovered,
+                       bool &anyReadable)
+{
+    QStringList left;
+    for (const QString &copy : copies) {
+        const RestoredHistory restored = restoreHistoryFromCopy(target, copy, key);
+        if (restored.failure) {
+            left << copy;
+            continue;
         }
-        return recovered;
-    });
-    const std::optional<RecoveredRows> recovered = co_await saving;
-    const QString kept = keptAt.isEmpty() ? copyAt : keptAt;
-    if (const Status noted = storeHistoryNotice(*target, historyNoticeText(kept, recovered)); !noted)
-        logLine(QString::fromUtf8("Could not store the history notice: ") + noted.error());
+        anyReadable = anyReadable || restored.readable;
+        recovered.copied[QString::fromUtf8("practice_sessions")] += restored.sessions;
+        recovered.copied[QString::fromUtf8("practice_answers")] += restored.answers;
+    }
+    return left;
 }
 
 void notePending(const QString &path, const PendingSalvage &pending)
 {
     if (const Status noted = notePendingSalvage(path, pending); !noted)
         logLine(QString::fromUtf8("Could not note the replacement in progress: ") + noted.error());
+}
+
+// What saving into a new store left to do.
+struct Saved {
+    bool storeSaved = true; // what was read of the store set aside is in the new one
+    QStringList copiesLeft; // copies that could not be taken over yet
+};
+
+// Saves into the fresh `target` what can still be read of the file set aside
+// at `pending.keptAt` (damaged as `pending.why` says; empty when the store
+// itself was gone) and of the history copies the note names, and stores the
+// learner's notice. A file that the key opens but that has damaged pages
+// still holds rows on its sound pages; the copy holds the whole history
+// unless the key that made it is lost.
+QCoro::Task<Saved> salvage(Connection *target, PendingSalvage pending, QString key)
+{
+    const bool readable = (pending.why.code & 0xff) == SQLITE_CORRUPT && !pending.keptAt.isEmpty()
+        && QFileInfo::exists(salvageSource(pending.keptAt));
+    const QStringList copies = copiesToTake(pending);
+    struct Outcome {
+        std::optional<RecoveredRows> recovered;
+        Saved saved;
+    };
+    // A named future: g++ 12 destroys a lambda's captures twice when the
+    // lambda is a temporary inside the awaited expression.
+    QFuture<Outcome> saving = QtConcurrent::run([=]() -> Outcome {
+        Outcome out;
+        if (key.isEmpty())
+            return out;
+        if (readable) {
+            out.recovered = recoverRows(salvageSource(pending.keptAt), key, *target);
+            if (out.recovered->failure) {
+                out.saved.storeSaved = false;
+                return out;
+            }
+        }
+        RecoveredRows fromCopies;
+        bool anyReadable = false;
+        out.saved.copiesLeft = takeCopies(*target, copies, key, fromCopies, anyReadable);
+        if (anyReadable) {
+            if (!out.recovered)
+                out.recovered = RecoveredRows{};
+            for (auto it = fromCopies.copied.cbegin(); it != fromCopies.copied.cend(); ++it)
+                out.recovered->copied[it.key()] += it.value();
+        }
+        return out;
+    });
+    const Outcome outcome = co_await saving;
+    if (!outcome.saved.storeSaved)
+        co_return outcome.saved;
+    const QString kept = pending.keptAt.isEmpty() ? pending.copyAt : pending.keptAt;
+    QString notice = historyNoticeText(kept, outcome.recovered);
+    for (const QString &copy : outcome.saved.copiesLeft)
+        notice += QLatin1Char(' ') + historyCopyLeftText(copy);
+    if (const Status noted = storeHistoryNotice(*target, notice); !noted)
+        logLine(QString::fromUtf8("Could not store the history notice: ") + noted.error());
+    co_return outcome.saved;
 }
 
 // Moves the history copy aside under the name `pending` gives it, noting the
@@ -300,81 +530,125 @@ void setCopyAsideAsNoted(const QString &path, PendingSalvage &pending)
     }
 }
 
-// Makes the new store and saves into it what `pending` names. Until that is
-// done the note stays, and no one else has the new file.
-QCoro::Task<Result<std::unique_ptr<Connection>>> refillStore(QString path, PendingSalvage pending, QString key)
+// After the new store holds what was saved: the note goes, or, when a copy
+// could not be taken over yet, says so, so that the next opening takes it
+// over into the store in use instead of making the store again. A note that
+// cannot be rewritten goes too: kept as it was, it would have the store in
+// use set aside.
+void settleNote(const QString &path, PendingSalvage pending, const QStringList &copiesLeft)
 {
+    if (copiesLeft.isEmpty()) {
+        dropPendingSalvage(path);
+        return;
+    }
+    pending.stage = PendingSalvage::Stage::CopyLeft;
+    pending.copyAt = copiesLeft.value(0);
+    pending.earlierCopyAt = copiesLeft.value(1);
+    if (const Status noted = notePendingSalvage(path, pending); !noted) {
+        logLine(QString::fromUtf8("Could not note the history copy still to be taken over (") + noted.error()
+                + QString::fromUtf8(") - it stays at ") + copiesLeft.join(QString::fromUtf8(", ")));
+        dropPendingSalvage(path);
+        return;
+    }
+    logLine(QString::fromUtf8("The history copy will be taken over again at the next start: ")
+            + copiesLeft.join(QString::fromUtf8(", ")));
+}
+
+// Sets the store at `path` aside (damaged as `pending.why` says) with its
+// companions and its history copy, or, for a replacement cut short
+// (`redo`), the unfinished new store, and makes a new store holding what
+// could be saved. Nothing is made over a file that could not be moved away.
+// Until what the note names is saved the note stays, and no one else has
+// the new file.
+QCoro::Task<Result<std::unique_ptr<Connection>>> replaceStore(QString path, PendingSalvage pending, bool redo, QString key)
+{
+    life().moveTo(Phase::Replacing);
+    if (redo) {
+        logLine(QString::fromUtf8("A replacement of the database was cut short - saving the history again"));
+        if (QFileInfo::exists(path)) {
+            const auto aside = setAsideDatabaseFile(path);
+            if (!aside) {
+                logLine(QString::fromUtf8("Failed to move the unfinished DB aside: ") + aside.error());
+                co_return aside.failure();
+            }
+        }
+        // The copy either is where the note says, or is still in its place.
+        if (!QFileInfo::exists(pending.copyAt))
+            setCopyAsideAsNoted(path, pending);
+    } else {
+        logLine(QString::fromUtf8("Failed to open existing DB (") + pending.why.message
+                + QString::fromUtf8(") - setting aside and recreating"));
+        if (QFileInfo::exists(path)) {
+            const auto keptAt = setAsideDatabaseFile(path);
+            if (!keptAt) {
+                logLine(QString::fromUtf8("Failed to move unreadable DB aside: ") + keptAt.error());
+                life().knownDamage = pending.why;
+                co_return keptAt.failure();
+            }
+            pending.keptAt = *keptAt;
+        }
+        setCopyAsideAsNoted(path, pending);
+    }
     auto fresh = co_await createFreshDatabase(path);
     if (!fresh)
         co_return fresh;
-    co_await salvage(fresh->get(), pending.keptAt, pending.copyAt, pending.why, key);
-    dropPendingSalvage(path);
+    const Saved saved = co_await salvage(fresh->get(), pending, key);
+    if (!saved.storeSaved) {
+        // The note stays as it is: the next opening makes the store again.
+        (void)(*fresh)->close();
+        co_return Failure{QString::fromUtf8("what was read of the damaged database could not be saved")};
+    }
+    settleNote(path, pending, saved.copiesLeft);
+    if (const Status prepared = prepareStore(**fresh, path); !prepared)
+        co_return prepared.failure();
     co_return fresh;
 }
 
-// Sets the damaged file at `path` aside with its companions and its history
-// copy, and starts a fresh file in its place holding what could be saved.
-// Nothing is created over a file that could not be moved away. With no file
-// at `path`, only the history copy is there to save from.
-QCoro::Task<Result<std::unique_ptr<Connection>>> replaceDamagedStore(QString path, Failure why, QString key)
+// A copy an earlier replacement could not take over yet goes into the store
+// in use; the note goes once it has.
+QCoro::Task<void> takeOverLeftCopies(Connection *connection, QString path, PendingSalvage pending, QString key)
 {
-    logLine(QString::fromUtf8("Failed to open existing DB (") + why.message
-            + QString::fromUtf8(") - setting aside and recreating"));
-    PendingSalvage pending{QString(), QString(), why};
-    if (QFileInfo::exists(path)) {
-        const auto keptAt = setAsideDatabaseFile(path);
-        if (!keptAt) {
-            logLine(QString::fromUtf8("Failed to move unreadable DB aside: ") + keptAt.error());
-            co_return keptAt.failure();
-        }
-        pending.keptAt = *keptAt;
+    const QStringList copies = copiesToTake(pending);
+    logLine(QString::fromUtf8("Taking over the history copy left by an earlier replacement: ")
+            + copies.join(QString::fromUtf8(", ")));
+    struct Outcome {
+        QStringList left;
+        RecoveredRows taken;
+    };
+    QFuture<Outcome> taking = QtConcurrent::run([=]() -> Outcome {
+        Outcome out;
+        bool anyReadable = false;
+        out.left = takeCopies(*connection, copies, key, out.taken, anyReadable);
+        return out;
+    });
+    const Outcome outcome = co_await taking;
+    settleNote(path, pending, outcome.left);
+    QStringList taken = copies;
+    for (const QString &copy : outcome.left)
+        taken.removeAll(copy);
+    if (!taken.isEmpty()) {
+        const QString notice = historyCopyTakenText(taken.join(QString::fromUtf8(", ")), outcome.taken);
+        if (const Status noted = storeHistoryNotice(*connection, notice); !noted)
+            logLine(QString::fromUtf8("Could not store the history notice: ") + noted.error());
     }
-    ++state().replacements;
-    setCopyAsideAsNoted(path, pending);
-    co_return co_await refillStore(path, pending, key);
-}
-
-// A replacement cut short left its note: what it made at `path` holds the
-// seed and part of what it was saving, and no learner's work (the note goes
-// before anyone has the file). That goes aside too, and the saving is done
-// again from the files the note names.
-QCoro::Task<Result<std::unique_ptr<Connection>>> finishReplacement(QString path, PendingSalvage pending, QString key)
-{
-    logLine(QString::fromUtf8("A replacement of the database was cut short - saving the history again"));
-    if (QFileInfo::exists(path)) {
-        const auto aside = setAsideDatabaseFile(path);
-        if (!aside) {
-            logLine(QString::fromUtf8("Failed to move the unfinished DB aside: ") + aside.error());
-            co_return aside.failure();
-        }
-    }
-    // The copy either is where the note says, or is still in its place.
-    if (!QFileInfo::exists(pending.copyAt))
-        setCopyAsideAsNoted(path, pending);
-    ++state().replacements;
-    co_return co_await refillStore(path, pending, key);
 }
 
 // Opening: the file at the store's path, or a fresh one when there is none;
 // a file that proves damaged, now or while it was in use, is replaced.
 QCoro::Task<Result<std::unique_ptr<Connection>>> openStore()
 {
-    State &s = state();
+    StoreLife &s = life();
     setupCipherLibrary();
     const QString path = AppDatabase::getDatabasePath();
     s.path = path;
     logLine(QString::fromUtf8("Database path: ") + path);
 
-    if (const std::optional<PendingSalvage> pending = pendingSalvage(path)) {
+    std::optional<PendingSalvage> pending = pendingSalvage(path);
+    if (pending && pending->stage == PendingSalvage::Stage::Saving) {
         const auto read = co_await getOrCreateDatabaseKey();
         if (!read)
             co_return read.failure();
-        auto finished = co_await finishReplacement(path, *pending, *read);
-        if (!finished)
-            co_return finished;
-        if (const Status prepared = prepareStore(**finished, path); !prepared)
-            co_return prepared.failure();
-        co_return finished;
+        co_return co_await replaceStore(path, *pending, true, *read);
     }
 
     std::optional<Failure> damage = std::exchange(s.knownDamage, std::nullopt);
@@ -418,8 +692,11 @@ QCoro::Task<Result<std::unique_ptr<Connection>>> openStore()
         }
         if (connection) {
             const Status prepared = prepareStore(*connection, path);
-            if (prepared)
+            if (prepared) {
+                if (pending && !key.isEmpty())
+                    co_await takeOverLeftCopies(connection.get(), path, *pending, key);
                 co_return std::move(connection);
+            }
             if (!isUnreadableFile(prepared.failure()))
                 co_return prepared.failure();
             // The key opened the file but a later step met a damaged page.
@@ -428,17 +705,12 @@ QCoro::Task<Result<std::unique_ptr<Connection>>> openStore()
         }
     }
 
-    const int replacementsBefore = s.replacements;
-    auto fresh = co_await replaceDamagedStore(path, *damage, key);
-    if (!fresh) {
-        // Still in its place: the next opening sets it aside without trying it.
-        if (s.replacements == replacementsBefore)
-            s.knownDamage = damage;
-        co_return fresh;
-    }
-    if (const Status prepared = prepareStore(**fresh, path); !prepared)
-        co_return prepared.failure();
-    co_return fresh;
+    PendingSalvage replacement;
+    replacement.why = *damage;
+    // A copy an earlier replacement left is still to be taken over.
+    if (pending)
+        replacement.earlierCopyAt = pending->copyAt;
+    co_return co_await replaceStore(path, replacement, false, key);
 }
 
 Failure quittingFailure()
@@ -448,40 +720,43 @@ Failure quittingFailure()
 
 QCoro::Task<Result<Connection *>> initDatabase()
 {
-    State &s = state();
-    if (s.isInitializing) {
-        co_await qCoro(&s.opening, &OpeningSignal::ended);
-        if (s.connection)
+    StoreLife &s = life();
+    if (s.opening()) {
+        co_await qCoro(&s.signal, &OpeningSignal::ended);
+        if (s.connection && s.phase() == Phase::Open)
             co_return s.connection.get();
-        if (s.lastOpeningFailed)
-            co_return s.lastOpeningError;
+        if (s.phase() == Phase::Quitting)
+            co_return quittingFailure();
+        if (s.lastOpeningError)
+            co_return *s.lastOpeningError;
         // The opening succeeded but the database was closed again before
         // this caller woke up: open it anew, as any later query would.
         co_return co_await initDatabase();
     }
-    s.isInitializing = true;
-    const int replacementsBefore = s.replacements;
+    if (!s.moveTo(Phase::Opening))
+        co_return quittingFailure();
+    const int generationBefore = s.generation;
     auto opened = co_await openStore();
-    if (opened && s.quitting) {
+    if (s.phase() == Phase::Quitting) {
         // The application began to quit while the file was being opened.
-        (void)(*opened)->close();
-        opened = Result<std::unique_ptr<Connection>>(quittingFailure());
+        if (opened)
+            (void)(*opened)->close();
+        co_return quittingFailure();
     }
     if (!opened) {
         logLine(QString::fromUtf8("Error initializing database: ") + opened.error());
         logLine(QString::fromUtf8("Stack trace: ") + kNoTrace);
         s.lastOpeningError = withWriteCause(opened.failure());
-        s.lastOpeningFailed = true;
-        s.isInitializing = false;
-        emit s.opening.ended();
+        s.moveTo(Phase::Closed);
         co_return opened.failure();
     }
+    if (!s.moveTo(Phase::Open)) {
+        (void)(*opened)->close();
+        co_return Failure{QString::fromUtf8("the database was closed while it was being opened")};
+    }
     s.connection = std::move(opened).value();
-    s.lastOpeningFailed = false;
     logLine(QString::fromUtf8("Database ready for use"));
-    s.isInitializing = false;
-    emit s.opening.ended();
-    if (s.replacements != replacementsBefore)
+    if (s.generation != generationBefore)
         emit AppDatabase::events().storeReplaced();
     co_return s.connection.get();
 }
@@ -490,56 +765,61 @@ QCoro::Task<Result<Connection *>> initDatabase()
 // connection is this caller's between its next two waits.
 QCoro::Task<void> waitUntilIdle()
 {
-    State &s = state();
+    StoreLife &s = life();
     for (;;) {
         if (workerTransactionRunning()) {
             co_await waitForWorkerTransaction();
-        } else if (s.isInitializing) {
-            co_await qCoro(&s.opening, &OpeningSignal::ended);
+        } else if (s.opening()) {
+            co_await qCoro(&s.signal, &OpeningSignal::ended);
         } else {
             co_return;
         }
     }
 }
 
-// Damage found in the open file: it is closed and opened again, which sets
-// it aside. `replacementsBefore` names the store the damage was found in;
-// one that has been replaced since is left alone.
-QCoro::Task<Status> replaceOpenStore(Failure damage, int replacementsBefore)
+// Closes the open store so that it is opened again from the beginning.
+void closeForReopening()
 {
-    State &s = state();
-    co_await waitUntilIdle();
-    if (s.quitting)
-        co_return quittingFailure();
-    if (s.replacements != replacementsBefore)
-        co_return success();
-    logLine(QString::fromUtf8("Damaged database found while in use: ") + damage.message);
+    StoreLife &s = life();
     if (s.connection) {
         if (const Status closed = s.connection->close(); !closed)
             logLine(QString::fromUtf8("Error closing database: ") + closed.error());
         s.connection.reset();
     }
+    if (s.phase() == Phase::Open)
+        s.moveTo(Phase::Closed);
+}
+
+// Damage found in the open file: it is closed and opened again, which sets
+// it aside. `generationBefore` names the store the damage was found in;
+// one that has been replaced since is left alone.
+QCoro::Task<Status> replaceOpenStore(Failure damage, int generationBefore)
+{
+    StoreLife &s = life();
+    co_await waitUntilIdle();
+    if (s.phase() == Phase::Quitting)
+        co_return quittingFailure();
+    if (s.generation != generationBefore)
+        co_return success();
+    logLine(QString::fromUtf8("Damaged database found while in use: ") + damage.message);
+    closeForReopening();
     s.knownDamage = damage;
     const auto reopened = co_await initDatabase();
     co_return reopened ? success() : Status(reopened.failure());
 }
 
 // A damaged copy: the connection that met its damage may answer nothing
-// more, so it is closed; the copy goes aside, and the reopening makes it
-// anew from the store.
-QCoro::Task<void> remakeHistoryCopy(int replacementsBefore)
+// more, so it is closed, and the reopening makes the copy anew from the
+// store (the damaged one goes aside once the new one is whole).
+QCoro::Task<void> remakeHistoryCopy(int generationBefore)
 {
-    State &s = state();
+    StoreLife &s = life();
     co_await waitUntilIdle();
-    if (s.quitting || s.replacements != replacementsBefore)
+    if (s.phase() == Phase::Quitting || s.generation != generationBefore)
         co_return;
     logLine(QString::fromUtf8("History copy is damaged - making it anew from the store"));
-    if (s.connection) {
-        if (const Status closed = s.connection->close(); !closed)
-            logLine(QString::fromUtf8("Error closing database: ") + closed.error());
-        s.connection.reset();
-    }
-    (void)setHistoryCopyAside(s.path);
+    closeForReopening();
+    s.copyDamaged = true;
     (void)co_await initDatabase();
 }
 
@@ -607,27 +887,27 @@ QCoro::Task<PageFindings> readEveryPage()
 // Acts on what the page check found: a damaged file is set aside, a damaged
 // copy made anew. `reported` is damage a statement met; when the check finds
 // none in either file, the statement's finding stands.
-QCoro::Task<Result<bool>> settle(PageFindings found, std::optional<Failure> reported, int replacementsBefore)
+QCoro::Task<Result<bool>> settle(PageFindings found, std::optional<Failure> reported, int generationBefore)
 {
     if (!found.store && !found.copy && reported)
         found.store = reported;
     if (found.store) {
-        if (const Status replaced = co_await replaceOpenStore(*found.store, replacementsBefore); !replaced)
+        if (const Status replaced = co_await replaceOpenStore(*found.store, generationBefore); !replaced)
             co_return replaced.failure();
         co_return true;
     }
     if (found.copy)
-        co_await remakeHistoryCopy(replacementsBefore);
+        co_await remakeHistoryCopy(generationBefore);
     if (!found.ran)
         co_return found.ran.failure();
     co_return false;
 }
 
-QCoro::Task<void> handleDamageReport(Failure error, int replacementsBefore)
+QCoro::Task<void> handleDamageReport(Failure error, int generationBefore)
 {
     const PageFindings found = co_await readEveryPage();
-    (void)co_await settle(found, error, replacementsBefore);
-    state().replacementScheduled = false;
+    (void)co_await settle(found, error, generationBefore);
+    life().checkScheduled = false;
 }
 
 } // namespace
@@ -640,23 +920,23 @@ StoreEvents &AppDatabase::events()
 
 void AppDatabase::reportFailure(const Failure &error)
 {
-    State &s = state();
-    if (!isUnreadableFile(error) || s.replacementScheduled || s.quitting)
+    StoreLife &s = life();
+    if (!isUnreadableFile(error) || s.checkScheduled || s.phase() == Phase::Quitting)
         return;
-    s.replacementScheduled = true;
-    const int replacementsBefore = s.replacements;
+    s.checkScheduled = true;
+    const int generationBefore = s.generation;
     // Once the caller has let go of the connection.
-    QTimer::singleShot(0, &s.opening, [error, replacementsBefore] { handleDamageReport(error, replacementsBefore); });
+    QTimer::singleShot(0, &s.signal, [error, generationBefore] { handleDamageReport(error, generationBefore); });
 }
 
 QCoro::Task<Result<bool>> AppDatabase::checkForDamage()
 {
-    State &s = state();
-    const int replacementsBefore = s.replacements;
+    StoreLife &s = life();
+    const int generationBefore = s.generation;
     const PageFindings found = co_await readEveryPage();
-    const Result<bool> settled = co_await settle(found, std::nullopt, replacementsBefore);
+    const Result<bool> settled = co_await settle(found, std::nullopt, generationBefore);
     // The file has passed: what it was before its opening need not be kept.
-    if (found.ran && !found.store && s.replacements == replacementsBefore)
+    if (found.ran && !found.store && s.generation == generationBefore)
         dropKeptCopies(s.path);
     co_return settled;
 }
@@ -691,9 +971,10 @@ QCoro::Task<Status> AppDatabase::checkWritable()
 QCoro::Task<Result<Connection *>> AppDatabase::getDatabase()
 {
     co_await waitForWorkerTransaction();
-    if (state().connection)
-        co_return state().connection.get();
-    if (state().quitting)
+    StoreLife &s = life();
+    if (s.connection && !s.opening())
+        co_return s.connection.get();
+    if (s.phase() == Phase::Quitting)
         co_return quittingFailure();
     co_return co_await initDatabase();
 }
@@ -701,7 +982,7 @@ QCoro::Task<Result<Connection *>> AppDatabase::getDatabase()
 void AppDatabase::closeDatabase()
 {
     finishWorkerTransaction();
-    State &s = state();
+    StoreLife &s = life();
     if (!s.connection)
         return;
     if (const Status closed = s.connection->close(); !closed) {
@@ -709,28 +990,34 @@ void AppDatabase::closeDatabase()
         return;
     }
     s.connection.reset();
+    if (s.phase() == Phase::Open)
+        s.moveTo(Phase::Closed);
     logLine(QString::fromUtf8("Database closed"));
 }
 
 void AppDatabase::setQuitting(bool quitting)
 {
-    state().quitting = quitting;
+    StoreLife &s = life();
+    if (quitting)
+        s.moveTo(Phase::Quitting);
+    else if (s.phase() == Phase::Quitting)
+        s.moveTo(s.connection ? Phase::Open : Phase::Closed);
 }
 
 bool AppDatabase::isQuitting()
 {
-    return state().quitting;
+    return life().phase() == Phase::Quitting;
 }
 
 bool AppDatabase::isOpen()
 {
-    return state().connection != nullptr;
+    return life().connection != nullptr;
 }
 
 std::optional<Failure> AppDatabase::lastOpeningFailure()
 {
-    const State &s = state();
-    if (s.connection || !s.lastOpeningFailed)
+    const StoreLife &s = life();
+    if (s.phase() != Phase::Closed)
         return std::nullopt;
     return s.lastOpeningError;
 }

@@ -216,6 +216,11 @@ Status Connection::setKey(const QByteArray &passphrase)
     return success();
 }
 
+bool Connection::isReadOnly(const QString &name) const
+{
+    return m_db && sqlite3_db_readonly(m_db, name.toUtf8().constData()) == 1;
+}
+
 qint64 Connection::lastInsertRowId() const
 {
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;

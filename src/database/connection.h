@@ -39,6 +39,11 @@ public:
     // engine rolls back the transaction it was part of.
     void interrupt();
 
+    // Whether the engine holds the database `name` (main, or one attached)
+    // open for reading only: it falls back to that, without a word, for a
+    // file it may not write.
+    bool isReadOnly(const QString &name) const;
+
     qint64 lastInsertRowId() const;
     int changes() const;
     Status close();

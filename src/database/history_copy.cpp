@@ -2,7 +2,6 @@
 
 #include "database/app_database.h"
 #include "database/recovery.h"
-#include "database/set_aside.h"
 #include "platform/logging.h"
 
 #include <QDir>
@@ -11,6 +10,8 @@
 #include <QHash>
 
 #include <optional>
+
+#include <sqlite3.h>
 
 namespace tavimo::db {
 namespace {
@@ -83,6 +84,19 @@ const QString kKeepSetupSubjectName = text(
     "INSERT INTO copy_subjects (id, name) SELECT id, name FROM main.subjects WHERE id = NEW.subject_id "
     "AND NOT EXISTS (SELECT 1 FROM copy_subjects c WHERE c.id = NEW.subject_id);");
 
+// The change counter: every trigger raises it in the store and in the copy
+// alike, inside the statement that makes the change, so the two agree
+// exactly when the copy saw every change the store saw. The store keeps it
+// beside its record of handed-out ids, on the page a submission writes
+// anyway (a row of no table, which the engine leaves alone).
+const QString kChangesKey = text("history_changes");
+const QString kCountChange = text(
+    "INSERT INTO sqlite_sequence (name, seq) SELECT 'history_changes', 0 "
+    "WHERE NOT EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'history_changes'); "
+    "UPDATE sqlite_sequence SET seq = seq + 1 WHERE name = 'history_changes'; "
+    "INSERT INTO copy_sequence (name, seq) VALUES ('history_changes', 1) "
+    "ON CONFLICT(name) DO UPDATE SET seq = seq + 1;");
+
 struct Trigger {
     QString name;
     QString sql;
@@ -112,26 +126,26 @@ QList<Trigger> triggers()
             + text(" UPDATE copy_sequence SET seq = NEW.id WHERE name = '%1' AND seq < NEW.id;").arg(table);
         out << Trigger{text("copy_%1_insert").arg(table),
                        text("CREATE TEMP TRIGGER IF NOT EXISTS copy_%1_insert AFTER INSERT ON main.%1 BEGIN "
-                            "DELETE FROM %2 WHERE id = NEW.id; %3 %4 END")
-                           .arg(table, copy, into, names)};
+                            "DELETE FROM %2 WHERE id = NEW.id; %3 %4 %5 END")
+                           .arg(table, copy, into, names, kCountChange)};
         out << Trigger{text("copy_%1_update").arg(table),
                        text("CREATE TEMP TRIGGER IF NOT EXISTS copy_%1_update AFTER UPDATE ON main.%1 BEGIN "
-                            "DELETE FROM %2 WHERE id = OLD.id; DELETE FROM %2 WHERE id = NEW.id; %3 %4 END")
-                           .arg(table, copy, into, names)};
+                            "DELETE FROM %2 WHERE id = OLD.id; DELETE FROM %2 WHERE id = NEW.id; %3 %4 %5 END")
+                           .arg(table, copy, into, names, kCountChange)};
         out << Trigger{text("copy_%1_delete").arg(table),
                        text("CREATE TEMP TRIGGER IF NOT EXISTS copy_%1_delete AFTER DELETE ON main.%1 BEGIN "
-                            "DELETE FROM %2 WHERE id = OLD.id; END")
-                           .arg(table, copy)};
+                            "DELETE FROM %2 WHERE id = OLD.id; %3 END")
+                           .arg(table, copy, kCountChange)};
     }
     // A subject deleted takes the history that names it with it (its
     // questions, their answers, its setup rows); a renamed one keeps it.
     out << Trigger{text("copy_subjects_update"),
                    text("CREATE TEMP TRIGGER IF NOT EXISTS copy_subjects_update AFTER UPDATE OF id, name ON main.subjects "
                         "BEGIN UPDATE copy_subjects SET name = NEW.name WHERE id = OLD.id AND OLD.id = NEW.id; "
-                        "DELETE FROM copy_subjects WHERE id = OLD.id AND OLD.id <> NEW.id; END")};
+                        "DELETE FROM copy_subjects WHERE id = OLD.id AND OLD.id <> NEW.id; %1 END").arg(kCountChange)};
     out << Trigger{text("copy_subjects_delete"),
                    text("CREATE TEMP TRIGGER IF NOT EXISTS copy_subjects_delete AFTER DELETE ON main.subjects "
-                        "BEGIN DELETE FROM copy_subjects WHERE id = OLD.id; END")};
+                        "BEGIN DELETE FROM copy_subjects WHERE id = OLD.id; %1 END").arg(kCountChange)};
     for (const char *event : {"INSERT", "UPDATE", "DELETE"}) {
         const QString name = text("copy_bank_%1").arg(text(event).toLower());
         const QString when = text(event) == u"INSERT" ? text("NEW.key = 'last_full_sync'")
@@ -141,8 +155,8 @@ QList<Trigger> triggers()
             ? QString()
             : text("INSERT INTO copy_bank (key, value) SELECT NEW.key, NEW.value WHERE NEW.key = 'last_full_sync';");
         out << Trigger{name, text("CREATE TEMP TRIGGER IF NOT EXISTS %1 AFTER %2 ON main.metadata WHEN %3 BEGIN "
-                                  "DELETE FROM copy_bank WHERE key = 'last_full_sync'; %4 END")
-                                 .arg(name, text(event), when, write)};
+                                  "DELETE FROM copy_bank WHERE key = 'last_full_sync'; %4 %5 END")
+                                 .arg(name, text(event), when, write, kCountChange)};
     }
     return out;
 }
@@ -153,19 +167,13 @@ void dropTriggers(Connection &connection)
         (void)connection.execute(text("DROP TRIGGER IF EXISTS temp.") + trigger.name);
 }
 
-void detach(Connection &connection)
-{
-    dropTriggers(connection);
-    (void)connection.execute(text("DETACH DATABASE history_copy"));
-}
-
 // Attaching reads nothing; making the tables is the first read of the copy,
-// where one the store's key does not open fails.
+// where one the store's key does not open fails. No key: the copy takes the
+// store's own, as derived for it, so that attaching costs no second
+// derivation. The copy then also carries the store's salt, and the store's
+// passphrase alone opens it when the store is lost.
 Status attach(Connection &connection, const QString &copyPath)
 {
-    // No key: the copy takes the store's own, as derived for it, so that
-    // attaching costs no second derivation. The copy then also carries the
-    // store's salt, and its passphrase alone opens it when the store is lost.
     if (const Status attached = connection.execute(text("ATTACH DATABASE ? AS history_copy"), {copyPath}); !attached)
         return attached;
     for (const QString &statement : copyTables()) {
@@ -175,36 +183,103 @@ Status attach(Connection &connection, const QString &copyPath)
     return success();
 }
 
-// The copy misses changes only when the store was written without it (an
-// earlier version of the program, or an opening where the copy could not be
-// made): new rows are what that leaves, and the store's own record of the
-// ids it handed out tells them, as does the bank it names. Reading these two
-// small tables rather than the history keeps the opening quick, and leaves
-// damage in the history's pages to the page check after the window is shown.
-Result<bool> holdsTheStoresHistory(Connection &connection)
+// A history's record: the highest id handed out in each table (what a
+// writer that passed the copy by leaves), the bank its question ids name,
+// and the count of its changes (what any other difference leaves).
+struct Record {
+    QList<qint64> sequences;
+    QVariant bank;
+    qint64 changes = 0;
+
+    bool operator==(const Record &other) const
+    {
+        return sequences == other.sequences && changes == other.changes && bank.isNull() == other.bank.isNull()
+            && bank.toString() == other.bank.toString();
+    }
+};
+
+Result<Record> readRecord(Connection &connection, bool copy)
 {
-    QStringList same;
+    QStringList parts;
     for (const Mirrored &m : kMirrored)
-        same << text("coalesce((SELECT seq FROM main.sqlite_sequence WHERE name = '%1'), 0) IS "
-                     "(SELECT seq FROM history_copy.copy_sequence WHERE name = '%1')")
-                    .arg(text(m.table));
-    same << text("(SELECT value FROM main.metadata WHERE key = 'last_full_sync') IS "
-                 "(SELECT value FROM history_copy.copy_bank WHERE key = 'last_full_sync')");
-    const auto rows = connection.select(text("SELECT ") + same.join(text(" AND ")));
+        parts << (copy ? text("(SELECT seq FROM history_copy.copy_sequence WHERE name = '%1')")
+                       : text("(SELECT seq FROM main.sqlite_sequence WHERE name = '%1')"))
+                         .arg(text(m.table));
+    parts << (copy ? text("(SELECT value FROM history_copy.copy_bank WHERE key = 'last_full_sync')")
+                   : text("(SELECT value FROM main.metadata WHERE key = 'last_full_sync')"));
+    parts << (copy ? text("(SELECT seq FROM history_copy.copy_sequence WHERE name = '%1')")
+                   : text("(SELECT seq FROM main.sqlite_sequence WHERE name = '%1')"))
+                 .arg(kChangesKey);
+    const auto rows = connection.select(text("SELECT ") + parts.join(text(", ")));
     if (!rows)
         return rows.failure();
-    return !rows->isEmpty() && rows->first().values().value(0).toLongLong() == 1;
+    if (rows->isEmpty())
+        return Failure{text("no record")};
+    const QVariantList values = rows->first().values();
+    Record record;
+    for (qsizetype i = 0; i < qsizetype(std::size(kMirrored)); ++i)
+        record.sequences << values.value(i).toLongLong();
+    record.bank = values.value(std::size(kMirrored));
+    record.changes = values.value(std::size(kMirrored) + 1).toLongLong();
+    return record;
 }
 
-Status fill(Connection &connection)
+CopyExamination found(Connection &connection, CopyFinding finding, Failure why = {})
 {
-    return inTransaction(connection, [](Connection &c) -> Status {
-        for (const QString &table : {text("copy_setups"), text("copy_setup_subjects"), text("copy_sessions"),
-                                     text("copy_answers"), text("copy_subjects"), text("copy_bank"),
-                                     text("copy_sequence")}) {
-            if (const Status s = c.execute(text("DELETE FROM history_copy.") + table); !s)
-                return s;
-        }
+    detachHistoryCopy(connection);
+    return CopyExamination{finding, std::move(why)};
+}
+
+} // namespace
+
+QString historyCopyPath(const QString &storePath)
+{
+    return QFileInfo(storePath).absoluteDir().filePath(text(kHistoryCopyFileName));
+}
+
+void detachHistoryCopy(Connection &connection)
+{
+    dropTriggers(connection);
+    if (historyCopyAttached(connection))
+        (void)connection.execute(text("DETACH DATABASE history_copy"));
+}
+
+Result<CopyExamination> examineHistoryCopy(Connection &connection, const QString &copyPath)
+{
+    // The store's side first: what fails there is the store's.
+    const Result<Record> store = readRecord(connection, false);
+    if (!store)
+        return store.failure();
+    detachHistoryCopy(connection);
+    if (!QFileInfo::exists(copyPath) && !QFileInfo(copyPath).isSymLink())
+        return CopyExamination{CopyFinding::Missing, {}};
+    if (const Status attached = attach(connection, copyPath); !attached)
+        return found(connection, CopyFinding::Unusable, attached.failure());
+    // The engine opens a file it may not write for reading, without a word;
+    // every write of the history would then fail in the copy.
+    if (connection.isReadOnly(text("history_copy")))
+        return found(connection, CopyFinding::NotWritable,
+                     Failure{text("attempt to write a readonly database"), SQLITE_READONLY});
+    const Result<Record> copy = readRecord(connection, true);
+    if (!copy)
+        return found(connection, CopyFinding::Unusable, copy.failure());
+    if (!(*copy == *store))
+        return found(connection, CopyFinding::Differs);
+    for (const Trigger &trigger : triggers()) {
+        if (const Status made = connection.execute(trigger.sql); !made)
+            return found(connection, CopyFinding::Unusable, made.failure());
+    }
+    return CopyExamination{CopyFinding::InStep, {}};
+}
+
+Status writeHistoryCopy(Connection &connection, const QString &newPath)
+{
+    detachHistoryCopy(connection);
+    if (const Status attached = attach(connection, newPath); !attached) {
+        detachHistoryCopy(connection);
+        return attached;
+    }
+    const Status filled = inTransaction(connection, [](Connection &c) -> Status {
         for (const Mirrored &m : kMirrored) {
             const QStringList columns = columnsOf(m);
             const bool answers = &m == &kMirrored[3];
@@ -229,75 +304,26 @@ Status fill(Connection &connection)
                 !s)
                 return s;
         }
+        if (const Status s = c.execute(text("INSERT INTO history_copy.copy_sequence (name, seq) VALUES (?, "
+                                            "coalesce((SELECT seq FROM main.sqlite_sequence WHERE name = ?), 0))"),
+                                       {kChangesKey, kChangesKey});
+            !s)
+            return s;
         return c.execute(text("INSERT INTO history_copy.copy_bank (key, value) "
                               "SELECT key, value FROM main.metadata WHERE key = 'last_full_sync'"));
     });
+    detachHistoryCopy(connection);
+    return filled;
 }
 
-void runWithoutCopy(Connection &connection, const QString &copyPath, const Failure &why)
+Status markHistoryChangedWithoutCopy(Connection &connection)
 {
-    logLine(text("History copy not available (") + why.message + text(") - the history is kept in the store only"));
-    detach(connection);
-    // A copy left behind would miss what this run changes.
-    QFile::remove(copyPath);
-    for (const QString &suffix : companionSuffixes())
-        QFile::remove(copyPath + suffix);
-}
-
-} // namespace
-
-QString historyCopyPath(const QString &storePath)
-{
-    return QFileInfo(storePath).absoluteDir().filePath(text(kHistoryCopyFileName));
-}
-
-Status attachHistoryCopy(Connection &connection, const QString &storePath)
-{
-    const QString copyPath = historyCopyPath(storePath);
-    bool fresh = !QFileInfo::exists(copyPath);
-    Status attached = attach(connection, copyPath);
-    if (!attached && !fresh && isUnreadableFile(attached.failure())) {
-        logLine(text("History copy could not be read (") + attached.error() + text(") - starting it anew"));
-        detach(connection);
-        if (const auto aside = setAsideDatabaseFile(copyPath); !aside) {
-            runWithoutCopy(connection, copyPath, aside.failure());
-            return success();
-        }
-        fresh = true;
-        attached = attach(connection, copyPath);
-    }
-    if (!attached) {
-        runWithoutCopy(connection, copyPath, attached.failure());
-        return success();
-    }
-    for (const Trigger &trigger : triggers()) {
-        if (const Status made = connection.execute(trigger.sql); !made) {
-            runWithoutCopy(connection, copyPath, made.failure());
-            return success();
-        }
-    }
-    bool inSync = false;
-    if (!fresh) {
-        const Result<bool> same = holdsTheStoresHistory(connection);
-        if (!same && isUnreadableFile(same.failure())) {
-            detach(connection);
-            return same.failure();
-        }
-        inSync = same && *same;
-    }
-    if (!inSync) {
-        if (!fresh)
-            logLine(text("History copy differs from the store - filling it again"));
-        if (const Status filled = fill(connection); !filled) {
-            // The copy is new or was just read: what fails to read is the store.
-            if (isUnreadableFile(filled.failure())) {
-                detach(connection);
-                return filled;
-            }
-            runWithoutCopy(connection, copyPath, filled.failure());
-        }
-    }
-    return success();
+    return inTransaction(connection, [](Connection &c) -> Status {
+        if (const Status s = c.execute(text("UPDATE main.sqlite_sequence SET seq = seq + 1 WHERE name = ?"), {kChangesKey});
+            !s || c.changes() > 0)
+            return s;
+        return c.execute(text("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, 1)"), {kChangesKey});
+    });
 }
 
 bool historyCopyAttached(Connection &connection)
@@ -312,22 +338,9 @@ bool historyCopyAttached(Connection &connection)
     return false;
 }
 
-QString setHistoryCopyAside(const QString &storePath)
-{
-    const QString copyPath = historyCopyPath(storePath);
-    if (!QFileInfo::exists(copyPath))
-        return copyPath;
-    const auto aside = setAsideDatabaseFile(copyPath);
-    if (!aside) {
-        logLine(text("Could not move the history copy aside: ") + aside.error());
-        return copyPath;
-    }
-    return *aside;
-}
-
 namespace {
 
-// Rows of the copy, read whole before anything is written.
+// The rows of the copy that can be read.
 struct CopyRows {
     Rows setups, setupSubjects, sessions, answers;
     QHash<qint64, QString> subjectNames;
@@ -336,41 +349,25 @@ struct CopyRows {
 
 std::optional<CopyRows> readCopy(const QString &copyPath, const QString &passphrase)
 {
-    if (!QFileInfo::exists(copyPath))
-        return std::nullopt;
-    auto opened = Connection::open(copyPath);
-    if (!opened)
-        return std::nullopt;
-    Connection &copy = **opened;
-    if (!copy.setKey(passphrase.toUtf8()))
+    DamagedFile copy(copyPath, passphrase);
+    if (!copy.readable())
         return std::nullopt;
     CopyRows out;
-    auto read = [&copy](const QString &sql, Rows &into) {
-        auto rows = copy.select(sql);
-        if (!rows) {
-            logLine(text("The history copy could not be read: ") + rows.error());
-            return false;
-        }
-        into = std::move(rows).value();
-        return true;
-    };
-    Rows subjects, bank;
-    if (!read(text("SELECT %1 FROM copy_setups ORDER BY id").arg(text(kSetups.columns)), out.setups)
-        || !read(text("SELECT %1 FROM copy_setup_subjects ORDER BY id").arg(text(kSetupSubjects.columns)), out.setupSubjects)
-        || !read(text("SELECT %1 FROM copy_sessions ORDER BY id").arg(text(kSessions.columns)), out.sessions)
-        || !read(text("SELECT %1, subject_id FROM copy_answers ORDER BY id").arg(text(kAnswers.columns)), out.answers)
-        || !read(text("SELECT id, name FROM copy_subjects"), subjects)
-        || !read(text("SELECT value FROM copy_bank WHERE key = 'last_full_sync'"), bank))
-        return std::nullopt;
-    for (const Row &row : subjects)
+    out.setups = copy.readableRows(text(kSetups.copy), columnsOf(kSetups));
+    out.setupSubjects = copy.readableRows(text(kSetupSubjects.copy), columnsOf(kSetupSubjects));
+    out.sessions = copy.readableRows(text(kSessions.copy), columnsOf(kSessions));
+    out.answers = copy.readableRows(text(kAnswers.copy), columnsOf(kAnswers) << text("subject_id"));
+    for (const Row &row : copy.readableRows(text("copy_subjects"), {text("id"), text("name")}))
         out.subjectNames.insert(row.value(text("id")).toLongLong(), row.value(text("name")).toString());
-    if (!bank.isEmpty())
-        out.bank = bank.first().value(text("value"));
+    for (const Row &row : copy.readableRows(text("copy_bank"), {text("key"), text("value")})) {
+        if (row.value(text("key")).toString() == kBankKey)
+            out.bank = row.value(text("value"));
+    }
     return out;
 }
 
-// Puts the copy's rows into the new store, naming its questions and
-// subjects as that store can.
+// Puts the copy's rows into a store, naming its questions and subjects as
+// that store can.
 class Restorer {
 public:
     Restorer(Connection &target, const CopyRows &copy) : m_target(target), m_copy(copy) {}
@@ -391,8 +388,11 @@ public:
                 return s;
         }
         for (const Row &link : m_copy.setupSubjects) {
-            if (exists(text("practice_setup_subjects"), link.value(text("id")))
-                || !exists(text("practice_setups"), link.value(text("setup_id"))))
+            const auto setup = sameRow(text("practice_setups"), text("created_at"), m_copy.setups,
+                                       link.value(text("setup_id")));
+            if (!setup)
+                return setup.failure();
+            if (!*setup || exists(text("practice_setup_subjects"), link.value(text("id"))))
                 continue;
             const auto subject = subjectFor(link.value(text("subject_id")));
             if (!subject)
@@ -415,8 +415,11 @@ public:
             ++restored.sessions;
         }
         for (const Row &answer : m_copy.answers) {
-            if (exists(text("practice_answers"), answer.value(text("id")))
-                || !exists(text("practice_sessions"), answer.value(text("session_id"))))
+            const auto session = sameRow(text("practice_sessions"), text("started_at"), m_copy.sessions,
+                                         answer.value(text("session_id")));
+            if (!session)
+                return session.failure();
+            if (!*session || exists(text("practice_answers"), answer.value(text("id"))))
                 continue;
             const auto question = questionFor(answer.value(text("question_id")), answer.value(text("subject_id")));
             if (!question)
@@ -435,6 +438,35 @@ private:
             return false;
         const auto found = m_target.select(text("SELECT 1 FROM %1 WHERE id = ?").arg(table), {id});
         return found && !found->isEmpty();
+    }
+
+    // Whether the row `id` of `table` in the store is the copy's row of that
+    // id: made at the same time (`stamp`), or a stand-in for it. A row the
+    // learner made under that id after a failed try is another one. A row
+    // the copy lost is taken to be the store's row of its id.
+    Result<bool> sameRow(const QString &table, const QString &stamp, const Rows &copyRows, const QVariant &id)
+    {
+        if (id.isNull())
+            return false;
+        QHash<qint64, bool> &known = m_same[table];
+        const qint64 key = id.toLongLong();
+        if (const auto it = known.constFind(key); it != known.cend())
+            return *it;
+        QHash<qint64, QVariant> &stamps = m_stamps[table];
+        if (stamps.isEmpty()) {
+            for (const Row &row : copyRows)
+                stamps.insert(row.value(text("id")).toLongLong(), row.value(stamp));
+        }
+        const auto stored = m_target.select(text("SELECT %1 FROM %2 WHERE id = ?").arg(stamp, table), {id});
+        if (!stored)
+            return stored.failure();
+        bool same = false;
+        if (!stored->isEmpty()) {
+            const QVariant mine = stored->first().value(stamp);
+            same = !stamps.contains(key) || mine.isNull() || mine == stamps.value(key);
+        }
+        known.insert(key, same);
+        return same;
     }
 
     Status insert(const Mirrored &m, const Row &row, const QHash<QString, QVariant> &replaced)
@@ -536,7 +568,35 @@ private:
     bool m_sameBank = false;
     QHash<qint64, QVariant> m_subjects;
     QHash<qint64, QVariant> m_questions;
+    QHash<QString, QHash<qint64, bool>> m_same;
+    QHash<QString, QHash<qint64, QVariant>> m_stamps;
 };
+
+// Raises the store's record of handed-out ids to the copy's highest, so
+// that nothing the learner stores meanwhile takes an id of the copy's rows.
+Status reserveIds(Connection &target, const CopyRows &copy)
+{
+    const std::pair<const Mirrored *, const Rows *> tables[] = {
+        {&kSetups, &copy.setups}, {&kSetupSubjects, &copy.setupSubjects}, {&kSessions, &copy.sessions}, {&kAnswers, &copy.answers}};
+    return inTransaction(target, [&tables](Connection &c) -> Status {
+        for (const auto &[m, rows] : tables) {
+            qint64 highest = 0;
+            for (const Row &row : *rows)
+                highest = qMax(highest, row.value(text("id")).toLongLong());
+            if (highest == 0)
+                continue;
+            const QString table = text(m->table);
+            if (const Status s = c.execute(text("UPDATE sqlite_sequence SET seq = max(seq, ?) WHERE name = ?"), {highest, table});
+                !s)
+                return s;
+            if (c.changes() > 0)
+                continue;
+            if (const Status s = c.execute(text("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, highest}); !s)
+                return s;
+        }
+        return success();
+    });
+}
 
 } // namespace
 
@@ -553,7 +613,11 @@ RestoredHistory restoreHistoryFromCopy(Connection &target, const QString &copyPa
     const Status done = inTransaction(target, [&](Connection &c) { return Restorer(c, *copy).run(restored); });
     if (!done) {
         logLine(text("The history copy could not be taken over: ") + done.error());
-        restored = RestoredHistory{true, 0, 0};
+        restored.sessions = 0;
+        restored.answers = 0;
+        restored.failure = done.failure();
+        if (const Status reserved = reserveIds(target, *copy); !reserved)
+            logLine(text("The history copy's ids could not be reserved: ") + reserved.error());
         return restored;
     }
     logLine(text("Took %1 practice sessions and %2 answers from the history copy").arg(restored.sessions).arg(restored.answers));

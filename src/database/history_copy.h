@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tavimo::db {
 
 // The learner's history (setups, their subjects, sessions and answers, and the
@@ -16,42 +18,73 @@ namespace tavimo::db {
 // The copy is attached to the store's connection, and the connection's
 // triggers write every change of the history into it inside the statement
 // that makes the change: both files commit or roll back together, whoever
-// writes (a submission, the purge, the download's clearing, a cascade).
+// writes (a submission, the purge, the download's clearing, a cascade). The
+// same triggers count the changes in both files, so that an opening tells a
+// copy that missed any change, a deletion as much as a new row.
+//
+// The copy only serves the store: the functions here say what they found
+// and leave every file where it is; what to do about a copy that cannot
+// serve is the store's decision.
 constexpr const char *kHistoryCopyFileName = "cbt_app_history.db";
 QString historyCopyPath(const QString &storePath);
 
-// Attaches the copy to the store's open connection, makes its tables and the
-// triggers, and fills it from the store when it does not hold the store's
-// history (new, or it missed changes). A copy that cannot be read is set
-// aside and made anew. A failure that shows the store itself damaged comes
-// back (the store is then set aside); any other leaves the store running
-// without a copy, and logged.
-Status attachHistoryCopy(Connection &connection, const QString &storePath);
-
-// Whether the connection writes the history into a copy (it runs without
-// one when the copy could not be made).
-bool historyCopyAttached(Connection &connection);
-
-// Moves the copy of a store that is being set aside (with its companions)
-// out of the way, so that the new store starts a copy of its own. Answers
-// where it went, or where it still is when it could not be moved.
-QString setHistoryCopyAside(const QString &storePath);
-
-// What a copy gave back to a new store.
-struct RestoredHistory {
-    bool readable = false; // the copy could be read
-    int sessions = 0;
-    int answers = 0;
+// What an opening found of the copy beside the store.
+enum class CopyFinding {
+    InStep,      // it holds the store's history, and follows it from now on
+    Missing,     // there is none
+    Differs,     // it holds another history (behind, ahead, written apart)
+    NotWritable, // the engine could open it for reading only
+    Unusable,    // it could not be attached or read (damaged, another key, not a file)
 };
 
-// Adds to `target` (a new store, after the salvage of the old one) every row
-// of the history that the copy at `copyPath` holds and the salvage could not
-// read: sessions with their answers, setups and setup subjects, and a setup
-// the salvage kept only as a stand-in. A question or subject the new store
-// lacks, or holds as another one (its bank is not the one the history was
-// made on), is named by a plain stand-in carrying the subject's name. All or
-// nothing, in one transaction. Synchronous and slow (the key is derived
-// anew): run it off the GUI thread.
+struct CopyExamination {
+    CopyFinding finding = CopyFinding::Missing;
+    Failure why; // for NotWritable and Unusable
+};
+
+// Reads the store's own record of its history (a failure there is the
+// store's, and comes back as a failure), then attaches the copy at
+// `copyPath` and compares its record with it: a few small tables, no page of
+// the history itself. A copy found InStep stays attached with its triggers
+// made; any other is detached again.
+Result<CopyExamination> examineHistoryCopy(Connection &connection, const QString &copyPath);
+
+// Writes the store's whole history into a new copy at `newPath` (a file no
+// one has yet), in one transaction, and detaches it. The file is the
+// caller's to put in place or remove. A failure that shows a damaged page
+// can only be the store's: the new file has none.
+Status writeHistoryCopy(Connection &connection, const QString &newPath);
+
+// Marks the store's history as changed apart from any copy: a copy the
+// store could not replace is then found to differ at the next opening.
+Status markHistoryChangedWithoutCopy(Connection &connection);
+
+// Whether the connection writes the history into a copy (it runs without
+// one when none could be made).
+bool historyCopyAttached(Connection &connection);
+void detachHistoryCopy(Connection &connection);
+
+// What a copy gave back to a store.
+struct RestoredHistory {
+    bool readable = false; // the copy could be opened with the key
+    int sessions = 0;
+    int answers = 0;
+    // Why what was read could not be stored (nothing was); none when it was.
+    std::optional<Failure> failure;
+};
+
+// Adds to `target` every row of the history that the copy at `copyPath`
+// holds and `target` lacks: sessions with their answers, setups and setup
+// subjects, and a setup kept only as a stand-in. The copy is read as a
+// damaged store is, table by table and row by row, so that a damaged page of
+// it loses only its own rows; rows `target` holds take precedence, and a row
+// of `target` under the same id that is not the same row (started or made at
+// another time) keeps its id and the copy's row stays out. A question or
+// subject `target` lacks, or holds as another one (its bank is not the one
+// the history was made on), is named by a plain stand-in carrying the
+// subject's name. Stored in one transaction; when that fails, the copy's ids
+// are still reserved in `target`, so that a later try finds them free.
+// Synchronous and slow (the key is derived anew): off the GUI thread.
 RestoredHistory restoreHistoryFromCopy(Connection &target, const QString &copyPath, const QString &passphrase);
 
 } // namespace tavimo::db

@@ -35,6 +35,21 @@ QString historyNoticeText(const QString &keptAt, const std::optional<RecoveredRo
         + QString::fromUtf8(" and ") + last + QLatin1Char('.');
 }
 
+QString historyCopyLeftText(const QString &copyAt)
+{
+    return QString::fromUtf8("The copy of your history at %1 could not be taken over yet; this will be tried again "
+                             "at the next start.")
+        .arg(QDir::toNativeSeparators(copyAt));
+}
+
+QString historyCopyTakenText(const QString &copyAt, const RecoveredRows &taken)
+{
+    return QString::fromUtf8("The copy of your earlier practice history at %1 has now been taken over: %2 and %3.")
+        .arg(QDir::toNativeSeparators(copyAt),
+             counted(taken.copied.value(QString::fromUtf8("practice_sessions")), "practice session", "practice sessions"),
+             counted(taken.copied.value(QString::fromUtf8("practice_answers")), "answer", "answers"));
+}
+
 Status storeHistoryNotice(Connection &connection, const QString &text)
 {
     return connection.execute(QString::fromUtf8("INSERT OR REPLACE INTO metadata (key, value) VALUES (?, ?)"),

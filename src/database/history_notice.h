@@ -14,6 +14,11 @@ namespace tavimo::db {
 QString historyNoticeText(const QString &keptAt, const std::optional<RecoveredRows> &recovered);
 Status storeHistoryNotice(Connection &connection, const QString &text);
 
+// What the notice adds for a history copy that could not be taken over yet,
+// and the notice once one has been.
+QString historyCopyLeftText(const QString &copyAt);
+QString historyCopyTakenText(const QString &copyAt, const RecoveredRows &taken);
+
 // The waiting message, removed as it is handed out; none when there is none.
 QCoro::Task<std::optional<QString>> takeHistoryNotice();
 

@@ -4,6 +4,7 @@
 #include "platform/logging.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <openssl/evp.h>
 #include <sqlite3.h>
@@ -102,11 +103,11 @@ struct TableRows {
     Rows rows;
 };
 
-TableRows readableRows(DamagedReader &reader, Connection &target, const QString &table)
+// `wanted` names the columns to read, of those the table has.
+TableRows readableRows(DamagedReader &reader, const QString &table, const QStringList &wanted)
 {
     TableRows out{table, {}, {}};
     const QString infoSql = QString::fromUtf8("PRAGMA table_info(%1)").arg(table);
-    const QStringList wanted = RowRestorer(target, table).columns();
     // Rows are walked in the order of their id; a table without one (the
     // key-value table) is walked by its row number, which it keeps as well.
     const QString key = wanted.contains(QString::fromUtf8("id")) ? QString::fromUtf8("id") : QString::fromUtf8("rowid");
@@ -135,8 +136,10 @@ TableRows readableRows(DamagedReader &reader, Connection &target, const QString 
     auto firstReadableAfter = [&](qint64 after, qint64 limit) -> std::optional<qint64> {
         auto readable = [&](qint64 id) { return bool(reader.select(oneSql, {id})); };
         qint64 id = after + 1;
+        // An id that holds no row tells nothing of where the damage ends:
+        // going on from it would meet the same damaged page again.
         for (int i = 0; i < kOneByOne && id <= limit; ++i, ++id) {
-            if (const auto one = reader.select(oneSql, {id})) {
+            if (const auto one = reader.select(oneSql, {id}); one && !one->isEmpty()) {
                 keep(*one);
                 return id;
             }
@@ -179,7 +182,48 @@ TableRows readableRows(DamagedReader &reader, Connection &target, const QString 
     }
 }
 
+TableRows readableRows(DamagedReader &reader, Connection &target, const QString &table)
+{
+    return readableRows(reader, table, RowRestorer(target, table).columns());
+}
+
+// The key the engine derives for the file at `path` from `passphrase`, or
+// the passphrase itself where that derivation does not open it; empty when
+// neither does.
+QByteArray keyThatOpens(const QString &path, const QString &passphrase)
+{
+    const QByteArray key = rawKeyFor(path, passphrase);
+    if (!key.isEmpty() && DamagedReader(path, key).select(QString::fromUtf8("SELECT count(*) FROM sqlite_master")))
+        return key;
+    // Not the usual key derivation: every new connection derives it again.
+    if (DamagedReader(path, passphrase.toUtf8()).select(QString::fromUtf8("SELECT count(*) FROM sqlite_master")))
+        return passphrase.toUtf8();
+    return {};
+}
+
 } // namespace
+
+struct DamagedFile::Reader {
+    DamagedReader reader;
+};
+
+DamagedFile::DamagedFile(const QString &path, const QString &passphrase)
+{
+    if (!QFileInfo(path).isFile())
+        return;
+    const QByteArray key = keyThatOpens(path, passphrase);
+    if (!key.isEmpty())
+        m_reader = std::make_unique<Reader>(Reader{DamagedReader(path, key)});
+}
+
+DamagedFile::~DamagedFile() = default;
+
+Rows DamagedFile::readableRows(const QString &table, const QStringList &columns)
+{
+    if (!m_reader)
+        return {};
+    return tavimo::db::readableRows(m_reader->reader, table, columns).rows;
+}
 
 int RecoveredRows::total() const
 {
@@ -469,16 +513,10 @@ Result<bool> insertStandInSetup(Connection &connection, const QVariant &id)
 RecoveredRows recoverRows(const QString &damagedPath, const QString &passphrase, Connection &target)
 {
     RecoveredRows result;
-    QByteArray key = rawKeyFor(damagedPath, passphrase);
-    DamagedReader probe(damagedPath, key);
-    if (key.isEmpty() || !probe.select(QString::fromUtf8("SELECT count(*) FROM sqlite_master"))) {
-        // Not the usual key derivation: every new connection derives it again.
-        key = passphrase.toUtf8();
-        DamagedReader slow(damagedPath, key);
-        if (!slow.select(QString::fromUtf8("SELECT count(*) FROM sqlite_master"))) {
-            logLine(QString::fromUtf8("Nothing could be recovered from ") + damagedPath);
-            return result;
-        }
+    const QByteArray key = keyThatOpens(damagedPath, passphrase);
+    if (key.isEmpty()) {
+        logLine(QString::fromUtf8("Nothing could be recovered from ") + damagedPath);
+        return result;
     }
     result.readable = true;
     DamagedReader reader(damagedPath, key);
@@ -496,7 +534,12 @@ RecoveredRows recoverRows(const QString &damagedPath, const QString &passphrase,
     }
     for (auto it = standIns.made().cbegin(); it != standIns.made().cend(); ++it)
         logLine(QString::fromUtf8("Kept %1 stand-in rows of %2 for readable rows that name them").arg(it.value()).arg(it.key()));
-    (void)target.execute(QString::fromUtf8("COMMIT"));
+    if (const Status committed = target.execute(QString::fromUtf8("COMMIT")); !committed) {
+        (void)target.execute(QString::fromUtf8("ROLLBACK"));
+        logLine(QString::fromUtf8("What was recovered could not be saved: ") + committed.error());
+        result.failure = committed.failure();
+        result.copied.clear();
+    }
     return result;
 }
 

@@ -5,13 +5,39 @@
 #include <QMap>
 #include <QString>
 
+#include <memory>
+#include <optional>
+
 namespace tavimo::db {
 
 // Rows copied per table out of a damaged file.
 struct RecoveredRows {
     bool readable = false; // the damaged file could be opened at all
     QMap<QString, int> copied;
+    // Why what was read could not be saved (nothing was); none when it was.
+    std::optional<Failure> failure;
     int total() const;
+};
+
+// A file read as a damaged one is read: table by table and row by row, so
+// that a damaged page loses only its own rows. The key is derived once, from
+// the file's own salt. Synchronous and slow: off the GUI thread.
+class DamagedFile {
+public:
+    DamagedFile(const QString &path, const QString &passphrase);
+    ~DamagedFile();
+    DamagedFile(const DamagedFile &) = delete;
+    DamagedFile &operator=(const DamagedFile &) = delete;
+
+    // Whether the key opens the file at all.
+    bool readable() const { return m_reader != nullptr; }
+    // Every row of `table` that can be read, in those of `columns` that the
+    // table has, walked by its id (by its row number when `columns` name no id).
+    Rows readableRows(const QString &table, const QStringList &columns);
+
+private:
+    struct Reader;
+    std::unique_ptr<Reader> m_reader;
 };
 
 // The tables whose rows are the learner's own: the account and the practice

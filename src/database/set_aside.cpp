@@ -3,11 +3,13 @@
 #include "platform/clock.h"
 #include "platform/logging.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 
 #include <utility>
 #include <vector>
@@ -148,8 +150,11 @@ Status notePendingSalvage(const QString &path, const PendingSalvage &pending)
     const QJsonObject note{
         {QString::fromUtf8("kept_at"), pending.keptAt},
         {QString::fromUtf8("copy_at"), pending.copyAt},
+        {QString::fromUtf8("earlier_copy_at"), pending.earlierCopyAt},
         {QString::fromUtf8("message"), pending.why.message},
         {QString::fromUtf8("code"), pending.why.code},
+        {QString::fromUtf8("stage"),
+         QString::fromUtf8(pending.stage == PendingSalvage::Stage::CopyLeft ? "copy_left" : "saving")},
     };
     // Written whole or not at all: a half note would name no file.
     QSaveFile file(path + kPending);
@@ -169,11 +174,14 @@ std::optional<PendingSalvage> pendingSalvage(const QString &path)
     PendingSalvage pending;
     pending.keptAt = note.value(QString::fromUtf8("kept_at")).toString();
     pending.copyAt = note.value(QString::fromUtf8("copy_at")).toString();
+    pending.earlierCopyAt = note.value(QString::fromUtf8("earlier_copy_at")).toString();
     pending.why.message = note.value(QString::fromUtf8("message")).toString();
     pending.why.code = note.value(QString::fromUtf8("code")).toInt();
+    if (note.value(QString::fromUtf8("stage")).toString() == u"copy_left")
+        pending.stage = PendingSalvage::Stage::CopyLeft;
     // A note that names nothing set aside cannot be acted on; the store in
     // place is then the one to open.
-    if (pending.keptAt.isEmpty() && pending.copyAt.isEmpty()) {
+    if (pending.keptAt.isEmpty() && pending.copyAt.isEmpty() && pending.earlierCopyAt.isEmpty()) {
         logLine(QString::fromUtf8("Ignoring a salvage note that names no file: ") + path + kPending);
         return std::nullopt;
     }
@@ -183,6 +191,59 @@ std::optional<PendingSalvage> pendingSalvage(const QString &path)
 void dropPendingSalvage(const QString &path)
 {
     QFile::remove(path + kPending);
+}
+
+namespace {
+
+// The super-journal a journal names: written at its end as the name, its
+// length, a checksum and the journal's magic number.
+QString superJournalNamedBy(const QString &journal)
+{
+    static const QByteArray magic = QByteArray::fromHex("d9d505f920a163d7");
+    QFile file(journal);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 20)
+        return {};
+    const qint64 size = file.size();
+    if (!file.seek(size - 16))
+        return {};
+    const QByteArray tail = file.read(16);
+    if (tail.size() != 16 || tail.mid(8) != magic)
+        return {};
+    const quint32 length = (quint32(quint8(tail[0])) << 24) | (quint32(quint8(tail[1])) << 16)
+        | (quint32(quint8(tail[2])) << 8) | quint32(quint8(tail[3]));
+    if (length == 0 || length > 4096 || qint64(length) > size - 20 || !file.seek(size - 16 - length))
+        return {};
+    return QString::fromUtf8(file.read(length));
+}
+
+} // namespace
+
+int removeOrphanSuperJournals(const QString &path)
+{
+    const QFileInfo store(path);
+    const QDir folder = store.absoluteDir();
+    const QString prefix = store.fileName() + QString::fromUtf8("-mj");
+    QStringList supers;
+    QSet<QString> named;
+    // Every journal in the folder counts, set-aside ones included: a journal
+    // whose super-journal is gone is taken by the engine for a committed one.
+    for (const QFileInfo &entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString name = entry.fileName();
+        if (name.startsWith(prefix))
+            supers << entry.absoluteFilePath();
+        else if (name.contains(QString::fromUtf8("-journal")))
+            named.insert(QFileInfo(superJournalNamedBy(entry.absoluteFilePath())).fileName());
+    }
+    int removed = 0;
+    for (const QString &super : supers) {
+        if (named.contains(QFileInfo(super).fileName()))
+            continue;
+        if (QFile::remove(super))
+            ++removed;
+    }
+    if (removed > 0)
+        logLine(QString::fromUtf8("Removed %1 super-journals that no journal names").arg(removed));
+    return removed;
 }
 
 } // namespace tavimo::db

@@ -55,9 +55,23 @@ struct PendingSalvage {
     // own path when there was none to move); empty while it is untouched.
     QString copyAt;
     Failure why;
+    // Saving: the new store holds nothing of the learner's yet, and is made
+    // again. CopyLeft: the new store is in use and holds all but what the
+    // copy at `copyAt` could not give it yet; that is taken over again.
+    enum class Stage { Saving, CopyLeft };
+    Stage stage = Stage::Saving;
+    // A copy an earlier replacement could not take over yet.
+    QString earlierCopyAt;
 };
 Status notePendingSalvage(const QString &path, const PendingSalvage &pending);
 std::optional<PendingSalvage> pendingSalvage(const QString &path);
 void dropPendingSalvage(const QString &path);
+
+// A transaction that writes the store and its history copy together commits
+// through a super-journal ("<store>-mj..."), which names the journals of both
+// files. A crash at the wrong moment leaves one that no journal names, and
+// the engine never removes it. Once the journals beside the store have been
+// played back or set aside, those are removed; answers how many.
+int removeOrphanSuperJournals(const QString &path);
 
 } // namespace tavimo::db

@@ -13,6 +13,13 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace tavimo;
 using namespace tavimo::db;
 using namespace tavimo::test;
@@ -91,6 +98,68 @@ QString difference(const LearnerHistory &stored, const LearnerHistory &back)
 QStringList setAside(const TestEnv &env)
 {
     return asideFiles(env).filter(QRegularExpression("unreadable-[0-9]{8}-[0-9]{6}$"));
+}
+
+// A connection of its own to the history copy (the store's passphrase opens it).
+std::unique_ptr<Connection> openCopy(const TestEnv &env, const QString &path = {})
+{
+    auto raw = Connection::open(path.isEmpty() ? historyCopyPath(env.dbPath()) : path).value();
+    (void)raw->setKey(env.keys->entries.value(AppDatabase::kKeyEntry).toUtf8());
+    return raw;
+}
+
+// The page of the closed copy that `update`, run on the copy itself,
+// changes; -1 when that is not one page.
+qint64 copyPageHolding(const TestEnv &env, const QString &update)
+{
+    AppDatabase::closeDatabase();
+    const QString copy = historyCopyPath(env.dbPath());
+    const QByteArray before = fileContents(copy);
+    if (!openCopy(env)->execute(update))
+        return -1;
+    const QByteArray after = fileContents(copy);
+    QList<qint64> changed;
+    for (qint64 page = 2; page * kPage <= qMin(before.size(), after.size()); ++page) {
+        if (before.mid((page - 1) * kPage, kPage) != after.mid((page - 1) * kPage, kPage))
+            changed << page;
+    }
+    return changed.size() == 1 ? changed.first() : -1;
+}
+
+void damageCopyPage(const TestEnv &env, qint64 page)
+{
+    AppDatabase::closeDatabase();
+    overwrite(historyCopyPath(env.dbPath()), (page - 1) * kPage + 300, QByteArray(200, '\x33'));
+}
+
+// Whether this process writes a file whose mode forbids it (root, unless
+// it gave that power up).
+bool overridesFileModes()
+{
+    QTemporaryDir dir;
+    const QString probe = dir.filePath("probe");
+    QFile file(probe);
+    if (!file.open(QIODevice::WriteOnly))
+        return true;
+    file.close();
+    QFile::setPermissions(probe, QFile::ReadOwner);
+    return QFile(probe).open(QIODevice::WriteOnly);
+}
+
+// The copy holds what the store holds, and is sound.
+QString copyMatchesStore()
+{
+    const auto checked = query("PRAGMA history_copy.quick_check");
+    if (!checked || checked->isEmpty() || checked->first().values().first().toString() != "ok")
+        return "the copy is not attached or not sound";
+    for (const auto &[table, copy] : {std::pair("practice_sessions", "copy_sessions"), {"practice_answers", "copy_answers"},
+                                      {"practice_setups", "copy_setups"}, {"practice_setup_subjects", "copy_setup_subjects"}}) {
+        if (countOf(QString("SELECT count(*) FROM (SELECT id FROM %1 EXCEPT SELECT id FROM history_copy.%2)").arg(table, copy)) != 0
+            || countOf(QString("SELECT count(*) FROM %1").arg(table))
+                   != countOf(QString("SELECT count(*) FROM history_copy.%1").arg(copy)))
+            return QString("%1 differs from %2").arg(copy, table);
+    }
+    return {};
 }
 
 const QString kSchemaLeafChange = "PRAGMA writable_schema = ON; "
@@ -216,8 +285,9 @@ private slots:
             QVERIFY(QFile::remove(env.dbPath()));
         } else if (cut == "deleted, copy noted") {
             QVERIFY(QFile::remove(env.dbPath()));
-            const PendingSalvage pending{QString(), asideTarget(historyCopyPath(env.dbPath())),
-                                         Failure{"the database file is missing", SQLITE_CANTOPEN}};
+            PendingSalvage pending;
+            pending.copyAt = asideTarget(historyCopyPath(env.dbPath()));
+            pending.why = Failure{"the database file is missing", SQLITE_CANTOPEN};
             QVERIFY(notePendingSalvage(env.dbPath(), pending).ok());
         } else {
             const auto keptAt = setAsideDatabaseFile(env.dbPath());
@@ -225,9 +295,11 @@ private slots:
             // A store the key no longer opens leaves the copy as the only source.
             const Failure why = cut == "copy noted" ? Failure{"file is not a database", SQLITE_NOTADB}
                                                     : Failure{"database disk image is malformed", SQLITE_CORRUPT};
-            PendingSalvage pending{*keptAt, QString(), why};
+            PendingSalvage pending;
+            pending.keptAt = *keptAt;
+            pending.why = why;
             if (cut == "saving") {
-                pending.copyAt = setHistoryCopyAside(env.dbPath());
+                pending.copyAt = setAsideDatabaseFile(historyCopyPath(env.dbPath())).value();
                 QVERIFY(QFile::copy(seededOnly, env.dbPath()));
             } else if (cut == "copy noted") {
                 pending.copyAt = asideTarget(historyCopyPath(env.dbPath()));
@@ -259,7 +331,8 @@ private slots:
     {
         QTest::addColumn<bool>("storeDamaged");
         QTest::addColumn<bool>("metByAStatement");
-        QTest::newRow("the copy's page and a page of practice_sessions") << true << false;
+        // The two pages hold other sessions: each file gives what the other lost.
+        QTest::newRow("a page of copy_sessions and a page of practice_sessions") << true << false;
         QTest::newRow("only the copy's page") << false << false;
         QTest::newRow("only the copy's page, met by a statement") << false << true;
     }
@@ -278,9 +351,15 @@ private slots:
         const QString copy = historyCopyPath(env.dbPath());
         const qint64 copyPages = QFileInfo(copy).size() / kPage;
         QVERIFY(copyPages > 10);
-        overwrite(copy, (copyPages / 2 - 1) * kPage + 300, QByteArray(200, '\x33'));
-        if (storeDamaged)
+        if (storeDamaged) {
+            const qint64 copyPage = copyPageHolding(env, "UPDATE copy_sessions SET score = score + 1 WHERE id = 20; "
+                                                         "UPDATE copy_sessions SET score = score - 1 WHERE id = 20");
+            QVERIFY(copyPage > 1);
+            damageCopyPage(env, copyPage);
             damagePage(env, page);
+        } else {
+            overwrite(copy, (copyPages / 2 - 1) * kPage + 300, QByteArray(200, '\x33'));
+        }
 
         QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
         if (metByAStatement) {
@@ -297,14 +376,8 @@ private slots:
         }
         QCOMPARE(setAside(env).size(), storeDamaged ? 1 : 0);
         const LearnerHistory back = readHistory(true);
-        if (storeDamaged) {
-            // What the salvage reads: all but the sessions of one page.
-            QVERIFY2(back.sessions.size() > 200 && back.sessions.size() < 300, qPrintable(QString::number(back.sessions.size())));
-            QCOMPARE(back.answers.size(), back.sessions.size() * 15);
-        } else {
-            const QString why = difference(stored, back);
-            QVERIFY2(why.isEmpty(), qPrintable(why));
-        }
+        const QString why = difference(stored, back);
+        QVERIFY2(why.isEmpty(), qPrintable(why + '\n' + env.log.lines().join('\n')));
         QVERIFY(query("PRAGMA foreign_key_check")->isEmpty());
         const auto copyChecked = query("PRAGMA history_copy.quick_check");
         QVERIFY2(copyChecked && !copyChecked->isEmpty(), qPrintable(env.log.lines().mid(env.log.lines().size() - 25).join('\n')));
@@ -331,7 +404,7 @@ private slots:
                 && countOf("SELECT count(*) FROM practice_setup_subjects")
                        == countOf("SELECT count(*) FROM history_copy.copy_setup_subjects");
         };
-        QVERIFY(same());
+        QVERIFY2(same(), qPrintable(env.log.lines().join('\n')));
         // A cascade from a deleted setup, a deleted subject, a rolled-back
         // transaction and the download's clearing.
         QVERIFY(QCoro::waitFor(AppDatabase::rawExecute("DELETE FROM practice_setups WHERE id = 3")).ok());
@@ -370,7 +443,215 @@ private slots:
         QCOMPARE(countOf("SELECT count(*) FROM history_copy.copy_sessions"), 1);
         QVERIFY(same());
     }
+
+    // Whatever fails in the copy is the copy's: it is made anew, the store
+    // keeps working, takes writes and is never set aside or announced.
+    void copyFailuresNeverTakeTheStoreDown_data()
+    {
+        QTest::addColumn<QString>("kind"); // "read-only", or the copy table whose root page is damaged
+        QTest::newRow("a read-only copy that agrees with the store") << "read-only";
+        for (const char *table : {"copy_setups", "copy_setup_subjects", "copy_sessions", "copy_answers", "copy_subjects",
+                                  "copy_bank", "copy_sequence"})
+            QTest::newRow(qPrintable(QString("a damaged page of %1").arg(table))) << QString(table);
+    }
+
+    void copyFailuresNeverTakeTheStoreDown()
+    {
+        QFETCH(QString, kind);
+        if (kind == "read-only" && overridesFileModes())
+            QSKIP("this process writes read-only files anyway (root without setpriv to give that up)");
+        TestEnv env;
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(writeLearnerHistory(60, 15));
+        const LearnerHistory stored = readHistory(true);
+        AppDatabase::closeDatabase();
+        const QString copy = historyCopyPath(env.dbPath());
+        if (kind == "read-only") {
+            QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        } else {
+            const auto root = openCopy(env)->select("SELECT rootpage FROM sqlite_master WHERE name = ?", {kind});
+            QVERIFY(root && !root->isEmpty());
+            damageCopyPage(env, root->first().values().first().toLongLong());
+        }
+
+        env.log.clear();
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        // The start screen's trial write.
+        const Status writable = QCoro::waitFor(AppDatabase::checkWritable());
+        QVERIFY2(writable.ok(), qPrintable(writable.ok() ? QString() : writable.error()));
+        const auto damaged = QCoro::waitFor(AppDatabase::checkForDamage());
+        QVERIFY(damaged.ok());
+        QVERIFY2(!*damaged, qPrintable(env.log.lines().join('\n')));
+        QVERIFY(setAside(env).isEmpty());
+        QVERIFY(!QCoro::waitFor(takeHistoryNotice()).has_value());
+        QString why = difference(stored, readHistory(true));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        why = copyMatchesStore();
+        QVERIFY2(why.isEmpty(), qPrintable(why + '\n' + env.log.lines().join('\n')));
+        QVERIFY(QFileInfo(copy).isWritable());
+        // And it follows the next write.
+        QVERIFY(QCoro::waitFor(AppDatabase::rawExecute("DELETE FROM practice_sessions WHERE id = 7")).ok());
+        why = copyMatchesStore();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+
+    // A copy that missed changes of either kind is filled again from the
+    // store at the next opening, so later damage brings back the history as
+    // the store held it: no session the purge removed comes back.
+    void copyThatDiffersIsFilledAgain_data()
+    {
+        QTest::addColumn<bool>("copyBehind");
+        QTest::newRow("a copy behind the store by a purge") << true;
+        QTest::newRow("a copy ahead of a store put back from before the purge") << false;
+    }
+
+    void copyThatDiffersIsFilledAgain()
+    {
+        QFETCH(bool, copyBehind);
+        TestEnv env;
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(writeLearnerHistory(300, 15));
+        AppDatabase::closeDatabase();
+        const QString copy = historyCopyPath(env.dbPath());
+        const QByteArray olderCopy = fileContents(copy);
+        const QByteArray olderStore = fileContents(env.dbPath());
+        QVERIFY(QCoro::waitFor(AppDatabase::rawExecute("DELETE FROM practice_sessions WHERE id <= 40")).ok());
+        AppDatabase::closeDatabase();
+        const QString putBack = copyBehind ? copy : env.dbPath();
+        QVERIFY(QFile::remove(putBack));
+        QFile file(putBack);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(copyBehind ? olderCopy : olderStore) > 0);
+        file.close();
+
+        env.log.clear();
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(env.log.contains("History copy differs from the store - filling it again"));
+        const LearnerHistory stored = readHistory(true);
+        QCOMPARE(stored.sessions.size(), copyBehind ? 260 : 300);
+        QString why = copyMatchesStore();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+
+        damagePage(env, 1);
+        env.clock->time = env.clock->time.addSecs(60);
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QCOMPARE(setAside(env).size(), 1);
+        why = difference(stored, readHistory(true));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+
+    // A copy that cannot be taken over (here: the disk holds no more than
+    // the new store) is not reported as taken: the note stays, the log and
+    // the notice say so, the learner works on, and the next start takes it
+    // over into the store in use.
+    void copyThatCouldNotBeTakenOverIsTakenAtTheNextStart()
+    {
+        TestEnv env;
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        AppDatabase::closeDatabase();
+        const qint64 seededSize = QFileInfo(env.dbPath()).size();
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(writeLearnerHistory(300, 15));
+        const LearnerHistory stored = readHistory(true);
+        AppDatabase::closeDatabase();
+        QVERIFY(QFile::remove(env.dbPath()));
+
+        // No file may grow much past the new, seeded store.
+        rlimit before{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = rlim_t(seededSize + 96 * 1024);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        env.log.clear();
+        const bool opened = QCoro::waitFor(AppDatabase::getDatabase()).ok();
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
+        QVERIFY2(opened, qPrintable(env.log.lines().join('\n')));
+
+        const auto pending = pendingSalvage(env.dbPath());
+        QVERIFY2(pending.has_value(), qPrintable(env.log.lines().join('\n')));
+        QVERIFY(pending->stage == PendingSalvage::Stage::CopyLeft);
+        QVERIFY(QFileInfo::exists(pending->copyAt));
+        QVERIFY(!env.log.lines().filter("The history copy could not be taken over: ").isEmpty());
+        const auto notice = QCoro::waitFor(takeHistoryNotice());
+        QVERIFY(notice.has_value());
+        QVERIFY2(notice->contains(QDir::toNativeSeparators(pending->copyAt) + " could not be taken over yet"),
+                 qPrintable(*notice));
+        QCOMPARE(countOf("SELECT count(*) FROM practice_sessions"), 0);
+
+        // The learner goes on meanwhile; the copy's ids stay free.
+        QVERIFY(QCoro::waitFor(AppDatabase::rawExecute(
+                    "INSERT INTO practice_sessions (started_at, status) VALUES ('2026-06-15T11:00:00', 'in_progress')")).ok());
+        QVERIFY(countOf("SELECT max(id) FROM practice_sessions") > 300);
+
+        AppDatabase::closeDatabase();
+        env.log.clear();
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(!pendingSalvage(env.dbPath()).has_value());
+        QCOMPARE(countOf("SELECT count(*) FROM practice_sessions"), 301);
+        const QString why = difference(stored, readHistory(true));
+        QVERIFY2(why.isEmpty(), qPrintable(why + '\n' + env.log.lines().join('\n')));
+        QVERIFY(query("PRAGMA foreign_key_check")->isEmpty());
+        const auto taken = QCoro::waitFor(takeHistoryNotice());
+        QVERIFY(taken.has_value());
+        QVERIFY2(taken->contains("has now been taken over: 300 practice sessions and 4500 answers"), qPrintable(*taken));
+        QVERIFY(copyMatchesStore().isEmpty());
+    }
+
+    // Super-journals left by crashes go at the next opening, unless a
+    // journal still names one.
+    void orphanSuperJournalsAreRemovedAtOpening()
+    {
+        TestEnv env;
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        AppDatabase::closeDatabase();
+        const QDir folder(env.dbFolder());
+        auto write = [&folder](const QString &name, const QByteArray &bytes) {
+            QFile file(folder.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(bytes), bytes.size());
+        };
+        const QString named = "cbt_app.db-mj0A1B2C9D3";
+        const QByteArray name = folder.filePath(named).toUtf8();
+        QByteArray journal(512, '\0');
+        auto be32 = [](quint32 v) {
+            QByteArray bytes(4, '\0');
+            for (int i = 0; i < 4; ++i)
+                bytes[i] = char(v >> (24 - 8 * i));
+            return bytes;
+        };
+        journal += be32(0x40000 / kPage + 1) + name + be32(quint32(name.size())) + be32(0)
+            + QByteArray::fromHex("d9d505f920a163d7");
+        write("cbt_app.db.unreadable-20260601-100000-journal", journal);
+        write(named, name);
+        write("cbt_app.db-mj1F2E3D9C4", "orphan");
+        write("cbt_app.db-mjFFFFFF900", "");
+
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QCOMPARE(folder.entryList({"cbt_app.db-mj*"}, QDir::Files), QStringList{named});
+        QVERIFY(env.log.contains("Removed 2 super-journals that no journal names"));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestHistoryCopy)
+int main(int argc, char *argv[])
+{
+    // Root writes a file whose mode forbids it anyway: the tests run again
+    // without that power (a file kept read-only must stay so).
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("TAVIMO_WITHOUT_OVERRIDE")
+        && std::system("setpriv --bounding-set=-dac_override,-dac_read_search -- true >/dev/null 2>&1") == 0) {
+        qputenv("TAVIMO_WITHOUT_OVERRIDE", "1");
+        std::vector<char *> args{const_cast<char *>("setpriv"),
+                                 const_cast<char *>("--bounding-set=-dac_override,-dac_read_search"),
+                                 const_cast<char *>("--")};
+        for (int i = 0; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        ::execvp("setpriv", args.data());
+    }
+    QCoreApplication app(argc, argv);
+    TestHistoryCopy test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_history_copy.moc"

@@ -170,19 +170,40 @@ QByteArray fileContents(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-qint64 pageHolding(const TestEnv &env, const QString &update)
+namespace {
+
+QList<qint64> changedPages(const QByteArray &before, const QByteArray &after)
 {
-    db::AppDatabase::closeDatabase();
-    const QByteArray before = fileContents(env.dbPath());
-    if (!execute(update).ok())
-        return -1;
-    db::AppDatabase::closeDatabase();
-    const QByteArray after = fileContents(env.dbPath());
     QList<qint64> changed;
     for (qint64 page = 2; page * kPage <= qMin(before.size(), after.size()); ++page) {
         if (before.mid((page - 1) * kPage, kPage) != after.mid((page - 1) * kPage, kPage))
             changed << page;
     }
+    return changed;
+}
+
+} // namespace
+
+qint64 pageHolding(const TestEnv &env, const QString &update)
+{
+    // A change of the history also counts itself beside the store's record
+    // of handed-out ids (and in the history copy): that page is told apart
+    // by counting alone first.
+    db::AppDatabase::closeDatabase();
+    const QByteArray start = fileContents(env.dbPath());
+    if (!execute("BEGIN; UPDATE sqlite_sequence SET seq = seq + 1 WHERE name = 'history_changes'; "
+                 "UPDATE history_copy.copy_sequence SET seq = seq + 1 WHERE name = 'history_changes'; COMMIT")
+             .ok())
+        return -1;
+    db::AppDatabase::closeDatabase();
+    const QByteArray before = fileContents(env.dbPath());
+    const QList<qint64> counter = changedPages(start, before);
+    if (!execute(update).ok())
+        return -1;
+    db::AppDatabase::closeDatabase();
+    QList<qint64> changed = changedPages(before, fileContents(env.dbPath()));
+    for (qint64 page : counter)
+        changed.removeAll(page);
     return changed.size() == 1 ? changed.first() : -1;
 }
 
