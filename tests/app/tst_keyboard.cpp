@@ -542,9 +542,12 @@ private slots:
         QVERIFY(QApplication::focusWidget() != log);
         QVERIFY(!ui::KeyboardConvention::focusRing().widget);
         // Once it has ended, CLOSE appears and takes the keyboard.
-        dialog->showState({QStringLiteral("Database downloaded successfully!"), QStringLiteral("Subjects: 10"),
-                           QStringLiteral("Questions: 361")},
-                          false);
+        // A log long enough to scroll, so Tab stops on it.
+        QStringList ended{QStringLiteral("Database downloaded successfully!"), QStringLiteral("Subjects: 10"),
+                          QStringLiteral("Questions: 361")};
+        for (int i = 1; i <= 20; ++i)
+            ended << QStringLiteral("Picture %1 of 20 saved").arg(i);
+        dialog->showState(ended, false);
         auto *close = find(dialog, QStringLiteral("downloadClose"));
         QTRY_COMPARE(QApplication::focusWidget(), close);
         // The learner may Tab to the log; its ring leaves every line whole.
@@ -554,9 +557,9 @@ private slots:
         const ui::KeyboardConvention::Ring ring = ui::KeyboardConvention::focusRing();
         QCOMPARE(ring.widget.data(), log);
         const QList<QLabel *> lines = log->findChildren<QLabel *>(QStringLiteral("downloadLogLine"));
-        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.size(), ended.size());
         for (QLabel *line : lines) {
-            const QRect shown(line->mapTo(log, QPoint(0, 0)), line->size());
+            const QRect shown = QRect(line->mapTo(log, QPoint(0, 0)), line->size()) & log->viewport()->geometry();
             QVERIFY2(ring.band().intersected(shown).isEmpty(), qPrintable(line->text()));
         }
         shoot(root.get(), QStringLiteral("download_log_ring"), dialog->geometry().adjusted(-10, -10, 10, 10));

@@ -5,10 +5,12 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -124,10 +126,69 @@ bool inView(const QWidget *w)
 
 // Whether the control that has the keyboard shows it: the convention's ring
 // on the controls that carry one; a text field shows its caret.
+// Where a control shows its words, in its own coordinates: the lines of a
+// text box; in a page or panel, the words of every label and button in view.
+// A button's own caption sits clear of its edge, which a ring outside the
+// edge never reaches.
+QRegion textArea(const QWidget *w)
+{
+    if (auto *edit = qobject_cast<const QLineEdit *>(w)) {
+        const QMargins m = edit->textMargins();
+        return edit->contentsRect().adjusted(m.left() + 2, m.top() + 2, -m.right() - 2, -m.bottom() - 2);
+    }
+    // Only words clear of the fold count: a line that the edge of the page or
+    // of the window cuts, or that stands in the ring's width inside it, is at
+    // the fold, and the learner scrolls it into view to read it.
+    QRegion words;
+    QRect shown = w->visibleRegion().boundingRect();
+    if (auto *area = qobject_cast<const QAbstractScrollArea *>(w))
+        shown &= area->viewport()->geometry();
+    const ui::KeyboardConvention::Ring ring = ui::KeyboardConvention::focusRing();
+    const int width = ring.widget ? (ring.outer.height() - ring.inner.height()) / 2 : 0;
+    shown.adjust(width, width, -width, -width);
+    for (const QWidget *child : w->findChildren<QWidget *>()) {
+        if (!child->isVisible())
+            continue;
+        QRect face;
+        if (auto *label = qobject_cast<const QLabel *>(child); label && !label->text().isEmpty()) {
+            const QFontMetrics metrics(label->font());
+            face = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                       metrics.boundingRect(label->contentsRect(), int(label->alignment()) | Qt::TextWordWrap,
+                                                            label->text())
+                                           .size()
+                                           .boundedTo(label->contentsRect().size()),
+                                       label->contentsRect());
+        } else if (auto *button = qobject_cast<const QAbstractButton *>(child); button && !button->text().isEmpty()) {
+            face = button->rect().adjusted(6, 4, -6, -4);
+        } else {
+            continue;
+        }
+        if (const QRect placed(child->mapTo(w, face.topLeft()), face.size()); shown.contains(placed))
+            words += placed;
+    }
+    return words;
+}
+
 QString ringTrouble(const QWidget *w)
 {
-    if (ui::KeyboardConvention::wantsRing(w) && !ui::KeyboardConvention::showsRing(w))
+    if (!ui::KeyboardConvention::wantsRing(w))
+        return {};
+    if (!ui::KeyboardConvention::showsRing(w))
         return QStringLiteral("shows no ring");
+    // The ring is painted with the next frame.
+    ui::KeyboardConvention::Ring ring;
+    QTest::qWaitFor(
+        [&] {
+            ring = ui::KeyboardConvention::focusRing();
+            return ring.widget == w && ring.drawn;
+        },
+        500);
+    if (ring.widget != w || !ring.drawn)
+        return QStringLiteral("shows no ring on the screen");
+    // Outside the control's edge it clears everything; drawn inside an edge
+    // that a page or the window sets, it must still clear the words.
+    if (!ring.inner.contains(ui::KeyboardConvention::ringRect(w)) && !ring.band().intersected(textArea(w)).isEmpty())
+        return QStringLiteral("ring covers its text");
     return {};
 }
 
