@@ -14,18 +14,9 @@ SHA256='bdddca0c11d55bab2e1192618b14efade94b2173070d67e9b096fbe6cfb63df6'
 INTEGRITY='sha512-WiyBqoomrwMdFG1e0kqvASYfnlb0lp8M5o5Fw2OFq1hNZxxcNk8Ik0Xm7LxzBhuidnZB/UtBqVCgUz3kBOP51Q=='
 
 DEST="${1:?usage: fetch-html-entities.sh DEST}"
-if [[ -f "$DEST/.stamp" && "$(cat "$DEST/.stamp")" == "$SHA256" ]]; then
-  exit 0
-fi
-
-mkdir -p "$(dirname "$DEST")"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-
-pinned_npm_pack "$PKG" "$VER" "$TGZ" "$SHA256" "$INTEGRITY" "$WORK"
+pinned_npm_fetch "$DEST" "$PKG" "$VER" "$TGZ" "$SHA256" "$INTEGRITY"
 
 tar -xzf "$WORK/$TGZ" -C "$WORK" package/lib/maps/entities.json package/lib/maps/legacy.json package/LICENSE
-rm -rf "$DEST" && mkdir -p "$DEST"
 cp "$WORK"/package/lib/maps/{entities,legacy}.json "$WORK"/package/LICENSE "$DEST"/
 echo "$SHA256" > "$DEST/.stamp"
 echo "HTML named character references (${PKG} ${VER}) ready in $DEST"

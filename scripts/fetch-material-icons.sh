@@ -12,18 +12,9 @@ SHA256='ad2e66e39dce7fd92a290b5dd8e8268cd0a471baa588f41b184782d6546202ed'
 INTEGRITY='sha512-6nbjwGwyJnphwQUscJAYqw1Tk6+W8KvsgOAeyVgzIFXVsHfgX5XyplTUcZ29wbcTUysMMyCUi1LYpmFKA/e61g=='
 
 DEST="${1:?usage: fetch-material-icons.sh DEST}"
-if [[ -f "$DEST/.stamp" && "$(cat "$DEST/.stamp")" == "$SHA256" ]]; then
-  exit 0
-fi
-
-mkdir -p "$(dirname "$DEST")"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-
-pinned_npm_pack "$PKG" "$VER" "$TGZ" "$SHA256" "$INTEGRITY" "$WORK"
+pinned_npm_fetch "$DEST" "$PKG" "$VER" "$TGZ" "$SHA256" "$INTEGRITY"
 
 tar -xzf "$WORK/$TGZ" -C "$WORK" package/filled package/outlined package/round package/LICENSE
-rm -rf "$DEST" && mkdir -p "$DEST"
 cp -r "$WORK"/package/{filled,outlined,round,LICENSE} "$DEST"/
 echo "$SHA256" > "$DEST/.stamp"
 echo "Material Design icons ${VER} ready in $DEST"

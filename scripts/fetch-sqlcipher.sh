@@ -12,18 +12,9 @@ SHA256='ad3ee0e551de315b230db78e2294d41868b5c166d44c0c87da35fb6b87bde54c'
 INTEGRITY='sha512-YmWSQIR4cnv+5L38lYJoS/dIF/+bEZBaACATbeTyq4XKjMHcxdIlFnElBLiIqa9rwseOIimIYjudgOOCovud3Q=='
 
 DEST="${1:?usage: fetch-sqlcipher.sh DEST}"
-if [[ -f "$DEST/.stamp" && "$(cat "$DEST/.stamp")" == "$SHA256" ]]; then
-  exit 0
-fi
-
-mkdir -p "$(dirname "$DEST")"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-
-pinned_npm_pack "$PKG" "$VER" "$TGZ" "$SHA256" "$INTEGRITY" "$WORK"
+pinned_npm_fetch "$DEST" "$PKG" "$VER" "$TGZ" "$SHA256" "$INTEGRITY"
 
 tar -xzf "$WORK/$TGZ" -C "$WORK" package/deps/sqlcipher-amalgamation package/LICENSE
-rm -rf "$DEST" && mkdir -p "$DEST"
 cp "$WORK"/package/deps/sqlcipher-amalgamation/{sqlite3.c,sqlite3.h,sqlite3ext.h,VERSION.txt} "$DEST"/
 cp "$WORK/package/LICENSE" "$DEST/LICENSE"
 echo "$SHA256" > "$DEST/.stamp"

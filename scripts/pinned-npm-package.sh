@@ -19,3 +19,22 @@ pinned_npm_pack() {
     exit 1
   fi
 }
+
+# The common start of a fetch script: ends the script at once when DEST
+# already holds this tarball's contents (its .stamp names the hash);
+# otherwise leaves the checked tarball at $WORK/TARBALL, in a folder removed
+# at exit, and an empty DEST for the caller to fill before it writes the
+# stamp.
+#
+#   pinned_npm_fetch DEST PACKAGE VERSION TARBALL SHA256 INTEGRITY
+pinned_npm_fetch() {
+  local dest="$1" pkg="$2" ver="$3" tgz="$4" sha256="$5" integrity="$6"
+  if [[ -f "$dest/.stamp" && "$(cat "$dest/.stamp")" == "$sha256" ]]; then
+    exit 0
+  fi
+  mkdir -p "$(dirname "$dest")"
+  WORK="$(mktemp -d)"
+  trap 'rm -rf "$WORK"' EXIT
+  pinned_npm_pack "$pkg" "$ver" "$tgz" "$sha256" "$integrity" "$WORK"
+  rm -rf "$dest" && mkdir -p "$dest"
+}
