@@ -331,6 +331,16 @@ Status attachCopy(Connection &connection, const QString &path)
 {
     const QString copyPath = historyCopyPath(path);
     const QString newPath = copyPath + QString::fromUtf8(".new");
+    // The copy is a file of this program's own. A link standing in its
+    // place (to nothing, or to the store itself) would have the copy written
+    // wherever it points, or never put in place: the link goes, and the
+    // copy is made anew.
+    if (QFileInfo(copyPath).isSymLink()) {
+        logLine(QString::fromUtf8("History copy path is a link - removing the link and making the copy anew"));
+        if (!QFile::remove(copyPath))
+            return runWithoutCopy(connection, copyPath, CopyFinding::Unusable,
+                                  Failure{QString::fromUtf8("could not remove the link at ") + copyPath}, true);
+    }
     // What a refill cut short left.
     (void)removeDatabaseFiles(newPath);
     const auto examined = examineHistoryCopy(connection, copyPath);

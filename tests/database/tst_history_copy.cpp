@@ -448,8 +448,10 @@ private slots:
     // keeps working, takes writes and is never set aside or announced.
     void copyFailuresNeverTakeTheStoreDown_data()
     {
-        QTest::addColumn<QString>("kind"); // "read-only", or the copy table whose root page is damaged
+        QTest::addColumn<QString>("kind"); // "read-only", a link, or the copy table whose root page is damaged
         QTest::newRow("a read-only copy that agrees with the store") << "read-only";
+        QTest::newRow("a link to nothing in the copy's place") << "dangling link";
+        QTest::newRow("a link to the store in the copy's place") << "link to the store";
         for (const char *table : {"copy_setups", "copy_setup_subjects", "copy_sessions", "copy_answers", "copy_subjects",
                                   "copy_bank", "copy_sequence"})
             QTest::newRow(qPrintable(QString("a damaged page of %1").arg(table))) << QString(table);
@@ -468,6 +470,10 @@ private slots:
         const QString copy = historyCopyPath(env.dbPath());
         if (kind == "read-only") {
             QVERIFY(QFile::setPermissions(copy, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        } else if (kind.contains("link")) {
+            QVERIFY(QFile::remove(copy));
+            const QString target = kind == "dangling link" ? env.dbPath() + "-gone/copy.db" : env.dbPath();
+            QVERIFY(QFile::link(target, copy));
         } else {
             const auto root = openCopy(env)->select("SELECT rootpage FROM sqlite_master WHERE name = ?", {kind});
             QVERIFY(root && !root->isEmpty());
@@ -489,6 +495,10 @@ private slots:
         why = copyMatchesStore();
         QVERIFY2(why.isEmpty(), qPrintable(why + '\n' + env.log.lines().join('\n')));
         QVERIFY(QFileInfo(copy).isWritable());
+        QVERIFY(!QFileInfo(copy).isSymLink());
+        // Nothing of the copy went into the store through a link.
+        const auto copyTablesInStore = query("SELECT name FROM main.sqlite_master WHERE name LIKE 'copy_%'");
+        QVERIFY(copyTablesInStore && copyTablesInStore->isEmpty());
         // And it follows the next write.
         QVERIFY(QCoro::waitFor(AppDatabase::rawExecute("DELETE FROM practice_sessions WHERE id = 7")).ok());
         why = copyMatchesStore();
