@@ -194,11 +194,15 @@ private slots:
         };
         click(submit);
         // A file that cannot be opened at all is set aside as the submission
-        // opens it, and the submission then goes to the new store.
+        // opens it, and the submission then goes to the new store. Either way
+        // the store is made again within a second or two; the waits leave a
+        // loaded machine ten times that, and no more: a learner kept a minute
+        // on SUBMIT is a fault.
+        constexpr int kRecoveryMs = 20000;
         QTRY_VERIFY_WITH_TIMEOUT(submitted() || root.snackBars()->currentText().startsWith("Failed to save your answers: "),
-                                 240000);
+                                 kRecoveryMs);
         if (!submitted()) {
-            QTRY_VERIFY_WITH_TIMEOUT(db::AppDatabase::isOpen() && asideFiles(env).size() == 1, 240000);
+            QTRY_VERIFY_WITH_TIMEOUT(db::AppDatabase::isOpen() && asideFiles(env).size() == 1, kRecoveryMs);
             QCOMPARE(root.navigator()->top(), screen);
             env.log.clear();
             pressThroughWindow(submit);
