@@ -251,8 +251,7 @@ QCoro::Task<BankCounts> countBank()
 }
 
 // Everything after a 200 answer that decoded as a success.
-QCoro::Task<DownloadResult> storeDownload(FullDownloadBody body, std::shared_ptr<DownloadRun> run,
-                                          DownloadProgress progress)
+QCoro::Task<DownloadResult> storeDownload(FullDownloadBody body, std::shared_ptr<DownloadRun> run)
 {
     logLine(QStringLiteral("Server data: %1 subjects, %2 questions")
                 .arg(body.stats.value(QLatin1String("subjects")).toVariant().toString(),
@@ -268,12 +267,6 @@ QCoro::Task<DownloadResult> storeDownload(FullDownloadBody body, std::shared_ptr
     run->moveTo(Stage::Replacing);
     if (const Status replaced = co_await replaceBank(body.questions, body.subjects); !replaced)
         co_return replacementFailure(replaced.failure());
-    // The bank is in; the pictures may take long yet.
-    if (progress) {
-        progress(download_text::kStored);
-        progress(QStringLiteral("Subjects: %1").arg(body.subjects.size()));
-        progress(QStringLiteral("Questions: %1").arg(body.questions.size()));
-    }
     DownloadResult result;
     result.success = true;
     // A closing application gets the new bank's time written at once; the
@@ -336,7 +329,7 @@ QCoro::Task<Result<FullDownloadBody>> decodeFullDownload(QByteArray body)
     co_return co_await QtConcurrent::run(decode, body);
 }
 
-QCoro::Task<DownloadResult> downloadFullDatabase(DownloadProgress progress)
+QCoro::Task<DownloadResult> downloadFullDatabase()
 {
     const RunScope scope;
     const std::shared_ptr<DownloadRun> run = scope.run;
@@ -347,9 +340,7 @@ QCoro::Task<DownloadResult> downloadFullDatabase(DownloadProgress progress)
     if (!token->has_value() || (*token)->isEmpty())
         co_return failed(QStringLiteral("Not authenticated"), QStringLiteral("Please login again"));
 
-    logLine(download_text::kRequesting);
-    if (progress)
-        progress(download_text::kRequesting);
+    logLine(QStringLiteral("Downloading full database from server..."));
     const auto deviceId = co_await account::getDeviceId();
     if (!deviceId)
         co_return exceptionResult(deviceId.error());
@@ -403,7 +394,7 @@ QCoro::Task<DownloadResult> downloadFullDatabase(DownloadProgress progress)
                                                                  : decoded->serverError;
             co_return failed(error, QStringLiteral("Server error"));
         }
-        co_return co_await storeDownload(std::move(decoded).value(), run, std::move(progress));
+        co_return co_await storeDownload(std::move(decoded).value(), run);
     }
     if (response.status == 403) {
         DownloadResult result = failed(QStringLiteral("Access denied"), refusalMessage(response.body));

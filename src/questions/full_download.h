@@ -9,7 +9,6 @@
 #include <QJsonObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace tavimo::questions {
@@ -54,21 +53,10 @@ struct FullDownloadBody {
 // that is no JSON object, or a successful one without `data` or `stats`.
 QCoro::Task<Result<FullDownloadBody>> decodeFullDownload(QByteArray body);
 
-// The lines a learner is shown while a download runs, one at a time as each
-// step is reached.
-using DownloadProgress = std::function<void(const QString &line)>;
-
-namespace download_text {
-inline const QString kRequesting = QStringLiteral("Downloading full database from server...");
-inline const QString kStored = QStringLiteral("Database downloaded successfully!");
-} // namespace download_text
-
 // Asks the backend for every subject and question, replaces the local bank
 // with them, fetches their pictures and records the time. Never fails: every
 // failure is a result with `success` false, and leaves the local bank as it was.
-// `progress` hears of the request going out and of the new bank being stored
-// (with its subject and question counts), before the pictures are fetched.
-QCoro::Task<DownloadResult> downloadFullDatabase(DownloadProgress progress = {});
+QCoro::Task<DownloadResult> downloadFullDatabase();
 
 // Replaces subjects and questions and clears the practice history, all in one
 // transaction: true when it was committed, false when nothing changed.

@@ -321,13 +321,8 @@ QCoro::Task<void> StudyMaterialsScreen::runDownload(bool fresh)
     if (fresh)
         co_await clearDownloadedImages();
     // The download goes on when the screen is closed; only its display ends.
-    // Its steps show in the log as they are reached. Named, not a temporary:
-    // the compiler mishandles temporaries of class type inside a co_await.
-    const DownloadProgress progress = [self](const QString &line) {
-        if (self && self->m_isDownloading)
-            self->setDownloadState(QStringList(self->m_downloadLog) << line, true);
-    };
-    const DownloadResult result = co_await downloadFullDatabase(progress);
+    // The log waits for the outcome: the dialog's moving bar says it runs.
+    const DownloadResult result = co_await downloadFullDatabase();
     if (!self)
         co_return;
     const QString retry = fresh ? QStringLiteral("You can retry anytime using the download button below.")
@@ -337,10 +332,8 @@ QCoro::Task<void> StudyMaterialsScreen::runDownload(bool fresh)
         setDownloadState(lines << QStringLiteral("Download failed: ") + result.message << retry, false);
         co_return;
     }
-    if (!lines.contains(download_text::kStored)) {
-        lines << download_text::kStored << QStringLiteral("Subjects: %1").arg(result.subjects)
-              << QStringLiteral("Questions: %1").arg(result.questions);
-    }
+    lines << QStringLiteral("Database downloaded successfully!") << QStringLiteral("Subjects: %1").arg(result.subjects)
+          << QStringLiteral("Questions: %1").arg(result.questions);
     const PictureCounts &pictures = result.pictures;
     lines << QStringLiteral("Pictures: %1 downloaded, %2 already stored, %3 failed")
                  .arg(pictures.fetched)

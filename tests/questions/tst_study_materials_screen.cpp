@@ -121,8 +121,7 @@ private slots:
         QVERIFY(!find<QPushButton>(screen, "downloadButton")->isEnabled());
         QCOMPARE(find<QPushButton>(screen, "downloadButton")->text(), QStringLiteral("Downloading..."));
         QTRY_VERIFY_WITH_TIMEOUT(!screen->isDownloading(), 20000); // slow under a loaded machine
-        QCOMPARE(dialogLines(), (QStringList{"Downloading full database from server...",
-                                             "Database downloaded successfully!", "Subjects: 3", "Questions: 2",
+        QCOMPARE(dialogLines(), (QStringList{"Database downloaded successfully!", "Subjects: 3", "Questions: 2",
                                              "Pictures: 0 downloaded, 0 already stored, 0 failed",
                                              "All study materials are ready!"}));
         QTRY_COMPARE(find<QLabel>(screen, "statusBadge")->text(), QStringLiteral("Downloaded"));
@@ -195,7 +194,7 @@ private slots:
         QCOMPARE(downloads(), 0);
     }
 
-    void theLogShowsEachStepAsItComesAndCloseGivesTheKeyboardBack()
+    void theLogStaysEmptyUntilTheOutcomeAndCloseGivesTheKeyboardBack()
     {
         // A slow answer, then a picture that cannot be had: the dialog stays
         // open with CLOSE once the download has ended.
@@ -222,14 +221,20 @@ private slots:
         find<QPushButton>(question, "replaceDownload")->setFocus(Qt::TabFocusReason);
         QTest::keyClick(root->windowHandle(), Qt::Key_Return);
         QTRY_VERIFY(screen->isDownloading());
-        QTRY_COMPARE(dialogLines(), QStringList{QStringLiteral("Downloading full database from server...")});
         // The log is read, not worked: the keyboard is not on it.
         QVERIFY(QApplication::focusWidget() != find<QWidget>(screen->progressDialog(), "downloadLogScroll"));
-        QTRY_VERIFY_WITH_TIMEOUT(dialogLines().size() == 4, 10000);
-        QVERIFY(screen->isDownloading());
-        QCOMPARE(dialogLines().mid(1), (QStringList{"Database downloaded successfully!", "Subjects: 3", "Questions: 2"}));
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isDownloading(), 10000);
-        QCOMPARE(dialogLines().size(), 6);
+        // Through the answer, the storing and the picture: nothing in the log
+        // until the outcome.
+        QDeadlineTimer deadline(20000);
+        while (screen->isDownloading() && !deadline.hasExpired()) {
+            QCOMPARE(dialogLines(), QStringList());
+            QTest::qWait(20);
+        }
+        QVERIFY(!screen->isDownloading());
+        QCOMPARE(dialogLines(), (QStringList{"Database downloaded successfully!", "Subjects: 3", "Questions: 2",
+                                             "Pictures: 0 downloaded, 0 already stored, 1 failed",
+                                             "1 pictures could not be downloaded. You can retry anytime using the "
+                                             "download button below."}));
         auto *close = find<QPushButton>(screen->progressDialog(), "downloadClose");
         QTRY_COMPARE(QApplication::focusWidget(), close);
         QTest::keyClick(root->windowHandle(), Qt::Key_Return);
@@ -244,13 +249,12 @@ private slots:
         open();
         QTRY_COMPARE(find<QLabel>(screen, "subjectCount")->text(), QStringLiteral("2"));
         QCoro::waitFor(screen->startDownload());
-        QCOMPARE(dialogLines(), (QStringList{"Downloading full database from server...",
-                                             "Download failed: Failed to connect to server",
+        QCOMPARE(dialogLines(), (QStringList{"Download failed: Failed to connect to server",
                                              "Please try again using the download button"}));
         const auto lines = screen->progressDialog()->findChildren<QLabel *>(QStringLiteral("downloadLogLine"));
-        QVERIFY(lines.at(1)->styleSheet().contains(ui::colors::kRed.name()));
-        QVERIFY(lines.at(2)->styleSheet().contains(ui::colors::kOrange.name()));
-        QVERIFY(lines.at(2)->styleSheet().contains(QStringLiteral("font-weight: 700")));
+        QVERIFY(lines.at(0)->styleSheet().contains(ui::colors::kRed.name()));
+        QVERIFY(lines.at(1)->styleSheet().contains(ui::colors::kOrange.name()));
+        QVERIFY(lines.at(1)->styleSheet().contains(QStringLiteral("font-weight: 700")));
         shoot(screen->progressDialog(), QStringLiteral("study_materials_failed"));
         QTest::qWait(StudyMaterialsScreen::kCloseAfterSuccessMs + 300);
         QVERIFY(screen->progressDialog() && screen->progressDialog()->isVisible());
