@@ -30,9 +30,9 @@ QCoro::Task<LaunchAnswer> SystemUrlLauncher::launch(QUrl url)
                                       + QStringLiteral(" links")};
 }
 
-UrlLauncher &urlLauncher()
+std::shared_ptr<UrlLauncher> urlLauncher()
 {
-    return *installed();
+    return installed();
 }
 
 void setUrlLauncher(std::shared_ptr<UrlLauncher> launcher)

@@ -31,7 +31,10 @@ public:
     QCoro::Task<LaunchAnswer> launch(QUrl url) override;
 };
 
-UrlLauncher &urlLauncher();
+// The process-wide launcher, shared: one replaced while an answer of it is
+// awaited lives on until that answer is in, as long as the caller keeps the
+// handle, named, over the wait.
+std::shared_ptr<UrlLauncher> urlLauncher();
 // Installs the process-wide launcher; nullptr restores the desktop's.
 void setUrlLauncher(std::shared_ptr<UrlLauncher> launcher);
 

@@ -512,11 +512,12 @@ QCoro::Task<> AccountScreen::requestDataRemoval()
     const QString phone = QString::fromUtf8(settings::kSupportPhoneDialled);
     const QUrl link(whatsAppChatLink(QString::fromUtf8(settings::kWhatsAppChatBaseUrl), phone, message));
     const QString failure = QStringLiteral("Could not open WhatsApp. Please message us at ") + phone;
-    const LaunchAnswer can = co_await urlLauncher().canLaunch(link);
+    const std::shared_ptr<UrlLauncher> launcher = urlLauncher();
+    const LaunchAnswer can = co_await launcher->canLaunch(link);
     QString error = can.error;
     if (error.isEmpty() && can.yes) {
         // The launcher's answer to the opening itself tells nothing more.
-        const LaunchAnswer opened = co_await urlLauncher().launch(link);
+        const LaunchAnswer opened = co_await launcher->launch(link);
         error = opened.error;
         if (error.isEmpty())
             co_return;

@@ -39,9 +39,10 @@ QLabel *wrapped(const QString &text, const QString &style, const QString &object
 QCoro::Task<void> openSupportLink(QWidget *host, QUrl url, QString what)
 {
     QPointer<QWidget> guard(host);
-    const LaunchAnswer can = co_await urlLauncher().canLaunch(url);
+    const std::shared_ptr<UrlLauncher> launcher = urlLauncher();
+    const LaunchAnswer can = co_await launcher->canLaunch(url);
     if (can.yes && can.error.isEmpty()) {
-        const LaunchAnswer opened = co_await urlLauncher().launch(url);
+        const LaunchAnswer opened = co_await launcher->launch(url);
         if (opened.error.isEmpty())
             co_return;
         logLine(QStringLiteral("Error opening support link: ") + opened.error);

@@ -346,7 +346,8 @@ QCoro::Task<void> openDemoRequest(QWidget *host)
             showSnackBar(guard, failure, SnackBarHost::kDefaultMs);
     };
     const QUrl url(QString::fromUtf8(settings::kDemoRequestUrl));
-    const LaunchAnswer can = co_await urlLauncher().canLaunch(url);
+    const std::shared_ptr<UrlLauncher> launcher = urlLauncher();
+    const LaunchAnswer can = co_await launcher->canLaunch(url);
     if (!can.error.isEmpty()) {
         logLine(QString::fromUtf8("Error opening demo request: ") + can.error);
         tell();
@@ -356,7 +357,7 @@ QCoro::Task<void> openDemoRequest(QWidget *host)
         tell();
         co_return;
     }
-    const LaunchAnswer opened = co_await urlLauncher().launch(url);
+    const LaunchAnswer opened = co_await launcher->launch(url);
     if (!opened.error.isEmpty()) {
         logLine(QString::fromUtf8("Error opening demo request: ") + opened.error);
         tell();

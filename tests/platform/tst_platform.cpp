@@ -1,11 +1,29 @@
 #include "platform/clock.h"
 #include "platform/env_settings.h"
 #include "platform/logging.h"
+#include "platform/url_launcher.h"
+#include "support/await_task.h"
+#include "support/fake_url_launcher.h"
 
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace tavimo;
+
+namespace {
+
+// What a screen does with a link: ask, wait, then open it.
+QCoro::Task<LaunchAnswer> askThenOpen(QUrl url)
+{
+    const std::shared_ptr<UrlLauncher> launcher = urlLauncher();
+    const LaunchAnswer can = co_await launcher->canLaunch(url);
+    if (!can.yes)
+        co_return can;
+    co_return co_await launcher->launch(url);
+}
+
+} // namespace
 
 class TestPlatform : public QObject {
     Q_OBJECT
@@ -44,6 +62,32 @@ private slots:
         QCOMPARE(parseIsoTime(text), expected);
         if (expected.isValid())
             QCOMPARE(toIsoLocal(expected), expected.toString("yyyy-MM-ddTHH:mm:ss.zzz"));
+    }
+
+    // A launcher replaced while its answer is awaited (a test installing its
+    // own, the application closing) answers the caller that asked it.
+    void aLauncherReplacedDuringAWaitStillAnswersItsCaller()
+    {
+        auto asked = std::make_shared<test::FakeUrlLauncher>();
+        asked->delayMs = 200;
+        const std::weak_ptr<test::FakeUrlLauncher> askedAlive = asked;
+        setUrlLauncher(asked);
+        auto next = std::make_shared<test::FakeUrlLauncher>();
+        QTimer::singleShot(20, [&next, &asked] {
+            asked.reset();
+            setUrlLauncher(next);
+        });
+        const QUrl url(QStringLiteral("https://example.test/page"));
+        QCoro::Task<LaunchAnswer> running = askThenOpen(url);
+        QTRY_VERIFY(!asked); // replaced while the answer was awaited
+        QVERIFY(!askedAlive.expired());
+        const LaunchAnswer answer = test::await(std::move(running));
+        QVERIFY(answer.yes);
+        QVERIFY(answer.error.isEmpty());
+        QVERIFY(askedAlive.expired()); // freed once its caller was done
+        QVERIFY(next->checked.isEmpty() && next->opened.isEmpty());
+        QVERIFY(urlLauncher() == next);
+        setUrlLauncher(nullptr);
     }
 
     void environmentFileLoads()
