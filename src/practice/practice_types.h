@@ -53,6 +53,10 @@ struct PracticeSessionArgs {
     qint64 sessionId = 0;
     QuestionsBySubject questionsBySubject;
     QString mode = QStringLiteral("exam"); // "exam" or "study"
+    // An exam counts down from `durationSeconds`. A session taken up again
+    // whose setup set no time limit has nothing to count down from: it runs
+    // without a countdown and only SUBMIT ends it.
+    bool timed = true;
     // The session's started_at as first stored (a resumed session keeps
     // it); empty when not known.
     QString startedAt;

@@ -186,7 +186,7 @@ QuestionScreen::QuestionScreen(PracticeSessionArgs args, QWidget *parent)
     m_instructions = buildInstructionsPanel();
     m_calculatorOverlay = buildCalculatorPanel();
 
-    if (m_args.mode == u"exam")
+    if (countsDown())
         startCountdown();
     redraw();
 }
@@ -270,7 +270,7 @@ QWidget *QuestionScreen::buildStatusBar()
     auto *row = new QHBoxLayout;
     m_answeredChip = statusChip(QStringLiteral("answeredChip"), QStringLiteral("quiz"), row);
     row->addStretch(1);
-    if (m_args.mode == u"exam") {
+    if (countsDown()) {
         m_timeChip = statusChip(QStringLiteral("timeChip"), QStringLiteral("timer"), row);
         row->addStretch(1);
     }
@@ -281,7 +281,7 @@ QWidget *QuestionScreen::buildStatusBar()
     row->addWidget(book);
     row->addWidget(calc);
     column->addLayout(row);
-    if (m_args.mode == u"exam") {
+    if (countsDown()) {
         m_timeBar = new QProgressBar;
         m_timeBar->setObjectName(QStringLiteral("timeProgress"));
         m_timeBar->setTextVisible(false);
@@ -342,7 +342,7 @@ QWidget *QuestionScreen::buildInstructionsPanel()
     };
     for (const Tip &tip : tips)
         addTip(QString::fromUtf8(tip.icon), QString::fromUtf8(tip.text));
-    if (m_args.mode == u"exam")
+    if (countsDown())
         addTip(QStringLiteral("timer"), QStringLiteral("Submit before timer reaches zero"));
     else if (m_args.mode == u"study")
         addTip(QStringLiteral("check_circle"), QStringLiteral("Get instant feedback on your answers"));
@@ -424,7 +424,8 @@ void QuestionScreen::startCountdown()
 
 void QuestionScreen::onCountdownTick()
 {
-    if (m_submitting || m_submitted)
+    // Without a time limit there is no zero to reach: only SUBMIT ends it.
+    if (!countsDown() || m_submitting || m_submitted)
         return;
     if (m_remainingSeconds > 0) {
         --m_remainingSeconds;
@@ -506,7 +507,7 @@ QCoro::Task<void> QuestionScreen::submitSession()
         m_saveFailed = true;
         // Nothing was stored; the answers stay and SUBMIT tries again, also
         // once the time is up. With time left the countdown goes on.
-        if (m_args.mode == u"exam" && m_remainingSeconds > 0)
+        if (countsDown() && m_remainingSeconds > 0)
             startCountdown();
         redraw();
         ui::showSnackBar(this, QString::fromUtf8("Failed to save your answers: ") + saved.error(), 4000,
@@ -762,7 +763,7 @@ void QuestionScreen::redraw()
         // Once the time is up and a save has failed, SUBMIT is the only way
         // left to store whatever was answered; before that, time running out
         // submits on its own and SUBMIT waits for every answer.
-        const bool ready = allQuestionsAnswered() || (m_remainingSeconds == 0 && m_saveFailed);
+        const bool ready = allQuestionsAnswered() || (countsDown() && m_remainingSeconds == 0 && m_saveFailed);
         m_submit->setEnabled(ready && !m_submitting && !m_submitted);
         m_submit->setText(ready ? QStringLiteral("SUBMIT") : QStringLiteral("%1/%2").arg(answeredCount()).arg(total));
         const QString look = m_submit->isEnabled()

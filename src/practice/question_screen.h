@@ -64,6 +64,8 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // Exam mode with a time limit: the countdown runs and ends the session.
+    bool countsDown() const { return m_args.mode == u"exam" && m_args.timed; }
     // The question's first option that can be chosen, else nullptr.
     QWidget *firstOption() const;
     // Opens or closes a panel, taking the keyboard into it and back out.

@@ -216,6 +216,9 @@ QCoro::Task<Result<ResumePlan>> buildResumedSession(AbandonedSession session)
     args.startedAt = session.startedAt;
     args.questionsBySubject = bySubject;
     args.mode = QString::fromUtf8("exam");
+    // A limit of none would end the session on its first tick, storing an
+    // exam the learner never sat (a study session set up untimed, above all).
+    args.timed = durationSeconds > 0;
     co_return ResumePlan{std::optional<PracticeSessionArgs>(args), QString()};
 }
 

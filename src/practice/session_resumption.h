@@ -23,7 +23,8 @@ struct ResumePlan {
 };
 
 // Rebuilds the questions of an abandoned session, from its stored ids when it
-// has them and otherwise by a fresh draw, for reopening it in exam mode.
+// has them and otherwise by a fresh draw, for reopening it in exam mode
+// (without a countdown when its setup set no time limit).
 QCoro::Task<Result<ResumePlan>> buildResumedSession(AbandonedSession session);
 
 } // namespace tavimo::practice

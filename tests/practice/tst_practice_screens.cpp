@@ -140,11 +140,14 @@ class TestPracticeScreens : public QObject {
         return screen;
     }
 
-    void answerAll(QuestionScreen *screen, int tabs)
+    // Stops, failing, should the screen be submitted and gone meanwhile.
+    void answerAll(QPointer<QuestionScreen> screen, int tabs)
     {
         for (int t = 0; t < tabs; ++t) {
+            QVERIFY(screen);
             find<QTabBar>(screen, "subjectTabs")->setCurrentIndex(t);
             for (;;) {
+                QVERIFY(screen);
                 click(find(screen, "optionTile_B"));
                 QPushButton *next = find<QPushButton>(screen, "nextButton");
                 if (!next->isEnabled())
@@ -349,8 +352,10 @@ private slots:
 
     void submitAndTimeUpTogetherStoreOnce()
     {
-        QuestionScreen *screen = openQuestionScreen(sessionArgs(QStringLiteral("exam"), 0, 1));
+        // The first tick, a second from now, submits and replaces the screen.
+        QPointer<QuestionScreen> screen = openQuestionScreen(sessionArgs(QStringLiteral("exam"), 0, 1));
         answerAll(screen, 2);
+        QVERIFY2(screen, "the screen was submitted before both answers were given");
         // SUBMIT and the tick at zero during the same save.
         screen->submitSession();
         screen->onCountdownTick();
@@ -563,8 +568,18 @@ private slots:
         QVERIFY(!screen->findChild<QWidget *>("questionImageBox"));
     }
 
+    // A study session left unfinished comes back in exam mode: with its
+    // setup's time limit counting down, or, set up without one, with no
+    // countdown at all, waiting for SUBMIT.
+    void resumeCardOffersAndReopensTheSession_data()
+    {
+        QTest::addColumn<int>("minutes");
+        QTest::newRow("a limit of one minute counts down") << 1;
+        QTest::newRow("no time limit: no countdown, only SUBMIT ends it") << 0;
+    }
     void resumeCardOffersAndReopensTheSession()
     {
+        QFETCH(int, minutes);
         openRoot();
         auto *card = new ResumeExamCard;
         nav()->push(card);
@@ -575,7 +590,9 @@ private slots:
 
         const PracticeSessionArgs args = sessionArgs(QStringLiteral("study"), 0, 2);
         const qint64 maths = scalar("SELECT id FROM subjects WHERE name = 'Screen Maths'").toLongLong();
-        exec(QStringLiteral("UPDATE practice_setups SET minutes = 1, practice_mode = 'practice', exam_category = 'junior_certificate'"));
+        exec(QStringLiteral("UPDATE practice_setups SET hours = 0, minutes = ?, practice_mode = 'practice', "
+                            "exam_category = 'junior_certificate'"),
+             {minutes});
         exec(QStringLiteral("INSERT INTO practice_setup_subjects (setup_id, subject_id) SELECT id, ? FROM practice_setups"),
              {maths});
         card->findAbandonedSession();
@@ -589,7 +606,22 @@ private slots:
         QTRY_VERIFY((screen = qobject_cast<QuestionScreen *>(nav()->top())));
         QCOMPARE(screen->args().mode, QStringLiteral("exam"));
         QCOMPARE(screen->args().sessionId, args.sessionId);
-        QCOMPARE(screen->remainingSeconds(), 60);
+        QCOMPARE(find<QLabel>(screen, "modeBadge")->text(), QStringLiteral("EXAM MODE"));
+        if (minutes > 0) {
+            QCOMPARE(screen->remainingSeconds(), 60);
+            QCOMPARE(find<QLabel>(screen, "timeChip")->text(), QStringLiteral("0h 1m 0s"));
+        } else {
+            QVERIFY(!screen->findChild<QLabel *>(QStringLiteral("timeChip")));
+            QVERIFY(!screen->findChild<QProgressBar *>(QStringLiteral("timeProgress")));
+            // Past the moment a countdown from zero would have submitted it.
+            QPointer<QuestionScreen> open(screen);
+            QTest::qWait(2500);
+            QVERIFY(open);
+            QCOMPARE(nav()->top(), screen);
+            QVERIFY(!find(screen, "submitButton")->isEnabled());
+            QCOMPARE(scalar("SELECT status FROM practice_sessions WHERE id = ?", {args.sessionId}).toString(),
+                     QStringLiteral("in_progress"));
+        }
         answerAll(screen, 1);
         click(find(screen, "submitButton"));
         QTRY_VERIFY(nav()->top()->objectName() == QStringLiteral("sessionResultScreen"));

@@ -102,6 +102,7 @@ private slots:
         QCOMPARE(args.questionsBySubject.value("Resume C").size(), 5);
         QCOMPARE(args.mode, QStringLiteral("exam"));
         QCOMPARE(args.durationSeconds, 3600);
+        QVERIFY(args.timed);
         QVERIFY(env->log.contains("Resume: total=45, subjects=3, stored_per_subject=45, using_per_subject=15"));
         QVERIFY(env->log.contains(
             "No stored question_ids; using bounded fallback (per_subject=15, total=45, class=junior_certificate)"));
