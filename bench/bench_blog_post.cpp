@@ -28,6 +28,7 @@
 #include "community/community_world.h"
 #include "support/peak_memory.h"
 #include "support/thread_count.h"
+#include "ui/html_sanitizer.h"
 #include "ui/lazy_column.h"
 #include "ui/safe_html_view.h"
 
@@ -37,6 +38,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <algorithm>
@@ -221,6 +223,7 @@ QList<Shape> shapes()
 
 struct Shown {
     qint64 ms = -1;     // from opening the page to the body painted
+    bool cut = false;   // ends with the cut note
     qint64 heldMs = 0;  // the longest the window's thread did not answer
     // The longest the window's thread did not answer from a resize to the
     // smallest window, and then to a full screen, until the body was laid
@@ -278,6 +281,7 @@ Shown showArticle(const QString &content)
     frame.window.repaint();
     shown.heldMs = std::max(shown.heldMs, paint.elapsed());
     shown.ms = clock.elapsed();
+    shown.cut = body->document()->lastBlock().text() == ui::kCutNote;
     shown.narrowedMs = resizeAndWait(frame.window, body, QSize(800, 480));
     shown.widenedMs = resizeAndWait(frame.window, body, QSize(1920, 1080));
     return shown;
@@ -299,14 +303,14 @@ BlogPost postOf(const QString &title, const QString &content)
     return blogPost(json);
 }
 
-// A reader who leaves a heavy article 300 ms after opening it, while it is
-// laid out, and opens a light one: the time from opening the light one to
+// A reader who leaves a heavy article 150 ms after opening it, while it is
+// read or laid out, and opens a light one: the time from opening the light one to
 // its body shown and painted, -1 when it never showed.
 qint64 lightAfterHeavyMs(const QString &heavy)
 {
     NavigatorWindow frame(new BlogPostDetailScreen(postOf(QStringLiteral("First article"), QStringLiteral("<p>a</p>"))));
     frame.nav->push(new BlogPostDetailScreen(postOf(QStringLiteral("Heavy article"), heavy)));
-    spend(300);
+    spend(150);
     frame.nav->pop();
     QElapsedTimer clock;
     clock.start();
@@ -321,13 +325,13 @@ qint64 lightAfterHeavyMs(const QString &heavy)
     return clock.elapsed();
 }
 
-// In a process of its own: opens a heavy article, and 300 ms later, while
-// it is laid out, ends as the application does with its window still open.
+// In a process of its own: opens a heavy article, and 150 ms later, while
+// it is read or laid out, ends as the application does with its window still open.
 int quitInMidLayout(const QString &heavy)
 {
     auto *frame = new NavigatorWindow(new BlogPostDetailScreen(postOf(QStringLiteral("Heavy article"), heavy)));
     Q_UNUSED(frame); // open until the process ends, as a window is at quitting
-    spend(300);
+    spend(150);
     std::printf("quitting\n");
     std::fflush(stdout);
     return 0;
@@ -495,8 +499,8 @@ int main(int argc, char **argv)
 
     bool shownAll = true;
     int overBound = 0;
-    std::printf("%-50s %12s %10s %8s %12s %14s %14s\n", "article body", "characters", "shown ms", "bound",
-                "window held", "held narrowed", "held widened");
+    std::printf("%-50s %12s %10s %8s %6s %12s %14s %14s\n", "article body", "characters", "shown ms", "bound",
+                "shown", "window held", "held narrowed", "held widened");
     // Given words, only the bodies whose names hold them are measured.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (const Shape &shape : shapes()) {
@@ -505,9 +509,9 @@ int main(int argc, char **argv)
         const Shown shown = showArticle(shape.body);
         const bool within = shown.ms >= 0 && shown.ms <= shape.boundMs;
         overBound += !within;
-        std::printf("%-50s %12lld %10lld %8lld %9lld ms %11lld ms %11lld ms%s\n", shape.name,
+        std::printf("%-50s %12lld %10lld %8lld %6s %9lld ms %11lld ms %11lld ms%s\n", shape.name,
                     static_cast<long long>(shape.body.size()), static_cast<long long>(shown.ms),
-                    static_cast<long long>(shape.boundMs), static_cast<long long>(shown.heldMs),
+                    static_cast<long long>(shape.boundMs), shown.cut ? "cut" : "whole", static_cast<long long>(shown.heldMs),
                     static_cast<long long>(shown.narrowedMs), static_cast<long long>(shown.widenedMs),
                     within ? "" : "  OVER BOUND");
         std::fflush(stdout);
