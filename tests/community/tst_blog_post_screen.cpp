@@ -20,6 +20,7 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTextBlock>
+#include <QTextList>
 #include <QToolButton>
 #include <QtTest>
 
@@ -431,11 +432,29 @@ private slots:
     // The view's pipeline asks between steps whether the body is still
     // wanted, and stops at the next step once it is not; a body over its
     // time is cut after the last step finished, with the note of a body
-    // cut by its forecast.
+    // cut by its forecast, whatever stands where the cut falls.
+    void theLayoutStopsOrIsCutBetweenSteps_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("first"); // the text the body begins with
+        QTest::newRow("paragraphs") << QStringLiteral("<p>Paragraph of revision notes.</p>").repeated(4000)
+                                    << QStringLiteral("Paragraph of revision notes.");
+        QTest::newRow("lists") << QStringLiteral("<ol><li>Item of a list</li><li>Another</li></ol>").repeated(1500)
+                               << QStringLiteral("Item of a list");
+        QTest::newRow("tables") << QStringLiteral("<table border=1><tr><td>Cell one</td><td>two</td></tr></table>").repeated(1500)
+                                << QStringLiteral("Cell one");
+        QTest::newRow("nested tables")
+            << QStringLiteral("<table><tr><td><table><tr><td>Inner cell</td></tr></table></td></tr></table>").repeated(800)
+            << QStringLiteral("Inner cell");
+        QTest::newRow("a list, then a table, then a paragraph")
+            << QStringLiteral("<ul><li>Point</li></ul><table><tr><td>Cell</td></tr></table><p>Words</p>").repeated(1000)
+            << QStringLiteral("Point");
+    }
     void theLayoutStopsOrIsCutBetweenSteps()
     {
-        const QString clean =
-            ui::sanitizeHtml(QStringLiteral("<p>Paragraph of revision notes.</p>").repeated(4000)).html;
+        QFETCH(QString, html);
+        QFETCH(QString, first);
+        const QString clean = ui::sanitizeHtml(html).html;
         const ui::ArticleStyle style{QFont(), 1.2, 600};
         int asked = 0;
         const ui::ArticleDocument stopped = ui::layOutArticle(clean, style, [&asked] { return ++asked > 3; });
@@ -445,20 +464,20 @@ private slots:
         const ui::ArticleDocument whole = ui::layOutArticle(clean, style, [] { return false; });
         const std::unique_ptr<QTextDocument> wholeDocument(whole.document);
         QVERIFY(wholeDocument && !whole.cut);
-        QCOMPARE(wholeDocument->blockCount(), 4000);
-        QVERIFY(wholeDocument->lastBlock().layout()->lineCount() > 0);
+        QVERIFY(wholeDocument->lastBlock().text() != ui::kCutNote);
 
         const ui::ArticleDocument cut = ui::layOutArticle(clean, style, [] { return false; }, 1);
         const std::unique_ptr<QTextDocument> cutDocument(cut.document);
         QVERIFY(cutDocument && cut.cut);
-        QVERIFY(cutDocument->blockCount() > 1);
-        QVERIFY(cutDocument->blockCount() < 4000);
-        QCOMPARE(cutDocument->begin().text(), QStringLiteral("Paragraph of revision notes."));
+        QVERIFY(cutDocument->toPlainText().trimmed().startsWith(first));
+        QVERIFY(cutDocument->characterCount() < wholeDocument->characterCount());
         const QTextBlock note = cutDocument->lastBlock();
         QCOMPARE(note.text(), ui::kCutNote);
         QVERIFY(note.begin().fragment().charFormat().fontItalic());
+        QVERIFY(!note.textList());
         for (QTextBlock block = cutDocument->begin(); block.isValid(); block = block.next())
             QVERIFY(block.layout()->lineCount() > 0);
+        QVERIFY(cutDocument->documentLayout()->documentSize().height() > 0);
     }
 
     // A reader who leaves a long article while it is laid out and opens a
