@@ -18,6 +18,7 @@
 #include <QResizeEvent>
 #include <QThread>
 
+#include <chrono>
 #include <ctime>
 
 #include <algorithm>
@@ -110,9 +111,15 @@ std::atomic<bool> quitting{false};
 // itself took, whatever else the machine runs meanwhile.
 qint64 threadNanoseconds()
 {
+#ifdef CLOCK_THREAD_CPUTIME_ID
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+#else
+    // Where the system keeps no such clock, the wall clock's time stands for it.
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+#endif
 }
 
 // Characters of the top level a step lays out at least: a few milliseconds
