@@ -31,8 +31,10 @@ struct ArticleDocument {
 
 // The article view's own pipeline, on the calling thread: builds clean
 // markup (see html_sanitizer.h) into a document that refuses every resource,
-// and lays it out at the style's width in steps of bounded cost. Between
-// steps it asks `givenUp`, and answers no document as soon as it answers
+// in one step (Qt's reading of the markup, as long as the sanitizer's bound
+// on the body's length lets it be), and lays it out at the style's width in
+// steps of a top-level block or table, each charged within the budget.
+// Between steps it asks `givenUp`, and answers no document as soon as it answers
 // true; a body that takes longer than `nanoseconds` of the thread's
 // processor time is cut after the last step finished, and ends with the same
 // note as a body cut by its forecast.
