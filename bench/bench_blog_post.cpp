@@ -8,11 +8,17 @@
 // ordinary article of 4,000 paragraphs; 240,000 circled ideographs; 80,000
 // keycaps; 48,000 words in four nested tables; 240,000 noncharacters; star
 // ratings; trade-mark symbols; Burmese and Hebrew with their marks; 30,000
-// inline runs), each
-// with the time from opening its page to the body shown and painted, the
+// inline runs; the long list after nested tables, cells spanning rows and
+// columns, pictographs only the colour font draws), each
+// with the time from opening its page to the body shown and painted, beside
+// its bound (a second, two for the heavy bodies, shown whole or cut; a row
+// past it says OVER BOUND), the
 // longest the window's thread was held meanwhile, and the longest it was
 // held from a resize to the smallest window (800x480), and then to a full
-// screen, until the body was laid out again and painted. Then
+// screen, until the body was laid out again and painted. Then, for heavy
+// bodies, the time to show a light article opened after leaving the heavy
+// one in mid-layout, and the time a process quitting in mid-layout takes to
+// end, each within a second. Then
 // the time from the answer of a page of 10,000 posts to the blog list
 // showing it, painted, beside the time to decode that answer alone, which the
 // list's own part leaves out.
@@ -22,6 +28,7 @@
 #include "community/community_world.h"
 #include "support/peak_memory.h"
 #include "support/thread_count.h"
+#include "ui/html_sanitizer.h"
 #include "ui/lazy_column.h"
 #include "ui/safe_html_view.h"
 
@@ -30,6 +37,8 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMainWindow>
+#include <QProcess>
+#include <QTextBlock>
 #include <QTimer>
 
 #include <algorithm>
@@ -123,19 +132,39 @@ QString manyAttributes()
     return "<p" + attributes + ">One paragraph</p>";
 }
 
+// The time a body may take to be shown: a second, two for the heavy
+// bodies that are cut.
+constexpr qint64 kBoundMs = 1000;
+constexpr qint64 kHeavyBoundMs = 2000;
+
 struct Shape {
     const char *name;
     QString body;
+    qint64 boundMs = kBoundMs;
 };
+
+// Ten tables two deep, then a numbered list of 30,000 items.
+QString tablesThenAList()
+{
+    const QString twoDeep = QStringLiteral("<table><tr><td><table><tr><td>a</td></tr></table></td></tr></table>");
+    return twoDeep.repeated(10) + "<ol>" + QStringLiteral("<li>item").repeated(30'000) + "</ol>";
+}
+
+// 200 rows of 16 cells, each spanning as `span` says.
+QString spannedCells(const QString &span)
+{
+    return "<table border=1>" + ("<tr>" + QStringLiteral("<td %1>a</td>").arg(span).repeated(16) + "</tr>").repeated(200) +
+           "</table>";
+}
 
 QList<Shape> shapes()
 {
     return {
-        {"a body of 2,000,000 characters", longBody()},
+        {"a body of 2,000,000 characters", longBody(), kHeavyBoundMs},
         {"tables nested 200 deep", deepTables()},
         {"one table row of 25,000 cells",
          filled(QStringLiteral("<table border=1><tr>"), QStringLiteral("<td>a</td>"), QStringLiteral("</tr></table>"))},
-        {"tables 4 deep full of cells", fourDeepTables()},
+        {"tables 4 deep full of cells", fourDeepTables(), kHeavyBoundMs},
         {"a table of 12,600 rows",
          filled(QStringLiteral("<table border=1>"), QStringLiteral("<tr><td>1</td></tr>"), QStringLiteral("</table>"))},
         {"30,000 short paragraphs", filled({}, QStringLiteral("<p>a</p>"), {})},
@@ -164,9 +193,17 @@ QList<Shape> shapes()
          QStringLiteral("<blockquote>").repeated(24) + filled({}, QStringLiteral("word "), {})},
         {"one preformatted line of 240,000 characters", filled(QStringLiteral("<pre>"), QStringLiteral("word "), QStringLiteral("</pre>"))},
         {"one preformatted word of 240,000 characters", filled(QStringLiteral("<pre>"), QStringLiteral("w"), QStringLiteral("</pre>"))},
-        {"240,000 circled ideographs (U+3297)", "<p>" + QString(240'000, QChar(0x3297)) + "</p>"},
-        {"80,000 keycaps", "<p>" + QStringLiteral("#\uFE0F\u20E3").repeated(80'000) + "</p>"},
-        {"48,000 words in 4 nested tables", wordsInNestedTables(48'000)},
+        {"240,000 circled ideographs (U+3297)", "<p>" + QString(240'000, QChar(0x3297)) + "</p>", kHeavyBoundMs},
+        {"80,000 keycaps", "<p>" + QStringLiteral("#\uFE0F\u20E3").repeated(80'000) + "</p>", kHeavyBoundMs},
+        {"48,000 words in 4 nested tables", wordsInNestedTables(48'000), kHeavyBoundMs},
+        {"ten 2-deep tables, then a list of 30,000 items", tablesThenAList(), kHeavyBoundMs},
+        {"200 rows of 16 cells, colspan=16 rowspan=16", spannedCells(QStringLiteral("colspan=16 rowspan=16")), kHeavyBoundMs},
+        {"200 rows of 16 cells, rowspan=16", spannedCells(QStringLiteral("rowspan=16")), kHeavyBoundMs},
+        {"200 rows of 16 cells, colspan=16", spannedCells(QStringLiteral("colspan=16")), kHeavyBoundMs},
+        {"240,000 x U+3030", "<p>" + QString(240'000, QChar(0x3030)) + "</p>", kHeavyBoundMs},
+        {"240,000 of U+3299 U+303D U+1F321 U+1F170",
+         "<p>" + QStringLiteral("\u3299\u303D\U0001F321\U0001F170").repeated(40'000) + "</p>", kHeavyBoundMs},
+        {"80,000 keycaps without U+FE0F", "<p>" + QStringLiteral("#\u20E3 ").repeated(80'000) + "</p>", kHeavyBoundMs},
         {"240,000 x U+FDD0", "<p>x" + QString(240'000, QChar(0xFDD0)) + "</p>"},
         {"one tag of 45,000 attributes", manyAttributes()},
         {"41,000 <b> then 31,000 stray </q>",
@@ -186,6 +223,7 @@ QList<Shape> shapes()
 
 struct Shown {
     qint64 ms = -1;     // from opening the page to the body painted
+    bool cut = false;   // ends with the cut note
     qint64 heldMs = 0;  // the longest the window's thread did not answer
     // The longest the window's thread did not answer from a resize to the
     // smallest window, and then to a full screen, until the body was laid
@@ -243,9 +281,89 @@ Shown showArticle(const QString &content)
     frame.window.repaint();
     shown.heldMs = std::max(shown.heldMs, paint.elapsed());
     shown.ms = clock.elapsed();
+    shown.cut = body->document()->lastBlock().text() == ui::kCutNote;
     shown.narrowedMs = resizeAndWait(frame.window, body, QSize(800, 480));
     shown.widenedMs = resizeAndWait(frame.window, body, QSize(1920, 1080));
     return shown;
+}
+
+// Waits `ms` with the window answering.
+void spend(qint64 ms)
+{
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+}
+
+BlogPost postOf(const QString &title, const QString &content)
+{
+    QJsonObject json = blogPostJson(1, title);
+    json.insert(QStringLiteral("content"), content);
+    return blogPost(json);
+}
+
+// A reader who leaves a heavy article 150 ms after opening it, while it is
+// read or laid out, and opens a light one: the time from opening the light one to
+// its body shown and painted, -1 when it never showed.
+qint64 lightAfterHeavyMs(const QString &heavy)
+{
+    NavigatorWindow frame(new BlogPostDetailScreen(postOf(QStringLiteral("First article"), QStringLiteral("<p>a</p>"))));
+    frame.nav->push(new BlogPostDetailScreen(postOf(QStringLiteral("Heavy article"), heavy)));
+    spend(150);
+    frame.nav->pop();
+    QElapsedTimer clock;
+    clock.start();
+    frame.nav->push(new BlogPostDetailScreen(postOf(QStringLiteral("Light article"), QStringLiteral("<p>A short note.</p>"))));
+    auto *body = frame.nav->top()->findChild<ui::SafeHtmlView *>(QStringLiteral("postBody"));
+    while (!body->isShown() && clock.elapsed() < 600'000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    if (!body->isShown())
+        return -1;
+    QApplication::processEvents();
+    frame.window.repaint();
+    return clock.elapsed();
+}
+
+// In a process of its own: opens a heavy article, and 150 ms later, while
+// it is read or laid out, ends as the application does with its window still open.
+int quitInMidLayout(const QString &heavy)
+{
+    auto *frame = new NavigatorWindow(new BlogPostDetailScreen(postOf(QStringLiteral("Heavy article"), heavy)));
+    Q_UNUSED(frame); // open until the process ends, as a window is at quitting
+    spend(150);
+    std::printf("quitting\n");
+    std::fflush(stdout);
+    return 0;
+}
+
+// The time from the moment a process of this bench quits, in mid-layout of
+// `heavy`, to its end; -1 when it did not end within a minute.
+qint64 exitInMidLayoutMs(const char *self, const char *heavy)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QString::fromLocal8Bit(self), {QStringLiteral("--quit-in-mid-layout"), QString::fromUtf8(heavy)});
+    QElapsedTimer clock;
+    while (child.waitForReadyRead(60'000)) {
+        if (child.readAll().contains("quitting")) {
+            clock.start();
+            break;
+        }
+    }
+    if (!clock.isValid() || !child.waitForFinished(60'000))
+        return -1;
+    return clock.elapsed();
+}
+
+// Prints a row of a time and its bound, saying whether it is over.
+bool printBounded(const QString &name, qint64 ms, qint64 boundMs)
+{
+    const bool within = ms >= 0 && ms <= boundMs;
+    std::printf("%-62s %8lld ms  bound %5lld ms%s\n", qPrintable(name), static_cast<long long>(ms),
+                static_cast<long long>(boundMs), within ? "" : "  OVER BOUND");
+    std::fflush(stdout);
+    return within;
 }
 
 // A reader who goes back as soon as a page opens, `pages` times: the
@@ -369,26 +487,54 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     CommunityWorld world;
+    if (argc > 2 && qstrcmp(argv[1], "--quit-in-mid-layout") == 0) {
+        for (const Shape &shape : shapes())
+            if (QString::fromUtf8(shape.name) == QString::fromUtf8(argv[2]))
+                return quitInMidLayout(shape.body);
+        return 1;
+    }
 
     // Once before measuring, so that fonts and styles are loaded.
     showArticle(QStringLiteral("<p>Warm-up</p>"));
 
     bool shownAll = true;
-    std::printf("%-50s %12s %10s %12s %14s %14s\n", "article body", "characters", "shown ms", "window held",
-                "held narrowed", "held widened");
+    int overBound = 0;
+    std::printf("%-50s %12s %10s %8s %6s %12s %14s %14s\n", "article body", "characters", "shown ms", "bound",
+                "shown", "window held", "held narrowed", "held widened");
     // Given words, only the bodies whose names hold them are measured.
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (const Shape &shape : shapes()) {
         if (!only.isEmpty() && !QString::fromUtf8(shape.name).contains(only))
             continue;
         const Shown shown = showArticle(shape.body);
-        std::printf("%-50s %12lld %10lld %9lld ms %11lld ms %11lld ms\n", shape.name,
+        const bool within = shown.ms >= 0 && shown.ms <= shape.boundMs;
+        overBound += !within;
+        std::printf("%-50s %12lld %10lld %8lld %6s %9lld ms %11lld ms %11lld ms%s\n", shape.name,
                     static_cast<long long>(shape.body.size()), static_cast<long long>(shown.ms),
-                    static_cast<long long>(shown.heldMs), static_cast<long long>(shown.narrowedMs),
-                    static_cast<long long>(shown.widenedMs));
+                    static_cast<long long>(shape.boundMs), shown.cut ? "cut" : "whole", static_cast<long long>(shown.heldMs),
+                    static_cast<long long>(shown.narrowedMs), static_cast<long long>(shown.widenedMs),
+                    within ? "" : "  OVER BOUND");
         std::fflush(stdout);
         shownAll = shownAll && shown.ms >= 0;
     }
+
+    // A heavy body no longer wanted gives way at its next step.
+    const char *heavies[] = {"ten 2-deep tables, then a list of 30,000 items", "240,000 circled ideographs (U+3297)",
+                             "200 rows of 16 cells, colspan=16 rowspan=16", "a body of 2,000,000 characters"};
+    for (const char *heavy : heavies) {
+        if (!only.isEmpty() && !QStringLiteral("heavy body left for a light one").contains(only))
+            break;
+        QString body;
+        for (const Shape &shape : shapes())
+            if (qstrcmp(shape.name, heavy) == 0)
+                body = shape.body;
+        overBound += !printBounded(QStringLiteral("heavy body left for a light one (%1): light shown").arg(QLatin1String(heavy)),
+                                   lightAfterHeavyMs(body), kBoundMs);
+        overBound += !printBounded(QStringLiteral("quit in mid-layout (%1): exit").arg(QLatin1String(heavy)),
+                                   exitInMidLayoutMs(argv[0], heavy), kBoundMs);
+    }
+    std::printf("%d rows over their bound\n", overBound);
+    std::fflush(stdout);
 
     if (only.isEmpty() || QStringLiteral("resize storm").contains(only))
         resizeStorm();

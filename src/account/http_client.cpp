@@ -36,12 +36,32 @@ int defaultPort(const QUrl &url)
     return -1;
 }
 
+// Whether a Content-Length is one the HTTP standard allows: a single
+// non-negative decimal number, or a list of that same number (the header
+// sent twice, which Qt joins with commas). A sign, a hexadecimal number,
+// blanks inside it or two numbers that disagree leave the body's end
+// unknown, and such an answer is no answer.
+bool isPlainLength(const QByteArray &value)
+{
+    QByteArray first;
+    for (const QByteArray &part : value.split(',')) {
+        const QByteArray digits = part.trimmed();
+        if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return false;
+        if (first.isEmpty())
+            first = digits;
+        else if (digits != first)
+            return false;
+    }
+    return true;
+}
+
 // Whether a Content-Length value names more bytes than `limit`, whatever the
 // number: one past what a 64-bit integer holds is as much too large as the
 // largest it holds (Qt reads such a length as no length at all).
 bool announcesMoreThan(const QByteArray &value, qint64 limit)
 {
-    const QByteArray digits = value.trimmed();
+    const QByteArray digits = value.split(',').first().trimmed();
     if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     bool fits = false;
@@ -71,7 +91,12 @@ public:
         connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
             limitReading();
             chooseDecoding();
-            if (announcesMoreThan(m_reply->rawHeader("Content-Length"), m_limit))
+            if (!m_reply->hasRawHeader("Content-Length"))
+                return;
+            const QByteArray length = m_reply->rawHeader("Content-Length");
+            if (!isPlainLength(length))
+                stop(Stop::Undecodable, QString::fromUtf8("the answer's Content-Length is not one number"));
+            else if (announcesMoreThan(length, m_limit))
                 stop(Stop::TooLarge);
         });
         connect(reply, &QNetworkReply::readyRead, this, &ReplyGuard::takeIn);

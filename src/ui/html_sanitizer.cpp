@@ -1,6 +1,7 @@
 #include "ui/html_sanitizer.h"
 
 #include "ui/html_reader.h"
+#include "ui/layout_charge.h"
 
 #include <QHash>
 #include <QList>
@@ -21,6 +22,15 @@ namespace tavimo::ui {
 namespace {
 
 using namespace html_bounds;
+
+// The charge's costs by the names the writer knows them by.
+constexpr int kBlockCost = layout_cost::kBlock;
+constexpr int kListItemCost = layout_cost::kListItem;
+constexpr int kCellCost = layout_cost::kCell;
+constexpr int kInlineRunCost = layout_cost::kInlineRun;
+constexpr int kWordRunCost = layout_cost::kWordRun;
+constexpr int kLongWordScan = layout_cost::kLongWordScan;
+constexpr int kLongWordCost = layout_cost::kLongWord;
 
 // What becomes of an element of the body.
 enum class Kind {
@@ -152,22 +162,6 @@ void appendEscaped(QString &out, QStringView text)
     }
 }
 
-// Whether the character is drawn onto the one before it (an accent, a
-// vowel sign, a variation selector): it starts nothing of its own.
-bool isMark(char32_t c)
-{
-    if (c < 0x300)
-        return false;
-    switch (QChar::category(c)) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Of a character's compatibility decomposition (NFKD): how many of its
 // characters at the start and at the end stack on what stands before them
 // (a canonical combining class other than 0), and whether all do; by which
@@ -208,71 +202,6 @@ NonStarters nonStarters(char32_t c)
         ++out.trailing;
     out.all = out.leading == count ? count : 0;
     return out;
-}
-
-// What laying a character out costs, by what the layout does with it.
-enum class Glyph {
-    Plain,     // Latin, Greek, Cyrillic, digits and signs
-    Symbol,    // an emoji shown as text by default (©, ™, ★), drawn from the colour font when no text font has it
-    Ideograph, // Chinese, Japanese and Korean
-    Shaped,    // Arabic, Hebrew, Devanagari, Myanmar: letters shaped together
-    Other,     // any other script
-    Mark,      // drawn onto the character before it
-    Colour,    // drawn from the colour emoji font: its picture decoded
-};
-
-// A character is drawn in colour when Unicode shows it as an emoji by
-// default (Emoji_Presentation), or when it is an emoji character asked for
-// as one by a following U+FE0F. Other pictographs (©, ™, ®, ★) are text.
-Glyph glyphOf(char32_t c, char32_t next)
-{
-    constexpr char32_t kEmojiStyle = 0xFE0F;
-    if (c < 0x80)
-        return next == kEmojiStyle && u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI) ? Glyph::Colour : Glyph::Plain;
-    if (isMark(c))
-        return Glyph::Mark;
-    if (u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI_PRESENTATION) ||
-        (next == kEmojiStyle && u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI)))
-        return Glyph::Colour;
-    if (u_hasBinaryProperty(UChar32(c), UCHAR_EMOJI))
-        return Glyph::Symbol;
-    UErrorCode status = U_ZERO_ERROR;
-    switch (uscript_getScript(UChar32(c), &status)) {
-    case USCRIPT_COMMON:
-    case USCRIPT_INHERITED:
-    case USCRIPT_LATIN:
-    case USCRIPT_GREEK:
-    case USCRIPT_CYRILLIC:
-        return Glyph::Plain;
-    case USCRIPT_HAN:
-    case USCRIPT_HIRAGANA:
-    case USCRIPT_KATAKANA:
-    case USCRIPT_HANGUL:
-    case USCRIPT_BOPOMOFO:
-    case USCRIPT_YI:
-        return Glyph::Ideograph;
-    case USCRIPT_ARABIC:
-    case USCRIPT_HEBREW:
-    case USCRIPT_DEVANAGARI:
-    case USCRIPT_MYANMAR:
-        return Glyph::Shaped;
-    default:
-        return Glyph::Other;
-    }
-}
-
-qint64 glyphCost(Glyph glyph)
-{
-    switch (glyph) {
-    case Glyph::Plain: return kCharacterCost;
-    case Glyph::Ideograph: return kIdeographCost;
-    case Glyph::Shaped: return kShapedCost;
-    case Glyph::Other: return kOtherScriptCost;
-    case Glyph::Symbol: return kSymbolCost;
-    case Glyph::Mark: return kMarkCost;
-    case Glyph::Colour: return kColourGlyphCost;
-    }
-    return kOtherScriptCost;
 }
 
 // The mark the document itself puts where an object stands: in the body's
@@ -401,7 +330,7 @@ public:
             appendEscaped(m_out, kCutNote);
             m_out += QStringLiteral("</i></p>");
         }
-        return {m_out, cut};
+        return {m_out, cut, m_charge.charged()};
     }
 
 private:
@@ -431,8 +360,7 @@ private:
     // body is full once they may not.
     bool afford(qint64 characters)
     {
-        m_cost += characters * m_passes / kTenths;
-        if (m_cost > kMaxLayoutCost)
+        if (!m_charge.afford(characters))
             m_full = true;
         return !m_full;
     }
@@ -651,7 +579,7 @@ private:
             ++m_kept;
             return true;
         }
-        if (keep && !afford(cost(rule.kind)))
+        if (keep && !afford(rule.kind == Kind::Cell ? cellCost(node) : cost(rule.kind)))
             return false;
         const bool inLine = rule.kind == Kind::Inline || rule.kind == Kind::Link;
         if (keep && inLine)
@@ -669,7 +597,7 @@ private:
         ++m_kept;
         if (rule.kind == Kind::Table) {
             ++m_tables;
-            m_passes = m_passes * kTableLayoutTenths / kTenths;
+            m_charge.openTable();
         }
         m_pre += name == "pre";
         if (rule.kind != Kind::Inline && rule.kind != Kind::Link) {
@@ -699,7 +627,7 @@ private:
             --m_kept;
             if (open.kind == Kind::Table) {
                 --m_tables;
-                m_passes = m_passes * kTenths / kTableLayoutTenths;
+                m_charge.closeTable();
             }
             if (open.kind == Kind::Item)
                 markItem();
@@ -753,6 +681,25 @@ private:
         default:
             return kBlockCost;
         }
+    }
+
+    // The columns and rows the cell `node` covers, within its table.
+    QSize spans(const xmlNode *node) const
+    {
+        const QSize table = nearestTable() ? nearestTable()->table : QSize(1, 1);
+        const auto span = [node](const char *name, int most) {
+            bool ok = false;
+            const int value = attribute(node, name).toInt(&ok);
+            return ok ? std::clamp(value, 1, most) : 1;
+        };
+        return {span("colspan", std::min(kMaxSpan, table.width())), span("rowspan", std::min(kMaxSpan, table.height()))};
+    }
+
+    // A cell is laid out for every row and column it covers.
+    qint64 cellCost(const xmlNode *node) const
+    {
+        const QSize span = spans(node);
+        return LayoutCharge::cellCost(span.width(), span.height());
     }
 
     // Whether the ordered list `node` numbers its items otherwise than
@@ -846,11 +793,11 @@ private:
                     write(name, QString::number(value));
             break;
         case Kind::Cell: {
-            const QSize table = nearestTable() ? nearestTable()->table : QSize(1, 1);
-            if (const int span = number("colspan", 1, std::min(kMaxSpan, table.width())); span > 1)
-                write("colspan", QString::number(span));
-            if (const int span = number("rowspan", 1, std::min(kMaxSpan, table.height())); span > 1)
-                write("rowspan", QString::number(span));
+            const QSize span = spans(node);
+            if (span.width() > 1)
+                write("colspan", QString::number(span.width()));
+            if (span.height() > 1)
+                write("rowspan", QString::number(span.height()));
             if (oneOf(align, {"left", "right", "center", "justify"}))
                 write("align", align.toLower());
             break;
@@ -996,12 +943,9 @@ private:
     QList<qsizetype> m_structure;
     QList<qsizetype> m_tableStack;
     QList<qsizetype> m_lists;
-    qint64 m_cost = 0;
     // The number of the item last opened, until its text begins.
     QString m_marker;
-    // How many times over what is written now is laid out, in tenths: as
-    // many more as the tables around it make.
-    qint64 m_passes = kTenths;
+    LayoutCharge m_charge;
     bool m_full = false;
     int m_kept = 0;
     int m_tables = 0;

@@ -8,6 +8,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QTextList>
+#include <QTextTable>
 #include <QTextDocument>
 #include <QTextObjectInterface>
 #include <QCoreApplication>
@@ -15,6 +17,9 @@
 #include <QScrollBar>
 #include <QResizeEvent>
 #include <QThread>
+
+#include <chrono>
+#include <ctime>
 
 #include <algorithm>
 #include <atomic>
@@ -96,6 +101,95 @@ QTextOption wrapping()
 
 } // namespace
 
+namespace {
+
+// Set once the application ends: the body being laid out is left at its
+// next step, so that the process is not kept waiting for it.
+std::atomic<bool> quitting{false};
+
+// The thread's processor time, by which a body is timed: what the body
+// itself took, whatever else the machine runs meanwhile.
+qint64 threadNanoseconds()
+{
+#ifdef CLOCK_THREAD_CPUTIME_ID
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+#else
+    // Where the system keeps no such clock, the wall clock's time stands for it.
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+#endif
+}
+
+// Characters of the top level a step lays out at least: a few milliseconds
+// of ordinary text. Qt lays out at least a screenful more at each.
+constexpr int kStepCharacters = 2'000;
+
+// After the last block or table laid out whole, everything goes and the cut
+// note stands in its place, as when the forecast cut the body.
+void cutAt(QTextDocument *document, int position, const QTextBlockFormat &paragraph)
+{
+    QTextCursor cursor(document);
+    cursor.setPosition(position);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.movePosition(QTextCursor::End);
+    if (!cursor.block().text().isEmpty() || cursor.currentTable() || cursor.currentFrame() != document->rootFrame())
+        cursor.insertBlock(paragraph, QTextCharFormat());
+    // The block left where the cut began may be an item of a list.
+    if (QTextList *list = cursor.currentList())
+        list->remove(cursor.block());
+    cursor.setBlockFormat(paragraph);
+    QTextCharFormat italic;
+    italic.setFontItalic(true);
+    cursor.insertText(kCutNote, italic);
+}
+
+} // namespace
+
+ArticleDocument layOutArticle(const QString &clean, const ArticleStyle &style, const std::function<bool()> &givenUp,
+                              qint64 nanoseconds)
+{
+    const qint64 start = threadNanoseconds();
+    auto made = std::make_unique<RefusingDocument>();
+    made->setUndoRedoEnabled(false);
+    made->setDocumentMargin(0);
+    made->setDefaultFont(style.font);
+    made->setDefaultTextOption(wrapping());
+    made->setHtml(clean);
+    if (givenUp())
+        return {};
+    QTextBlockFormat blocks;
+    blocks.setLineHeight(style.lineHeight * 100, QTextBlockFormat::ProportionalHeight);
+    // Preformatted lines wrap as the view narrows, rather than running
+    // out of sight at its edge.
+    blocks.setNonBreakableLines(false);
+    QTextCursor all(made.get());
+    all.select(QTextCursor::Document);
+    all.mergeBlockFormat(blocks);
+    // Before anything is laid out, so that no picture ever reaches the
+    // layout's own image handler.
+    giveSettledLayout(made.get())->registerHandler(QTextFormat::ImageObject, new RefusedImage(made.get()));
+    made->setTextWidth(style.width);
+    beginSettling(made.get());
+    bool cut = false;
+    while (!settleStep(made.get(), kStepCharacters)) {
+        if (givenUp())
+            return {};
+        // A forecast that fell short costs this body no more than its time.
+        if (threadNanoseconds() - start > nanoseconds) {
+            if (const int rest = firstUnsettled(made.get()); rest >= 0) {
+                cutAt(made.get(), rest, blocks);
+                cut = true;
+            }
+            break;
+        }
+    }
+    finishSettling(made.get());
+    return {made.release(), cut};
+}
+
 struct SafeHtmlView::Shared {
     // The view's width, 0 while it is not shown.
     std::atomic<int> width{0};
@@ -118,23 +212,23 @@ struct SafeHtmlView::Job {
     qreal lineHeight = 1;
     std::shared_ptr<Shared> shared;
     // Asked for once the body is no longer wanted; the reading stops at once,
-    // and what is left undone is never started.
+    // and the building and laying out at their next step.
     std::stop_token stop;
     QThread *window = nullptr;
     quint64 request = 0;
     // Read on the window's thread only.
     QPointer<SafeHtmlView> view;
-    // Built on the laying-out thread and still its own: the body made into a
-    // document, waiting for the view to have a width.
-    QTextDocument *built = nullptr;
     // The result, the window thread's once laid out.
     QTextDocument *document = nullptr;
     int laidWidth = 0;
 
-    bool abandoned() const { return stop.stop_requested() || shared->request.load() != request; }
+    bool abandoned() const
+    {
+        return quitting.load() || stop.stop_requested() || shared->request.load() != request;
+    }
 
-    // On the laying-out thread. False when the view has no width yet: the
-    // job keeps what it built and waits for one.
+    // On the laying-out thread. False when the view has no width yet (or
+    // was hidden meanwhile): the job keeps the clean body and waits for one.
     bool run()
     {
         // A relayout asked for while another ran may find the view back at
@@ -142,68 +236,29 @@ struct SafeHtmlView::Job {
         // shown.
         if (relayout && (shared->laid.load() == shared->width.load() || shared->width.load() <= 0))
             return true;
-        if (!built && !build())
-            return true;
-        const int width = shared->width.load();
-        if (width <= 0 && relayout)
-            drop();
-        if (width <= 0)
-            return relayout;
-        if (abandoned()) {
-            drop();
-            return true;
-        }
-        laidWidth = width;
-        built->setTextWidth(laidWidth);
-        settle(built);
-        shared->laid.store(laidWidth);
-        built->moveToThread(window);
-        document = std::exchange(built, nullptr);
-        return true;
-    }
-
-    // On the laying-out thread: what it built goes with it.
-    void drop()
-    {
-        delete std::exchange(built, nullptr);
-    }
-
-private:
-    bool build()
-    {
         if (abandoned())
-            return false;
+            return true;
         if (!clean) {
             html = sanitizeHtml(html, stop).html;
             clean = true;
         }
-        if (abandoned())
+        const int width = shared->width.load();
+        if (abandoned() || (width <= 0 && relayout))
+            return true;
+        if (width <= 0)
             return false;
-        auto *made = new RefusingDocument;
-        made->setUndoRedoEnabled(false);
-        made->setDocumentMargin(0);
         QFont own;
         own.fromString(font);
         own.setFamilies(families);
-        made->setDefaultFont(own);
-        made->setDefaultTextOption(wrapping());
-        made->setHtml(html);
-        if (abandoned()) {
-            delete made;
-            return false;
-        }
-        QTextBlockFormat blocks;
-        blocks.setLineHeight(lineHeight * 100, QTextBlockFormat::ProportionalHeight);
-        // Preformatted lines wrap as the view narrows, rather than running
-        // out of sight at its edge.
-        blocks.setNonBreakableLines(false);
-        QTextCursor all(made);
-        all.select(QTextCursor::Document);
-        all.mergeBlockFormat(blocks);
-        // Before anything is laid out, so that no picture ever reaches the
-        // layout's own image handler.
-        giveSettledLayout(made)->registerHandler(QTextFormat::ImageObject, new RefusedImage(made));
-        built = made;
+        const ArticleDocument made = layOutArticle(html, {own, lineHeight, width}, [this] {
+            return abandoned() || shared->width.load() <= 0;
+        });
+        if (!made.document)
+            return abandoned() || relayout;
+        laidWidth = width;
+        shared->laid.store(laidWidth);
+        made.document->moveToThread(window);
+        document = made.document;
         return true;
     }
 };
@@ -221,9 +276,9 @@ public:
     {
         static Worker *worker = [] {
             auto *made = new Worker;
-            // A layout still running when the application ends is waited
-            // for: it is bounded, and the thread must not outlive the fonts
-            // and the application it lays out with.
+            // A layout still running when the application ends is left at
+            // its next step and waited for: the thread must not outlive the
+            // fonts and the application it lays out with.
             qAddPostRoutine([] { instance().finish(); });
             return made;
         }();
@@ -237,20 +292,10 @@ public:
             if (m_finished)
                 return;
             // A view's body waiting for a width is no longer wanted either.
-            for (auto it = m_parked.begin(); it != m_parked.end();) {
-                if ((*it)->shared == job->shared) {
-                    m_leftovers << *it;
-                    it = m_parked.erase(it);
-                } else {
-                    ++it;
-                }
-            }
+            m_parked.removeIf([&job](const std::shared_ptr<Job> &parked) { return parked->shared == job->shared; });
             bool replaced = false;
             for (std::shared_ptr<Job> &waiting : m_waiting) {
                 if (waiting->shared == job->shared) {
-                    // What it built is the laying-out thread's to throw away.
-                    if (waiting->built)
-                        m_leftovers << waiting;
                     waiting = job;
                     replaced = true;
                     break;
@@ -265,7 +310,7 @@ public:
         QMetaObject::invokeMethod(m_runner, [this] { work(); }, Qt::QueuedConnection);
     }
 
-    // The view now has a width: a body built meanwhile is laid out at it.
+    // The view now has a width: a body read meanwhile is laid out at it.
     void widthCame(const Shared *owner)
     {
         {
@@ -330,31 +375,19 @@ private:
         return count;
     }
 
-    // On the laying-out thread: one job, and what abandoned jobs left.
+    // On the laying-out thread: one job, the abandoned ones cleared away.
     void work()
     {
-        QList<std::shared_ptr<Job>> gone;
         std::shared_ptr<Job> job;
         {
             QMutexLocker lock(&m_mutex);
-            gone.swap(m_leftovers);
-            for (auto *list : {&m_waiting, &m_parked}) {
-                for (auto it = list->begin(); it != list->end();) {
-                    if ((*it)->abandoned()) {
-                        gone << *it;
-                        it = list->erase(it);
-                    } else {
-                        ++it;
-                    }
-                }
-            }
+            for (auto *list : {&m_waiting, &m_parked})
+                list->removeIf([](const std::shared_ptr<Job> &waiting) { return waiting->abandoned(); });
             if (!m_waiting.isEmpty()) {
                 job = m_waiting.takeFirst();
                 m_running = job;
             }
         }
-        for (const std::shared_ptr<Job> &left : gone)
-            left->drop();
         if (!job)
             return;
         const bool ended = job->run();
@@ -415,14 +448,14 @@ private:
             QMutexLocker lock(&m_mutex);
             m_finished = true;
         }
+        // The body being laid out is left at its next step.
+        quitting.store(true);
         m_thread->quit();
         m_thread->wait();
         // The thread has ended: what it left is no one else's.
-        for (auto *list : {&m_waiting, &m_parked, &m_done, &m_leftovers})
-            for (const std::shared_ptr<Job> &job : std::exchange(*list, {})) {
-                job->drop();
+        for (auto *list : {&m_waiting, &m_parked, &m_done})
+            for (const std::shared_ptr<Job> &job : std::exchange(*list, {}))
                 delete std::exchange(job->document, nullptr);
-            }
         delete m_runner;
         delete m_thread;
     }
@@ -434,13 +467,10 @@ private:
     std::shared_ptr<Job> m_running;
     // Not started yet, at most one per view.
     QList<std::shared_ptr<Job>> m_waiting;
-    // Built, waiting for their view to have a width.
+    // Read, waiting for their view to have a width.
     QList<std::shared_ptr<Job>> m_parked;
     // Laid out, not yet handed to the window's thread.
     QList<std::shared_ptr<Job>> m_done;
-    // Replaced after they built their document, which is the laying-out
-    // thread's to delete.
-    QList<std::shared_ptr<Job>> m_leftovers;
     int m_most = 0;
     bool m_finished = false;
 };
@@ -596,6 +626,14 @@ void SafeHtmlView::showEvent(QShowEvent *event)
 {
     QTextBrowser::showEvent(event);
     widthChanged();
+}
+
+void SafeHtmlView::hideEvent(QHideEvent *event)
+{
+    QTextBrowser::hideEvent(event);
+    // A body being laid out for a hidden view is left at its next step, and
+    // laid out once the view is shown again.
+    m_shared->width.store(0);
 }
 
 void SafeHtmlView::widthChanged()

@@ -5,10 +5,41 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <stop_token>
 
 namespace tavimo::ui {
+
+// How an article's clean markup is made into a document.
+struct ArticleStyle {
+    QFont font;
+    qreal lineHeight = 1;
+    int width = 0;
+};
+
+// The processor time a body's document may take to be built and laid out:
+// a small multiple of the budget its forecast is held to (layout_charge.h).
+inline constexpr qint64 kMaxLayoutNanoseconds = 1'200'000'000;
+
+struct ArticleDocument {
+    // The caller's; null when the body was given up.
+    QTextDocument *document = nullptr;
+    // Cut by the clock at the last finished step, ending with the cut note.
+    bool cut = false;
+};
+
+// The article view's own pipeline, on the calling thread: builds clean
+// markup (see html_sanitizer.h) into a document that refuses every resource,
+// in one step (Qt's reading of the markup, as long as the sanitizer's bound
+// on the body's length lets it be), and lays it out at the style's width in
+// steps of a top-level block or table, each charged within the budget.
+// Between steps it asks `givenUp`, and answers no document as soon as it answers
+// true; a body that takes longer than `nanoseconds` of the thread's
+// processor time is cut after the last step finished, and ends with the same
+// note as a body cut by its forecast.
+ArticleDocument layOutArticle(const QString &clean, const ArticleStyle &style, const std::function<bool()> &givenUp,
+                              qint64 nanoseconds = kMaxLayoutNanoseconds);
 
 // Shows HTML that came from outside the program (an article body). The body
 // goes through the sanitizer (see html_sanitizer.h) away from the window's
@@ -17,7 +48,10 @@ namespace tavimo::ui {
 // out again away from the window, at the new width, and takes the place of
 // the old layout once ready; the old one stays shown meanwhile. However fast
 // the width changes, a view has at most one layout running and one waiting,
-// which the newest width takes over; its height never asks for one. Long words
+// which the newest width takes over; its height never asks for one. A body
+// is laid out in steps, and one no longer wanted (another body asked for, the
+// view hidden or gone, the program quitting) is left at the next step, so
+// that the next body never waits behind it. Long words
 // break where no word boundary fits; preformatted lines wrap; what stays
 // wider than the view (a table of many columns) scrolls sideways inside it.
 // The document fetches and reads nothing: every resource it would ask for,
@@ -66,6 +100,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     struct Job;

@@ -477,6 +477,53 @@ private slots:
         QCOMPARE(response.error, QStringLiteral("the answer was too large (more than 4194304 bytes)"));
     }
 
+    // A Content-Length that is not one plain number leaves the end of the
+    // body unknown: the answer is refused at its headers, before the 256 MB
+    // that follow them are read. The same number sent twice is one length.
+    void aLengthThatIsNotOneNumberIsRefusedAtTheHeaders_data()
+    {
+        QTest::addColumn<QByteArrayList>("lengths"); // the Content-Length headers sent
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("a plus sign") << QByteArrayList{"+16"} << false;
+        QTest::newRow("three numbers") << QByteArrayList{"16 16 16"} << false;
+        QTest::newRow("minus one") << QByteArrayList{"-1"} << false;
+        QTest::newRow("hexadecimal") << QByteArrayList{"0x10"} << false;
+        QTest::newRow("a list of two numbers") << QByteArrayList{"2, 16"} << false;
+        QTest::newRow("two headers that disagree") << QByteArrayList{"16", "17"} << false;
+        QTest::newRow("leading zeros") << QByteArrayList{"0016"} << true;
+        QTest::newRow("two headers of the same number") << QByteArrayList{"16", "16"} << true;
+    }
+    void aLengthThatIsNotOneNumberIsRefusedAtTheHeaders()
+    {
+        QFETCH(QByteArrayList, lengths);
+        QFETCH(bool, accepted);
+        FakeBackend::Reply answer = FakeBackend::raw(200, QByteArray(16, 'x'));
+        answer.unannouncedLength = true;
+        if (!accepted)
+            answer.streamBytes = 256LL * 1024 * 1024;
+        for (const QByteArray &length : lengths)
+            answer.headers << std::pair{QByteArray("Content-Length"), length};
+        w->backend.on("GET", "/length", answer);
+        HttpRequest request;
+        request.url = endpointUrl(w->backend.baseUrl(), QStringLiteral("/length"));
+        request.maxBodyBytes = 256LL * 1024 * 1024;
+        request.timeout = 60s;
+
+        const HttpResponse response = await(sendHttp(request));
+        w->backend.finishStreams();
+        if (accepted) {
+            QVERIFY2(response.answered(), qPrintable(response.error));
+            QCOMPARE(response.body, QByteArray(16, 'x'));
+            return;
+        }
+        QVERIFY(!response.answered());
+        QVERIFY(response.body.isEmpty());
+        QCOMPARE(response.error, QStringLiteral("the answer's Content-Length is not one number"));
+        // Only what the sockets of the two ends hold went out.
+        const qint64 sent = w->backend.streamedBytes();
+        QVERIFY2(sent < 64LL * 1024 * 1024, qPrintable(QString::number(sent)));
+    }
+
     void memoryTakenFollowsTheBytesReceived_data()
     {
         QTest::addColumn<QByteArray>("announced"); // the Content-Length sent, if any

@@ -4,6 +4,7 @@
 #include "community_test_case.h"
 #include "support/fake_url_launcher.h"
 #include "support/thread_count.h"
+#include "ui/html_sanitizer.h"
 #include "ui/safe_html_view.h"
 
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTextBlock>
+#include <QTextList>
 #include <QToolButton>
 #include <QtTest>
 
@@ -425,6 +427,76 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(view.toPlainText(), QStringLiteral("Second body"));
+    }
+
+    // The view's pipeline asks between steps whether the body is still
+    // wanted, and stops at the next step once it is not; a body over its
+    // time is cut after the last step finished, with the note of a body
+    // cut by its forecast, whatever stands where the cut falls.
+    void theLayoutStopsOrIsCutBetweenSteps_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("first"); // the text the body begins with
+        QTest::newRow("paragraphs") << QStringLiteral("<p>Paragraph of revision notes.</p>").repeated(4000)
+                                    << QStringLiteral("Paragraph of revision notes.");
+        QTest::newRow("lists") << QStringLiteral("<ol><li>Item of a list</li><li>Another</li></ol>").repeated(1500)
+                               << QStringLiteral("Item of a list");
+        QTest::newRow("tables") << QStringLiteral("<table border=1><tr><td>Cell one</td><td>two</td></tr></table>").repeated(1500)
+                                << QStringLiteral("Cell one");
+        QTest::newRow("nested tables")
+            << QStringLiteral("<table><tr><td><table><tr><td>Inner cell</td></tr></table></td></tr></table>").repeated(800)
+            << QStringLiteral("Inner cell");
+        QTest::newRow("a list, then a table, then a paragraph")
+            << QStringLiteral("<ul><li>Point</li></ul><table><tr><td>Cell</td></tr></table><p>Words</p>").repeated(1000)
+            << QStringLiteral("Point");
+    }
+    void theLayoutStopsOrIsCutBetweenSteps()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, first);
+        const QString clean = ui::sanitizeHtml(html).html;
+        const ui::ArticleStyle style{QFont(), 1.2, 600};
+        int asked = 0;
+        const ui::ArticleDocument stopped = ui::layOutArticle(clean, style, [&asked] { return ++asked > 3; });
+        QVERIFY(!stopped.document);
+        QCOMPARE(asked, 4);
+
+        const ui::ArticleDocument whole = ui::layOutArticle(clean, style, [] { return false; });
+        const std::unique_ptr<QTextDocument> wholeDocument(whole.document);
+        QVERIFY(wholeDocument && !whole.cut);
+        QVERIFY(wholeDocument->lastBlock().text() != ui::kCutNote);
+
+        const ui::ArticleDocument cut = ui::layOutArticle(clean, style, [] { return false; }, 1);
+        const std::unique_ptr<QTextDocument> cutDocument(cut.document);
+        QVERIFY(cutDocument && cut.cut);
+        QVERIFY(cutDocument->toPlainText().trimmed().startsWith(first));
+        QVERIFY(cutDocument->characterCount() < wholeDocument->characterCount());
+        const QTextBlock note = cutDocument->lastBlock();
+        QCOMPARE(note.text(), ui::kCutNote);
+        QVERIFY(note.begin().fragment().charFormat().fontItalic());
+        QVERIFY(!note.textList());
+        for (QTextBlock block = cutDocument->begin(); block.isValid(); block = block.next())
+            QVERIFY(block.layout()->lineCount() > 0);
+        QVERIFY(cutDocument->documentLayout()->documentSize().height() > 0);
+    }
+
+    // A reader who leaves a long article while it is laid out and opens a
+    // short one sees the short one, and nothing of the long one.
+    void aBodyLeftInMidLayoutGivesWayToTheNext()
+    {
+        QString heavy = QStringLiteral("<p>Revise the <b>past questions</b> of every subject, one a day.</p>");
+        heavy = heavy.repeated(2'000'000 / heavy.size());
+        NavigatorWindow frame(new LatestPostDetailScreen(article()));
+        frame.nav->push(new LatestPostDetailScreen(article({{"content", heavy}})));
+        auto *left = frame.nav->top()->findChild<ui::SafeHtmlView *>("postBody");
+        QTRY_VERIFY(left->layoutsOnTheirWay() > 0);
+        QTest::qWait(100);
+        QVERIFY(frame.nav->pop());
+        frame.nav->push(new LatestPostDetailScreen(article({{"content", "<p>A short note.</p>"}})));
+        auto *next = frame.nav->top()->findChild<ui::SafeHtmlView *>("postBody");
+        QTRY_VERIFY(next->isSettled());
+        QCOMPARE(next->toPlainText(), QStringLiteral("A short note."));
+        QCOMPARE(next->layoutsOnTheirWay(), 0);
     }
 
     // A reader who resizes the window while a long body is still being

@@ -141,6 +141,34 @@ QList<Body> hostileBodies()
         << QStringList{} << "revise revise" << true;
     rows.newRow("a few words in 4 nested tables")
         << wordsInNestedTables(200) << QStringList{"<td>revise revise"} << QStringList{} << "revise" << false;
+    // Tables opened and closed give back exactly what they took: the long
+    // list after ten of them is charged as it would be alone, and cut.
+    const QString twoDeep = QStringLiteral("<table><tr><td><table><tr><td>t</td></tr></table></td></tr></table>");
+    rows.newRow("ten two-deep tables, then a numbered list of 30,000 items")
+        << twoDeep.repeated(10) + "<ol>" + QStringLiteral("<li>item").repeated(30000) + "</ol>"
+        << QStringList{twoDeep.repeated(10) + "<ol><li>item</li>"} << QStringList{} << "item" << true;
+    rows.newRow("ten two-deep tables, then a short list")
+        << twoDeep.repeated(10) + "<ol>" + QStringLiteral("<li>item").repeated(300) + "</ol>"
+        << QStringList{"<li>item</li></ol>"} << QStringList{} << "item" << false;
+    // A cell is laid out for every row and column it covers.
+    const QString spanned = QStringLiteral("<td colspan=\"16\" rowspan=\"16\">a</td>");
+    rows.newRow("200 rows of 16 cells spanning 16 rows and 16 columns")
+        << "<table>" + ("<tr>" + spanned.repeated(16) + "</tr>").repeated(200) + "</table>"
+        << QStringList{"<table><tr>" + spanned.repeated(16) + "</tr>"} << QStringList{} << "a" << true;
+    rows.newRow("200 rows of 16 cells")
+        << "<table>" + ("<tr>" + QStringLiteral("<td>a</td>").repeated(16) + "</tr>").repeated(200) + "</table>"
+        << QStringList{"<td>a</td>"} << QStringList{} << "a" << false;
+    // Shown as text by default, yet drawn by the colour font, which alone
+    // has them: each costs a colour glyph.
+    for (const char32_t pictograph : {U'\u3030', U'\u3299', U'\U0001F170'}) {
+        const QString one = QString::fromUcs4(&pictograph, 1);
+        rows.newRow(qPrintable(QStringLiteral("2,000 x U+%1").arg(QString::number(quint32(pictograph), 16).toUpper())))
+            << "<p>" + one.repeated(2000) + "</p>" << QStringList{"<p>" + one.repeated(100)} << QStringList{}
+            << one.repeated(100) << true;
+    }
+    rows.newRow("2,000 keycaps without U+FE0F")
+        << "<p>" + QStringLiteral("#\u20E3").repeated(2000) + "</p>" << QStringList{QStringLiteral("<p>#\u20E3#\u20E3")}
+        << QStringList{} << QStringLiteral("#\u20E3") << true;
     // What the document keeps for its own structure is no text of the body.
     rows.newRow("noncharacters and the document's own marks")
         << QStringLiteral("<p>a\uFDD0b\uFDD1c\uFDEF\uFFFE\uFFFF\U0001FFFE\U0010FFFF\uFFFCd\u2029e\u2028f</p>")
