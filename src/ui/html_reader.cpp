@@ -1,1358 +1,2416 @@
 #include "ui/html_reader.h"
 
-#include "ui/html_sanitizer.h"
+#include "ui/html_bounds.h"
+#include "ui/html_tokenizer.h"
 
-#include <QByteArray>
 #include <QHash>
-#include <QList>
-#include <QSet>
-#include <QString>
-
-#include <libxml/HTMLparser.h>
-#include <libxml/dict.h>
 
 #include <algorithm>
-#include <array>
+#include <initializer_list>
 
 namespace tavimo::ui {
+
+HtmlTree::HtmlTree() : m_root(create(HtmlNode::Document)) {}
+
+HtmlNode *HtmlTree::create(HtmlNode::Type type)
+{
+    HtmlNode &node = m_nodes.emplace_back();
+    node.type = type;
+    return &node;
+}
+
 namespace {
 
 using namespace html_bounds;
 
-bool isSpace(char16_t c)
+// The names the tree construction treats apart, numbered.
+#define TAVIMO_HTML_TAGS(X)                                                                                         \
+    X(a, "a") X(address, "address") X(annotationXml, "annotation-xml") X(applet, "applet") X(area, "area")           \
+    X(article, "article") X(aside, "aside") X(b, "b") X(base, "base") X(basefont, "basefont") X(bgsound, "bgsound") \
+    X(big, "big") X(blockquote, "blockquote") X(body, "body") X(br, "br") X(button, "button") X(caption, "caption") \
+    X(center, "center") X(code, "code") X(col, "col") X(colgroup, "colgroup") X(dd, "dd") X(desc, "desc")           \
+    X(details, "details") X(dialog, "dialog") X(dir, "dir") X(div, "div") X(dl, "dl") X(dt, "dt") X(em, "em")       \
+    X(embed, "embed") X(fieldset, "fieldset") X(figcaption, "figcaption") X(figure, "figure") X(font, "font")       \
+    X(footer, "footer") X(foreignObject, "foreignobject") X(form, "form") X(frame, "frame")                         \
+    X(frameset, "frameset") X(h1, "h1") X(h2, "h2") X(h3, "h3") X(h4, "h4") X(h5, "h5") X(h6, "h6")                 \
+    X(head, "head") X(header, "header") X(hgroup, "hgroup") X(hr, "hr") X(html, "html") X(i, "i")                   \
+    X(iframe, "iframe") X(image, "image") X(img, "img") X(input, "input") X(keygen, "keygen") X(li, "li")           \
+    X(link, "link") X(listing, "listing") X(main, "main") X(malignmark, "malignmark") X(marquee, "marquee")         \
+    X(math, "math") X(menu, "menu") X(meta, "meta") X(mglyph, "mglyph") X(mi, "mi") X(mn, "mn") X(mo, "mo")         \
+    X(ms, "ms") X(mtext, "mtext") X(nav, "nav") X(nobr, "nobr") X(noembed, "noembed") X(noframes, "noframes")       \
+    X(noscript, "noscript") X(object, "object") X(ol, "ol") X(optgroup, "optgroup") X(option, "option") X(p, "p")   \
+    X(param, "param") X(plaintext, "plaintext") X(pre, "pre") X(rb, "rb") X(rp, "rp") X(rt, "rt") X(rtc, "rtc")     \
+    X(ruby, "ruby") X(s, "s") X(script, "script") X(search, "search") X(section, "section") X(select, "select")     \
+    X(small, "small") X(source, "source") X(span, "span") X(strike, "strike") X(strong, "strong")                   \
+    X(style, "style") X(sub, "sub") X(summary, "summary") X(sup, "sup") X(svg, "svg") X(table, "table")             \
+    X(tbody, "tbody") X(td, "td") X(template_, "template") X(textarea, "textarea") X(tfoot, "tfoot") X(th, "th")    \
+    X(thead, "thead") X(title, "title") X(tr, "tr") X(track, "track") X(tt, "tt") X(u, "u") X(ul, "ul")             \
+    X(var, "var") X(wbr, "wbr") X(xmp, "xmp")
+
+namespace T {
+enum : quint16 {
+    other,
+#define TAVIMO_TAG_ENUM(id, text) id,
+    TAVIMO_HTML_TAGS(TAVIMO_TAG_ENUM)
+#undef TAVIMO_TAG_ENUM
+};
+} // namespace T
+
+quint16 tagOf(const QString &lowerName)
+{
+    static const QHash<QString, quint16> tags = [] {
+        QHash<QString, quint16> out;
+#define TAVIMO_TAG_NAME(id, text) out.insert(QStringLiteral(text), T::id);
+        TAVIMO_HTML_TAGS(TAVIMO_TAG_NAME)
+#undef TAVIMO_TAG_NAME
+        return out;
+    }();
+    return tags.value(lowerName, T::other);
+}
+
+bool oneOf(quint16 tag, std::initializer_list<quint16> tags)
+{
+    return std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+bool isSpaceChar(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r';
 }
 
-bool isAsciiLetter(char16_t c)
+bool allSpace(QStringView text)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return std::all_of(text.begin(), text.end(), isSpaceChar);
 }
 
-bool isAsciiDigit(char16_t c)
+// SVG's names and attributes that keep their capitals.
+const QHash<QString, QString> &svgTagNames()
 {
-    return c >= u'0' && c <= u'9';
-}
-
-bool isAsciiAlnum(char16_t c)
-{
-    return isAsciiLetter(c) || isAsciiDigit(c);
-}
-
-char16_t lower(char16_t c)
-{
-    return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
-}
-
-int digitValue(char16_t c, int base)
-{
-    if (isAsciiDigit(c))
-        return c - u'0';
-    const char16_t l = lower(c);
-    return base == 16 && l >= u'a' && l <= u'f' ? l - u'a' + 10 : -1;
-}
-
-// ---------------------------------------------------------------------------
-// Character references, read as a browser reads them.
-
-// A reference to a number from 128 to 159 means what that number is in
-// windows-1252, the code page most pages of the last century were written
-// in; 0 where the code page has nothing, and the number stands.
-constexpr std::array<char16_t, 32> kWindows1252 = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-char32_t referencedCharacter(char32_t number)
-{
-    // No character at all, half of a UTF-16 pair, or past Unicode.
-    if (number == 0 || number > 0x10FFFF || (number >= 0xD800 && number <= 0xDFFF))
-        return QChar::ReplacementCharacter;
-    if (number >= 0x80 && number <= 0x9F && kWindows1252[number - 0x80])
-        return kWindows1252[number - 0x80];
-    return number;
-}
-
-// The standard's named references, by name: the characters each stands
-// for (a second one or 0), and whether a browser reads it even without the
-// ";" that ends it (the oldest names, Latin-1's and the four of markup).
-struct NamedReference {
-    const char *name;
-    char32_t first;
-    char32_t second;
-    bool bare;
-};
-
-constexpr NamedReference kNamedReferences[] = {
-#include "html_entities.inc"
-};
-
-// "CounterClockwiseContourIntegral", the longest of them.
-constexpr qsizetype kLongestReferenceName = 31;
-
-int compareName(QStringView name, const char *known)
-{
-    qsizetype i = 0;
-    for (; i < name.size() && known[i]; ++i) {
-        const char16_t a = name[i].unicode();
-        const auto b = char16_t(uchar(known[i]));
-        if (a != b)
-            return a < b ? -1 : 1;
-    }
-    if (i < name.size())
-        return 1;
-    return known[i] ? -1 : 0;
-}
-
-const NamedReference *namedReference(QStringView name)
-{
-    const auto *end = std::end(kNamedReferences);
-    const auto *found = std::lower_bound(std::begin(kNamedReferences), end, name,
-                                         [](const NamedReference &known, QStringView wanted) {
-                                             return compareName(wanted, known.name) > 0;
-                                         });
-    return found != end && compareName(name, found->name) == 0 ? found : nullptr;
-}
-
-struct Reference {
-    // None: no reference, the "&" is only text. A named reference may stand
-    // for two characters.
-    std::array<char32_t, 2> characters{0, 0};
-    qsizetype end = 0; // where the text after it resumes
-
-    bool found() const { return characters[0] != 0; }
-    QString text() const
-    {
-        return QString::fromUcs4(characters.data(), characters[1] ? 2 : 1);
-    }
-};
-
-// The reference that starts at `at` (an "&").
-Reference readReference(QStringView in, qsizetype at, bool inAttribute)
-{
-    const qsizetype n = in.size();
-    qsizetype i = at + 1;
-    if (i < n && in[i] == u'#') {
-        ++i;
-        const bool hex = i < n && (in[i] == u'x' || in[i] == u'X');
-        const int base = hex ? 16 : 10;
-        i += hex;
-        const qsizetype digits = i;
-        char32_t number = 0;
-        for (int digit; i < n && (digit = digitValue(in[i].unicode(), base)) >= 0; ++i)
-            number = std::min<char32_t>(number * base + digit, 0x110000);
-        if (i == digits)
-            return {};
-        if (i < n && in[i] == u';')
-            ++i;
-        return {{referencedCharacter(number), 0}, i};
-    }
-    qsizetype end = i;
-    while (end < n && end - i <= kLongestReferenceName && isAsciiAlnum(in[end].unicode()))
-        ++end;
-    const QStringView name = in.sliced(i, end - i);
-    if (end < n && in[end] == u';' && name.size() <= kLongestReferenceName)
-        if (const NamedReference *known = namedReference(name))
-            return {{known->first, known->second}, end + 1};
-    // Without its ";", the longest old name that starts the run counts; in
-    // an attribute, not when the run goes on (as in a link's "&copy=1").
-    for (qsizetype length = std::min(name.size(), kLongestReferenceName); length >= 2; --length) {
-        const NamedReference *known = namedReference(name.first(length));
-        if (!known || !known->bare)
-            continue;
-        const qsizetype after = i + length;
-        if (inAttribute && after < n && (isAsciiAlnum(in[after].unicode()) || in[after] == u'='))
-            return {};
-        return {{known->first, known->second}, after};
-    }
-    return {};
-}
-
-// Appends `c` as UTF-8 markup the tree builder reads back as that very
-// character: the characters of markup escaped, and those it cannot hold
-// (controls, halves of pairs) as what a reader sees of them. Unicode's
-// noncharacters become U+FFFD here, the one place they are handled: the
-// builder would leave out U+xFFFE and U+xFFFF, and the document takes
-// U+FDD0 and its neighbours for its own frame marks.
-void appendCharacter(QByteArray &out, char32_t c, bool inAttribute)
-{
-    switch (c) {
-    case u'&': out += "&amp;"; return;
-    case u'<': out += "&lt;"; return;
-    case u'>': out += "&gt;"; return;
-    case u'"':
-        out += inAttribute ? "&quot;" : "\"";
-        return;
-    case u'\f': out += ' '; return;
-    default: break;
-    }
-    if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
-        return;
-    if ((c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF) || (c >= 0xD800 && c <= 0xDFFF))
-        c = QChar::ReplacementCharacter;
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-// Appends what a reference in text stands for: its characters, or the "&"
-// alone when it is none.
-void appendReference(QByteArray &out, const Reference &reference)
-{
-    if (!reference.found()) {
-        appendCharacter(out, U'&', false);
-        return;
-    }
-    for (const char32_t c : reference.characters)
-        if (c)
-            appendCharacter(out, c, false);
-}
-
-// Appends text as it was written (references already read), with the line
-// ends of other systems made one.
-void appendText(QByteArray &out, QStringView text, bool inAttribute)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
-        if (c == u'\r') {
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                continue;
-            c = u'\n';
-        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(char16_t(c), text[i + 1].unicode());
-            ++i;
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> out;
+        for (const char *name :
+             {"altGlyph", "altGlyphDef", "altGlyphItem", "animateColor", "animateMotion", "animateTransform",
+              "clipPath", "feBlend", "feColorMatrix", "feComponentTransfer", "feComposite", "feConvolveMatrix",
+              "feDiffuseLighting", "feDisplacementMap", "feDistantLight", "feDropShadow", "feFlood", "feFuncA",
+              "feFuncB", "feFuncG", "feFuncR", "feGaussianBlur", "feImage", "feMerge", "feMergeNode",
+              "feMorphology", "feOffset", "fePointLight", "feSpecularLighting", "feSpotLight", "feTile",
+              "feTurbulence", "foreignObject", "glyphRef", "linearGradient", "radialGradient", "textPath"}) {
+            const QString camel = QString::fromLatin1(name);
+            out.insert(camel.toLower(), camel);
         }
-        appendCharacter(out, c, inAttribute);
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Elements the reader treats apart.
-
-enum Trait : quint8 {
-    // A tag a body cannot have (html, head, body, frameset): inside a body,
-    // browsers pass over it.
-    PassedOver = 1,
-    // Asks for something outside the body (a page's address, a style sheet,
-    // a character set) and shows nothing: left out.
-    Asker = 2,
-    // Raw text that is never shown (a script, a style sheet, a title, a
-    // frame): left out whole, to its end tag.
-    HiddenRawText = 4,
-    // Only a tag, never closed.
-    Void = 8,
-    // A part of a table, which means nothing outside one.
-    TablePart = 16,
-    // An HTML element that ends an svg picture it appears in: what follows
-    // is the body's again.
-    EndsPicture = 32,
-};
-
-quint8 traitsOf(const QByteArray &name)
-{
-    static const QHash<QByteArray, quint8> table = [] {
-        QHash<QByteArray, quint8> out;
-        const auto add = [&](quint8 trait, std::initializer_list<const char *> names) {
-            for (const char *name : names)
-                out[name] |= trait;
-        };
-        add(PassedOver, {"html", "head", "body", "frameset"});
-        add(Asker, {"base", "link", "meta"});
-        add(HiddenRawText, {"script", "style", "title", "iframe", "noembed", "noframes"});
-        add(Void, {"area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "img", "input",
-                   "keygen", "link", "meta", "param", "source", "track", "wbr"});
-        add(TablePart, {"caption", "col", "colgroup", "tbody", "td", "tfoot", "th", "thead", "tr"});
-        add(EndsPicture, {"b",      "big",  "blockquote", "body", "br",   "center", "code", "dd",   "div",
-                          "dl",     "dt",   "em",         "embed", "h1",  "h2",     "h3",   "h4",   "h5",
-                          "h6",     "head", "hr",         "i",    "img",  "li",     "listing", "menu", "meta",
-                          "nobr",   "ol",   "p",          "pre",  "ruby", "s",      "small", "span", "strong",
-                          "strike", "sub",  "sup",        "table", "tt",  "u",      "ul",   "var"});
         return out;
     }();
-    return table.value(name, 0);
+    return names;
 }
 
-// The tree builder lets an end tag close the elements above its own only
-// when none of them ranks higher than it; it passes over the tag else. Its
-// ranks, lowest first: every other element; div; td and th; tr; thead,
-// tbody and tfoot; table; head and body; html.
-constexpr int kRanks = 8;
-int endRank(QByteArrayView name)
+const QHash<QString, QString> &svgAttributeNames()
 {
-    static const QHash<QByteArray, int> ranks = {
-        {"div", 1},   {"td", 2},    {"th", 2},   {"tr", 3},   {"thead", 4}, {"tbody", 4},
-        {"tfoot", 4}, {"table", 5}, {"head", 6}, {"body", 6}, {"html", 7},
+    static const QHash<QString, QString> names = [] {
+        QHash<QString, QString> out;
+        for (const char *name :
+             {"attributeName", "attributeType", "baseFrequency", "baseProfile", "calcMode", "clipPathUnits",
+              "diffuseConstant", "edgeMode", "filterUnits", "glyphRef", "gradientTransform", "gradientUnits",
+              "kernelMatrix", "kernelUnitLength", "keyPoints", "keySplines", "keyTimes", "lengthAdjust",
+              "limitingConeAngle", "markerHeight", "markerUnits", "markerWidth", "maskContentUnits", "maskUnits",
+              "numOctaves", "pathLength", "patternContentUnits", "patternTransform", "patternUnits", "pointsAtX",
+              "pointsAtY", "pointsAtZ", "preserveAlpha", "preserveAspectRatio", "primitiveUnits", "refX", "refY",
+              "repeatCount", "repeatDur", "requiredExtensions", "requiredFeatures", "specularConstant",
+              "specularExponent", "spreadMethod", "startOffset", "stdDeviation", "stitchTiles", "surfaceScale",
+              "systemLanguage", "tableValues", "targetX", "targetY", "textLength", "viewBox", "viewTarget",
+              "xChannelSelector", "yChannelSelector", "zoomAndPan"}) {
+            const QString camel = QString::fromLatin1(name);
+            out.insert(camel.toLower(), camel);
+        }
+        return out;
+    }();
+    return names;
+}
+
+// Document types that put a page in the quirks of the last century, where
+// a paragraph holds a table opened in it.
+bool isQuirksDoctype(const HtmlToken &doctype)
+{
+    if (doctype.forceQuirks || doctype.name != u"html")
+        return true;
+    const QString publicId = doctype.publicId.toLower();
+    const QString systemId = doctype.systemId.toLower();
+    static const char *const exact[] = {"-//w3o//dtd w3 html strict 3.0//en//", "-/w3c/dtd html 4.0 transitional/en",
+                                        "html"};
+    for (const char *one : exact)
+        if (publicId == QLatin1StringView(one))
+            return true;
+    if (systemId == u"http://www.ibm.com/data/dtd/v11/ibmxhtml1-transitional.dtd")
+        return true;
+    static const char *const prefixes[] = {
+        "+//silmaril//dtd html pro v0r11 19970101//", "-//as//dtd html 3.0 aswedit + extensions//",
+        "-//advasoft ltd//dtd html 3.0 aswedit + extensions//", "-//ietf//dtd html 2.0 level 1//",
+        "-//ietf//dtd html 2.0 level 2//", "-//ietf//dtd html 2.0 strict level 1//",
+        "-//ietf//dtd html 2.0 strict level 2//", "-//ietf//dtd html 2.0 strict//", "-//ietf//dtd html 2.0//",
+        "-//ietf//dtd html 2.1e//", "-//ietf//dtd html 3.0//", "-//ietf//dtd html 3.2 final//",
+        "-//ietf//dtd html 3.2//", "-//ietf//dtd html 3//", "-//ietf//dtd html level 0//",
+        "-//ietf//dtd html level 1//", "-//ietf//dtd html level 2//", "-//ietf//dtd html level 3//",
+        "-//ietf//dtd html strict level 0//", "-//ietf//dtd html strict level 1//",
+        "-//ietf//dtd html strict level 2//", "-//ietf//dtd html strict level 3//", "-//ietf//dtd html strict//",
+        "-//ietf//dtd html//", "-//metrius//dtd metrius presentational//",
+        "-//microsoft//dtd internet explorer 2.0 html strict//", "-//microsoft//dtd internet explorer 2.0 html//",
+        "-//microsoft//dtd internet explorer 2.0 tables//", "-//microsoft//dtd internet explorer 3.0 html strict//",
+        "-//microsoft//dtd internet explorer 3.0 html//", "-//microsoft//dtd internet explorer 3.0 tables//",
+        "-//netscape comm. corp.//dtd html//", "-//netscape comm. corp.//dtd strict html//",
+        "-//o'reilly and associates//dtd html 2.0//", "-//o'reilly and associates//dtd html extended 1.0//",
+        "-//o'reilly and associates//dtd html extended relaxed 1.0//",
+        "-//sq//dtd html 2.0 hotmetal + extensions//",
+        "-//softquad software//dtd hotmetal pro 6.0::19990601::extensions to html 4.0//",
+        "-//softquad//dtd hotmetal pro 4.0::19971010::extensions to html 4.0//",
+        "-//spyglass//dtd html 2.0 extended//", "-//sun microsystems corp.//dtd hotjava html//",
+        "-//sun microsystems corp.//dtd hotjava strict html//", "-//w3c//dtd html 3 1995-03-24//",
+        "-//w3c//dtd html 3.2 draft//", "-//w3c//dtd html 3.2 final//", "-//w3c//dtd html 3.2//",
+        "-//w3c//dtd html 3.2s draft//", "-//w3c//dtd html 4.0 frameset//", "-//w3c//dtd html 4.0 transitional//",
+        "-//w3c//dtd html experimental 19960712//", "-//w3c//dtd html experimental 970421//",
+        "-//w3c//dtd w3 html//", "-//w3o//dtd w3 html 3.0//", "-//webtechs//dtd mozilla html 2.0//",
+        "-//webtechs//dtd mozilla html//"};
+    for (const char *one : prefixes)
+        if (publicId.startsWith(QLatin1StringView(one)))
+            return true;
+    if (!doctype.hasSystemId && (publicId.startsWith(u"-//w3c//dtd html 4.01 frameset//") ||
+                                 publicId.startsWith(u"-//w3c//dtd html 4.01 transitional//")))
+        return true;
+    return false;
+}
+
+enum class Mode : quint8 {
+    Initial, BeforeHtml, BeforeHead, InHead, InHeadNoscript, AfterHead, InBody, Text, InTable, InTableText,
+    InCaption, InColumnGroup, InTableBody, InRow, InCell, InTemplate, AfterBody, InFrameset, AfterFrameset,
+    AfterAfterBody, AfterAfterFrameset,
+};
+
+class TreeBuilder {
+public:
+    TreeBuilder(HtmlTree &tree, HtmlTokenizer &tokenizer) : m_tree(tree), m_tokenizer(tokenizer) {}
+
+    // Sets up the reading of a fragment as `context`'s children would be read.
+    void startFragment(HtmlNode *context);
+    // Answers false when `stop` asked for the reading to end.
+    bool run(const std::stop_token &stop);
+
+private:
+    using Token = HtmlToken;
+
+    // -- the tree --------------------------------------------------------
+    static void append(HtmlNode *parent, HtmlNode *node);
+    static void insertBefore(HtmlNode *parent, HtmlNode *node, HtmlNode *before);
+    static void detach(HtmlNode *node);
+    struct Place {
+        HtmlNode *parent;
+        HtmlNode *before; // null: at the end
     };
-    return ranks.value(QByteArray::fromRawData(name.data(), name.size()), 0);
-}
+    Place appropriatePlace(HtmlNode *overrideTarget = nullptr);
+    static void insertAt(const Place &place, HtmlNode *node);
+    HtmlNode *createElement(const Token &token, HtmlSpace space);
+    bool full() const;
+    HtmlNode *insertElement(const Token &token, HtmlSpace space = HtmlSpace::Html);
+    HtmlNode *insertHtml(quint16 tag, const QString &name);
+    void insertForeign(Token &token, HtmlSpace space);
+    void insertText(QStringView text);
+    void insertComment(const Token &token, HtmlNode *parent = nullptr);
 
-// A name the tree builder reads as the same name: lower-case letters,
-// digits and a few marks, and not too long.
-QByteArray elementName(QStringView raw)
-{
-    constexpr qsizetype kLongestName = 64;
-    QByteArray out(std::min(raw.size(), kLongestName), Qt::Uninitialized);
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const char16_t c = lower(raw[i].unicode());
-        const bool plain = (c >= u'a' && c <= u'z') || isAsciiDigit(c) || c == u'-' || c == u'_' || c == u'.' ||
-                           c == u':';
-        out[i] = plain ? char(c) : '_';
+    // -- the stack of open elements --------------------------------------
+    HtmlNode *current() const { return m_open.isEmpty() ? nullptr : m_open.last(); }
+    HtmlNode *adjustedCurrent() const
+    {
+        return m_context && m_open.size() == 1 ? m_context : current();
     }
-    return out;
+    static bool isHtml(const HtmlNode *node, quint16 tag)
+    {
+        return node && node->space == HtmlSpace::Html && node->tag == tag && tag != T::other;
+    }
+    static bool isHtmlOneOf(const HtmlNode *node, std::initializer_list<quint16> tags)
+    {
+        return node && node->space == HtmlSpace::Html && node->tag != T::other && oneOf(node->tag, tags);
+    }
+    static bool isSpecial(const HtmlNode *node);
+    static bool isMathMlTextPoint(const HtmlNode *node);
+    static bool isHtmlPoint(const HtmlNode *node);
+    enum class Scope { Default, ListItem, Button, Table, Select };
+    bool inScope(quint16 tag, Scope scope = Scope::Default) const;
+    bool inScope(const HtmlNode *target) const;
+    bool inScopeAny(std::initializer_list<quint16> tags, Scope scope) const;
+    bool onStack(quint16 tag) const;
+    qsizetype stackIndex(const HtmlNode *node) const { return m_open.lastIndexOf(const_cast<HtmlNode *>(node)); }
+    void popUntil(quint16 tag);
+    void popUntilOneOf(std::initializer_list<quint16> tags);
+    void popUntilNode(const HtmlNode *node);
+    void generateImpliedEndTags(quint16 except = T::other);
+    void generateAllImpliedEndTags();
+    void closeP();
+    void clearStackBackTo(std::initializer_list<quint16> tags);
+
+    // -- active formatting elements --------------------------------------
+    void pushFormatting(HtmlNode *element);
+    void reconstructFormatting();
+    void clearFormattingToMarker();
+    qsizetype formattingIndex(const HtmlNode *node) const { return m_formatting.lastIndexOf(const_cast<HtmlNode *>(node)); }
+    bool adoptionAgency(const Token &token);
+    HtmlNode *cloneElement(const HtmlNode *element);
+
+    // -- modes -----------------------------------------------------------
+    void resetMode();
+    void process(Token &token);
+    void processIn(Mode mode, Token &token);
+    void inForeignContent(Token &token);
+    void initial(Token &token);
+    void beforeHtml(Token &token);
+    void beforeHead(Token &token);
+    void inHead(Token &token);
+    void inHeadNoscript(Token &token);
+    void afterHead(Token &token);
+    void inBody(Token &token);
+    void inBodyStartTag(Token &token);
+    void inBodyEndTag(Token &token);
+    void anyOtherEndTag(const Token &token);
+    void text(Token &token);
+    void inTable(Token &token);
+    void inTableText(Token &token);
+    void inCaption(Token &token);
+    void inColumnGroup(Token &token);
+    void inTableBody(Token &token);
+    void inRow(Token &token);
+    void inCell(Token &token);
+    void inTemplate(Token &token);
+    void afterBody(Token &token);
+    void inFrameset(Token &token);
+    void afterFrameset(Token &token);
+    void afterAfterBody(Token &token);
+    void afterAfterFrameset(Token &token);
+    void rawText(Token &token, HtmlTokenizer::State state);
+    void closeCell();
+    bool closeCaption();
+    // Takes the blanks that start a run of characters into `blanks`;
+    // answers whether anything else is left in `token`.
+    static bool splitBlanks(Token &token, Token &blanks);
+
+    HtmlTree &m_tree;
+    HtmlTokenizer &m_tokenizer;
+    Mode m_mode = Mode::Initial;
+    Mode m_originalMode = Mode::Initial;
+    QList<HtmlNode *> m_open;
+    QList<HtmlNode *> m_formatting; // null: a marker
+    QList<Mode> m_templateModes;
+    HtmlNode *m_head = nullptr;
+    HtmlNode *m_form = nullptr;
+    HtmlNode *m_context = nullptr;
+    bool m_framesetOk = true;
+    bool m_fosterParenting = false;
+    bool m_quirks = false;
+    bool m_skipNewline = false;
+    bool m_done = false;
+    QString m_pendingTableText;
+    bool m_pendingTableTextNotBlank = false;
+};
+
+// ---------------------------------------------------------------------------
+// The tree.
+
+void TreeBuilder::append(HtmlNode *parent, HtmlNode *node)
+{
+    insertBefore(parent, node, nullptr);
 }
 
-// Whether the tree builder reads `name` as an attribute's name: attributes
-// of any other name mean nothing to this program, so they are left out.
-bool isPlainAttributeName(QStringView name)
+void TreeBuilder::insertBefore(HtmlNode *parent, HtmlNode *node, HtmlNode *before)
 {
-    constexpr qsizetype kLongestName = 64;
-    if (name.isEmpty() || name.size() > kLongestName)
-        return false;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const char16_t c = name[i].unicode();
-        const bool letter = (c >= u'a' && c <= u'z') || c == u'_' || c == u':';
-        if (!letter && (i == 0 || !(isAsciiDigit(c) || c == u'-' || c == u'.')))
+    detach(node);
+    node->parent = parent;
+    node->next = before;
+    node->previous = before ? before->previous : parent->last;
+    if (node->previous)
+        node->previous->next = node;
+    else
+        parent->first = node;
+    if (before)
+        before->previous = node;
+    else
+        parent->last = node;
+}
+
+void TreeBuilder::detach(HtmlNode *node)
+{
+    HtmlNode *parent = node->parent;
+    if (!parent)
+        return;
+    if (node->previous)
+        node->previous->next = node->next;
+    else
+        parent->first = node->next;
+    if (node->next)
+        node->next->previous = node->previous;
+    else
+        parent->last = node->previous;
+    node->parent = node->previous = node->next = nullptr;
+}
+
+void TreeBuilder::insertAt(const Place &place, HtmlNode *node)
+{
+    insertBefore(place.parent, node, place.before);
+}
+
+TreeBuilder::Place TreeBuilder::appropriatePlace(HtmlNode *overrideTarget)
+{
+    HtmlNode *target = overrideTarget ? overrideTarget : current();
+    Place place{target, nullptr};
+    if (m_fosterParenting && isHtmlOneOf(target, {T::table, T::tbody, T::tfoot, T::thead, T::tr})) {
+        qsizetype lastTemplate = -1;
+        qsizetype lastTable = -1;
+        for (qsizetype i = m_open.size() - 1; i >= 0 && (lastTemplate < 0 || lastTable < 0); --i) {
+            if (lastTemplate < 0 && isHtml(m_open[i], T::template_))
+                lastTemplate = i;
+            if (lastTable < 0 && isHtml(m_open[i], T::table))
+                lastTable = i;
+        }
+        if (lastTemplate >= 0 && (lastTable < 0 || lastTemplate > lastTable)) {
+            place = {m_open[lastTemplate], nullptr};
+        } else if (lastTable < 0) {
+            place = {m_open.first(), nullptr};
+        } else if (HtmlNode *table = m_open[lastTable]; table->parent) {
+            place = {table->parent, table};
+        } else {
+            place = {m_open[lastTable - 1], nullptr};
+        }
+    }
+    if (isHtml(place.parent, T::template_))
+        place = {place.parent->content, nullptr};
+    return place;
+}
+
+HtmlNode *TreeBuilder::createElement(const Token &token, HtmlSpace space)
+{
+    HtmlNode *element = m_tree.create(HtmlNode::Element);
+    element->space = space;
+    element->name = token.name;
+    element->tag = space == HtmlSpace::Html ? tagOf(token.name) : tagOf(token.name.toLower());
+    element->attributes.reserve(token.attributes.size());
+    for (const HtmlTokenAttribute &one : token.attributes)
+        element->attributes.append({one.name, one.value, HtmlAttributeSpace::None});
+    if (space == HtmlSpace::Html && element->tag == T::template_)
+        element->content = m_tree.create(HtmlNode::Fragment);
+    return element;
+}
+
+// Elements that would stand deeper than kMaxParseDepth are not made: their
+// tags go and their text stays where the deepest one holds it. The tree
+// stays that deep, as browsers keep theirs, and so does the stack that
+// every end tag looks down.
+bool TreeBuilder::full() const
+{
+    return m_open.size() >= kMaxParseDepth;
+}
+
+HtmlNode *TreeBuilder::insertElement(const Token &token, HtmlSpace space)
+{
+    if (full())
+        return nullptr;
+    HtmlNode *element = createElement(token, space);
+    insertAt(appropriatePlace(), element);
+    m_open.append(element);
+    return element;
+}
+
+HtmlNode *TreeBuilder::insertHtml(quint16 tag, const QString &name)
+{
+    Token token;
+    token.type = Token::StartTag;
+    token.name = name;
+    Q_UNUSED(tag);
+    return insertElement(token);
+}
+
+void TreeBuilder::insertForeign(Token &token, HtmlSpace space)
+{
+    if (space == HtmlSpace::MathMl) {
+        for (HtmlTokenAttribute &one : token.attributes)
+            if (one.name == u"definitionurl")
+                one.name = QStringLiteral("definitionURL");
+    } else if (space == HtmlSpace::Svg) {
+        for (HtmlTokenAttribute &one : token.attributes)
+            if (const auto found = svgAttributeNames().constFind(one.name); found != svgAttributeNames().cend())
+                one.name = *found;
+    }
+    HtmlNode *element = nullptr;
+    if (!full()) {
+        element = createElement(token, space);
+        for (HtmlAttribute &one : element->attributes) {
+            const qsizetype colon = one.name.indexOf(u':');
+            const QStringView prefix = QStringView(one.name).first(std::max<qsizetype>(colon, 0));
+            const QStringView local = QStringView(one.name).sliced(colon + 1);
+            if (prefix == u"xlink" && (local == u"actuate" || local == u"arcrole" || local == u"href" ||
+                                       local == u"role" || local == u"show" || local == u"title" || local == u"type")) {
+                one.space = HtmlAttributeSpace::XLink;
+                one.name = local.toString();
+            } else if (prefix == u"xml" && (local == u"lang" || local == u"space")) {
+                one.space = HtmlAttributeSpace::Xml;
+                one.name = local.toString();
+            } else if (one.name == u"xmlns" || one.name == u"xmlns:xlink") {
+                one.space = HtmlAttributeSpace::Xmlns;
+                one.name = colon < 0 ? one.name : local.toString();
+            }
+        }
+        insertAt(appropriatePlace(), element);
+        m_open.append(element);
+    }
+    if (token.selfClosing && element)
+        m_open.removeLast();
+}
+
+void TreeBuilder::insertText(QStringView text)
+{
+    if (text.isEmpty())
+        return;
+    const Place place = appropriatePlace();
+    if (place.parent->type == HtmlNode::Document)
+        return;
+    HtmlNode *before = place.before ? place.before->previous : place.parent->last;
+    if (before && before->type == HtmlNode::Text) {
+        before->data += text;
+        return;
+    }
+    HtmlNode *node = m_tree.create(HtmlNode::Text);
+    node->data = text.toString();
+    insertAt(place, node);
+}
+
+void TreeBuilder::insertComment(const Token &token, HtmlNode *parent)
+{
+    HtmlNode *node = m_tree.create(HtmlNode::Comment);
+    node->data = token.data;
+    if (parent)
+        append(parent, node);
+    else
+        insertAt(appropriatePlace(), node);
+}
+
+// ---------------------------------------------------------------------------
+// The stack of open elements.
+
+bool TreeBuilder::isSpecial(const HtmlNode *node)
+{
+    switch (node->space) {
+    case HtmlSpace::Html:
+        return oneOf(node->tag,
+                     {T::address, T::applet, T::area, T::article, T::aside, T::base, T::basefont, T::bgsound,
+                      T::blockquote, T::body, T::br, T::button, T::caption, T::center, T::col, T::colgroup, T::dd,
+                      T::details, T::dir, T::div, T::dl, T::dt, T::embed, T::fieldset, T::figcaption, T::figure,
+                      T::footer, T::form, T::frame, T::frameset, T::h1, T::h2, T::h3, T::h4, T::h5, T::h6, T::head,
+                      T::header, T::hgroup, T::hr, T::html, T::iframe, T::img, T::input, T::keygen, T::li, T::link,
+                      T::listing, T::main, T::marquee, T::menu, T::meta, T::nav, T::noembed, T::noframes,
+                      T::noscript, T::object, T::ol, T::p, T::param, T::plaintext, T::pre, T::script, T::search,
+                      T::section, T::source, T::style, T::summary, T::table, T::tbody, T::td,
+                      T::template_, T::textarea, T::tfoot, T::th, T::thead, T::title, T::tr, T::track, T::ul,
+                      T::wbr, T::xmp});
+    case HtmlSpace::MathMl:
+        return isMathMlTextPoint(node) || node->tag == T::annotationXml;
+    case HtmlSpace::Svg:
+        return oneOf(node->tag, {T::foreignObject, T::desc, T::title});
+    }
+    return false;
+}
+
+bool TreeBuilder::isMathMlTextPoint(const HtmlNode *node)
+{
+    return node->space == HtmlSpace::MathMl && oneOf(node->tag, {T::mi, T::mo, T::mn, T::ms, T::mtext});
+}
+
+bool TreeBuilder::isHtmlPoint(const HtmlNode *node)
+{
+    if (node->space == HtmlSpace::MathMl && node->tag == T::annotationXml) {
+        const QString *encoding = node->attribute(u"encoding");
+        return encoding && (encoding->compare(u"text/html", Qt::CaseInsensitive) == 0 ||
+                            encoding->compare(u"application/xhtml+xml", Qt::CaseInsensitive) == 0);
+    }
+    return node->space == HtmlSpace::Svg && oneOf(node->tag, {T::foreignObject, T::desc, T::title});
+}
+
+namespace {
+bool isScopeBoundary(const HtmlNode *node, int scope)
+{
+    // scope: 0 default, 1 list item, 2 button, 3 table, 4 select
+    if (scope == 4)
+        return !(node->space == HtmlSpace::Html && (node->tag == T::optgroup || node->tag == T::option));
+    if (node->space == HtmlSpace::Html) {
+        if (oneOf(node->tag, {T::html, T::table, T::template_}))
+            return true;
+        if (scope == 3)
             return false;
+        if (oneOf(node->tag, {T::applet, T::caption, T::td, T::th, T::marquee, T::object}))
+            return true;
+        return (scope == 1 && (node->tag == T::ol || node->tag == T::ul)) || (scope == 2 && node->tag == T::button);
+    }
+    if (scope == 3)
+        return false;
+    if (node->space == HtmlSpace::MathMl)
+        return oneOf(node->tag, {T::mi, T::mo, T::mn, T::ms, T::mtext, T::annotationXml});
+    return oneOf(node->tag, {T::foreignObject, T::desc, T::title});
+}
+} // namespace
+
+bool TreeBuilder::inScope(quint16 tag, Scope scope) const
+{
+    return inScopeAny({tag}, scope);
+}
+
+bool TreeBuilder::inScopeAny(std::initializer_list<quint16> tags, Scope scope) const
+{
+    for (qsizetype i = m_open.size() - 1; i >= 0; --i) {
+        const HtmlNode *node = m_open[i];
+        if (isHtmlOneOf(node, tags))
+            return true;
+        if (isScopeBoundary(node, int(scope)))
+            return false;
+    }
+    return false;
+}
+
+bool TreeBuilder::inScope(const HtmlNode *target) const
+{
+    for (qsizetype i = m_open.size() - 1; i >= 0; --i) {
+        if (m_open[i] == target)
+            return true;
+        if (isScopeBoundary(m_open[i], int(Scope::Default)))
+            return false;
+    }
+    return false;
+}
+
+bool TreeBuilder::onStack(quint16 tag) const
+{
+    return std::any_of(m_open.begin(), m_open.end(), [tag](const HtmlNode *node) { return isHtml(node, tag); });
+}
+
+void TreeBuilder::popUntil(quint16 tag)
+{
+    while (!m_open.isEmpty()) {
+        const HtmlNode *node = m_open.takeLast();
+        if (isHtml(node, tag))
+            return;
+    }
+}
+
+void TreeBuilder::popUntilOneOf(std::initializer_list<quint16> tags)
+{
+    while (!m_open.isEmpty()) {
+        const HtmlNode *node = m_open.takeLast();
+        if (isHtmlOneOf(node, tags))
+            return;
+    }
+}
+
+void TreeBuilder::popUntilNode(const HtmlNode *target)
+{
+    while (!m_open.isEmpty() && m_open.takeLast() != target) {
+    }
+}
+
+void TreeBuilder::generateImpliedEndTags(quint16 except)
+{
+    while (isHtmlOneOf(current(), {T::dd, T::dt, T::li, T::optgroup, T::option, T::p, T::rb, T::rp, T::rt, T::rtc}) &&
+           !isHtml(current(), except))
+        m_open.removeLast();
+}
+
+void TreeBuilder::generateAllImpliedEndTags()
+{
+    while (isHtmlOneOf(current(), {T::caption, T::colgroup, T::dd, T::dt, T::li, T::optgroup, T::option, T::p, T::rb,
+                                   T::rp, T::rt, T::rtc, T::tbody, T::td, T::tfoot, T::th, T::thead, T::tr}))
+        m_open.removeLast();
+}
+
+void TreeBuilder::closeP()
+{
+    generateImpliedEndTags(T::p);
+    popUntil(T::p);
+}
+
+void TreeBuilder::clearStackBackTo(std::initializer_list<quint16> tags)
+{
+    while (!m_open.isEmpty() && !isHtmlOneOf(current(), tags) && !isHtml(current(), T::html))
+        m_open.removeLast();
+}
+
+// ---------------------------------------------------------------------------
+// The list of active formatting elements.
+
+void TreeBuilder::pushFormatting(HtmlNode *element)
+{
+    if (!element)
+        return;
+    // The Noah's ark clause: at most three of the same element with the
+    // same attributes since the last marker.
+    int same = 0;
+    qsizetype earliest = -1;
+    for (qsizetype i = m_formatting.size() - 1; i >= 0 && m_formatting[i]; --i) {
+        const HtmlNode *other = m_formatting[i];
+        if (other->name != element->name || other->space != element->space ||
+            other->attributes.size() != element->attributes.size())
+            continue;
+        const bool sameAttributes = std::all_of(element->attributes.begin(), element->attributes.end(),
+                                                [other](const HtmlAttribute &one) {
+                                                    return std::any_of(other->attributes.begin(),
+                                                                       other->attributes.end(),
+                                                                       [&one](const HtmlAttribute &theirs) {
+                                                                           return theirs.name == one.name &&
+                                                                                  theirs.space == one.space &&
+                                                                                  theirs.value == one.value;
+                                                                       });
+                                                });
+        if (!sameAttributes)
+            continue;
+        ++same;
+        earliest = i;
+    }
+    if (same >= 3)
+        m_formatting.removeAt(earliest);
+    // Every entry not open is made again before the next text: past
+    // kMaxFormatting entries the earliest goes, so that a body cannot have
+    // hundreds made again for every word.
+    qsizetype sinceMarker = 0;
+    qsizetype first = m_formatting.size();
+    for (qsizetype i = m_formatting.size() - 1; i >= 0 && m_formatting[i]; --i) {
+        ++sinceMarker;
+        first = i;
+    }
+    if (sinceMarker >= kMaxFormatting)
+        m_formatting.removeAt(first);
+    m_formatting.append(element);
+}
+
+void TreeBuilder::reconstructFormatting()
+{
+    if (m_formatting.isEmpty())
+        return;
+    const auto isOpen = [this](const HtmlNode *entry) { return !entry || stackIndex(entry) >= 0; };
+    if (isOpen(m_formatting.last()))
+        return;
+    qsizetype i = m_formatting.size() - 1;
+    while (i > 0 && !isOpen(m_formatting[i - 1]))
+        --i;
+    for (; i < m_formatting.size() && !full(); ++i) {
+        HtmlNode *element = cloneElement(m_formatting[i]);
+        insertAt(appropriatePlace(), element);
+        m_open.append(element);
+        m_formatting[i] = element;
+    }
+}
+
+HtmlNode *TreeBuilder::cloneElement(const HtmlNode *element)
+{
+    HtmlNode *clone = m_tree.create(HtmlNode::Element);
+    clone->space = element->space;
+    clone->tag = element->tag;
+    clone->name = element->name;
+    clone->attributes = element->attributes;
+    return clone;
+}
+
+void TreeBuilder::clearFormattingToMarker()
+{
+    while (!m_formatting.isEmpty()) {
+        if (!m_formatting.takeLast())
+            return;
+    }
+}
+
+// Answers false where the end tag is to be treated as any other.
+bool TreeBuilder::adoptionAgency(const Token &token)
+{
+    const quint16 subject = tagOf(token.name);
+    if (isHtml(current(), subject) && formattingIndex(current()) < 0) {
+        m_open.removeLast();
+        return true;
+    }
+    for (int outer = 0; outer < 8; ++outer) {
+        qsizetype formattingAt = -1;
+        for (qsizetype i = m_formatting.size() - 1; i >= 0 && m_formatting[i]; --i) {
+            if (isHtml(m_formatting[i], subject)) {
+                formattingAt = i;
+                break;
+            }
+        }
+        if (formattingAt < 0)
+            return false;
+        HtmlNode *formattingElement = m_formatting[formattingAt];
+        const qsizetype formattingOpen = stackIndex(formattingElement);
+        if (formattingOpen < 0) {
+            m_formatting.removeAt(formattingAt);
+            return true;
+        }
+        if (!inScope(formattingElement))
+            return true;
+        qsizetype furthestAt = -1;
+        for (qsizetype i = formattingOpen + 1; i < m_open.size(); ++i) {
+            if (isSpecial(m_open[i])) {
+                furthestAt = i;
+                break;
+            }
+        }
+        if (furthestAt < 0) {
+            popUntilNode(formattingElement);
+            m_formatting.removeAt(formattingAt);
+            return true;
+        }
+        HtmlNode *furthestBlock = m_open[furthestAt];
+        HtmlNode *commonAncestor = m_open[formattingOpen - 1];
+        qsizetype bookmark = formattingAt;
+        HtmlNode *lastNode = furthestBlock;
+        qsizetype nodeAt = furthestAt;
+        for (int inner = 1;; ++inner) {
+            --nodeAt;
+            HtmlNode *node = m_open[nodeAt];
+            if (node == formattingElement)
+                break;
+            qsizetype nodeFormatting = formattingIndex(node);
+            if (inner > 3 && nodeFormatting >= 0) {
+                m_formatting.removeAt(nodeFormatting);
+                if (nodeFormatting < bookmark)
+                    --bookmark;
+                nodeFormatting = -1;
+            }
+            if (nodeFormatting < 0) {
+                m_open.removeAt(nodeAt);
+                continue;
+            }
+            HtmlNode *clone = cloneElement(node);
+            m_formatting[nodeFormatting] = clone;
+            m_open[nodeAt] = clone;
+            node = clone;
+            if (lastNode == furthestBlock)
+                bookmark = nodeFormatting + 1;
+            append(node, lastNode);
+            lastNode = node;
+        }
+        detach(lastNode);
+        insertAt(appropriatePlace(commonAncestor), lastNode);
+        HtmlNode *clone = cloneElement(formattingElement);
+        while (furthestBlock->first)
+            append(clone, furthestBlock->first);
+        append(furthestBlock, clone);
+        const qsizetype oldAt = formattingIndex(formattingElement);
+        m_formatting.insert(bookmark, clone);
+        m_formatting.removeAt(oldAt < bookmark ? oldAt : oldAt + 1);
+        m_open.removeAt(stackIndex(formattingElement));
+        m_open.insert(stackIndex(furthestBlock) + 1, clone);
     }
     return true;
 }
 
-struct Tag {
-    QByteArray name;
-    bool selfClosing = false;
-    QList<std::pair<QByteArray, QString>> attributes; // names lower-cased, values read
-
-    bool has(QByteArrayView attribute) const
-    {
-        return std::any_of(attributes.begin(), attributes.end(),
-                           [&](const auto &pair) { return pair.first == attribute; });
-    }
-};
-
 // ---------------------------------------------------------------------------
-// The reader: tokens as a browser reads them, handed to the tree builder
-// as plain markup, piece by piece.
+// The insertion modes.
 
-class Reader {
-public:
-    Reader(QStringView html, std::stop_token stop) : m_in(html), m_stop(std::move(stop)) {}
-    ~Reader()
-    {
-        if (m_parser) {
-            xmlFreeDoc(m_parser->myDoc);
-            m_parser->myDoc = nullptr;
-            htmlFreeParserCtxt(m_parser);
-        }
-    }
-    Reader(const Reader &) = delete;
-    Reader &operator=(const Reader &) = delete;
-
-    XmlDocument read();
-
-private:
-    // What the builder holds open, told as it opens and closes elements
-    // (those it implies itself included), always the last one first.
-    static void onStart(void *context, const xmlChar *name, const xmlChar **attributes)
-    {
-        auto *parser = static_cast<htmlParserCtxtPtr>(context);
-        static_cast<Reader *>(parser->_private)->opened(name);
-        static_cast<Reader *>(parser->_private)->m_builderStart(context, name, attributes);
-    }
-    static void onEnd(void *context, const xmlChar *name)
-    {
-        auto *parser = static_cast<htmlParserCtxtPtr>(context);
-        static_cast<Reader *>(parser->_private)->closed();
-        static_cast<Reader *>(parser->_private)->m_builderEnd(context, name);
-    }
-    void opened(const xmlChar *name);
-    void closed();
-
-    qsizetype step(qsizetype at);
-    qsizetype markup(qsizetype at);
-    qsizetype declaration(qsizetype at);
-    qsizetype commentEnd(qsizetype at);
-    qsizetype readTag(qsizetype at, Tag *tag) const;
-    static void keepAttribute(Tag &tag, QStringView name, QStringView value);
-    qsizetype startTag(const Tag &tag, qsizetype at);
-    void endTag(const QByteArray &name);
-    qsizetype skipTo(char16_t c, qsizetype from) const;
-    std::pair<qsizetype, qsizetype> rawTextEnd(const QByteArray &name, qsizetype from) const;
-    std::pair<qsizetype, qsizetype> scriptEnd(qsizetype from) const;
-    bool isEndTagOf(QLatin1StringView name, qsizetype at) const;
-    bool isNamed(QLatin1StringView name, qsizetype at) const;
-    qsizetype endTagEnd(qsizetype at) const;
-    qsizetype cutHere();
-    qsizetype shownEnd(qsizetype end) const;
-
-    void writeText(QStringView text);
-    void writeReadText(QStringView text);
-    void writeStart(const Tag &tag);
-    void writeEnd(const QByteArray &name);
-    void flush();
-
-    bool tooDeep();
-    bool isOpen(const QByteArray &name);
-    bool closesAnything(const QByteArray &name);
-    bool builderCloses(const QByteArray &name) const;
-    const QList<qsizetype> *builderOpen(const QByteArray &name) const;
-    bool inPicture() const { return !m_picture.isEmpty(); }
-    // Whether text read now is shown: outside a picture, or in the words
-    // a picture draws (not those of its title, description or style).
-    bool shown() const
-    {
-        if (!inPicture())
-            return true;
-        const auto open = [this](const char *name) {
-            return m_pictureOpen.value(QByteArray::fromRawData(name, qsizetype(qstrlen(name)))) > 0;
-        };
-        return open("text") && !open("title") && !open("desc") && !open("style") && !open("script") && !open("defs") &&
-               !open("metadata");
-    }
-
-    QStringView m_in;
-    std::stop_token m_stop;
-    htmlParserCtxtPtr m_parser = nullptr;
-    startElementSAXFunc m_builderStart = nullptr;
-    endElementSAXFunc m_builderEnd = nullptr;
-
-    QByteArray m_pending;                 // markup not yet handed to the builder
-    QSet<QByteArray> m_pendingStarts;     // elements opened in m_pending
-    // Elements opened in m_pending and not closed there since, when every
-    // end tag there closed the last of them.
-    QList<QByteArray> m_pendingOpen;
-    // What the builder holds open: each element's name and rank, where in
-    // that list the elements of each name stand, and those of each rank
-    // above the lowest.
-    // Names are the builder's own, one copy of each.
-    struct Open {
-        const xmlChar *name;
-        int rank;
-    };
-    QList<Open> m_open;
-    QHash<const xmlChar *, QList<qsizetype>> m_openByName;
-    std::array<QList<qsizetype>, kRanks> m_openByRank;
-    // Levels the markup not yet handed over may add at most: its start tags
-    // less its end tags.
-    int m_startsPending = 0;
-    bool m_tableEndPending = false;
-    QHash<QByteArray, int> m_flattened;   // start tags left out for depth, by name, awaiting their end tags
-    QList<QByteArray> m_picture;          // elements open inside an svg picture, the svg first
-    QHash<QByteArray, int> m_pictureOpen; // the same, counted by name
-    int m_math = 0;                       // formulas open
-    // Only what ends within the first kMaxShownLength characters is read;
-    // whether anything after was left unread.
-    qsizetype m_limit = kMaxShownLength;
-    bool m_cut = false;
-
-public:
-    bool cut() const { return m_cut; }
-};
-
-// Markup is handed over in pieces of about this many bytes, so that the
-// reader looks for `stop` every few milliseconds.
-constexpr qsizetype kPiece = 16 * 1024;
-
-XmlDocument Reader::read()
+void TreeBuilder::resetMode()
 {
-    m_parser = htmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
-    if (!m_parser)
-        return {};
-    // XML_PARSE_HUGE lifts the builder's limit of 256 levels, past which it
-    // would stop reading: the reader keeps to its own, near it.
-    htmlCtxtUseOptions(m_parser, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET |
-                                     XML_PARSE_HUGE | HTML_PARSE_COMPACT);
-    m_parser->_private = this;
-    m_builderStart = m_parser->sax->startElement;
-    m_builderEnd = m_parser->sax->endElement;
-    m_parser->sax->startElement = onStart;
-    m_parser->sax->endElement = onEnd;
-
-    qsizetype at = 0;
-    for (int steps = 1; at < m_in.size(); ++steps) {
-        if (at >= m_limit) {
-            cutHere();
-            break;
+    for (qsizetype i = m_open.size() - 1; i >= 0; --i) {
+        const bool last = i == 0;
+        const HtmlNode *node = last && m_context ? m_context : m_open[i];
+        if (node->space != HtmlSpace::Html) {
+            if (last) {
+                m_mode = Mode::InBody;
+                return;
+            }
+            continue;
         }
-        if (m_pending.size() >= kPiece)
-            flush();
-        if (steps % 512 == 0 && m_stop.stop_requested())
-            return {};
-        at = step(at);
+        switch (node->tag) {
+        case T::td:
+        case T::th:
+            if (!last) {
+                m_mode = Mode::InCell;
+                return;
+            }
+            break;
+        case T::tr: m_mode = Mode::InRow; return;
+        case T::tbody:
+        case T::thead:
+        case T::tfoot: m_mode = Mode::InTableBody; return;
+        case T::caption: m_mode = Mode::InCaption; return;
+        case T::colgroup: m_mode = Mode::InColumnGroup; return;
+        case T::table: m_mode = Mode::InTable; return;
+        case T::template_: m_mode = m_templateModes.isEmpty() ? Mode::InBody : m_templateModes.last(); return;
+        case T::head:
+            if (!last) {
+                m_mode = Mode::InHead;
+                return;
+            }
+            break;
+        case T::body: m_mode = Mode::InBody; return;
+        case T::frameset: m_mode = Mode::InFrameset; return;
+        case T::html: m_mode = m_head ? Mode::AfterHead : Mode::BeforeHead; return;
+        default: break;
+        }
+        if (last) {
+            m_mode = Mode::InBody;
+            return;
+        }
     }
-    htmlParseChunk(m_parser, m_pending.constData(), int(m_pending.size()), 1);
-    m_pending.clear();
-    if (m_stop.stop_requested())
-        return {};
-    XmlDocument document(m_parser->myDoc);
-    m_parser->myDoc = nullptr;
-    return document;
+    m_mode = Mode::InBody;
 }
 
-qsizetype Reader::step(qsizetype at)
+void TreeBuilder::startFragment(HtmlNode *context)
 {
-    const char16_t c = m_in[at].unicode();
-    if (c == u'<')
-        return markup(at);
-    if (c == u'&') {
-        if (!shown())
-            return at + 1;
-        const Reference reference = readReference(m_in, at, false);
-        if (reference.end > m_limit)
-            return cutHere();
-        appendReference(m_pending, reference);
-        return reference.found() ? reference.end : at + 1;
+    m_context = context;
+    HtmlNode *root = m_tree.create(HtmlNode::Element);
+    root->name = QStringLiteral("html");
+    root->tag = T::html;
+    append(m_tree.root(), root);
+    m_open.append(root);
+    if (context->space == HtmlSpace::Html) {
+        switch (context->tag) {
+        case T::title:
+        case T::textarea: m_tokenizer.setState(HtmlTokenizer::RcData); break;
+        case T::style:
+        case T::xmp:
+        case T::iframe:
+        case T::noembed:
+        case T::noframes: m_tokenizer.setState(HtmlTokenizer::RawText); break;
+        case T::script: m_tokenizer.setState(HtmlTokenizer::ScriptData); break;
+        case T::plaintext: m_tokenizer.setState(HtmlTokenizer::PlainText); break;
+        default: break;
+        }
+        if (context->tag == T::template_)
+            m_templateModes.append(Mode::InTemplate);
     }
-    qsizetype end = at + 1;
-    while (end < m_in.size() && m_in[end] != u'<' && m_in[end] != u'&')
-        ++end;
-    end = shownEnd(end);
-    if (end <= at)
-        return cutHere();
-    if (shown())
-        writeText(m_in.sliced(at, end - at));
+    resetMode();
+}
+
+bool TreeBuilder::run(const std::stop_token &stop)
+{
+    for (int tokens = 1; !m_done; ++tokens) {
+        if (tokens % 256 == 0 && stop.stop_requested())
+            return false;
+        const HtmlNode *adjusted = adjustedCurrent();
+        m_tokenizer.setInForeignContent(adjusted && adjusted->space != HtmlSpace::Html);
+        Token token = m_tokenizer.next();
+        if (m_skipNewline) {
+            m_skipNewline = false;
+            if (token.type == Token::Characters && token.data.startsWith(u'\n')) {
+                token.data.remove(0, 1);
+                if (token.data.isEmpty())
+                    continue;
+            }
+        }
+        process(token);
+        if (token.type == Token::EndOfFile)
+            break;
+    }
+    return true;
+}
+
+void TreeBuilder::process(Token &token)
+{
+    // Past the bound on depth a start tag goes with all it would do (an
+    // item closing the one before it among them), but for those that open
+    // nothing, and for raw text, which must never show as markup: the
+    // deepest element closes to make room for it.
+    if (token.type == Token::StartTag && full() && !token.selfClosing) {
+        const quint16 tag = tagOf(token.name);
+        if (oneOf(tag, {T::script, T::style, T::textarea, T::title, T::xmp, T::iframe, T::noembed, T::noframes,
+                        T::plaintext}))
+            m_open.removeLast();
+        else if (!oneOf(tag, {T::area, T::base, T::basefont, T::bgsound, T::br, T::col, T::embed, T::frame, T::hr,
+                              T::image, T::img, T::input, T::keygen, T::link, T::meta, T::param, T::source,
+                              T::track, T::wbr}))
+            return;
+    }
+    const HtmlNode *adjusted = adjustedCurrent();
+    const bool html = !adjusted || adjusted->space == HtmlSpace::Html ||
+                      (isMathMlTextPoint(adjusted) && token.type == Token::StartTag &&
+                       tagOf(token.name) != T::mglyph && tagOf(token.name) != T::malignmark) ||
+                      (isMathMlTextPoint(adjusted) && token.type == Token::Characters) ||
+                      (adjusted->space == HtmlSpace::MathMl && adjusted->tag == T::annotationXml &&
+                       token.type == Token::StartTag && token.name == u"svg") ||
+                      (isHtmlPoint(adjusted) && (token.type == Token::StartTag || token.type == Token::Characters)) ||
+                      token.type == Token::EndOfFile;
+    if (html)
+        processIn(m_mode, token);
+    else
+        inForeignContent(token);
+}
+
+void TreeBuilder::processIn(Mode mode, Token &token)
+{
+    switch (mode) {
+    case Mode::Initial: initial(token); break;
+    case Mode::BeforeHtml: beforeHtml(token); break;
+    case Mode::BeforeHead: beforeHead(token); break;
+    case Mode::InHead: inHead(token); break;
+    case Mode::InHeadNoscript: inHeadNoscript(token); break;
+    case Mode::AfterHead: afterHead(token); break;
+    case Mode::InBody: inBody(token); break;
+    case Mode::Text: text(token); break;
+    case Mode::InTable: inTable(token); break;
+    case Mode::InTableText: inTableText(token); break;
+    case Mode::InCaption: inCaption(token); break;
+    case Mode::InColumnGroup: inColumnGroup(token); break;
+    case Mode::InTableBody: inTableBody(token); break;
+    case Mode::InRow: inRow(token); break;
+    case Mode::InCell: inCell(token); break;
+    case Mode::InTemplate: inTemplate(token); break;
+    case Mode::AfterBody: afterBody(token); break;
+    case Mode::InFrameset: inFrameset(token); break;
+    case Mode::AfterFrameset: afterFrameset(token); break;
+    case Mode::AfterAfterBody: afterAfterBody(token); break;
+    case Mode::AfterAfterFrameset: afterAfterFrameset(token); break;
+    }
+}
+
+bool TreeBuilder::splitBlanks(Token &token, Token &blanks)
+{
+    qsizetype n = 0;
+    while (n < token.data.size() && isSpaceChar(token.data[n]))
+        ++n;
+    blanks.type = Token::Characters;
+    blanks.data = token.data.left(n);
+    token.data.remove(0, n);
+    return !token.data.isEmpty();
+}
+
+void TreeBuilder::initial(Token &token)
+{
+    if (token.type == Token::Characters) {
+        Token blanks;
+        if (!splitBlanks(token, blanks))
+            return;
+    } else if (token.type == Token::Comment) {
+        insertComment(token, m_tree.root());
+        return;
+    } else if (token.type == Token::Doctype) {
+        HtmlNode *doctype = m_tree.create(HtmlNode::Doctype);
+        doctype->name = token.name;
+        doctype->publicId = token.publicId;
+        doctype->systemId = token.systemId;
+        doctype->hasPublicId = token.hasPublicId;
+        doctype->hasSystemId = token.hasSystemId;
+        append(m_tree.root(), doctype);
+        m_quirks = isQuirksDoctype(token);
+        m_mode = Mode::BeforeHtml;
+        return;
+    }
+    m_quirks = true;
+    m_mode = Mode::BeforeHtml;
+    process(token);
+}
+
+void TreeBuilder::beforeHtml(Token &token)
+{
+    switch (token.type) {
+    case Token::Doctype: return;
+    case Token::Comment: insertComment(token, m_tree.root()); return;
+    case Token::Characters: {
+        Token blanks;
+        if (!splitBlanks(token, blanks))
+            return;
+        break;
+    }
+    case Token::StartTag:
+        if (token.name == u"html") {
+            HtmlNode *html = createElement(token, HtmlSpace::Html);
+            append(m_tree.root(), html);
+            m_open.append(html);
+            m_mode = Mode::BeforeHead;
+            return;
+        }
+        break;
+    case Token::EndTag:
+        if (!oneOf(tagOf(token.name), {T::head, T::body, T::html, T::br}))
+            return;
+        break;
+    default: break;
+    }
+    Token html;
+    html.type = Token::StartTag;
+    html.name = QStringLiteral("html");
+    HtmlNode *element = createElement(html, HtmlSpace::Html);
+    append(m_tree.root(), element);
+    m_open.append(element);
+    m_mode = Mode::BeforeHead;
+    process(token);
+}
+
+void TreeBuilder::beforeHead(Token &token)
+{
+    switch (token.type) {
+    case Token::Characters: {
+        Token blanks;
+        if (!splitBlanks(token, blanks))
+            return;
+        break;
+    }
+    case Token::Comment: insertComment(token); return;
+    case Token::Doctype: return;
+    case Token::StartTag:
+        if (token.name == u"html") {
+            inBody(token);
+            return;
+        }
+        if (token.name == u"head") {
+            m_head = insertElement(token);
+            m_mode = Mode::InHead;
+            return;
+        }
+        break;
+    case Token::EndTag:
+        if (!oneOf(tagOf(token.name), {T::head, T::body, T::html, T::br}))
+            return;
+        break;
+    default: break;
+    }
+    m_head = insertHtml(T::head, QStringLiteral("head"));
+    m_mode = Mode::InHead;
+    process(token);
+}
+
+void TreeBuilder::rawText(Token &token, HtmlTokenizer::State state)
+{
+    if (!insertElement(token))
+        return;
+    m_tokenizer.setState(state);
+    m_originalMode = m_mode;
+    m_mode = Mode::Text;
+}
+
+void TreeBuilder::inHead(Token &token)
+{
+    const quint16 tag = tagOf(token.name);
+    switch (token.type) {
+    case Token::Characters: {
+        Token blanks;
+        const bool rest = splitBlanks(token, blanks);
+        insertText(blanks.data);
+        if (!rest)
+            return;
+        break;
+    }
+    case Token::Comment: insertComment(token); return;
+    case Token::Doctype: return;
+    case Token::StartTag:
+        switch (tag) {
+        case T::html: inBody(token); return;
+        case T::base:
+        case T::basefont:
+        case T::bgsound:
+        case T::link:
+        case T::meta:
+            if (insertElement(token))
+                m_open.removeLast();
+            return;
+        case T::title: rawText(token, HtmlTokenizer::RcData); return;
+        case T::noscript:
+            if (insertElement(token))
+                m_mode = Mode::InHeadNoscript;
+            return;
+        case T::noframes:
+        case T::style: rawText(token, HtmlTokenizer::RawText); return;
+        case T::script: rawText(token, HtmlTokenizer::ScriptData); return;
+        case T::template_:
+            if (!insertElement(token))
+                return;
+            m_formatting.append(nullptr);
+            m_framesetOk = false;
+            m_mode = Mode::InTemplate;
+            m_templateModes.append(Mode::InTemplate);
+            return;
+        case T::head: return;
+        default: break;
+        }
+        break;
+    case Token::EndTag:
+        if (tag == T::head) {
+            m_open.removeLast();
+            m_mode = Mode::AfterHead;
+            return;
+        }
+        if (tag == T::template_) {
+            if (!onStack(T::template_))
+                return;
+            generateAllImpliedEndTags();
+            popUntil(T::template_);
+            clearFormattingToMarker();
+            if (!m_templateModes.isEmpty())
+                m_templateModes.removeLast();
+            resetMode();
+            return;
+        }
+        if (!oneOf(tag, {T::body, T::html, T::br}))
+            return;
+        break;
+    default: break;
+    }
+    m_open.removeLast();
+    m_mode = Mode::AfterHead;
+    process(token);
+}
+
+void TreeBuilder::inHeadNoscript(Token &token)
+{
+    const quint16 tag = tagOf(token.name);
+    switch (token.type) {
+    case Token::Doctype: return;
+    case Token::StartTag:
+        if (tag == T::html) {
+            inBody(token);
+            return;
+        }
+        if (oneOf(tag, {T::basefont, T::bgsound, T::link, T::meta, T::noframes, T::style})) {
+            inHead(token);
+            return;
+        }
+        if (tag == T::head || tag == T::noscript)
+            return;
+        break;
+    case Token::EndTag:
+        if (tag == T::noscript) {
+            m_open.removeLast();
+            m_mode = Mode::InHead;
+            return;
+        }
+        if (tag != T::br)
+            return;
+        break;
+    case Token::Comment: inHead(token); return;
+    case Token::Characters: {
+        Token blanks;
+        const bool rest = splitBlanks(token, blanks);
+        insertText(blanks.data);
+        if (!rest)
+            return;
+        break;
+    }
+    default: break;
+    }
+    m_open.removeLast();
+    m_mode = Mode::InHead;
+    process(token);
+}
+
+void TreeBuilder::afterHead(Token &token)
+{
+    const quint16 tag = tagOf(token.name);
+    switch (token.type) {
+    case Token::Characters: {
+        Token blanks;
+        const bool rest = splitBlanks(token, blanks);
+        insertText(blanks.data);
+        if (!rest)
+            return;
+        break;
+    }
+    case Token::Comment: insertComment(token); return;
+    case Token::Doctype: return;
+    case Token::StartTag:
+        if (tag == T::html) {
+            inBody(token);
+            return;
+        }
+        if (tag == T::body) {
+            if (insertElement(token)) {
+                m_framesetOk = false;
+                m_mode = Mode::InBody;
+            }
+            return;
+        }
+        if (tag == T::frameset) {
+            if (insertElement(token))
+                m_mode = Mode::InFrameset;
+            return;
+        }
+        if (oneOf(tag, {T::base, T::basefont, T::bgsound, T::link, T::meta, T::noframes, T::script, T::style,
+                        T::template_, T::title})) {
+            if (!m_head)
+                return;
+            m_open.append(m_head);
+            inHead(token);
+            m_open.removeAt(stackIndex(m_head));
+            return;
+        }
+        if (tag == T::head)
+            return;
+        break;
+    case Token::EndTag:
+        if (tag == T::template_) {
+            inHead(token);
+            return;
+        }
+        if (!oneOf(tag, {T::body, T::html, T::br}))
+            return;
+        break;
+    default: break;
+    }
+    insertHtml(T::body, QStringLiteral("body"));
+    m_mode = Mode::InBody;
+    process(token);
+}
+
+void TreeBuilder::inBody(Token &token)
+{
+    switch (token.type) {
+    case Token::Characters: {
+        token.data.remove(QChar(0));
+        if (token.data.isEmpty())
+            return;
+        reconstructFormatting();
+        insertText(token.data);
+        if (!allSpace(token.data))
+            m_framesetOk = false;
+        return;
+    }
+    case Token::Comment: insertComment(token); return;
+    case Token::Doctype: return;
+    case Token::StartTag: inBodyStartTag(token); return;
+    case Token::EndTag: inBodyEndTag(token); return;
+    case Token::EndOfFile:
+        if (!m_templateModes.isEmpty())
+            inTemplate(token);
+        else
+            m_done = true;
+        return;
+    }
+}
+
+void TreeBuilder::inBodyStartTag(Token &token)
+{
+    const quint16 tag = tagOf(token.name);
+    const auto addMissingAttributes = [&token](HtmlNode *element) {
+        for (const HtmlTokenAttribute &one : token.attributes)
+            if (!element->attribute(one.name))
+                element->attributes.append({one.name, one.value, HtmlAttributeSpace::None});
+    };
+    switch (tag) {
+    case T::html:
+        if (!onStack(T::template_) && !m_open.isEmpty())
+            addMissingAttributes(m_open.first());
+        return;
+    case T::base:
+    case T::basefont:
+    case T::bgsound:
+    case T::link:
+    case T::meta:
+    case T::noframes:
+    case T::script:
+    case T::style:
+    case T::template_:
+    case T::title: inHead(token); return;
+    case T::body:
+        if (m_open.size() < 2 || !isHtml(m_open[1], T::body) || onStack(T::template_))
+            return;
+        m_framesetOk = false;
+        addMissingAttributes(m_open[1]);
+        return;
+    case T::frameset:
+        if (m_open.size() < 2 || !isHtml(m_open[1], T::body) || !m_framesetOk)
+            return;
+        detach(m_open[1]);
+        m_open.resize(1);
+        if (insertElement(token))
+            m_mode = Mode::InFrameset;
+        return;
+    case T::address:
+    case T::article:
+    case T::aside:
+    case T::blockquote:
+    case T::center:
+    case T::details:
+    case T::dialog:
+    case T::dir:
+    case T::div:
+    case T::dl:
+    case T::fieldset:
+    case T::figcaption:
+    case T::figure:
+    case T::footer:
+    case T::header:
+    case T::hgroup:
+    case T::main:
+    case T::menu:
+    case T::nav:
+    case T::ol:
+    case T::p:
+    case T::search:
+    case T::section:
+    case T::summary:
+    case T::ul:
+        if (inScope(T::p, Scope::Button))
+            closeP();
+        insertElement(token);
+        return;
+    case T::h1:
+    case T::h2:
+    case T::h3:
+    case T::h4:
+    case T::h5:
+    case T::h6:
+        if (inScope(T::p, Scope::Button))
+            closeP();
+        if (isHtmlOneOf(current(), {T::h1, T::h2, T::h3, T::h4, T::h5, T::h6}))
+            m_open.removeLast();
+        insertElement(token);
+        return;
+    case T::pre:
+    case T::listing:
+        if (inScope(T::p, Scope::Button))
+            closeP();
+        if (insertElement(token))
+            m_skipNewline = true;
+        m_framesetOk = false;
+        return;
+    case T::form:
+        if (m_form && !onStack(T::template_))
+            return;
+        if (inScope(T::p, Scope::Button))
+            closeP();
+        if (HtmlNode *form = insertElement(token); form && !onStack(T::template_))
+            m_form = form;
+        return;
+    case T::li:
+    case T::dd:
+    case T::dt: {
+        m_framesetOk = false;
+        for (qsizetype i = m_open.size() - 1; i >= 0; --i) {
+            HtmlNode *node = m_open[i];
+            const bool match = tag == T::li ? isHtml(node, T::li) : isHtmlOneOf(node, {T::dd, T::dt});
+            if (match) {
+                generateImpliedEndTags(node->tag);
+                popUntil(node->tag);
+                break;
+            }
+            if (isSpecial(node) && !isHtmlOneOf(node, {T::address, T::div, T::p}))
+                break;
+        }
+        if (inScope(T::p, Scope::Button))
+            closeP();
+        insertElement(token);
+        return;
+    }
+    case T::plaintext:
+        if (inScope(T::p, Scope::Button))
+            closeP();
+        if (insertElement(token))
+            m_tokenizer.setState(HtmlTokenizer::PlainText);
+        return;
+    case T::button:
+        if (inScope(T::button)) {
+            generateImpliedEndTags();
+            popUntil(T::button);
+        }
+        reconstructFormatting();
+        insertElement(token);
+        m_framesetOk = false;
+        return;
+    case T::a:
+        for (qsizetype i = m_formatting.size() - 1; i >= 0 && m_formatting[i]; --i) {
+            if (isHtml(m_formatting[i], T::a)) {
+                HtmlNode *a = m_formatting[i];
+                Token end;
+                end.type = Token::EndTag;
+                end.name = QStringLiteral("a");
+                if (!adoptionAgency(end))
+                    anyOtherEndTag(end);
+                if (const qsizetype at = formattingIndex(a); at >= 0)
+                    m_formatting.removeAt(at);
+                if (const qsizetype at = stackIndex(a); at >= 0)
+                    m_open.removeAt(at);
+                break;
+            }
+        }
+        reconstructFormatting();
+        pushFormatting(insertElement(token));
+        return;
+    case T::b:
+    case T::big:
+    case T::code:
+    case T::em:
+    case T::font:
+    case T::i:
+    case T::s:
+    case T::small:
+    case T::strike:
+    case T::strong:
+    case T::tt:
+    case T::u:
+        reconstructFormatting();
+        pushFormatting(insertElement(token));
+        return;
+    case T::nobr:
+        reconstructFormatting();
+        if (inScope(T::nobr)) {
+            Token end;
+            end.type = Token::EndTag;
+            end.name = QStringLiteral("nobr");
+            if (!adoptionAgency(end))
+                anyOtherEndTag(end);
+            reconstructFormatting();
+        }
+        pushFormatting(insertElement(token));
+        return;
+    case T::applet:
+    case T::marquee:
+    case T::object:
+        reconstructFormatting();
+        if (insertElement(token))
+            m_formatting.append(nullptr);
+        m_framesetOk = false;
+        return;
+    case T::table:
+        if (!m_quirks && inScope(T::p, Scope::Button))
+            closeP();
+        if (insertElement(token)) {
+            m_framesetOk = false;
+            m_mode = Mode::InTable;
+        }
+        return;
+    case T::input:
+        if (m_context && isHtml(m_context, T::select))
+            return;
+        if (inScope(T::select)) {
+            popUntil(T::select);
+        }
+        [[fallthrough]];
+    case T::area:
+    case T::br:
+    case T::embed:
+    case T::img:
+    case T::keygen:
+    case T::wbr: {
+        reconstructFormatting();
+        if (insertElement(token))
+            m_open.removeLast();
+        const QString *type = token.attribute(u"type");
+        if (tag != T::input || !type || type->compare(u"hidden", Qt::CaseInsensitive) != 0)
+            m_framesetOk = false;
+        return;
+    }
+    case T::param:
+    case T::source:
+    case T::track:
+        if (insertElement(token))
+            m_open.removeLast();
+        return;
+    case T::hr:
+        if (inScope(T::p, Scope::Button))
+            closeP();
+        if (inScope(T::select))
+            generateImpliedEndTags();
+        if (insertElement(token))
+            m_open.removeLast();
+        m_framesetOk = false;
+        return;
+    case T::image:
+        token.name = QStringLiteral("img");
+        inBodyStartTag(token);
+        return;
+    case T::textarea:
+        if (!insertElement(token))
+            return;
+        m_skipNewline = true;
+        m_tokenizer.setState(HtmlTokenizer::RcData);
+        m_originalMode = m_mode;
+        m_framesetOk = false;
+        m_mode = Mode::Text;
+        return;
+    case T::xmp:
+        if (inScope(T::p, Scope::Button))
+            closeP();
+        reconstructFormatting();
+        m_framesetOk = false;
+        rawText(token, HtmlTokenizer::RawText);
+        return;
+    case T::iframe:
+        m_framesetOk = false;
+        rawText(token, HtmlTokenizer::RawText);
+        return;
+    case T::noembed: rawText(token, HtmlTokenizer::RawText); return;
+    case T::select:
+        if (m_context && isHtml(m_context, T::select))
+            return;
+        if (inScope(T::select)) {
+            popUntil(T::select);
+            return;
+        }
+        reconstructFormatting();
+        insertElement(token);
+        m_framesetOk = false;
+        return;
+    case T::option:
+        if (inScope(T::select)) {
+            generateImpliedEndTags(T::optgroup);
+        } else if (isHtml(current(), T::option)) {
+            m_open.removeLast();
+        }
+        reconstructFormatting();
+        insertElement(token);
+        return;
+    case T::optgroup:
+        if (inScope(T::select)) {
+            generateImpliedEndTags();
+        } else if (isHtml(current(), T::option)) {
+            m_open.removeLast();
+        }
+        reconstructFormatting();
+        insertElement(token);
+        return;
+    case T::rb:
+    case T::rtc:
+        if (inScope(T::ruby))
+            generateImpliedEndTags();
+        insertElement(token);
+        return;
+    case T::rp:
+    case T::rt:
+        if (inScope(T::ruby))
+            generateImpliedEndTags(T::rtc);
+        insertElement(token);
+        return;
+    case T::math:
+    case T::svg:
+        reconstructFormatting();
+        insertForeign(token, tag == T::math ? HtmlSpace::MathMl : HtmlSpace::Svg);
+        return;
+    case T::caption:
+    case T::col:
+    case T::colgroup:
+    case T::frame:
+    case T::head:
+    case T::tbody:
+    case T::td:
+    case T::tfoot:
+    case T::th:
+    case T::thead:
+    case T::tr: return;
+    default:
+        reconstructFormatting();
+        insertElement(token);
+        return;
+    }
+}
+
+void TreeBuilder::inBodyEndTag(Token &token)
+{
+    const quint16 tag = tagOf(token.name);
+    switch (tag) {
+    case T::template_: inHead(token); return;
+    case T::body:
+    case T::html:
+        if (!inScope(T::body))
+            return;
+        m_mode = Mode::AfterBody;
+        if (tag == T::html)
+            process(token);
+        return;
+    case T::address:
+    case T::article:
+    case T::aside:
+    case T::blockquote:
+    case T::button:
+    case T::center:
+    case T::details:
+    case T::dialog:
+    case T::dir:
+    case T::div:
+    case T::dl:
+    case T::fieldset:
+    case T::figcaption:
+    case T::figure:
+    case T::footer:
+    case T::header:
+    case T::hgroup:
+    case T::listing:
+    case T::main:
+    case T::menu:
+    case T::nav:
+    case T::ol:
+    case T::pre:
+    case T::search:
+    case T::section:
+    case T::select:
+    case T::summary:
+    case T::ul:
+        if (!inScope(tag))
+            return;
+        generateImpliedEndTags();
+        popUntil(tag);
+        return;
+    case T::form:
+        if (!onStack(T::template_)) {
+            HtmlNode *node = std::exchange(m_form, nullptr);
+            if (!node || !inScope(node))
+                return;
+            generateImpliedEndTags();
+            m_open.removeAt(stackIndex(node));
+            return;
+        }
+        if (!inScope(T::form))
+            return;
+        generateImpliedEndTags();
+        popUntil(T::form);
+        return;
+    case T::p:
+        if (!inScope(T::p, Scope::Button))
+            insertHtml(T::p, QStringLiteral("p"));
+        closeP();
+        return;
+    case T::li:
+        if (!inScope(T::li, Scope::ListItem))
+            return;
+        generateImpliedEndTags(T::li);
+        popUntil(T::li);
+        return;
+    case T::dd:
+    case T::dt:
+        if (!inScope(tag))
+            return;
+        generateImpliedEndTags(tag);
+        popUntil(tag);
+        return;
+    case T::h1:
+    case T::h2:
+    case T::h3:
+    case T::h4:
+    case T::h5:
+    case T::h6:
+        if (!inScopeAny({T::h1, T::h2, T::h3, T::h4, T::h5, T::h6}, Scope::Default))
+            return;
+        generateImpliedEndTags();
+        popUntilOneOf({T::h1, T::h2, T::h3, T::h4, T::h5, T::h6});
+        return;
+    case T::a:
+    case T::b:
+    case T::big:
+    case T::code:
+    case T::em:
+    case T::font:
+    case T::i:
+    case T::nobr:
+    case T::s:
+    case T::small:
+    case T::strike:
+    case T::strong:
+    case T::tt:
+    case T::u:
+        if (!adoptionAgency(token))
+            anyOtherEndTag(token);
+        return;
+    case T::applet:
+    case T::marquee:
+    case T::object:
+        if (!inScope(tag))
+            return;
+        generateImpliedEndTags();
+        popUntil(tag);
+        clearFormattingToMarker();
+        return;
+    case T::br: {
+        Token start;
+        start.type = Token::StartTag;
+        start.name = QStringLiteral("br");
+        inBodyStartTag(start);
+        return;
+    }
+    default: anyOtherEndTag(token); return;
+    }
+}
+
+void TreeBuilder::anyOtherEndTag(const Token &token)
+{
+    for (qsizetype i = m_open.size() - 1; i >= 0; --i) {
+        HtmlNode *node = m_open[i];
+        if (node->space == HtmlSpace::Html && node->name == token.name) {
+            generateImpliedEndTags(node->tag == T::other ? quint16(0xFFFF) : node->tag);
+            if (node->tag == T::other) {
+                // Implied end tags stop at an element of the same name.
+                while (current() != node &&
+                       isHtmlOneOf(current(), {T::dd, T::dt, T::li, T::optgroup, T::option, T::p, T::rb, T::rp,
+                                               T::rt, T::rtc}))
+                    m_open.removeLast();
+            }
+            popUntilNode(node);
+            return;
+        }
+        if (isSpecial(node))
+            return;
+    }
+}
+
+void TreeBuilder::text(Token &token)
+{
+    switch (token.type) {
+    case Token::Characters: insertText(token.data); return;
+    case Token::EndOfFile:
+        m_open.removeLast();
+        m_mode = m_originalMode;
+        process(token);
+        return;
+    case Token::EndTag:
+        m_open.removeLast();
+        m_mode = m_originalMode;
+        return;
+    default: return;
+    }
+}
+
+void TreeBuilder::inTable(Token &token)
+{
+    const quint16 tag = tagOf(token.name);
+    const auto anythingElse = [&] {
+        m_fosterParenting = true;
+        inBody(token);
+        m_fosterParenting = false;
+    };
+    switch (token.type) {
+    case Token::Characters:
+        if (isHtmlOneOf(current(), {T::table, T::tbody, T::template_, T::tfoot, T::thead, T::tr})) {
+            m_pendingTableText.clear();
+            m_pendingTableTextNotBlank = false;
+            m_originalMode = m_mode;
+            m_mode = Mode::InTableText;
+            process(token);
+            return;
+        }
+        anythingElse();
+        return;
+    case Token::Comment: insertComment(token); return;
+    case Token::Doctype: return;
+    case Token::StartTag:
+        switch (tag) {
+        case T::caption:
+            clearStackBackTo({T::table, T::template_});
+            m_formatting.append(nullptr);
+            if (insertElement(token))
+                m_mode = Mode::InCaption;
+            return;
+        case T::colgroup:
+            clearStackBackTo({T::table, T::template_});
+            if (insertElement(token))
+                m_mode = Mode::InColumnGroup;
+            return;
+        case T::col:
+            clearStackBackTo({T::table, T::template_});
+            if (!insertHtml(T::colgroup, QStringLiteral("colgroup")))
+                return;
+            m_mode = Mode::InColumnGroup;
+            process(token);
+            return;
+        case T::tbody:
+        case T::tfoot:
+        case T::thead:
+            clearStackBackTo({T::table, T::template_});
+            if (insertElement(token))
+                m_mode = Mode::InTableBody;
+            return;
+        case T::td:
+        case T::th:
+        case T::tr:
+            clearStackBackTo({T::table, T::template_});
+            if (!insertHtml(T::tbody, QStringLiteral("tbody")))
+                return;
+            m_mode = Mode::InTableBody;
+            process(token);
+            return;
+        case T::table:
+            if (!inScope(T::table, Scope::Table))
+                return;
+            popUntil(T::table);
+            resetMode();
+            process(token);
+            return;
+        case T::style:
+        case T::script:
+        case T::template_: inHead(token); return;
+        case T::input: {
+            const QString *type = token.attribute(u"type");
+            if (!type || type->compare(u"hidden", Qt::CaseInsensitive) != 0)
+                break;
+            if (insertElement(token))
+                m_open.removeLast();
+            return;
+        }
+        case T::form:
+            if (onStack(T::template_) || m_form)
+                return;
+            m_form = insertElement(token);
+            if (m_form)
+                m_open.removeLast();
+            return;
+        default: break;
+        }
+        anythingElse();
+        return;
+    case Token::EndTag:
+        switch (tag) {
+        case T::table:
+            if (!inScope(T::table, Scope::Table))
+                return;
+            popUntil(T::table);
+            resetMode();
+            return;
+        case T::body:
+        case T::caption:
+        case T::col:
+        case T::colgroup:
+        case T::html:
+        case T::tbody:
+        case T::td:
+        case T::tfoot:
+        case T::th:
+        case T::thead:
+        case T::tr: return;
+        case T::template_: inHead(token); return;
+        default: break;
+        }
+        anythingElse();
+        return;
+    case Token::EndOfFile: inBody(token); return;
+    }
+}
+
+void TreeBuilder::inTableText(Token &token)
+{
+    if (token.type == Token::Characters) {
+        token.data.remove(QChar(0));
+        m_pendingTableText += token.data;
+        m_pendingTableTextNotBlank = m_pendingTableTextNotBlank || !allSpace(token.data);
+        return;
+    }
+    if (m_pendingTableTextNotBlank) {
+        Token pending;
+        pending.type = Token::Characters;
+        pending.data = m_pendingTableText;
+        m_fosterParenting = true;
+        inBody(pending);
+        m_fosterParenting = false;
+    } else {
+        insertText(m_pendingTableText);
+    }
+    m_pendingTableText.clear();
+    m_mode = m_originalMode;
+    process(token);
+}
+
+bool TreeBuilder::closeCaption()
+{
+    if (!inScope(T::caption, Scope::Table))
+        return false;
+    generateImpliedEndTags();
+    popUntil(T::caption);
+    clearFormattingToMarker();
+    m_mode = Mode::InTable;
+    return true;
+}
+
+void TreeBuilder::inCaption(Token &token)
+{
+    const quint16 tag = tagOf(token.name);
+    if (token.type == Token::EndTag && tag == T::caption) {
+        closeCaption();
+        return;
+    }
+    if ((token.type == Token::StartTag &&
+         oneOf(tag, {T::caption, T::col, T::colgroup, T::tbody, T::td, T::tfoot, T::th, T::thead, T::tr})) ||
+        (token.type == Token::EndTag && tag == T::table)) {
+        if (closeCaption())
+            process(token);
+        return;
+    }
+    if (token.type == Token::EndTag &&
+        oneOf(tag, {T::body, T::col, T::colgroup, T::html, T::tbody, T::td, T::tfoot, T::th, T::thead, T::tr}))
+        return;
+    inBody(token);
+}
+
+void TreeBuilder::inColumnGroup(Token &token)
+{
+    const quint16 tag = tagOf(token.name);
+    switch (token.type) {
+    case Token::Characters: {
+        Token blanks;
+        const bool rest = splitBlanks(token, blanks);
+        insertText(blanks.data);
+        if (!rest)
+            return;
+        break;
+    }
+    case Token::Comment: insertComment(token); return;
+    case Token::Doctype: return;
+    case Token::StartTag:
+        if (tag == T::html) {
+            inBody(token);
+            return;
+        }
+        if (tag == T::col) {
+            if (insertElement(token))
+                m_open.removeLast();
+            return;
+        }
+        if (tag == T::template_) {
+            inHead(token);
+            return;
+        }
+        break;
+    case Token::EndTag:
+        if (tag == T::colgroup) {
+            if (isHtml(current(), T::colgroup)) {
+                m_open.removeLast();
+                m_mode = Mode::InTable;
+            }
+            return;
+        }
+        if (tag == T::col)
+            return;
+        if (tag == T::template_) {
+            inHead(token);
+            return;
+        }
+        break;
+    case Token::EndOfFile: inBody(token); return;
+    }
+    if (!isHtml(current(), T::colgroup))
+        return;
+    m_open.removeLast();
+    m_mode = Mode::InTable;
+    process(token);
+}
+
+void TreeBuilder::inTableBody(Token &token)
+{
+    const quint16 tag = tagOf(token.name);
+    if (token.type == Token::StartTag && tag == T::tr) {
+        clearStackBackTo({T::tbody, T::tfoot, T::thead, T::template_});
+        if (insertElement(token))
+            m_mode = Mode::InRow;
+        return;
+    }
+    if (token.type == Token::StartTag && (tag == T::th || tag == T::td)) {
+        clearStackBackTo({T::tbody, T::tfoot, T::thead, T::template_});
+        if (!insertHtml(T::tr, QStringLiteral("tr")))
+            return;
+        m_mode = Mode::InRow;
+        process(token);
+        return;
+    }
+    if (token.type == Token::EndTag && oneOf(tag, {T::tbody, T::tfoot, T::thead})) {
+        if (!inScope(tag, Scope::Table))
+            return;
+        clearStackBackTo({T::tbody, T::tfoot, T::thead, T::template_});
+        m_open.removeLast();
+        m_mode = Mode::InTable;
+        return;
+    }
+    if ((token.type == Token::StartTag && oneOf(tag, {T::caption, T::col, T::colgroup, T::tbody, T::tfoot, T::thead})) ||
+        (token.type == Token::EndTag && tag == T::table)) {
+        if (!inScopeAny({T::tbody, T::thead, T::tfoot}, Scope::Table))
+            return;
+        clearStackBackTo({T::tbody, T::tfoot, T::thead, T::template_});
+        m_open.removeLast();
+        m_mode = Mode::InTable;
+        process(token);
+        return;
+    }
+    if (token.type == Token::EndTag &&
+        oneOf(tag, {T::body, T::caption, T::col, T::colgroup, T::html, T::td, T::th, T::tr}))
+        return;
+    inTable(token);
+}
+
+void TreeBuilder::inRow(Token &token)
+{
+    const quint16 tag = tagOf(token.name);
+    const auto closeRow = [this] {
+        if (!inScope(T::tr, Scope::Table))
+            return false;
+        clearStackBackTo({T::tr, T::template_});
+        m_open.removeLast();
+        m_mode = Mode::InTableBody;
+        return true;
+    };
+    if (token.type == Token::StartTag && (tag == T::th || tag == T::td)) {
+        clearStackBackTo({T::tr, T::template_});
+        if (insertElement(token)) {
+            m_mode = Mode::InCell;
+            m_formatting.append(nullptr);
+        }
+        return;
+    }
+    if (token.type == Token::EndTag && tag == T::tr) {
+        closeRow();
+        return;
+    }
+    if ((token.type == Token::StartTag &&
+         oneOf(tag, {T::caption, T::col, T::colgroup, T::tbody, T::tfoot, T::thead, T::tr})) ||
+        (token.type == Token::EndTag && tag == T::table)) {
+        if (closeRow())
+            process(token);
+        return;
+    }
+    if (token.type == Token::EndTag && oneOf(tag, {T::tbody, T::tfoot, T::thead})) {
+        if (!inScope(tag, Scope::Table))
+            return;
+        if (closeRow())
+            process(token);
+        return;
+    }
+    if (token.type == Token::EndTag && oneOf(tag, {T::body, T::caption, T::col, T::colgroup, T::html, T::td, T::th}))
+        return;
+    inTable(token);
+}
+
+void TreeBuilder::closeCell()
+{
+    generateImpliedEndTags();
+    popUntilOneOf({T::td, T::th});
+    clearFormattingToMarker();
+    m_mode = Mode::InRow;
+}
+
+void TreeBuilder::inCell(Token &token)
+{
+    const quint16 tag = tagOf(token.name);
+    if (token.type == Token::EndTag && (tag == T::td || tag == T::th)) {
+        if (!inScope(tag, Scope::Table))
+            return;
+        generateImpliedEndTags();
+        popUntil(tag);
+        clearFormattingToMarker();
+        m_mode = Mode::InRow;
+        return;
+    }
+    if (token.type == Token::StartTag &&
+        oneOf(tag, {T::caption, T::col, T::colgroup, T::tbody, T::td, T::tfoot, T::th, T::thead, T::tr})) {
+        if (!inScopeAny({T::td, T::th}, Scope::Table))
+            return;
+        closeCell();
+        process(token);
+        return;
+    }
+    if (token.type == Token::EndTag && oneOf(tag, {T::body, T::caption, T::col, T::colgroup, T::html}))
+        return;
+    if (token.type == Token::EndTag && oneOf(tag, {T::table, T::tbody, T::tfoot, T::thead, T::tr})) {
+        if (!inScope(tag, Scope::Table))
+            return;
+        closeCell();
+        process(token);
+        return;
+    }
+    inBody(token);
+}
+
+void TreeBuilder::inTemplate(Token &token)
+{
+    const quint16 tag = tagOf(token.name);
+    const auto switchTo = [&](Mode mode) {
+        if (!m_templateModes.isEmpty())
+            m_templateModes.removeLast();
+        m_templateModes.append(mode);
+        m_mode = mode;
+        process(token);
+    };
+    switch (token.type) {
+    case Token::Characters:
+    case Token::Comment:
+    case Token::Doctype: inBody(token); return;
+    case Token::StartTag:
+        switch (tag) {
+        case T::base:
+        case T::basefont:
+        case T::bgsound:
+        case T::link:
+        case T::meta:
+        case T::noframes:
+        case T::script:
+        case T::style:
+        case T::template_:
+        case T::title: inHead(token); return;
+        case T::caption:
+        case T::colgroup:
+        case T::tbody:
+        case T::tfoot:
+        case T::thead: switchTo(Mode::InTable); return;
+        case T::col: switchTo(Mode::InColumnGroup); return;
+        case T::tr: switchTo(Mode::InTableBody); return;
+        case T::td:
+        case T::th: switchTo(Mode::InRow); return;
+        default: switchTo(Mode::InBody); return;
+        }
+    case Token::EndTag:
+        if (tag == T::template_)
+            inHead(token);
+        return;
+    case Token::EndOfFile:
+        if (!onStack(T::template_)) {
+            m_done = true;
+            return;
+        }
+        popUntil(T::template_);
+        clearFormattingToMarker();
+        if (!m_templateModes.isEmpty())
+            m_templateModes.removeLast();
+        resetMode();
+        process(token);
+        return;
+    }
+}
+
+void TreeBuilder::afterBody(Token &token)
+{
+    switch (token.type) {
+    case Token::Characters: {
+        Token blanks;
+        const bool rest = splitBlanks(token, blanks);
+        if (!blanks.data.isEmpty())
+            inBody(blanks);
+        if (!rest)
+            return;
+        break;
+    }
+    case Token::Comment: insertComment(token, m_open.first()); return;
+    case Token::Doctype: return;
+    case Token::StartTag:
+        if (token.name == u"html") {
+            inBody(token);
+            return;
+        }
+        break;
+    case Token::EndTag:
+        if (token.name == u"html") {
+            if (!m_context)
+                m_mode = Mode::AfterAfterBody;
+            return;
+        }
+        break;
+    case Token::EndOfFile: m_done = true; return;
+    }
+    m_mode = Mode::InBody;
+    process(token);
+}
+
+void TreeBuilder::inFrameset(Token &token)
+{
+    const quint16 tag = tagOf(token.name);
+    switch (token.type) {
+    case Token::Characters: {
+        QString blanks;
+        for (const QChar c : std::as_const(token.data))
+            if (isSpaceChar(c))
+                blanks += c;
+        insertText(blanks);
+        return;
+    }
+    case Token::Comment: insertComment(token); return;
+    case Token::Doctype: return;
+    case Token::StartTag:
+        if (tag == T::html)
+            inBody(token);
+        else if (tag == T::frameset)
+            insertElement(token);
+        else if (tag == T::frame) {
+            if (insertElement(token))
+                m_open.removeLast();
+        } else if (tag == T::noframes)
+            inHead(token);
+        return;
+    case Token::EndTag:
+        if (tag == T::frameset && m_open.size() > 1) {
+            m_open.removeLast();
+            if (!m_context && !isHtml(current(), T::frameset))
+                m_mode = Mode::AfterFrameset;
+        }
+        return;
+    case Token::EndOfFile: m_done = true; return;
+    }
+}
+
+void TreeBuilder::afterFrameset(Token &token)
+{
+    const quint16 tag = tagOf(token.name);
+    switch (token.type) {
+    case Token::Characters: {
+        QString blanks;
+        for (const QChar c : std::as_const(token.data))
+            if (isSpaceChar(c))
+                blanks += c;
+        insertText(blanks);
+        return;
+    }
+    case Token::Comment: insertComment(token); return;
+    case Token::Doctype: return;
+    case Token::StartTag:
+        if (tag == T::html)
+            inBody(token);
+        else if (tag == T::noframes)
+            inHead(token);
+        return;
+    case Token::EndTag:
+        if (tag == T::html)
+            m_mode = Mode::AfterAfterFrameset;
+        return;
+    case Token::EndOfFile: m_done = true; return;
+    }
+}
+
+void TreeBuilder::afterAfterBody(Token &token)
+{
+    switch (token.type) {
+    case Token::Comment: insertComment(token, m_tree.root()); return;
+    case Token::Doctype: inBody(token); return;
+    case Token::Characters: {
+        Token blanks;
+        const bool rest = splitBlanks(token, blanks);
+        if (!blanks.data.isEmpty())
+            inBody(blanks);
+        if (!rest)
+            return;
+        break;
+    }
+    case Token::StartTag:
+        if (token.name == u"html") {
+            inBody(token);
+            return;
+        }
+        break;
+    case Token::EndOfFile: m_done = true; return;
+    default: break;
+    }
+    m_mode = Mode::InBody;
+    process(token);
+}
+
+void TreeBuilder::afterAfterFrameset(Token &token)
+{
+    switch (token.type) {
+    case Token::Comment: insertComment(token, m_tree.root()); return;
+    case Token::Doctype: inBody(token); return;
+    case Token::Characters: {
+        QString blanks;
+        for (const QChar c : std::as_const(token.data))
+            if (isSpaceChar(c))
+                blanks += c;
+        if (!blanks.isEmpty()) {
+            Token spaces;
+            spaces.type = Token::Characters;
+            spaces.data = blanks;
+            inBody(spaces);
+        }
+        return;
+    }
+    case Token::StartTag:
+        if (token.name == u"html")
+            inBody(token);
+        else if (token.name == u"noframes")
+            inHead(token);
+        return;
+    case Token::EndOfFile: m_done = true; return;
+    default: return;
+    }
+}
+
+void TreeBuilder::inForeignContent(Token &token)
+{
+    switch (token.type) {
+    case Token::Characters:
+        if (std::any_of(token.data.begin(), token.data.end(), [](QChar c) { return !isSpaceChar(c) && c != QChar(0); }))
+            m_framesetOk = false;
+        token.data.replace(QChar(0), QChar(0xFFFD));
+        insertText(token.data);
+        return;
+    case Token::Comment: insertComment(token); return;
+    case Token::Doctype: return;
+    case Token::StartTag: {
+        const quint16 tag = tagOf(token.name);
+        const bool breakout =
+            oneOf(tag, {T::b, T::big, T::blockquote, T::body, T::br, T::center, T::code, T::dd, T::div, T::dl, T::dt,
+                        T::em, T::embed, T::h1, T::h2, T::h3, T::h4, T::h5, T::h6, T::head, T::hr, T::i, T::img,
+                        T::li, T::listing, T::menu, T::meta, T::nobr, T::ol, T::p, T::pre, T::ruby, T::s, T::small,
+                        T::span, T::strong, T::strike, T::sub, T::sup, T::table, T::tt, T::u, T::ul, T::var}) ||
+            (tag == T::font && (token.attribute(u"color") || token.attribute(u"face") || token.attribute(u"size")));
+        if (breakout) {
+            while (current() && !isMathMlTextPoint(current()) && !isHtmlPoint(current()) &&
+                   current()->space != HtmlSpace::Html)
+                m_open.removeLast();
+            processIn(m_mode, token);
+            return;
+        }
+        const HtmlSpace space = adjustedCurrent()->space;
+        if (space == HtmlSpace::Svg)
+            if (const auto found = svgTagNames().constFind(token.name); found != svgTagNames().cend())
+                token.name = *found;
+        insertForeign(token, space);
+        return;
+    }
+    case Token::EndTag: {
+        if (token.name == u"br" || token.name == u"p") {
+            while (current() && !isMathMlTextPoint(current()) && !isHtmlPoint(current()) &&
+                   current()->space != HtmlSpace::Html)
+                m_open.removeLast();
+            processIn(m_mode, token);
+            return;
+        }
+        for (qsizetype i = m_open.size() - 1; i > 0; --i) {
+            HtmlNode *node = m_open[i];
+            if (node->name.compare(token.name, Qt::CaseInsensitive) == 0 && node->space != HtmlSpace::Html) {
+                popUntilNode(node);
+                return;
+            }
+            if (m_open[i - 1]->space == HtmlSpace::Html) {
+                processIn(m_mode, token);
+                return;
+            }
+        }
+        return;
+    }
+    case Token::EndOfFile: processIn(m_mode, token); return;
+    }
+}
+
+// Where a body's reading stops: at kMaxShownLength, never between the
+// halves of a character.
+qsizetype readEnd(QStringView html)
+{
+    if (html.size() <= kMaxShownLength)
+        return html.size();
+    qsizetype end = kMaxShownLength;
+    if (html[end - 1].isHighSurrogate())
+        --end;
     return end;
 }
-
-qsizetype Reader::skipTo(char16_t c, qsizetype from) const
-{
-    const qsizetype found = m_in.indexOf(QChar(c), from);
-    return found < 0 ? m_in.size() : found + 1;
-}
-
-// At a "<": a tag, a comment or a declaration, or only the character. A
-// token that ends past the characters read is where the body is cut.
-qsizetype Reader::markup(qsizetype at)
-{
-    const qsizetype n = m_in.size();
-    const auto within = [this](qsizetype end) { return end > m_limit ? cutHere() : end; };
-    const char16_t next = at + 1 < n ? m_in[at + 1].unicode() : 0;
-    if (next == u'!')
-        return declaration(at);
-    if (next == u'?') // a processing instruction, to browsers a comment
-        return within(skipTo(u'>', at + 2));
-    if (next == u'/') {
-        if (at + 2 >= n) {
-            if (n > m_limit)
-                return cutHere();
-            if (shown())
-                writeText(m_in.sliced(at));
-            return n;
-        }
-        const char16_t first = m_in[at + 2].unicode();
-        if (first == u'>')
-            return within(at + 3);
-        if (!isAsciiLetter(first))
-            return within(skipTo(u'>', at + 2));
-        Tag tag;
-        const qsizetype end = readTag(at + 2, &tag);
-        // A tag the text ends inside of shows nothing.
-        if (end < 0 || end > m_limit)
-            return within(n);
-        endTag(tag.name);
-        return end;
-    }
-    if (isAsciiLetter(next)) {
-        Tag tag;
-        const qsizetype end = readTag(at + 1, &tag);
-        if (end < 0 || end > m_limit)
-            return within(n);
-        return startTag(tag, end);
-    }
-    if (shown())
-        writeText(m_in.sliced(at, 1));
-    return at + 1;
-}
-
-// Where text running to `end` stops being read: at the characters read,
-// never between the halves of a character.
-qsizetype Reader::shownEnd(qsizetype end) const
-{
-    if (end <= m_limit)
-        return end;
-    return m_in[m_limit - 1].isHighSurrogate() ? m_limit - 1 : m_limit;
-}
-
-qsizetype Reader::cutHere()
-{
-    m_cut = true;
-    return m_in.size();
-}
-
-// At "<!": a comment, a document type, a CDATA section or a mere mark.
-qsizetype Reader::declaration(qsizetype at)
-{
-    const qsizetype end = commentEnd(at);
-    return end > m_limit ? cutHere() : end;
-}
-
-// Where the comment or declaration at "<!" ends; a CDATA section that is
-// text is written.
-qsizetype Reader::commentEnd(qsizetype at)
-{
-    const qsizetype n = m_in.size();
-    const qsizetype from = at + 2;
-    const QStringView rest = m_in.sliced(from);
-    if (rest.startsWith(u"--")) {
-        // "<!-->" and "<!--->" are whole, empty comments; any other ends
-        // at "-->" or "--!>", or runs to the end of the body.
-        qsizetype i = from + 2;
-        if (i < n && m_in[i] == u'>')
-            return i + 1;
-        if (i + 1 < n && m_in[i] == u'-' && m_in[i + 1] == u'>')
-            return i + 2;
-        for (;;) {
-            const qsizetype dashes = m_in.indexOf(u"--", i);
-            if (dashes < 0)
-                return n;
-            if (dashes + 2 < n && m_in[dashes + 2] == u'>')
-                return dashes + 3;
-            if (dashes + 3 < n && m_in[dashes + 2] == u'!' && m_in[dashes + 3] == u'>')
-                return dashes + 4;
-            i = dashes + 1;
-        }
-    }
-    // Only inside a formula or a picture is a CDATA section text; anywhere
-    // else it is, like any other "<!" mark, a comment to the first ">".
-    if (rest.startsWith(u"[CDATA[") && (m_math > 0 || inPicture())) {
-        const qsizetype start = from + 7;
-        const qsizetype close = m_in.indexOf(u"]]>", start);
-        const qsizetype end = close < 0 ? n : close;
-        if ((close < 0 ? n : close + 3) > m_limit)
-            return n;
-        if (shown())
-            writeText(m_in.sliced(start, end - start));
-        return close < 0 ? n : close + 3;
-    }
-    return skipTo(u'>', from);
-}
-
-// Reads a tag's name and attributes, from just after its "<" or "</";
-// answers where the tag ends, or -1 when the body ends inside it.
-qsizetype Reader::readTag(qsizetype at, Tag *tag) const
-{
-    const qsizetype n = m_in.size();
-    qsizetype i = at;
-    while (i < n && !isSpace(m_in[i].unicode()) && m_in[i] != u'/' && m_in[i] != u'>')
-        ++i;
-    tag->name = elementName(m_in.sliced(at, i - at));
-    for (;;) {
-        while (i < n && isSpace(m_in[i].unicode()))
-            ++i;
-        if (i >= n)
-            return -1;
-        if (m_in[i] == u'>')
-            return i + 1;
-        if (m_in[i] == u'/') {
-            ++i;
-            if (i < n && m_in[i] == u'>') {
-                tag->selfClosing = true;
-                return i + 1;
-            }
-            continue;
-        }
-        // A name may begin with "=", and runs to a blank, "/", ">" or "=".
-        const qsizetype nameStart = i++;
-        while (i < n && !isSpace(m_in[i].unicode()) && m_in[i] != u'/' && m_in[i] != u'>' && m_in[i] != u'=')
-            ++i;
-        const QStringView name = m_in.sliced(nameStart, i - nameStart);
-        while (i < n && isSpace(m_in[i].unicode()))
-            ++i;
-        QStringView value;
-        if (i < n && m_in[i] == u'=') {
-            ++i;
-            while (i < n && isSpace(m_in[i].unicode()))
-                ++i;
-            if (i >= n)
-                return -1;
-            const QChar quote = m_in[i];
-            if (quote == u'"' || quote == u'\'') {
-                const qsizetype close = m_in.indexOf(quote, i + 1);
-                if (close < 0)
-                    return -1;
-                value = m_in.sliced(i + 1, close - i - 1);
-                i = close + 1;
-            } else if (quote != u'>') {
-                const qsizetype start = i;
-                while (i < n && !isSpace(m_in[i].unicode()) && m_in[i] != u'>')
-                    ++i;
-                value = m_in.sliced(start, i - start);
-            }
-        }
-        keepAttribute(*tag, name, value);
-    }
-}
-
-// Browsers keep the first of attributes of the same name; here also only
-// the first kMaxAttributes, which a tag of tens of thousands would
-// otherwise make the builder compare with each other, every pair.
-void Reader::keepAttribute(Tag &tag, QStringView name, QStringView value)
-{
-    if (tag.attributes.size() >= kMaxAttributes)
-        return;
-    QString lowered(name.size(), Qt::Uninitialized);
-    std::transform(name.begin(), name.end(), lowered.begin(), [](QChar c) { return QChar(lower(c.unicode())); });
-    if (!isPlainAttributeName(lowered))
-        return;
-    QByteArray key = lowered.toLatin1();
-    if (tag.has(key))
-        return;
-    QString read;
-    read.reserve(value.size());
-    for (qsizetype i = 0; i < value.size();) {
-        if (value[i] != u'&') {
-            read += value[i++];
-            continue;
-        }
-        const Reference reference = readReference(value, i, true);
-        if (!reference.found()) {
-            read += value[i++];
-            continue;
-        }
-        read += reference.text();
-        i = reference.end;
-    }
-    tag.attributes.append({std::move(key), read});
-}
-
-// Whether the characters at `at` are `name` (in any case) and then a
-// blank, a "/" or a ">", as after an element's name in its tag.
-bool Reader::isNamed(QLatin1StringView name, qsizetype at) const
-{
-    const qsizetype after = at + name.size();
-    return after < m_in.size() && m_in.sliced(at, name.size()).compare(name, Qt::CaseInsensitive) == 0 &&
-           (isSpace(m_in[after].unicode()) || m_in[after] == u'/' || m_in[after] == u'>');
-}
-
-// Whether the end tag of `name` starts at `at`.
-bool Reader::isEndTagOf(QLatin1StringView name, qsizetype at) const
-{
-    return at + 1 < m_in.size() && m_in[at] == u'<' && m_in[at + 1] == u'/' && isNamed(name, at + 2);
-}
-
-// Where the end tag at `at` ends, its attributes (which mean nothing) read
-// like any tag's; the end of the body when it never ends.
-qsizetype Reader::endTagEnd(qsizetype at) const
-{
-    Tag ignored;
-    const qsizetype end = readTag(at + 2, &ignored);
-    return end < 0 ? m_in.size() : end;
-}
-
-// Where the raw text of the element `name` that starts at `from` ends, and
-// where the body resumes after its end tag (the end of the body when none).
-std::pair<qsizetype, qsizetype> Reader::rawTextEnd(const QByteArray &name, qsizetype from) const
-{
-    if (name == "script")
-        return scriptEnd(from);
-    const qsizetype n = m_in.size();
-    for (qsizetype i = from;;) {
-        const qsizetype close = m_in.indexOf(u"</", i);
-        if (close < 0)
-            return {n, n};
-        if (isEndTagOf(QLatin1StringView(name), close))
-            return {close, endTagEnd(close)};
-        i = close + 2;
-    }
-}
-
-// The same for a script, which reads as a browser reads one: inside a
-// "<!--" that it opens, a "<script>" holds the next "</script>" as its own
-// text, until "-->" ends the escape.
-std::pair<qsizetype, qsizetype> Reader::scriptEnd(qsizetype from) const
-{
-    enum class State { Data, Escaped, DoublyEscaped };
-    constexpr QLatin1StringView script("script");
-    const qsizetype n = m_in.size();
-    State state = State::Data;
-    int dashes = 0; // "-" in a row, in an escape
-    for (qsizetype i = from; i < n;) {
-        if (state == State::Data) {
-            i = m_in.indexOf(u'<', i);
-            if (i < 0)
-                break;
-            if (m_in.sliced(i).startsWith(u"<!--")) {
-                state = State::Escaped;
-                dashes = 2;
-                i += 4;
-                continue;
-            }
-            if (isEndTagOf(script, i))
-                return {i, endTagEnd(i)};
-            ++i;
-            continue;
-        }
-        const char16_t c = m_in[i].unicode();
-        if (c == u'-') {
-            ++dashes;
-            ++i;
-            continue;
-        }
-        if (c == u'>' && dashes >= 2) {
-            state = State::Data;
-            dashes = 0;
-            ++i;
-            continue;
-        }
-        dashes = 0;
-        if (c == u'<' && state == State::Escaped) {
-            if (isEndTagOf(script, i))
-                return {i, endTagEnd(i)};
-            if (isNamed(script, i + 1)) {
-                state = State::DoublyEscaped;
-                i += 1 + script.size();
-                continue;
-            }
-        } else if (c == u'<' && i + 1 < n && m_in[i + 1] == u'/' && isNamed(script, i + 2)) {
-            state = State::Escaped;
-            i += 2 + script.size();
-            continue;
-        }
-        ++i;
-    }
-    return {n, n};
-}
-
-qsizetype Reader::startTag(const Tag &given, qsizetype at)
-{
-    if (inPicture()) {
-        const bool ends = (traitsOf(given.name) & EndsPicture) ||
-                          (given.name == "font" && (given.has("color") || given.has("face") || given.has("size")));
-        if (!ends) {
-            if (!given.selfClosing && m_picture.size() < kMaxParseDepth) {
-                const bool words = shown();
-                m_picture.append(given.name);
-                ++m_pictureOpen[given.name];
-                // The picture draws its words apart from the text around.
-                if (!words && shown())
-                    writeText(u" ");
-            }
-            return at;
-        }
-        m_picture.clear();
-        m_pictureOpen.clear();
-    }
-    Tag tag = given;
-    if (tag.name == "image")
-        tag.name = "img";
-    const QByteArray &name = tag.name;
-    const quint8 traits = traitsOf(name);
-    if (traits & (PassedOver | Asker))
-        return at;
-    if (traits & HiddenRawText) {
-        const qsizetype resume = rawTextEnd(name, at).second;
-        return resume > m_limit ? cutHere() : resume;
-    }
-    if (name == "svg") {
-        // A picture, which shows nothing here: its markup is passed over.
-        if (!tag.selfClosing) {
-            m_picture.append(name);
-            ++m_pictureOpen[name];
-        }
-        return at;
-    }
-    if (name == "textarea") {
-        // A text box shows its text, references read, as written and in a
-        // box of its own: here a preformatted block, with nothing to type in.
-        const auto [whole, resume] = rawTextEnd(name, at);
-        const qsizetype end = shownEnd(whole);
-        qsizetype from = at;
-        // As in a browser, a line end just after the tag is not text.
-        if (from < end && m_in[from] == u'\r')
-            ++from;
-        if (from < end && m_in[from] == u'\n')
-            ++from;
-        Tag box;
-        box.name = QByteArrayLiteral("pre");
-        writeStart(box);
-        writeReadText(m_in.sliced(from, end - from));
-        writeEnd(box.name);
-        return resume > m_limit ? cutHere() : resume;
-    }
-    if (name == "xmp" || name == "plaintext") {
-        // Their text is shown as written, tags and all.
-        const auto [whole, resume] =
-            name == "xmp" ? rawTextEnd(name, at) : std::pair<qsizetype, qsizetype>{m_in.size(), m_in.size()};
-        const qsizetype end = shownEnd(whole);
-        writeStart(tag);
-        writeText(m_in.sliced(at, end - at));
-        writeEnd(name);
-        return resume > m_limit ? cutHere() : resume;
-    }
-    if ((traits & TablePart) && !isOpen(QByteArrayLiteral("table")))
-        return at;
-    if (traits & Void) {
-        writeStart(tag);
-        // The builder holds some of them (wbr, embed, source) open.
-        const htmlElemDesc *known = htmlTagLookup(reinterpret_cast<const xmlChar *>(name.constData()));
-        if (!known || !known->empty)
-            writeEnd(name);
-        return at;
-    }
-    // Inside a formula a tag may close itself.
-    if (tag.selfClosing && (m_math > 0 || name == "math")) {
-        writeStart(tag);
-        writeEnd(name);
-        return at;
-    }
-    if (tooDeep()) {
-        ++m_flattened[name];
-        return at;
-    }
-    writeStart(tag);
-    m_math += name == "math";
-    return at;
-}
-
-void Reader::endTag(const QByteArray &name)
-{
-    if (inPicture()) {
-        if (name != "br" && name != "p") {
-            if (m_pictureOpen.value(name) > 0) {
-                const bool words = shown();
-                while (m_picture.constLast() != name)
-                    --m_pictureOpen[m_picture.takeLast()];
-                --m_pictureOpen[m_picture.takeLast()];
-                // The picture's separate runs of words stay apart.
-                if (words && !shown())
-                    writeText(u" ");
-                return;
-            }
-            // The end of an element around the picture ends the picture too.
-            if (!isOpen(name))
-                return;
-        }
-        m_picture.clear();
-        m_pictureOpen.clear();
-    }
-    if (name == "br") {
-        // Browsers read a "</br>" as a "<br>".
-        Tag lineBreak;
-        lineBreak.name = name;
-        writeStart(lineBreak);
-        return;
-    }
-    if ((traitsOf(name) & (PassedOver | HiddenRawText | Void)) || name == "svg")
-        return;
-    if (const auto flat = m_flattened.find(name); flat != m_flattened.end() && *flat > 0) {
-        --*flat;
-        return;
-    }
-    if (!closesAnything(name)) {
-        // A "</p>" with no paragraph open stands for an empty one.
-        if (name == "p") {
-            Tag paragraph;
-            paragraph.name = name;
-            writeStart(paragraph);
-            writeEnd(name);
-        }
-        return;
-    }
-    if (name == "math" && m_math > 0)
-        --m_math;
-    writeEnd(name);
-}
-
-void Reader::writeText(QStringView text)
-{
-    appendText(m_pending, text, false);
-}
-
-// Writes text in which character references are still to be read.
-void Reader::writeReadText(QStringView text)
-{
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype amp = text.indexOf(u'&', i);
-        const qsizetype plain = amp < 0 ? text.size() : amp;
-        writeText(text.sliced(i, plain - i));
-        if (amp < 0)
-            return;
-        const Reference reference = readReference(text, amp, false);
-        appendReference(m_pending, reference);
-        i = reference.found() ? reference.end : amp + 1;
-    }
-}
-
-void Reader::writeStart(const Tag &tag)
-{
-    const QByteArray &name = tag.name;
-    m_pending += '<';
-    m_pending += name;
-    for (const auto &[attribute, value] : tag.attributes) {
-        m_pending += ' ';
-        m_pending += attribute;
-        m_pending += "=\"";
-        appendText(m_pending, value, true);
-        m_pending += '"';
-    }
-    m_pending += '>';
-    m_pendingStarts.insert(name);
-    ++m_startsPending;
-    m_pendingOpen.append(tag.name);
-}
-
-void Reader::writeEnd(const QByteArray &name)
-{
-    // Every end tag handed over closes something.
-    m_startsPending = std::max(0, m_startsPending - 1);
-    m_pending += "</";
-    m_pending += name;
-    m_pending += '>';
-    m_tableEndPending = m_tableEndPending || name == "table";
-    if (!m_pendingOpen.isEmpty() && m_pendingOpen.constLast() == name)
-        m_pendingOpen.removeLast();
-    else
-        m_pendingOpen.clear();
-}
-
-void Reader::flush()
-{
-    if (!m_pending.isEmpty())
-        htmlParseChunk(m_parser, m_pending.constData(), int(m_pending.size()), 0);
-    m_pending.truncate(0);
-    m_pendingStarts.clear();
-    m_pendingOpen.clear();
-    m_startsPending = 0;
-    m_tableEndPending = false;
-}
-
-// Whether an element opened now would stand deeper than kMaxParseDepth.
-bool Reader::tooDeep()
-{
-    // The builder adds up to three levels of its own: html, body and a
-    // paragraph round text standing alone.
-    constexpr int kImplied = 3;
-    if (m_parser->nameNr + m_startsPending + kImplied < kMaxParseDepth)
-        return false;
-    if (!m_pending.isEmpty())
-        flush();
-    return m_parser->nameNr >= kMaxParseDepth;
-}
-
-void Reader::opened(const xmlChar *name)
-{
-    // The names of elements the builder implies are its own constants.
-    const xmlChar *key = xmlDictLookup(m_parser->dict, name, -1);
-    const int rank = endRank(reinterpret_cast<const char *>(key));
-    const qsizetype at = m_open.size();
-    m_open.append({key, rank});
-    m_openByName[key].append(at);
-    if (rank > 0)
-        m_openByRank[rank].append(at);
-}
-
-void Reader::closed()
-{
-    if (m_open.isEmpty())
-        return;
-    const Open last = m_open.takeLast();
-    m_openByName[last.name].removeLast();
-    if (last.rank > 0)
-        m_openByRank[last.rank].removeLast();
-}
-
-// Whether the builder holds an element of this name open.
-bool Reader::isOpen(const QByteArray &name)
-{
-    // An end tag among what is not yet handed over may have closed it.
-    if (name == "table" && m_tableEndPending)
-        flush();
-    if (m_pendingStarts.contains(name))
-        return true;
-    const QList<qsizetype> *open = builderOpen(name);
-    return open && !open->isEmpty();
-}
-
-// Where the builder holds elements of this name open, if it ever did.
-const QList<qsizetype> *Reader::builderOpen(const QByteArray &name) const
-{
-    const xmlChar *key = xmlDictExists(m_parser->dict, reinterpret_cast<const xmlChar *>(name.constData()),
-                                       int(name.size()));
-    const auto open = key ? m_openByName.constFind(key) : m_openByName.cend();
-    return open == m_openByName.cend() ? nullptr : &*open;
-}
-
-// Whether the builder would close anything for this end tag: an end tag
-// that closes nothing is left out, as the builder would look for its
-// element down all it holds open, for every such tag.
-bool Reader::closesAnything(const QByteArray &name)
-{
-    // An element opened since the builder was last asked, with all opened
-    // after it closed again, is what it closes; unless one of its name was
-    // open before, down where the builder might look.
-    const QList<qsizetype> *open = builderOpen(name);
-    if (!m_pendingOpen.isEmpty() && m_pendingOpen.constLast() == name && (!open || open->isEmpty()))
-        return true;
-    // The builder opens a paragraph of its own round text standing alone.
-    const bool paragraph = name == "p";
-    if (!paragraph && !isOpen(name))
-        return false;
-    if (!m_pending.isEmpty())
-        flush();
-    if (builderCloses(name))
-        return true;
-    // Text the builder has not read yet may still open that paragraph.
-    return paragraph && m_parser->input && m_parser->input->cur < m_parser->input->end;
-}
-
-bool Reader::builderCloses(const QByteArray &name) const
-{
-    const QList<qsizetype> *open = builderOpen(name);
-    if (!open || open->isEmpty())
-        return false;
-    const qsizetype last = open->constLast();
-    for (int rank = endRank(name) + 1; rank < kRanks; ++rank)
-        if (!m_openByRank[rank].isEmpty() && m_openByRank[rank].constLast() > last)
-            return false;
-    return true;
-}
-
-// ---------------------------------------------------------------------------
-// Tables, mended after the tree is built, as a browser builds them: cells
-// standing without a row get one, and whatever stands in a table but
-// outside its cells is put in front of it (the text that browsers "foster"
-// out of a table), so that the writer keeps it.
-
-enum class Part { None, Table, Section, Row, Cell, Caption, Columns };
-
-Part partOf(const xmlNode *node)
-{
-    if (node->type != XML_ELEMENT_NODE)
-        return Part::None;
-    const QByteArrayView name(reinterpret_cast<const char *>(node->name));
-    if (name == "td" || name == "th")
-        return Part::Cell;
-    if (name == "tr")
-        return Part::Row;
-    if (name == "table")
-        return Part::Table;
-    if (name == "tbody" || name == "thead" || name == "tfoot")
-        return Part::Section;
-    if (name == "caption")
-        return Part::Caption;
-    // A rule between rows has nowhere to stand: left where it is, for the
-    // writer to leave out, as are the columns.
-    if (name == "col" || name == "colgroup" || name == "hr")
-        return Part::Columns;
-    return Part::None;
-}
-
-bool isBlank(const xmlNode *text)
-{
-    for (const xmlChar *c = text->content; c && *c; ++c)
-        if (!isSpace(*c))
-            return false;
-    return true;
-}
-
-// The builder's own insertions merge neighbouring text, copying it whole
-// every time: these do not.
-void insertBefore(xmlNode *place, xmlNode *node)
-{
-    xmlUnlinkNode(node);
-    node->parent = place->parent;
-    node->next = place;
-    node->prev = place->prev;
-    if (place->prev)
-        place->prev->next = node;
-    else
-        place->parent->children = node;
-    place->prev = node;
-}
-
-void insertAfter(xmlNode *place, xmlNode *node)
-{
-    xmlUnlinkNode(node);
-    node->parent = place->parent;
-    node->prev = place;
-    node->next = place->next;
-    if (place->next)
-        place->next->prev = node;
-    else
-        place->parent->last = node;
-    place->next = node;
-}
-
-void appendChild(xmlNode *parent, xmlNode *node)
-{
-    xmlUnlinkNode(node);
-    node->parent = parent;
-    node->prev = parent->last;
-    node->next = nullptr;
-    if (parent->last)
-        parent->last->next = node;
-    else
-        parent->children = node;
-    parent->last = node;
-}
-
-class TableMender {
-public:
-    explicit TableMender(xmlDoc *document) : m_document(document)
-    {
-        // Every table, outer ones first, and every element that holds parts
-        // of a table (not of a table of its own) below it.
-        auto *root = reinterpret_cast<xmlNode *>(document);
-        xmlNode *node = root->children;
-        while (node) {
-            if (partOf(node) == Part::Table)
-                m_tables.append(node);
-            if (node->type == XML_ELEMENT_NODE && node->children) {
-                node = node->children;
-                continue;
-            }
-            for (;;) {
-                if (node->parent && node->parent != root &&
-                    (partOf(node) != Part::None || m_holders.contains(node)))
-                    m_holders.insert(node->parent);
-                if (node->next) {
-                    node = node->next;
-                    break;
-                }
-                node = node->parent;
-                if (!node || node == root) {
-                    node = nullptr;
-                    break;
-                }
-            }
-        }
-    }
-
-    void mend()
-    {
-        for (xmlNode *table : std::as_const(m_tables))
-            mendChildren(table, table, Part::Table);
-    }
-
-private:
-    // Mends what stands in `parent`, a part of `table` of the kind `place`.
-    // Answers false when a table standing there split `table`, whose
-    // remaining children then moved out after it.
-    bool mendChildren(xmlNode *table, xmlNode *parent, Part place)
-    {
-        xmlNode *row = nullptr; // made here for cells that stand without one
-        for (xmlNode *child = parent->children; child;) {
-            xmlNode *next = child->next;
-            if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
-                if (!isBlank(child))
-                    insertBefore(table, child);
-                child = next;
-                continue;
-            }
-            switch (partOf(child)) {
-            case Part::Cell:
-                if (place != Part::Row) {
-                    if (!row) {
-                        row = xmlNewDocNode(m_document, nullptr, reinterpret_cast<const xmlChar *>("tr"), nullptr);
-                        insertBefore(child, row);
-                    }
-                    appendChild(row, child);
-                }
-                break;
-            case Part::Row:
-                row = nullptr;
-                if (place == Part::Row)
-                    next = unwrap(child); // a row inside a row: its cells join this one
-                else if (!mendChildren(table, child, Part::Row))
-                    return false;
-                break;
-            case Part::Section:
-                row = nullptr;
-                if (place != Part::Table)
-                    next = unwrap(child);
-                else if (!mendChildren(table, child, Part::Section))
-                    return false;
-                break;
-            case Part::Caption:
-                // Browsers show it above the table.
-                insertBefore(table, child);
-                break;
-            case Part::Columns:
-                break;
-            case Part::Table:
-                // A table opened where a row or cell should be ends the one
-                // around it; what follows comes after that one.
-                splitAfter(table, child);
-                return false;
-            case Part::None:
-                if (child->type != XML_ELEMENT_NODE)
-                    break;
-                // An element round rows or cells gives up its tags and its
-                // rows stay in the table; any other goes in front of it.
-                if (m_holders.contains(child))
-                    next = unwrap(child);
-                else
-                    insertBefore(table, child);
-                break;
-            }
-            child = next;
-        }
-        return true;
-    }
-
-    // Moves `from`, what follows it, and what follows each part around it,
-    // out to after `table`, in their order.
-    static void splitAfter(xmlNode *table, xmlNode *from)
-    {
-        xmlNode *place = table;
-        xmlNode *node = from;
-        xmlNode *parent = from->parent;
-        for (;;) {
-            while (node) {
-                xmlNode *next = node->next;
-                insertAfter(place, node);
-                place = node;
-                node = next;
-            }
-            if (parent == table)
-                return;
-            node = parent->next;
-            parent = parent->parent;
-        }
-    }
-
-    // Puts the children of `node` in its place and frees it; answers the
-    // first of them, or what followed it when it had none.
-    xmlNode *unwrap(xmlNode *node)
-    {
-        m_holders.remove(node);
-        xmlNode *first = node->children;
-        xmlNode *after = node->next;
-        while (xmlNode *child = node->children)
-            insertBefore(node, child);
-        xmlUnlinkNode(node);
-        xmlFreeNode(node);
-        return first ? first : after;
-    }
-
-    xmlDoc *m_document;
-    QList<xmlNode *> m_tables;
-    QSet<const xmlNode *> m_holders;
-};
 
 } // namespace
 
 HtmlBody readHtmlBody(QStringView html, std::stop_token stop)
 {
-    Reader reader(html, stop);
-    HtmlBody body{reader.read(), reader.cut()};
-    if (body.document && !stop.stop_requested())
-        TableMender(body.document.get()).mend();
-    if (stop.stop_requested())
+    const qsizetype end = readEnd(html);
+    const bool cut = end < html.size();
+    auto tree = std::make_unique<HtmlTree>();
+    HtmlTokenizer tokenizer(html.first(end), cut);
+    TreeBuilder builder(*tree, tokenizer);
+    if (!builder.run(stop))
         return {};
-    return body;
+    return {std::move(tree), cut};
+}
+
+std::unique_ptr<HtmlTree> readHtmlDocument(QStringView html)
+{
+    auto tree = std::make_unique<HtmlTree>();
+    HtmlTokenizer tokenizer(html);
+    TreeBuilder builder(*tree, tokenizer);
+    builder.run({});
+    return tree;
+}
+
+std::unique_ptr<HtmlTree> readHtmlFragment(QStringView html, const QString &context, HtmlSpace space)
+{
+    auto tree = std::make_unique<HtmlTree>();
+    HtmlTokenizer tokenizer(html);
+    TreeBuilder builder(*tree, tokenizer);
+    HtmlNode *element = tree->create(HtmlNode::Element);
+    element->space = space;
+    element->name = context;
+    element->tag = tagOf(context.toLower());
+    if (space == HtmlSpace::Html && element->tag == T::template_)
+        element->content = tree->create(HtmlNode::Fragment);
+    builder.startFragment(element);
+    builder.run({});
+    return tree;
 }
 
 } // namespace tavimo::ui
