@@ -1,8 +1,13 @@
 #include "ui/html_reader.h"
+#include "ui/html_tokenizer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <algorithm>
@@ -138,6 +143,75 @@ const QHash<QString, QString> &knownDifferences()
     return known;
 }
 
+// The corpus's tokenizer cases the tokenizer reads otherwise, each with its
+// reason.
+const QHash<QString, QString> &knownTokenDifferences()
+{
+    static const QHash<QString, QString> known = {
+    };
+    return known;
+}
+
+// "\uD800" in a doubly escaped case: the character itself.
+QString unescaped(const QString &text)
+{
+    static const QRegularExpression escape(QStringLiteral("\\\\u([0-9A-Fa-f]{4})"));
+    QString out;
+    qsizetype at = 0;
+    for (const QRegularExpressionMatch &match : escape.globalMatch(text)) {
+        out += QStringView(text).sliced(at, match.capturedStart() - at);
+        out += QChar(char16_t(match.captured(1).toUShort(nullptr, 16)));
+        at = match.capturedEnd();
+    }
+    out += QStringView(text).sliced(at);
+    return out;
+}
+
+// Tokens in the corpus's form, runs of characters made one.
+void appendToken(QJsonArray &tokens, const QJsonArray &token)
+{
+    if (token.at(0) == QStringLiteral("Character") && !tokens.isEmpty() &&
+        tokens.last().toArray().at(0) == QStringLiteral("Character")) {
+        tokens.replace(tokens.size() - 1,
+                       QJsonArray{QStringLiteral("Character"),
+                                  tokens.last().toArray().at(1).toString() + token.at(1).toString()});
+        return;
+    }
+    tokens.append(token);
+}
+
+QJsonArray tokensOf(const QString &input, HtmlTokenizer::State state, const QString &lastStartTag)
+{
+    HtmlTokenizer tokenizer(input);
+    tokenizer.setState(state);
+    tokenizer.setLastStartTag(lastStartTag);
+    QJsonArray tokens;
+    for (HtmlToken token = tokenizer.next(); token.type != HtmlToken::EndOfFile; token = tokenizer.next()) {
+        switch (token.type) {
+        case HtmlToken::StartTag: {
+            QJsonObject attributes;
+            for (const HtmlTokenAttribute &one : std::as_const(token.attributes))
+                attributes.insert(one.name, one.value);
+            QJsonArray tag{QStringLiteral("StartTag"), token.name, attributes};
+            if (token.selfClosing)
+                tag.append(true);
+            appendToken(tokens, tag);
+            break;
+        }
+        case HtmlToken::EndTag: appendToken(tokens, {QStringLiteral("EndTag"), token.name}); break;
+        case HtmlToken::Comment: appendToken(tokens, {QStringLiteral("Comment"), token.data}); break;
+        case HtmlToken::Characters: appendToken(tokens, {QStringLiteral("Character"), token.data}); break;
+        case HtmlToken::Doctype:
+            appendToken(tokens, {QStringLiteral("DOCTYPE"), token.hasName ? QJsonValue(token.name) : QJsonValue(),
+                                 token.hasPublicId ? QJsonValue(token.publicId) : QJsonValue(),
+                                 token.hasSystemId ? QJsonValue(token.systemId) : QJsonValue(), !token.forceQuirks});
+            break;
+        default: break;
+        }
+    }
+    return tokens;
+}
+
 } // namespace
 
 class TestHtmlReader : public QObject {
@@ -182,6 +256,76 @@ private slots:
         for (const QString &one : std::as_const(listed))
             qInfo().noquote() << "  " << one;
         for (const QString &one : std::as_const(unexpected).mid(0, 400))
+            qWarning().noquote() << one;
+        QVERIFY2(unexpected.isEmpty(), qPrintable(QStringLiteral("%1 cases differ unlisted").arg(unexpected.size())));
+    }
+
+    // Every case of the standard's tokenizer corpus gives the corpus's
+    // tokens, in each state it starts in.
+    void readsTheTokensOfTheStandardsCorpus()
+    {
+        const QDir dir(corpusDir() + QStringLiteral("/tokenizer"));
+        if (!dir.exists())
+            QSKIP("The html5lib-tests corpus is not beside the checkout (../shared/html5lib-tests).");
+        const QHash<QString, HtmlTokenizer::State> states = {
+            {QStringLiteral("Data state"), HtmlTokenizer::Data},
+            {QStringLiteral("PLAINTEXT state"), HtmlTokenizer::PlainText},
+            {QStringLiteral("RCDATA state"), HtmlTokenizer::RcData},
+            {QStringLiteral("RAWTEXT state"), HtmlTokenizer::RawText},
+            {QStringLiteral("Script data state"), HtmlTokenizer::ScriptData},
+            {QStringLiteral("CDATA section state"), HtmlTokenizer::CdataSection},
+        };
+        int passed = 0;
+        QStringList unexpected;
+        QStringList listed;
+        // xmlViolation.test is for a tokenizer that writes XML, which this
+        // one does not.
+        for (const QString &name : dir.entryList({QStringLiteral("*.test")}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QJsonArray cases = QJsonDocument::fromJson(file.readAll()).object().value(u"tests").toArray();
+            for (qsizetype i = 0; i < cases.size(); ++i) {
+                const QJsonObject one = cases.at(i).toObject();
+                const bool doubled = one.value(u"doubleEscaped").toBool();
+                const QString input = doubled ? unescaped(one.value(u"input").toString()) : one.value(u"input").toString();
+                QJsonArray expected;
+                for (const QJsonValue &token : one.value(u"output").toArray()) {
+                    QJsonArray fixed = token.toArray();
+                    if (doubled)
+                        for (qsizetype j = 1; j < fixed.size(); ++j)
+                            if (fixed.at(j).isString())
+                                fixed.replace(j, unescaped(fixed.at(j).toString()));
+                    appendToken(expected, fixed);
+                }
+                QStringList initial;
+                for (const QJsonValue &state : one.value(u"initialStates").toArray())
+                    initial << state.toString();
+                if (initial.isEmpty())
+                    initial << QStringLiteral("Data state");
+                for (const QString &state : std::as_const(initial)) {
+                    const QString id = QStringLiteral("%1:%2 (%3)").arg(name).arg(i + 1).arg(state);
+                    const QJsonArray tokens = tokensOf(input, states.value(state), one.value(u"lastStartTag").toString());
+                    const auto known = knownTokenDifferences().constFind(id);
+                    if (tokens == expected) {
+                        ++passed;
+                        if (known != knownTokenDifferences().cend())
+                            unexpected << id + QStringLiteral(" passes but is listed as differing");
+                    } else if (known != knownTokenDifferences().cend()) {
+                        listed << id + QStringLiteral(": ") + *known;
+                    } else {
+                        unexpected << QStringLiteral("%1 %2\n  expected %3\n  read     %4")
+                                          .arg(id, one.value(u"description").toString(),
+                                               QString::fromUtf8(QJsonDocument(expected).toJson(QJsonDocument::Compact)),
+                                               QString::fromUtf8(QJsonDocument(tokens).toJson(QJsonDocument::Compact)));
+                    }
+                }
+            }
+        }
+        qInfo("%d tokenizer cases give the corpus's tokens; %lld differ, as listed:", passed,
+              static_cast<long long>(listed.size() + unexpected.size()));
+        for (const QString &one : std::as_const(listed))
+            qInfo().noquote() << "  " << one;
+        for (const QString &one : std::as_const(unexpected).mid(0, 100))
             qWarning().noquote() << one;
         QVERIFY2(unexpected.isEmpty(), qPrintable(QStringLiteral("%1 cases differ unlisted").arg(unexpected.size())));
     }
