@@ -84,7 +84,8 @@ const QHash<QByteArray, Rule> &rules()
         // (no script runs here), which a browser shows as their text.
         for (const char *name : {"head", "title", "script", "style", "link", "meta", "base", "template", "iframe",
                                  "frame", "frameset", "embed", "param", "svg", "video", "audio", "source", "track",
-                                 "img", "picture", "area", "input", "colgroup", "col"})
+                                 "img", "picture", "area", "input", "colgroup", "col", "noframes", "noembed",
+                                 "datalist", "rp"})
             out.insert(name, {Kind::Drop});
         out.insert("select", {Kind::Choice});
         return out;

@@ -295,6 +295,23 @@ QList<Body> hostileBodies()
                        "<p>Shown without scripts</p>", "Canvas words", "Applet words"}
         << QStringList{"<area", "evil", "<param", "movie", "<object", "<map", "<noscript", "<canvas"}
         << "Map link text" << false;
+    // A select closed by another no longer takes the article with it.
+    rows.newRow("a select closed by another select")
+        << "<p>Pick one:</p><select><select><option>Lagos</select><p>Step 2: revise chapter 4.</p>"
+           "<p>Step 3: time yourself.</p>"
+        << QStringList{"<p>Step 2: revise chapter 4.</p><p>Step 3: time yourself.</p>"}
+        << QStringList{"<select", "<option"} << "Step 3: time yourself." << false;
+    // Text in a column group stands in front of its table.
+    rows.newRow("text inside a column group")
+        << "<table><colgroup><col>Prices in naira<tr><td>Rice</td></tr></table>"
+        << QStringList{"Prices in naira<table><tr><td>Rice</td></tr></table>"} << QStringList{"<col"}
+        << "Prices in naira" << false;
+    // In a formula these are its own elements, whose words show.
+    rows.newRow("a formula's elements named as HTML's raw text")
+        << "<p><math><mi>x</mi><textarea>Area &amp; words</textarea><xmp>Xmp words</xmp><style>Style words</style>"
+           "<title>Title words</title><template>Template words</template></math></p>"
+        << QStringList{"<p>xArea &amp; wordsXmp wordsStyle wordsTitle wordsTemplate words</p>"}
+        << QStringList{"<pre", "<textarea", "<math", "<template"} << "Template words" << false;
     rows.newRow("an unclosed svg picture")
         << "<p>Before</p><svg><g><text>Picture words</text><p>After the picture</p>"
         << QStringList{"<p>Before</p> Picture words <p>After the picture</p>"} << QStringList{"<svg", "<text"}
@@ -438,6 +455,21 @@ QStringList malformedBodies(int count)
         "<SCRIPT>x</SCRIPT >", "<style>p{}</style>", "<title>Title</title>", "<textarea>typed &amp; <b></textarea>",
         "<xmp><b>raw</b></xmp>", "<select><option>One<option selected>Two</select>", "<svg><text>picture</text></svg>",
         "<math><mi>x</mi></math>", "é", "中文", "नमस्ते", "😀", "©", "★☆", "မျှော်",
+        // Dropdowns closed by another, by a text box or by a table's end.
+        "<select>", "</select>", "<select><select>", "<select><input>", "<select><option>Lagos</select>", "<option>",
+        "<optgroup label=\"g\">", "<datalist><option>listed</datalist>",
+        // Column groups, captions and what stands among them.
+        "<colgroup>", "<col>", "<table><colgroup><col>Prices<tr><td>Rice</table>", "<caption>Caption words",
+        "</caption>", "</colgroup>",
+        // Formulas and pictures, with the HTML that ends them.
+        "<math>", "</math>", "<mtext>", "<math><textarea>area</textarea><xmp>xmp</xmp></math>",
+        "<math><style>style</style><title>title</title></math>", "<math><template>tpl</template></math>",
+        "<math><annotation-xml encoding=\"text/html\"><b>html</b></annotation-xml></math>", "<mi>", "<svg>",
+        "</svg>", "<svg><title>Svg title</title><text>drawn</text><foreignObject><p>inside</p></foreignObject></svg>",
+        "<svg><desc>about</desc><g><text>chart</text></g>", "<font color=red>", "<![CDATA[x<y]]>",
+        // Templates and framesets.
+        "<template>", "</template>", "<template><tr><td>row</template>", "<frameset>", "</frameset>", "<frame>",
+        "<noframes>no frames</noframes>", "<ruby>base<rp>(</rp><rt>note</rt><rp>)</rp></ruby>",
     };
     QRandomGenerator random(20261218);
     QStringList bodies;
@@ -449,6 +481,24 @@ QStringList malformedBodies(int count)
         bodies << body;
     }
     return bodies;
+}
+
+// Where html5lib, Debian's, keeps to an older reading of the standard than
+// the standard's corpus: a select (which now may hold more than options),
+// a template (whose contents it places in the page), and an end tag br or
+// p inside a formula or picture (which now ends it). Answers which, if any.
+QString olderReading(const QString &body)
+{
+    if (body.contains(QStringLiteral("<select"), Qt::CaseInsensitive))
+        return QStringLiteral("a select");
+    if (body.contains(QStringLiteral("<template"), Qt::CaseInsensitive))
+        return QStringLiteral("a template");
+    if ((body.contains(QStringLiteral("<svg"), Qt::CaseInsensitive) ||
+         body.contains(QStringLiteral("<math"), Qt::CaseInsensitive)) &&
+        (body.contains(QStringLiteral("</br"), Qt::CaseInsensitive) ||
+         body.contains(QStringLiteral("</p"), Qt::CaseInsensitive)))
+        return QStringLiteral("an end tag br or p in a formula or picture");
+    return {};
 }
 
 QString withoutBlanks(QString text)
@@ -536,7 +586,7 @@ private slots:
         QCOMPARE(texts.size(), bodies.size());
 
         QStringList differences;
-        QStringList openSelects;
+        QMap<QString, QStringList> olderReadings;
         int blanksOnly = 0;
         for (qsizetype i = 0; i < bodies.size(); ++i) {
             const SanitizedHtml clean = sanitizeHtml(bodies.at(i));
@@ -554,13 +604,10 @@ private slots:
                 ++blanksOnly;
                 continue;
             }
-            // html5lib reads a select as the standard did before a select
-            // could hold more than its options: what follows one left open
-            // it keeps inside, where the standard now lets a paragraph or
-            // a table close it.
-            if (bodies.at(i).count(QStringLiteral("<select"), Qt::CaseInsensitive) >
-                bodies.at(i).count(QStringLiteral("</select"), Qt::CaseInsensitive)) {
-                openSelects << QString::number(i);
+            // Where html5lib keeps to an older reading than the standard's
+            // (named in the script), the standard's own corpus decides.
+            if (const QString older = olderReading(bodies.at(i)); !older.isEmpty()) {
+                olderReadings[older] << QString::number(i);
                 continue;
             }
             qsizetype at = 0;
@@ -573,7 +620,9 @@ private slots:
         }
         qInfo("%d of %lld bodies differ from the browser's text only in where blanks fall", blanksOnly,
               static_cast<long long>(bodies.size()));
-        qInfo("bodies that differ after a select left open: %s", qPrintable(openSelects.join(u' ')));
+        for (auto older = olderReadings.cbegin(); older != olderReadings.cend(); ++older)
+            qInfo("bodies that differ where html5lib reads %s: %s", qPrintable(older.key()),
+                  qPrintable(older.value().join(u' ')));
         for (const QString &difference : differences.mid(0, 20))
             qWarning().noquote() << difference;
         QVERIFY2(differences.isEmpty(),
