@@ -284,9 +284,10 @@ qint64 glyphCost(Glyph glyph)
     return kOtherScriptCost;
 }
 
-// The mark the document itself puts where an object stands: in the body's
-// text it is only the replacement character. Unicode's noncharacters, the
-// document's frame marks among them, are replaced as the body is read.
+// Characters the body's text shows as the replacement character: the mark
+// the document itself puts where an object stands, Unicode's noncharacters
+// (the document's frame marks among them) and halves of UTF-16 pairs
+// standing alone, which the reader keeps as a browser's does.
 bool isReserved(char32_t c)
 {
     return c == 0xFFFC || (c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF) || (c >= 0xD800 && c <= 0xDFFF);

@@ -346,6 +346,15 @@ void HtmlTokenizer::step()
         m_inAttribute = false;
     };
     const auto eofInTag = [&] { m_ended = true; };
+    const auto eofInComment = [&] {
+        emitComment();
+        m_ended = true;
+    };
+    const auto eofInDoctype = [&] {
+        m_doctype.forceQuirks = true;
+        emitDoctype();
+        m_ended = true;
+    };
     switch (m_state) {
     case Data:
         if (end) {
@@ -728,8 +737,7 @@ void HtmlTokenizer::step()
             m_state = Data;
             emitComment();
         } else if (end) {
-            emitComment();
-            m_ended = true;
+            eofInComment();
             return;
         } else {
             m_comment.data += c == 0 ? QChar(kReplacement) : QChar(char16_t(c));
@@ -777,8 +785,7 @@ void HtmlTokenizer::step()
             m_state = Data;
             emitComment();
         } else if (end) {
-            emitComment();
-            m_ended = true;
+            eofInComment();
             return;
         } else {
             m_comment.data += u'-';
@@ -792,8 +799,7 @@ void HtmlTokenizer::step()
         } else if (c == u'-') {
             m_state = CommentEndDash;
         } else if (end) {
-            emitComment();
-            m_ended = true;
+            eofInComment();
             return;
         } else {
             qsizetype stop = m_at;
@@ -838,8 +844,7 @@ void HtmlTokenizer::step()
         if (c == u'-') {
             m_state = CommentEnd;
         } else if (end) {
-            emitComment();
-            m_ended = true;
+            eofInComment();
             return;
         } else {
             m_comment.data += u'-';
@@ -855,8 +860,7 @@ void HtmlTokenizer::step()
         } else if (c == u'-') {
             m_comment.data += u'-';
         } else if (end) {
-            emitComment();
-            m_ended = true;
+            eofInComment();
             return;
         } else {
             m_comment.data += QStringLiteral("--");
@@ -871,8 +875,7 @@ void HtmlTokenizer::step()
             m_state = Data;
             emitComment();
         } else if (end) {
-            emitComment();
-            m_ended = true;
+            eofInComment();
             return;
         } else {
             m_comment.data += QStringLiteral("--!");
@@ -885,9 +888,7 @@ void HtmlTokenizer::step()
         if (isSpace(c)) {
             m_state = BeforeDoctypeName;
         } else if (end) {
-            m_doctype.forceQuirks = true;
-            emitDoctype();
-            m_ended = true;
+            eofInDoctype();
             return;
         } else {
             reconsume(BeforeDoctypeName);
@@ -901,9 +902,7 @@ void HtmlTokenizer::step()
             m_state = Data;
             emitDoctype();
         } else if (end) {
-            m_doctype.forceQuirks = true;
-            emitDoctype();
-            m_ended = true;
+            eofInDoctype();
             return;
         } else {
             m_doctype.hasName = true;
@@ -918,9 +917,7 @@ void HtmlTokenizer::step()
             m_state = Data;
             emitDoctype();
         } else if (end) {
-            m_doctype.forceQuirks = true;
-            emitDoctype();
-            m_ended = true;
+            eofInDoctype();
             return;
         } else {
             m_doctype.name += c == 0 ? QChar(kReplacement) : QChar(lower(c));
@@ -933,9 +930,7 @@ void HtmlTokenizer::step()
             m_state = Data;
             emitDoctype();
         } else if (end) {
-            m_doctype.forceQuirks = true;
-            emitDoctype();
-            m_ended = true;
+            eofInDoctype();
             return;
         } else if (startsWith(QLatin1StringView("public"), true)) {
             m_at += 6;
@@ -972,9 +967,7 @@ void HtmlTokenizer::step()
             m_state = Data;
             emitDoctype();
         } else if (end) {
-            m_doctype.forceQuirks = true;
-            emitDoctype();
-            m_ended = true;
+            eofInDoctype();
             return;
         } else {
             m_doctype.forceQuirks = true;
@@ -997,9 +990,7 @@ void HtmlTokenizer::step()
             m_state = Data;
             emitDoctype();
         } else if (end) {
-            m_doctype.forceQuirks = true;
-            emitDoctype();
-            m_ended = true;
+            eofInDoctype();
             return;
         } else {
             id += c == 0 ? QChar(kReplacement) : QChar(char16_t(c));
@@ -1017,9 +1008,7 @@ void HtmlTokenizer::step()
             m_doctype.hasSystemId = true;
             m_state = c == u'"' ? DoctypeSystemIdDoubleQuoted : DoctypeSystemIdSingleQuoted;
         } else if (end) {
-            m_doctype.forceQuirks = true;
-            emitDoctype();
-            m_ended = true;
+            eofInDoctype();
             return;
         } else {
             m_doctype.forceQuirks = true;
@@ -1033,9 +1022,7 @@ void HtmlTokenizer::step()
             m_state = Data;
             emitDoctype();
         } else if (end) {
-            m_doctype.forceQuirks = true;
-            emitDoctype();
-            m_ended = true;
+            eofInDoctype();
             return;
         } else {
             reconsume(BogusDoctype);
