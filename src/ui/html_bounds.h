@@ -19,5 +19,10 @@ inline constexpr int kMaxParseDepth = 256;
 // Formatting elements (bold, italics, links and the like) kept open across
 // the blocks that close them, to be opened again after.
 inline constexpr int kMaxFormatting = 16;
+// Of those, elements made again in all: a body that closes and reopens
+// them around every word would otherwise have them made over and over,
+// hundreds of times its own size. Past it, text after a block that closed
+// them goes without them.
+inline constexpr int kMaxReopened = 100000;
 
 } // namespace tavimo::ui::html_bounds

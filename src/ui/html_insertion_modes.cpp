@@ -800,9 +800,10 @@ void TreeBuilder::inBodyEndTag(Token &token)
 
 void TreeBuilder::anyOtherEndTag(const Token &token)
 {
+    const quint16 tag = tagOf(token.name);
     for (qsizetype i = m_open.size() - 1; i >= 0; --i) {
         HtmlNode *node = m_open[i];
-        if (node->space == HtmlSpace::Html && node->name == token.name) {
+        if (node->space == HtmlSpace::Html && node->tag == tag && (tag != T::other || node->name == token.name)) {
             generateImpliedEndTags(node->tag);
             popUntilNode(node);
             return;

@@ -789,7 +789,9 @@ private:
             text(QStringLiteral(" "));
             ++m_pictureText;
         }
-        push({{}, Kind::Unwrap});
+        Open open{};
+        open.kind = Kind::Unwrap;
+        push(open);
         return true;
     }
 

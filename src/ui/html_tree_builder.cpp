@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <array>
+
 namespace tavimo::ui::tree_building {
 namespace {
 
@@ -253,8 +255,12 @@ void TreeBuilder::insertComment(const Token &token, HtmlNode *parent)
 bool TreeBuilder::isSpecial(const HtmlNode *node)
 {
     switch (node->space) {
-    case HtmlSpace::Html:
-        return oneOf(node->tag,
+    case HtmlSpace::Html: {
+        // Looked up by number: every end tag that closes nothing asks it
+        // of each element it passes.
+        static const std::array<bool, T::count> special = [] {
+            std::array<bool, T::count> out{};
+            for (const quint16 tag :
                      {T::address, T::applet, T::area, T::article, T::aside, T::base, T::basefont, T::bgsound,
                       T::blockquote, T::body, T::br, T::button, T::caption, T::center, T::col, T::colgroup, T::dd,
                       T::details, T::dir, T::div, T::dl, T::dt, T::embed, T::fieldset, T::figcaption, T::figure,
@@ -264,7 +270,12 @@ bool TreeBuilder::isSpecial(const HtmlNode *node)
                       T::noscript, T::object, T::ol, T::p, T::param, T::plaintext, T::pre, T::script, T::search,
                       T::section, T::source, T::style, T::summary, T::table, T::tbody, T::td,
                       T::template_, T::textarea, T::tfoot, T::th, T::thead, T::title, T::tr, T::track, T::ul,
-                      T::wbr, T::xmp});
+                      T::wbr, T::xmp})
+                out[tag] = true;
+            return out;
+        }();
+        return special[node->tag];
+    }
     case HtmlSpace::MathMl:
         return isMathMlTextPoint(node) || node->tag == T::annotationXml;
     case HtmlSpace::Svg:
@@ -451,7 +462,7 @@ void TreeBuilder::reconstructFormatting()
     qsizetype i = m_formatting.size() - 1;
     while (i > 0 && !isOpen(m_formatting[i - 1]))
         --i;
-    for (; i < m_formatting.size() && !full(); ++i) {
+    for (; i < m_formatting.size() && !full() && m_reopened < kMaxReopened; ++i, ++m_reopened) {
         HtmlNode *element = cloneElement(m_formatting[i]);
         insertAt(appropriatePlace(), element);
         m_open.append(element);

@@ -45,6 +45,7 @@ enum : quint16 {
 #define TAVIMO_TAG_ENUM(id, text) id,
     TAVIMO_HTML_TAGS(TAVIMO_TAG_ENUM)
 #undef TAVIMO_TAG_ENUM
+    count
 };
 } // namespace T
 
@@ -196,6 +197,7 @@ private:
     bool m_done = false;
     QString m_pendingTableText;
     bool m_pendingTableTextNotBlank = false;
+    int m_reopened = 0;
 };
 
 
