@@ -3,6 +3,7 @@
 #include "ui/html_bounds.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <array>
 
@@ -174,6 +175,8 @@ HtmlNode *TreeBuilder::insertElement(const Token &token, HtmlSpace space)
     HtmlNode *element = createElement(token, space);
     insertAt(appropriatePlace(), element);
     m_open.append(element);
+    if (space == HtmlSpace::Html && element->tag == T::other && element->name == u"selectedcontent")
+        m_selectedContents.append(element);
     return element;
 }
 
@@ -668,7 +671,59 @@ bool TreeBuilder::run(const std::stop_token &stop)
         if (token.type == Token::EndOfFile)
             break;
     }
+    showChosenOptions();
     return true;
+}
+
+// A select's selectedcontent shows a copy of the option chosen in it: the
+// last one marked selected, else the first. A live document copies it as
+// each option closes; read once, the last copy is the one that stays.
+void TreeBuilder::showChosenOptions()
+{
+    QSet<const HtmlNode *> filled;
+    for (HtmlNode *shown : std::as_const(m_selectedContents)) {
+        const HtmlNode *select = shown->parent;
+        while (select && !isHtml(select, T::select))
+            select = select->parent;
+        if (!select || filled.contains(select))
+            continue;
+        filled.insert(select);
+        const HtmlNode *chosen = nullptr;
+        for (const HtmlNode *node = select->first; node;) {
+            if (isHtml(node, T::option) && (!chosen || node->attribute(u"selected")))
+                chosen = node;
+            // Options inside options or other selects are not this one's.
+            if (node->first && !isHtmlOneOf(node, {T::option, T::select})) {
+                node = node->first;
+                continue;
+            }
+            while (node != select && !node->next)
+                node = node->parent;
+            node = node == select ? nullptr : node->next;
+        }
+        // Never a copy into itself.
+        for (const HtmlNode *node = shown; chosen && node != select; node = node->parent)
+            if (node == chosen)
+                chosen = nullptr;
+        while (shown->first)
+            detach(shown->first);
+        if (chosen)
+            for (const HtmlNode *child = chosen->first; child; child = child->next)
+                append(shown, cloneTree(child));
+    }
+}
+
+HtmlNode *TreeBuilder::cloneTree(const HtmlNode *node)
+{
+    HtmlNode *clone = m_tree.create(node->type);
+    clone->space = node->space;
+    clone->tag = node->tag;
+    clone->name = node->name;
+    clone->data = node->data;
+    clone->attributes = node->attributes;
+    for (const HtmlNode *child = node->first; child; child = child->next)
+        append(clone, cloneTree(child));
+    return clone;
 }
 
 void TreeBuilder::process(Token &token)

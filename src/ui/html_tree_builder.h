@@ -140,6 +140,8 @@ private:
     qsizetype formattingIndex(const HtmlNode *node) const { return m_formatting.lastIndexOf(const_cast<HtmlNode *>(node)); }
     bool adoptionAgency(const Token &token);
     HtmlNode *cloneElement(const HtmlNode *element);
+    void showChosenOptions();
+    HtmlNode *cloneTree(const HtmlNode *node);
 
     // -- modes -----------------------------------------------------------
     void resetMode();
@@ -198,6 +200,7 @@ private:
     QString m_pendingTableText;
     bool m_pendingTableTextNotBlank = false;
     int m_reopened = 0;
+    QList<HtmlNode *> m_selectedContents;
 };
 
 

@@ -129,16 +129,7 @@ QString treeOf(const Case &one)
 // The corpus's cases the reader builds otherwise, each with its reason.
 const QHash<QString, QString> &knownDifferences()
 {
-    // A select's selectedcontent shows a copy of its chosen option, made by
-    // the live document as the option closes; this reader builds no live
-    // document, and the view shows the chosen option's own text once.
-    const QString selectedContent =
-        QStringLiteral("selectedcontent is left empty: the copy of the chosen option is the live document's");
     static const QHash<QString, QString> known = {
-        {QStringLiteral("webkit02.dat:45"), selectedContent},
-        {QStringLiteral("webkit02.dat:46"), selectedContent},
-        {QStringLiteral("webkit02.dat:47"), selectedContent},
-        {QStringLiteral("webkit02.dat:48"), selectedContent},
     };
     return known;
 }
