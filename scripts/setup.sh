@@ -12,7 +12,7 @@ SUDO=""
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config ca-certificates
   qt6-base-dev qt6-svg-dev qt6-declarative-dev qcoro-qt6-dev qtkeychain-qt6-dev
-  qt6-base-private-dev libssl-dev libxml2-dev libicu-dev zlib1g-dev libbenchmark-dev nodejs npm
+  qt6-base-private-dev libssl-dev libicu-dev zlib1g-dev libbenchmark-dev nodejs npm
   dbus gnome-keyring xvfb xauth fonts-dejavu-core fonts-noto-color-emoji
   # the build writes a table with python3; the article reader is compared with html5lib's
   python3 python3-html5lib

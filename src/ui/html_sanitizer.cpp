@@ -5,9 +5,8 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QSize>
-
-#include <libxml/parser.h>
 
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
@@ -63,7 +62,7 @@ const QHash<QByteArray, Rule> &rules()
         for (const char *name : {"p", "div", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "blockquote", "dl", "dt", "dd"})
             out.insert(name, {Kind::Block});
         // Raw text shown as written, in a block of its own.
-        for (const char *name : {"xmp", "listing", "plaintext"})
+        for (const char *name : {"xmp", "listing", "plaintext", "textarea"})
             out.insert(name, {Kind::Block, "pre"});
         // Sections of newer HTML that an older reader lets run into their
         // neighbours; written as the plain blocks they are.
@@ -95,7 +94,8 @@ const QHash<QByteArray, Rule> &rules()
         // (no script runs here), which a browser shows as their text.
         for (const char *name : {"head", "title", "script", "style", "link", "meta", "base", "template", "iframe",
                                  "frame", "frameset", "embed", "param", "svg", "video", "audio", "source", "track",
-                                 "img", "picture", "area", "input", "colgroup", "col"})
+                                 "img", "picture", "area", "input", "colgroup", "col", "noframes", "noembed",
+                                 "datalist", "rp"})
             out.insert(name, {Kind::Drop});
         out.insert("select", {Kind::Choice});
         return out;
@@ -103,46 +103,55 @@ const QHash<QByteArray, Rule> &rules()
     return table;
 }
 
-QByteArray nameOf(const xmlNode *node)
+QByteArray nameOf(const HtmlNode *node)
 {
-    return QByteArray(reinterpret_cast<const char *>(node->name)).toLower();
+    return node->name.toLatin1();
 }
 
-QString attribute(const xmlNode *node, const char *name)
+QString attribute(const HtmlNode *node, const char *name)
 {
-    xmlChar *value = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar *>(name));
-    if (!value)
-        return {};
-    QString out = QString::fromUtf8(reinterpret_cast<const char *>(value));
-    xmlFree(value);
-    return out.trimmed();
+    const QString *value = node->attribute(QString::fromLatin1(name));
+    return value ? value->trimmed() : QString();
 }
 
-bool isElement(const xmlNode *node, Kind kind)
+bool hasAttribute(const HtmlNode *node, const char *name)
 {
-    if (node->type != XML_ELEMENT_NODE)
-        return false;
-    const auto rule = rules().constFind(nameOf(node));
-    return rule != rules().cend() && rule->kind == kind;
+    return node->attribute(QString::fromLatin1(name)) != nullptr;
+}
+
+// The rule for an element: HTML's by its name. A picture's words are
+// read apart (see Writer::enter); every other element of foreign content
+// (a formula's) keeps its text, whatever its name means in HTML.
+Rule ruleOf(const HtmlNode *node)
+{
+    if (node->space != HtmlSpace::Html)
+        return {Kind::Unwrap};
+    const auto found = rules().constFind(nameOf(node));
+    return found == rules().cend() ? Rule{Kind::Unwrap} : *found;
+}
+
+bool isElement(const HtmlNode *node, Kind kind)
+{
+    return node->type == HtmlNode::Element && node->space == HtmlSpace::Html && ruleOf(node).kind == kind;
 }
 
 // Rows and the most cells of one row, of the table `table` itself.
-QSize tableSize(const xmlNode *table)
+QSize tableSize(const HtmlNode *table)
 {
     int rows = 0;
     int columns = 0;
-    const auto countRow = [&](const xmlNode *row) {
+    const auto countRow = [&](const HtmlNode *row) {
         ++rows;
         int cells = 0;
-        for (const xmlNode *cell = row->children; cell; cell = cell->next)
+        for (const HtmlNode *cell = row->first; cell; cell = cell->next)
             cells += isElement(cell, Kind::Cell);
         columns = std::max(columns, cells);
     };
-    for (const xmlNode *child = table->children; child; child = child->next) {
+    for (const HtmlNode *child = table->first; child; child = child->next) {
         if (isElement(child, Kind::Row))
             countRow(child);
         else if (isElement(child, Kind::TableRows))
-            for (const xmlNode *row = child->children; row; row = row->next)
+            for (const HtmlNode *row = child->first; row; row = row->next)
                 if (isElement(row, Kind::Row))
                     countRow(row);
     }
@@ -204,12 +213,13 @@ NonStarters nonStarters(char32_t c)
     return out;
 }
 
-// The mark the document itself puts where an object stands: in the body's
-// text it is only the replacement character. Unicode's noncharacters, the
-// document's frame marks among them, are replaced as the body is read.
+// Characters the body's text shows as the replacement character: the mark
+// the document itself puts where an object stands, Unicode's noncharacters
+// (the document's frame marks among them) and halves of UTF-16 pairs
+// standing alone, which the reader keeps as a browser's does.
 bool isReserved(char32_t c)
 {
-    return c == 0xFFFC;
+    return c == 0xFFFC || (c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF) || (c >= 0xD800 && c <= 0xDFFF);
 }
 
 // Whether the line breaker may end a line after the character: a space,
@@ -289,22 +299,22 @@ public:
     explicit Writer(qsizetype size) { m_out.reserve(size + 64); }
 
     // Writes what `root`'s children hold; stops where the layout budget runs out.
-    void walk(xmlNode *root)
+    void walk(const HtmlNode *root)
     {
-        xmlNode *node = root->children;
+        const HtmlNode *node = root->first;
         while (node && !m_full) {
             if (enter(node)) {
-                if (node->children) {
-                    node = node->children;
+                if (node->first) {
+                    node = node->first;
                     continue;
                 }
-                leave();
+                leave(node);
             }
             while (!node->next) {
                 node = node->parent;
                 if (!node || node == root)
                     return;
-                leave();
+                leave(node);
                 if (m_full)
                     return;
             }
@@ -497,20 +507,26 @@ private:
     }
 
     // Answers whether the node's children are to be walked.
-    bool enter(xmlNode *node)
+    bool enter(const HtmlNode *node)
     {
-        if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE) {
-            const QString words = QString::fromUtf8(reinterpret_cast<const char *>(node->content));
+        if (node->type == HtmlNode::Text) {
+            // A picture shows only the words it draws.
+            if (m_pictureText == 0 && node->parent && node->parent->space == HtmlSpace::Svg)
+                return false;
+            const QString &words = node->data;
             if (std::any_of(words.begin(), words.end(), [](QChar c) { return !c.isSpace(); }))
                 separate();
             text(words);
             return false;
         }
-        if (node->type != XML_ELEMENT_NODE)
+        if (node->type != HtmlNode::Element)
+            return false;
+        if (node->space == HtmlSpace::Svg)
+            return picture(node);
+        if (m_captions.contains(node))
             return false;
         const QByteArray name = nameOf(node);
-        const auto found = rules().constFind(name);
-        const Rule rule = found == rules().cend() ? Rule{Kind::Unwrap} : *found;
+        const Rule rule = ruleOf(node);
         switch (rule.kind) {
         case Kind::Drop:
             return false;
@@ -564,6 +580,8 @@ private:
             keep = keep && aroundKind != Kind::Table && aroundKind != Kind::Row;
             break;
         }
+        if (rule.kind == Kind::Table && keep)
+            writeCaptions(node);
         Open open{keep ? QByteArray(*rule.as ? rule.as : name.constData()) : QByteArray(), rule.kind, !keep};
         if (rule.kind == Kind::Table) {
             if (keep)
@@ -599,7 +617,7 @@ private:
             ++m_tables;
             m_charge.openTable();
         }
-        m_pre += name == "pre";
+        m_pre += open.tag == "pre";
         if (rule.kind != Kind::Inline && rule.kind != Kind::Link) {
             m_word = 0;
             m_wordRuns = 0;
@@ -615,9 +633,16 @@ private:
         return true;
     }
 
-    void leave()
+    void leave(const HtmlNode *node)
     {
         const Open open = pop();
+        if (node->space == HtmlSpace::Svg) {
+            if (node->name == u"text") {
+                --m_pictureText;
+                text(QStringLiteral(" "));
+            }
+            return;
+        }
         if (open.kind != Kind::Inline && open.kind != Kind::Link && open.kind != Kind::Unwrap) {
             m_word = 0;
             m_wordRuns = 0;
@@ -662,6 +687,42 @@ private:
         }
     }
 
+    // A table's captions stand above it, where a browser draws them: they
+    // are written before it, and passed over inside it.
+    void writeCaptions(const HtmlNode *table)
+    {
+        for (const HtmlNode *child = table->first; child && !m_full; child = child->next) {
+            if (!child->isHtml(u"caption"))
+                continue;
+            if (enter(child)) {
+                walk(child);
+                if (!m_full)
+                    leave(child);
+            }
+            m_captions.insert(child);
+        }
+    }
+
+    // An svg picture's elements: only the words it draws are shown, each
+    // run of them apart from what stands around it; its title, description,
+    // style and script, and what it draws from elsewhere, show nothing.
+    bool picture(const HtmlNode *node)
+    {
+        static const QStringList hidden = {QStringLiteral("title"), QStringLiteral("desc"), QStringLiteral("style"),
+                                           QStringLiteral("script"), QStringLiteral("defs"), QStringLiteral("metadata"),
+                                           QStringLiteral("foreignObject")};
+        if (hidden.contains(node->name))
+            return false;
+        if (node->name == u"text") {
+            text(QStringLiteral(" "));
+            ++m_pictureText;
+        }
+        Open open{};
+        open.kind = Kind::Unwrap;
+        push(open);
+        return true;
+    }
+
     // What laying out an element of `kind` costs, before what it holds: a
     // block's, a row's or a cell's own; an item's more the longer its list,
     // whose numbering the layout counts again for every item; a run's own.
@@ -684,7 +745,7 @@ private:
     }
 
     // The columns and rows the cell `node` covers, within its table.
-    QSize spans(const xmlNode *node) const
+    QSize spans(const HtmlNode *node) const
     {
         const QSize table = nearestTable() ? nearestTable()->table : QSize(1, 1);
         const auto span = [node](const char *name, int most) {
@@ -696,7 +757,7 @@ private:
     }
 
     // A cell is laid out for every row and column it covers.
-    qint64 cellCost(const xmlNode *node) const
+    qint64 cellCost(const HtmlNode *node) const
     {
         const QSize span = spans(node);
         return LayoutCharge::cellCost(span.width(), span.height());
@@ -705,16 +766,16 @@ private:
     // Whether the ordered list `node` numbers its items otherwise than
     // 1, 2, 3, which the layout alone would show; if so, `list` is set to
     // count them, and each item's number is written in its text.
-    static bool countNumbers(const xmlNode *node, Open &list, const QString &type)
+    static bool countNumbers(const HtmlNode *node, Open &list, const QString &type)
     {
-        const bool reversed = xmlHasProp(node, reinterpret_cast<const xmlChar *>("reversed")) != nullptr;
+        const bool reversed = hasAttribute(node, "reversed");
         const std::optional<qint64> start = whole(attribute(node, "start"));
         bool values = false;
         qint64 items = 0;
-        for (const xmlNode *child = node->children; child; child = child->next) {
-            if (child->type == XML_ELEMENT_NODE && nameOf(child) == "li") {
+        for (const HtmlNode *child = node->first; child; child = child->next) {
+            if (child->isHtml(u"li")) {
                 ++items;
-                values = values || xmlHasProp(child, reinterpret_cast<const xmlChar *>("value"));
+                values = values || hasAttribute(child, "value");
             }
         }
         if (!reversed && !values && (!start || *start == 1))
@@ -738,7 +799,7 @@ private:
         m_marker.clear();
     }
 
-    void attributes(const xmlNode *node, Kind kind)
+    void attributes(const HtmlNode *node, Kind kind)
     {
         const auto write = [this](const char *name, const QString &value) {
             m_out += QStringLiteral(" %1=\"").arg(QLatin1String(name));
@@ -808,30 +869,30 @@ private:
     }
 
     // What follows `node` in a walk of `root`, into its children if `down`.
-    static const xmlNode *following(const xmlNode *node, const xmlNode *root, bool down)
+    static const HtmlNode *following(const HtmlNode *node, const HtmlNode *root, bool down)
     {
-        if (down && node->children)
-            return node->children;
+        if (down && node->first)
+            return node->first;
         while (node != root && !node->next)
             node = node->parent;
         return node == root ? nullptr : node->next;
     }
 
-    static bool isOption(const xmlNode *node)
+    static bool isOption(const HtmlNode *node)
     {
-        return node->type == XML_ELEMENT_NODE && nameOf(node) == "option";
+        return node->isHtml(u"option");
     }
 
     // A dropdown shows, closed, the option chosen in it, else its first:
     // that option's text is written, apart from its neighbours, and the
     // rest of what the dropdown holds is left out.
-    void choice(const xmlNode *select)
+    void choice(const HtmlNode *select)
     {
-        const xmlNode *shown = nullptr;
-        for (const xmlNode *node = select->children; node; node = following(node, select, !isOption(node))) {
+        const HtmlNode *shown = nullptr;
+        for (const HtmlNode *node = select->first; node; node = following(node, select, !isOption(node))) {
             if (!isOption(node))
                 continue;
-            if (xmlHasProp(node, reinterpret_cast<const xmlChar *>("selected"))) {
+            if (hasAttribute(node, "selected")) {
                 shown = node;
                 break;
             }
@@ -844,9 +905,9 @@ private:
         if (const QString label = attribute(shown, "label"); !label.isEmpty()) {
             text(label);
         } else {
-            for (const xmlNode *node = shown->children; node && !m_full; node = following(node, shown, true))
-                if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE)
-                    text(QString::fromUtf8(reinterpret_cast<const char *>(node->content)));
+            for (const HtmlNode *node = shown->first; node && !m_full; node = following(node, shown, true))
+                if (node->type == HtmlNode::Text)
+                    text(node->data);
         }
         text(QStringLiteral(" "));
     }
@@ -885,6 +946,11 @@ private:
         // the body's text they are only blanks.
         if (c == 0x2028 || c == 0x2029)
             c = m_pre ? u'\n' : u' ';
+        // Controls show nothing; a form feed is a blank.
+        if (c == u'\f')
+            c = u' ';
+        else if (c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r')
+            return;
         if (isReserved(c))
             c = QChar::ReplacementCharacter;
         // Every mark is kept, up to Unicode's bound on marks in a row;
@@ -968,25 +1034,21 @@ private:
     // and whether the text after it stands in a block written round it.
     bool m_topLoose = false;
     bool m_topWrapped = false;
+    QSet<const HtmlNode *> m_captions;
+    // Runs of a picture's words open around the point.
+    int m_pictureText = 0;
 };
 
 } // namespace
 
 SanitizedHtml sanitizeHtml(const QString &html, std::stop_token stop)
 {
-    // Once, before any thread parses: the parser's own globals.
-    static const bool ready = [] {
-        xmlInitParser();
-        return true;
-    }();
-    Q_UNUSED(ready);
-
     const HtmlBody body = readHtmlBody(html, stop);
     if (stop.stop_requested())
         return {};
     Writer writer(std::min(html.size(), kMaxShownLength));
-    if (body.document)
-        writer.walk(reinterpret_cast<xmlNode *>(body.document.get()));
+    if (body.tree)
+        writer.walk(body.tree->root());
     return writer.finish(body.cut);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/html_bounds.h"
+
 #include <QString>
 
 #include <stop_token>
@@ -30,21 +32,14 @@ namespace tavimo::ui {
 // characters the document keeps for its own structure and Unicode's
 // noncharacters, which become U+FFFD.
 //
-// The body is read as a browser reads it, and the reading is bounded too:
-// a tag keeps at most kMaxAttributes attributes, elements nested deeper than
-// kMaxParseDepth give up their tags and keep their text (see html_reader.h).
+// The body is read as a browser reads it, into the tree a browser builds,
+// and the reading is bounded too (html_bounds.h, html_reader.h).
 //
 // Needs no widgets and no event loop; safe to call on any thread.
 namespace html_bounds {
-// Characters of HTML read at most.
-inline constexpr qsizetype kMaxShownLength = 250000;
 // Levels of elements, and of tables among them, kept one inside another.
 inline constexpr int kMaxNesting = 24;
 inline constexpr int kMaxTableDepth = 4;
-// What the reading itself keeps: attributes of one tag, and levels of
-// elements one inside another.
-inline constexpr int kMaxAttributes = 64;
-inline constexpr int kMaxParseDepth = 256;
 // Unicode's bound on marks stacked in a row (UAX #15).
 inline constexpr int kMaxNonStarters = 30;
 inline constexpr int kMaxSpan = 16;

@@ -35,6 +35,11 @@ ALLOWED_DIFFERENCES = {
     "where blanks fall between blocks":
         "a blank, or none, where a block, a table or a picture meets the text around it; every "
         "other character is the browser's, in the browser's order (compared by the test)",
+    "an older reading":
+        "this html5lib keeps to an older reading of the standard than the standard's own test corpus, "
+        "which the reader passes: a select, which may now hold more than its options; a template, whose "
+        "contents it places in the page; an end tag br or p inside a formula or picture, which now ends "
+        "it. A body with one of these is left to the corpus (the test names them)",
     "the cut":
         "a body past what is read, or whose layout would take too long, is shown up to a point "
         "and ends with a note (compared by the test, not here)",
@@ -94,6 +99,19 @@ def list_number(number, style):
     return text.upper() if style in ("A", "I") else text
 
 
+def items_of(node):
+    """The list items whose nearest list is `node`."""
+    out = []
+    for child in node.childNodes:
+        if child.nodeType != child.ELEMENT_NODE:
+            continue
+        if child.namespaceURI == HTML and child.localName == "li":
+            out.append(child)
+        if not (child.namespaceURI == HTML and child.localName in ("ol", "ul", "menu", "dir")):
+            out.extend(items_of(child))
+    return out
+
+
 def elements(node, name):
     return [child for child in node.childNodes if child.nodeType == child.ELEMENT_NODE and child.localName == name]
 
@@ -151,7 +169,7 @@ def shown_text(node, out, in_svg_text=False):
                 out.append(attribute(shown, "label") or option_text(shown))
                 out.append(" ")
             return
-        items = elements(node, "li")
+        items = items_of(node)
         start = whole(attribute(node, "start") or "")
         reversed_ = attribute(node, "reversed") is not None
         if name == "ol" and (reversed_ or start not in (None, 1) or any(attribute(i, "value") is not None for i in items)):
