@@ -211,12 +211,14 @@ StoreWork runOnStore(Connection &connection, const std::function<Status(Connecti
     const auto again = examineHistoryCopy(connection, historyCopyPath(life().path));
     if (again && again->finding == CopyFinding::InStep)
         return {failed};
-    // The store's own record could not be read: the page check that the
-    // failure asks for decides; meanwhile the copy stays detached.
-    if (!again)
-        return {failed, false, true};
-    logLine(QString::fromUtf8("The history copy could not be attached again - it is made anew"));
-    return {failed, true};
+    // The store is in no state to take the copy back (its record or its
+    // tables fail): the copy stays detached until the next opening, and the
+    // store counts a change the copy missed, so that the copy is not taken
+    // for one in step with it after a kill.
+    logLine(QString::fromUtf8("The history copy stays detached until the next opening"));
+    if (const Status marked = markHistoryChangedWithoutCopy(connection); !marked)
+        logLine(QString::fromUtf8("Could not mark the history as changed: ") + marked.error());
+    return {failed, false, true};
 }
 
 void settleCopyAfter(const StoreWork &work)
