@@ -2,6 +2,7 @@
 // time of a submission with and without it, and what comes back after damage
 // to each kind of page with and without it. Prints a table; run by hand.
 #include "database/app_database.h"
+#include "database/copy_policy.h"
 #include "database/history_copy.h"
 #include "support/damaged_store.h"
 #include "support/database_count.h"
@@ -35,10 +36,12 @@ double median(QList<double> values)
 }
 
 // One submission as the question screen stores it: the answers and the
-// session's score, in one transaction.
-Status submit(Connection &c, qint64 session, int answers)
+// session's score, in one transaction; through the store's own path
+// (`viaStore`: a failure met with the copy is tried on the store alone), or
+// straight on the connection as that path was before it did so.
+Status submit(Connection &c, qint64 session, int answers, bool viaStore = false)
 {
-    return inTransaction(c, [session, answers](Connection &t) -> Status {
+    const std::function<Status(Connection &)> work = [session, answers](Connection &t) -> Status {
         for (int a = 0; a < answers; ++a) {
             if (auto s = t.execute("INSERT INTO practice_answers (session_id, question_id, selected_option, is_correct) "
                                    "VALUES (?, ?, 'B', 0)",
@@ -48,7 +51,8 @@ Status submit(Connection &c, qint64 session, int answers)
         }
         return t.execute("UPDATE practice_sessions SET score = 0, status = 'completed', submitted_at = ? WHERE id = ?",
                          {nowIsoLocal(), session});
-    });
+    };
+    return viaStore ? runOnStore(c, work, true).done : inTransaction(c, work);
 }
 
 QList<qint64> newSessions(Connection &c, int n)
@@ -118,19 +122,19 @@ void measureSubmission(int rounds)
     TestEnv env;
     (void)QCoro::waitFor(AppDatabase::getDatabase());
     (void)writeLearnerHistory(300, 15);
-    QList<double> counted, uncounted, without;
+    QList<double> counted, lastRound, uncounted, without;
     Connection &c = *QCoro::waitFor(AppDatabase::getDatabase()).value();
     const Triggers triggers = triggersOf(c);
-    const QList<qint64> ids = newSessions(c, 2 * rounds);
+    const QList<qint64> ids = newSessions(c, 3 * rounds);
     // A connection of its own to the same file, without the copy attached.
     auto raw = Connection::open(env.dbPath()).value();
     (void)raw->setKey(env.keys->entries.value(AppDatabase::kKeyEntry).toUtf8());
     (void)raw->execute("PRAGMA foreign_keys = ON");
     const QList<qint64> rawIds = newSessions(*raw, rounds);
-    auto time = [](Connection &on, qint64 id, QList<double> &into) {
+    auto time = [](Connection &on, qint64 id, QList<double> &into, bool viaStore = false) {
         QElapsedTimer t;
         t.start();
-        const Status done = submit(on, id, 15);
+        const Status done = submit(on, id, 15, viaStore);
         into << t.nsecsElapsed() / 1e6;
         if (!done)
             say("  (a submission failed: " + done.error() + ")");
@@ -142,7 +146,9 @@ void measureSubmission(int rounds)
     for (int b = 0; b < rounds / kBlock; ++b) {
         useTriggers(c, triggers.counting);
         for (int i = 0; i < kBlock; ++i)
-            time(c, ids.at(next++), counted);
+            time(c, ids.at(next++), counted, true);
+        for (int i = 0; i < kBlock; ++i)
+            time(c, ids.at(next++), lastRound);
         useTriggers(c, triggers.notCounting);
         for (int i = 0; i < kBlock; ++i)
             time(c, ids.at(next++), uncounted);
@@ -151,9 +157,11 @@ void measureSubmission(int rounds)
     }
     useTriggers(c, triggers.counting);
     say(QString("  submission of 15 answers (median of %1): %2 ms with the copy, %3 ms with the copy as it was "
-                "before it counted its changes, %4 ms without the copy")
+                "before a failure with it was tried on the store alone, %4 ms with the copy as it was before it "
+                "counted its changes, %5 ms without the copy")
             .arg(rounds)
             .arg(median(counted), 0, 'f', 2)
+            .arg(median(lastRound), 0, 'f', 2)
             .arg(median(uncounted), 0, 'f', 2)
             .arg(median(without), 0, 'f', 2));
     AppDatabase::closeDatabase();

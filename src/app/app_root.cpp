@@ -115,8 +115,9 @@ void AppRoot::onLifecycleChange(LifecycleState state)
     logLine(QStringLiteral("App lifecycle: ") + lifecycleName(state) + QStringLiteral(" - closing/encrypting database"));
     // A detached application is ending: nothing may open the file again.
     if (state == LifecycleState::Detached)
-        db::AppDatabase::setQuitting(true);
-    db::AppDatabase::closeDatabase();
+        db::AppDatabase::shutDown();
+    else
+        db::AppDatabase::closeDatabase();
 }
 
 void AppRoot::bringToFront()
@@ -179,8 +180,7 @@ QCoro::Task<void> AppRoot::closeWhenDownloadEnded()
     // a bank that has been replaced gets its time written first.
     co_await questions::endFullDownloadForQuit();
     // A reply that arrives while the window goes away must not reopen the file.
-    db::AppDatabase::setQuitting(true);
-    db::AppDatabase::closeDatabase();
+    db::AppDatabase::shutDown();
     if (self)
         self->deleteLater();
 }

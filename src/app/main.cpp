@@ -50,8 +50,7 @@ void endTheApplication()
     }
     // Still starting: there is no window to close yet.
     quitRequested = true;
-    tavimo::db::AppDatabase::setQuitting(true);
-    tavimo::db::AppDatabase::closeDatabase();
+    tavimo::db::AppDatabase::shutDown();
     QCoreApplication::quit();
 }
 

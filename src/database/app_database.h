@@ -35,10 +35,13 @@ public:
     static QCoro::Task<Result<Connection *>> getDatabase();
     static void closeDatabase();
     static bool isOpen();
-    // Once the application quits nothing may open the database again: a
-    // late reply would otherwise reopen it after the window closed it.
-    static void setQuitting(bool quitting);
+    // The application ends: the database is closed, and nothing may open it
+    // again (a late reply would otherwise reopen it after the window closed it).
+    static void shutDown();
     static bool isQuitting();
+    // Tests only: the store's life starts over with nothing remembered (an
+    // open connection stays open).
+    static void resetForTests();
     // Why the latest opening failed, while the database is still closed.
     static std::optional<Failure> lastOpeningFailure();
 
@@ -75,6 +78,9 @@ public:
     // Runs `work` between BEGIN and COMMIT on the open connection, all in one
     // go with no event-loop turn in between, so no other caller's statement
     // can fall inside the transaction. A failed `work` rolls everything back.
+    // A failure met while the history copy takes part has `work` run once
+    // more on the store alone (so `work` must start from nothing each time);
+    // what failed only with the copy is the copy's, and the work is saved.
     static QCoro::Task<Status> runInTransaction(std::function<Status(Connection &)> work);
 };
 

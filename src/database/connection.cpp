@@ -231,6 +231,11 @@ int Connection::changes() const
     return m_db ? sqlite3_changes(m_db) : 0;
 }
 
+qint64 Connection::totalChanges() const
+{
+    return m_db ? sqlite3_total_changes64(m_db) : 0;
+}
+
 Status Connection::close()
 {
     if (!m_db)

@@ -46,6 +46,8 @@ public:
 
     qint64 lastInsertRowId() const;
     int changes() const;
+    // Rows changed on this connection since it opened, by every statement.
+    qint64 totalChanges() const;
     Status close();
     bool isOpen() const { return m_db != nullptr; }
 

@@ -167,6 +167,44 @@ void dropTriggers(Connection &connection)
         (void)connection.execute(text("DROP TRIGGER IF EXISTS temp.") + trigger.name);
 }
 
+// The shape the program gives each table of the copy: its columns in order,
+// and which of them is its key. A table of another shape (a column or its
+// key missing, made by another program or an older one) would fail every
+// write of the history inside the store's own statement.
+QList<std::pair<QString, QStringList>> copyShape()
+{
+    QList<std::pair<QString, QStringList>> shape;
+    for (const Mirrored &m : kMirrored) {
+        QStringList columns = columnsOf(m);
+        if (&m == &kMirrored[3])
+            columns << text("subject_id");
+        columns.first() += text(" key");
+        shape << std::pair(text(m.copy), columns);
+    }
+    shape << std::pair(text("copy_subjects"), QStringList{text("id key"), text("name")})
+          << std::pair(text("copy_bank"), QStringList{text("key key"), text("value")})
+          << std::pair(text("copy_sequence"), QStringList{text("name key"), text("seq")});
+    return shape;
+}
+
+// Why the attached copy's tables are not of the program's shape; none when they are.
+Result<std::optional<QString>> otherShape(Connection &connection)
+{
+    for (const auto &[table, expected] : copyShape()) {
+        const auto info = connection.select(text("PRAGMA history_copy.table_info(%1)").arg(table));
+        if (!info)
+            return info.failure();
+        QStringList found;
+        for (const Row &column : *info)
+            found << column.value(text("name")).toString()
+                    + (column.value(text("pk")).toInt() != 0 ? text(" key") : QString());
+        if (found != expected)
+            return std::optional<QString>(text("table %1 has columns (%2), not (%3)")
+                                              .arg(table, found.join(text(", ")), expected.join(text(", "))));
+    }
+    return std::optional<QString>();
+}
+
 // Attaching reads nothing; making the tables is the first read of the copy,
 // where one the store's key does not open fails. No key: the copy takes the
 // store's own, as derived for it, so that attaching costs no second
@@ -260,6 +298,11 @@ Result<CopyExamination> examineHistoryCopy(Connection &connection, const QString
     if (connection.isReadOnly(text("history_copy")))
         return found(connection, CopyFinding::NotWritable,
                      Failure{text("attempt to write a readonly database"), SQLITE_READONLY});
+    const auto shape = otherShape(connection);
+    if (!shape)
+        return found(connection, CopyFinding::Unusable, shape.failure());
+    if (*shape)
+        return found(connection, CopyFinding::OtherShape, Failure{**shape});
     const Result<Record> copy = readRecord(connection, true);
     if (!copy)
         return found(connection, CopyFinding::Unusable, copy.failure());
@@ -316,14 +359,33 @@ Status writeHistoryCopy(Connection &connection, const QString &newPath)
     return filled;
 }
 
+Status countChangeWithoutCopy(Connection &connection)
+{
+    if (const Status s = connection.execute(text("UPDATE main.sqlite_sequence SET seq = seq + 1 WHERE name = ?"), {kChangesKey});
+        !s || connection.changes() > 0)
+        return s;
+    return connection.execute(text("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, 1)"), {kChangesKey});
+}
+
 Status markHistoryChangedWithoutCopy(Connection &connection)
 {
-    return inTransaction(connection, [](Connection &c) -> Status {
-        if (const Status s = c.execute(text("UPDATE main.sqlite_sequence SET seq = seq + 1 WHERE name = ?"), {kChangesKey});
-            !s || c.changes() > 0)
-            return s;
-        return c.execute(text("INSERT INTO main.sqlite_sequence (name, seq) VALUES (?, 1)"), {kChangesKey});
-    });
+    return inTransaction(connection, countChangeWithoutCopy);
+}
+
+Status readHistoryAlone(Connection &connection)
+{
+    for (const Mirrored &m : kMirrored) {
+        QStringList lengths;
+        for (const QString &column : columnsOf(m))
+            lengths << text("length(quote(%1))").arg(column);
+        // Every value of every row, summed so that nothing is kept.
+        const auto read = connection.select(
+            text("SELECT total(%1) FROM main.%2").arg(lengths.join(text(" + ")), text(m.table)));
+        if (!read)
+            return read.failure();
+    }
+    const auto names = connection.select(text("SELECT total(length(name)) FROM main.subjects"));
+    return names ? success() : Status(names.failure());
 }
 
 bool historyCopyAttached(Connection &connection)
@@ -383,48 +445,80 @@ public:
         m_sameBank = targetBank.isNull() == m_copy.bank.isNull()
             && (targetBank.isNull() || targetBank.toString() == m_copy.bank.toString());
 
+        // A row of the store under a copy's row's id that is another row
+        // (the learner's own, made after an earlier try) keeps its id; the
+        // copy's row comes in under a new one, its rows following it.
         for (const Row &setup : m_copy.setups) {
             if (const Status s = restoreSetup(setup); !s)
                 return s;
         }
         for (const Row &link : m_copy.setupSubjects) {
-            const auto setup = sameRow(text("practice_setups"), text("created_at"), m_copy.setups,
-                                       link.value(text("setup_id")));
+            const auto setup = parentFor(m_setupIds, text("practice_setups"), text("created_at"), m_copy.setups,
+                                         link.value(text("setup_id")));
             if (!setup)
                 return setup.failure();
-            if (!*setup || exists(text("practice_setup_subjects"), link.value(text("id"))))
+            if (setup->isNull())
                 continue;
             const auto subject = subjectFor(link.value(text("subject_id")));
             if (!subject)
                 return subject.failure();
             if (subject->isNull())
                 continue;
-            if (const Status s = insert(kSetupSubjects, link, {{text("subject_id"), *subject}}); !s)
+            const auto id = childId(text("practice_setup_subjects"), text("setup_id"), link.value(text("id")), *setup,
+                                    m_copy.setupSubjects);
+            if (!id)
+                return id.failure();
+            if (id->isNull())
+                continue;
+            if (const Status s = insert(kSetupSubjects, link,
+                                        {{text("id"), *id}, {text("setup_id"), *setup}, {text("subject_id"), *subject}});
+                !s)
                 return s;
         }
         for (const Row &session : m_copy.sessions) {
-            if (exists(text("practice_sessions"), session.value(text("id"))))
-                continue;
-            const QVariant setup = session.value(text("setup_id"));
-            if (!setup.isNull()) {
+            const QVariant copyId = session.value(text("id"));
+            QVariant setup = session.value(text("setup_id"));
+            if (m_setupIds.contains(setup.toLongLong()))
+                setup = m_setupIds.value(setup.toLongLong());
+            else if (!setup.isNull()) {
                 if (const Result<bool> made = insertStandInSetup(m_target, setup); !made)
                     return made.failure();
             }
-            if (const Status s = insert(kSessions, session, {}); !s)
+            QVariant id = copyId;
+            if (exists(text("practice_sessions"), copyId)) {
+                const auto same = sameRow(text("practice_sessions"), text("started_at"), m_copy.sessions, copyId);
+                if (!same)
+                    return same.failure();
+                if (*same) {
+                    m_sessionIds.insert(copyId.toLongLong(), copyId);
+                    continue;
+                }
+                id = newId(text("practice_sessions"), m_copy.sessions);
+            }
+            if (const Status s = insert(kSessions, session, {{text("id"), id}, {text("setup_id"), setup}}); !s)
                 return s;
+            m_sessionIds.insert(copyId.toLongLong(), id);
             ++restored.sessions;
         }
         for (const Row &answer : m_copy.answers) {
-            const auto session = sameRow(text("practice_sessions"), text("started_at"), m_copy.sessions,
-                                         answer.value(text("session_id")));
+            const auto session = parentFor(m_sessionIds, text("practice_sessions"), text("started_at"), m_copy.sessions,
+                                           answer.value(text("session_id")));
             if (!session)
                 return session.failure();
-            if (!*session || exists(text("practice_answers"), answer.value(text("id"))))
+            if (session->isNull())
+                continue;
+            const auto id = childId(text("practice_answers"), text("session_id"), answer.value(text("id")), *session,
+                                    m_copy.answers);
+            if (!id)
+                return id.failure();
+            if (id->isNull())
                 continue;
             const auto question = questionFor(answer.value(text("question_id")), answer.value(text("subject_id")));
             if (!question)
                 return question.failure();
-            if (const Status s = insert(kAnswers, answer, {{text("question_id"), *question}}); !s)
+            if (const Status s = insert(kAnswers, answer,
+                                        {{text("id"), *id}, {text("session_id"), *session}, {text("question_id"), *question}});
+                !s)
                 return s;
             ++restored.answers;
         }
@@ -483,6 +577,53 @@ private:
                                 values);
     }
 
+    // The store's id for the row `copyId` of a parent table: where the copy's
+    // row went in (`moved`), or the store's row of that id when it is the
+    // same row; none when the copy's row stays out.
+    Result<QVariant> parentFor(const QHash<qint64, QVariant> &moved, const QString &table, const QString &stamp,
+                               const Rows &copyRows, const QVariant &copyId)
+    {
+        if (copyId.isNull())
+            return QVariant();
+        if (const auto it = moved.constFind(copyId.toLongLong()); it != moved.cend())
+            return *it;
+        const auto same = sameRow(table, stamp, copyRows, copyId);
+        if (!same)
+            return same.failure();
+        return *same ? copyId : QVariant();
+    }
+
+    // The id a copy's row of `table` goes in under, now that its parent is
+    // the store's `parent`: its own, or a new one when another row holds
+    // it; none when the store already holds this very row.
+    Result<QVariant> childId(const QString &table, const QString &parentColumn, const QVariant &copyId,
+                             const QVariant &parent, const Rows &copyRows)
+    {
+        const auto held = m_target.select(text("SELECT %1 FROM %2 WHERE id = ?").arg(parentColumn, table), {copyId});
+        if (!held)
+            return held.failure();
+        if (held->isEmpty())
+            return copyId;
+        if (held->first().value(parentColumn) == parent)
+            return QVariant();
+        return QVariant(newId(table, copyRows));
+    }
+
+    // An id above every id of the store and of the copy in `table`, so that
+    // a row moved there takes no place another copy's row needs.
+    qint64 newId(const QString &table, const Rows &copyRows)
+    {
+        qint64 &next = m_next[table];
+        if (next == 0) {
+            for (const Row &row : copyRows)
+                next = qMax(next, row.value(text("id")).toLongLong());
+            const auto max = m_target.select(text("SELECT coalesce(max(id), 0) FROM %1").arg(table));
+            if (max && !max->isEmpty())
+                next = qMax(next, max->first().values().value(0).toLongLong());
+        }
+        return ++next;
+    }
+
     // A setup the salvage kept only as a stand-in (its row was lost while a
     // session naming it was read) gets its own values back.
     Status restoreSetup(const Row &setup)
@@ -492,11 +633,20 @@ private:
             m_target.select(text("SELECT num_questions, class_level FROM practice_setups WHERE id = ?"), {id});
         if (!stored)
             return stored.failure();
-        if (stored->isEmpty())
+        if (stored->isEmpty()) {
+            m_setupIds.insert(id.toLongLong(), id);
             return insert(kSetups, setup, {});
+        }
         const Row &row = stored->first();
-        if (!row.value(text("num_questions")).isNull() || !row.value(text("class_level")).isNull())
-            return success();
+        if (!row.value(text("num_questions")).isNull() || !row.value(text("class_level")).isNull()) {
+            const auto same = sameRow(text("practice_setups"), text("created_at"), m_copy.setups, id);
+            if (!same)
+                return same.failure();
+            const QVariant to = *same ? id : QVariant(newId(text("practice_setups"), m_copy.setups));
+            m_setupIds.insert(id.toLongLong(), to);
+            return *same ? success() : insert(kSetups, setup, {{text("id"), to}});
+        }
+        m_setupIds.insert(id.toLongLong(), id);
         QStringList sets;
         QVariantList values;
         for (const QString &column : columnsOf(kSetups).mid(1)) {
@@ -569,6 +719,9 @@ private:
     QHash<qint64, QVariant> m_subjects;
     QHash<qint64, QVariant> m_questions;
     QHash<QString, QHash<qint64, bool>> m_same;
+    QHash<qint64, QVariant> m_setupIds;   // the copy's setup id -> the store's
+    QHash<qint64, QVariant> m_sessionIds; // the copy's session id -> the store's
+    QHash<QString, qint64> m_next;
     QHash<QString, QHash<qint64, QVariant>> m_stamps;
 };
 
@@ -610,14 +763,21 @@ RestoredHistory restoreHistoryFromCopy(Connection &target, const QString &copyPa
     }
     restored.readable = true;
     (void)target.execute(text("PRAGMA foreign_keys = ON"));
+    // The copy's ids are reserved first, in a transaction of their own that
+    // stays when the rows cannot be stored, so that nothing the learner
+    // stores meanwhile takes them. A reservation that fails is the restore's
+    // failure: the copy stays to be taken over.
+    if (const Status reserved = reserveIds(target, *copy); !reserved) {
+        logLine(text("The history copy's ids could not be reserved: ") + reserved.error());
+        restored.failure = reserved.failure();
+        return restored;
+    }
     const Status done = inTransaction(target, [&](Connection &c) { return Restorer(c, *copy).run(restored); });
     if (!done) {
         logLine(text("The history copy could not be taken over: ") + done.error());
         restored.sessions = 0;
         restored.answers = 0;
         restored.failure = done.failure();
-        if (const Status reserved = reserveIds(target, *copy); !reserved)
-            logLine(text("The history copy's ids could not be reserved: ") + reserved.error());
         return restored;
     }
     logLine(text("Took %1 practice sessions and %2 answers from the history copy").arg(restored.sessions).arg(restored.answers));

@@ -34,12 +34,13 @@ enum class CopyFinding {
     Missing,     // there is none
     Differs,     // it holds another history (behind, ahead, written apart)
     NotWritable, // the engine could open it for reading only
+    OtherShape,  // its tables are not of the shape the program makes them
     Unusable,    // it could not be attached or read (damaged, another key, not a file)
 };
 
 struct CopyExamination {
     CopyFinding finding = CopyFinding::Missing;
-    Failure why; // for NotWritable and Unusable
+    Failure why; // for NotWritable, OtherShape and Unusable
 };
 
 // Reads the store's own record of its history (a failure there is the
@@ -51,13 +52,19 @@ Result<CopyExamination> examineHistoryCopy(Connection &connection, const QString
 
 // Writes the store's whole history into a new copy at `newPath` (a file no
 // one has yet), in one transaction, and detaches it. The file is the
-// caller's to put in place or remove. A failure that shows a damaged page
-// can only be the store's: the new file has none.
+// caller's to put in place or remove. Whose a failure is, the store's or
+// the new file's, readHistoryAlone tells.
 Status writeHistoryCopy(Connection &connection, const QString &newPath);
 
 // Marks the store's history as changed apart from any copy: a copy the
 // store could not replace is then found to differ at the next opening.
 Status markHistoryChangedWithoutCopy(Connection &connection);
+// The same inside a transaction the caller runs.
+Status countChangeWithoutCopy(Connection &connection);
+
+// Reads on the store alone every row that filling a copy reads: a failure
+// to fill a copy that this does not meet again was the copy's.
+Status readHistoryAlone(Connection &connection);
 
 // Whether the connection writes the history into a copy (it runs without
 // one when none could be made).
@@ -82,8 +89,11 @@ struct RestoredHistory {
 // another time) keeps its id and the copy's row stays out. A question or
 // subject `target` lacks, or holds as another one (its bank is not the one
 // the history was made on), is named by a plain stand-in carrying the
-// subject's name. Stored in one transaction; when that fails, the copy's ids
-// are still reserved in `target`, so that a later try finds them free.
+// subject's name. A row of `target` under a copy's row's id that is another
+// row keeps its id, and the copy's row comes in under a new one. The copy's
+// ids are reserved in `target` first, so that a later try finds them free;
+// the rows are then stored in one transaction. A failure of either is the
+// answer's failure.
 // Synchronous and slow (the key is derived anew): off the GUI thread.
 RestoredHistory restoreHistoryFromCopy(Connection &target, const QString &copyPath, const QString &passphrase);
 

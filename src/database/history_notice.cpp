@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace tavimo::db {
 namespace {
@@ -50,9 +51,25 @@ QString historyCopyTakenText(const QString &copyAt, const RecoveredRows &taken)
              counted(taken.copied.value(QString::fromUtf8("practice_answers")), "answer", "answers"));
 }
 
+QString historyCopyUnreadableText(const QString &copyAt)
+{
+    return QString::fromUtf8("The copy of your earlier practice history at %1 could not be read, so nothing was taken "
+                             "from it yet. It stays where it is, and this will be tried again at the next start.")
+        .arg(QDir::toNativeSeparators(copyAt));
+}
+
+QString salvageNoteUnreadableText(const QString &noteAt)
+{
+    return QString::fromUtf8("Your earlier practice history was being saved into a new file, but the note that says "
+                             "where it went could not be read (it was kept at %1). Nothing was deleted: the earlier "
+                             "files are still in %2.")
+        .arg(QDir::toNativeSeparators(noteAt), QDir::toNativeSeparators(QFileInfo(noteAt).absolutePath()));
+}
+
 Status storeHistoryNotice(Connection &connection, const QString &text)
 {
-    return connection.execute(QString::fromUtf8("INSERT OR REPLACE INTO metadata (key, value) VALUES (?, ?)"),
+    return connection.execute(QString::fromUtf8("INSERT INTO metadata (key, value) VALUES (?, ?) "
+                                                "ON CONFLICT(key) DO UPDATE SET value = value || ' ' || excluded.value"),
                               {kNoticeKey, text});
 }
 

@@ -10,7 +10,8 @@
 namespace tavimo::db {
 
 // The one-time message that the earlier history was set aside, kept in the
-// new database until the dashboard has shown it once.
+// new database until the dashboard has shown it once. A message stored
+// while one waits is added to it.
 QString historyNoticeText(const QString &keptAt, const std::optional<RecoveredRows> &recovered);
 Status storeHistoryNotice(Connection &connection, const QString &text);
 
@@ -18,6 +19,10 @@ Status storeHistoryNotice(Connection &connection, const QString &text);
 // and the notice once one has been.
 QString historyCopyLeftText(const QString &copyAt);
 QString historyCopyTakenText(const QString &copyAt, const RecoveredRows &taken);
+// A copy that could not be read at all, and a note of an unfinished
+// replacement that could not be read.
+QString historyCopyUnreadableText(const QString &copyAt);
+QString salvageNoteUnreadableText(const QString &noteAt);
 
 // The waiting message, removed as it is handed out; none when there is none.
 QCoro::Task<std::optional<QString>> takeHistoryNotice();

@@ -30,10 +30,16 @@ QStringList fileAndCompanions(const QString &path)
     return paths;
 }
 
+// A link counts, even one to nothing: no move may land on it.
+bool taken(const QString &file)
+{
+    return QFileInfo::exists(file) || QFileInfo(file).isSymLink();
+}
+
 bool anyExists(const QString &stem)
 {
     for (const QString &file : fileAndCompanions(stem)) {
-        if (QFileInfo::exists(file) || QFileInfo::exists(file + kAfterOpen))
+        if (taken(file) || taken(file + kAfterOpen))
             return true;
     }
     return false;
@@ -188,9 +194,37 @@ std::optional<PendingSalvage> pendingSalvage(const QString &path)
     return pending;
 }
 
+void moveAsideOddCompanions(const QString &path)
+{
+    for (const QString &suffix : companionSuffixes()) {
+        const QString companion = path + suffix;
+        const QFileInfo info(companion);
+        if (!info.isSymLink() && !info.isDir())
+            continue;
+        const QString target = asideTarget(companion);
+        if (QDir().rename(companion, target))
+            logLine(QString::fromUtf8("Moved what stood in the place of the database's companion aside: ") + target);
+        else
+            logLine(QString::fromUtf8("Could not move what stands in the place of the database's companion: ") + companion);
+    }
+}
+
 void dropPendingSalvage(const QString &path)
 {
     QFile::remove(path + kPending);
+}
+
+std::optional<QString> setAsideUnreadableNote(const QString &path)
+{
+    const QString note = path + kPending;
+    if ((!QFileInfo::exists(note) && !QFileInfo(note).isSymLink()) || pendingSalvage(path))
+        return std::nullopt;
+    logLine(QString::fromUtf8("A salvage note cannot be read: ") + note);
+    const QString target = asideTarget(note);
+    if (QDir().rename(note, target))
+        return target;
+    logLine(QString::fromUtf8("Could not move the unreadable salvage note aside: ") + note);
+    return note;
 }
 
 namespace {

@@ -21,6 +21,13 @@ const QStringList &companionSuffixes();
 void keepBeforeOpening(const QString &path);
 void dropKeptCopies(const QString &path);
 
+// The engine writes a file's companions itself, and a folder or a link in
+// the place of one (another program's doing) makes every write of the file
+// fail. These are moved aside ("<companion>.unreadable-<time>") before the
+// file is opened; what cannot be moved is logged, and the writes' failure
+// then tells the learner that the data cannot be written.
+void moveAsideOddCompanions(const QString &path);
+
 // Moves a database file that cannot be used out of the way, together with its
 // "-journal", "-wal" and "-shm" companions, to "<file>.unreadable-<time>"
 // beside it, and answers the new path. Earlier set-aside copies are kept: a
@@ -66,6 +73,13 @@ struct PendingSalvage {
 Status notePendingSalvage(const QString &path, const PendingSalvage &pending);
 std::optional<PendingSalvage> pendingSalvage(const QString &path);
 void dropPendingSalvage(const QString &path);
+
+// A note that is there but cannot be acted on (not a file, unreadable, not
+// a note, naming no file): what it promised cannot be done without it, and
+// the learner is to be told. It is moved aside, so that it is told once,
+// and nothing it may name is touched; answers where it lies now. None when
+// there is no note, or one that can be read.
+std::optional<QString> setAsideUnreadableNote(const QString &path);
 
 // A transaction that writes the store and its history copy together commits
 // through a super-journal ("<store>-mj..."), which names the journals of both

@@ -1,6 +1,7 @@
 #include "database/worker_transaction.h"
 
 #include "database/app_database.h"
+#include "database/copy_policy.h"
 
 #include <QCoroFuture>
 #include <QCoroSignal>
@@ -101,7 +102,11 @@ QCoro::Task<Status> runInTransactionOnWorker(std::function<Status(Connection &)>
     Connection *connection = *db;
     // getDatabase has just handed the connection out with nothing running;
     // it is taken before this coroutine gives the event loop another turn.
-    const auto job = [connection, work = std::move(work)]() -> Status { return inTransaction(*connection, work); };
+    auto copy = std::make_shared<StoreWork>();
+    const auto job = [connection, copy, work = std::move(work)]() -> Status {
+        *copy = runOnStore(*connection, work, true);
+        return copy->done;
+    };
     s.runningNumber = number;
     s.connection = connection;
     s.running = QtConcurrent::run(job);
@@ -111,6 +116,7 @@ QCoro::Task<Status> runInTransactionOnWorker(std::function<Status(Connection &)>
     s.runningNumber = 0;
     s.running.reset();
     emit s.signal.ended();
+    settleCopyAfter(*copy);
     if (!done)
         AppDatabase::reportFailure(done.failure());
     co_return done;

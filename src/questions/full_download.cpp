@@ -424,6 +424,8 @@ QCoro::Task<Status> replaceBank(QJsonArray questions, QJsonArray subjects)
     std::function<Status(db::Connection &)> work =
         [questions, subjects, now, begun, inserted](db::Connection &connection) -> Status {
             *begun = true;
+            // The work may run a second time (see AppDatabase::runInTransaction).
+            *inserted = 0;
             // A closing application ends the replacement: every step looks
             // whether it was asked to, and the engine rolls back what was done.
             const auto stopped = [] { return db::workerTransactionInterrupted(); };

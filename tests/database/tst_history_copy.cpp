@@ -2,11 +2,13 @@
 #include "database/history_copy.h"
 #include "database/history_notice.h"
 #include "database/set_aside.h"
+#include "platform/key_store.h"
 #include "support/damaged_store.h"
 #include "support/database_count.h"
 #include "support/test_env.h"
 
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QDir>
 #include <QFile>
 #include <QtTest>
@@ -160,6 +162,85 @@ QString copyMatchesStore()
             return QString("%1 differs from %2").arg(copy, table);
     }
     return {};
+}
+
+// A store whose history lies only in a copy set aside, with the note a
+// take-over that could not store it leaves; answers where the copy lies.
+QString leaveCopyToTakeOver(const TestEnv &env, LearnerHistory &stored)
+{
+    if (!QCoro::waitFor(AppDatabase::getDatabase()).ok() || !writeLearnerHistory(300, 15))
+        return {};
+    stored = readHistory(true);
+    AppDatabase::closeDatabase();
+    const auto copyAt = setAsideDatabaseFile(historyCopyPath(env.dbPath()));
+    if (!copyAt)
+        return {};
+    {
+        auto raw = Connection::open(env.dbPath()).value();
+        (void)raw->setKey(env.keys->entries.value(AppDatabase::kKeyEntry).toUtf8());
+        if (!raw->execute("DELETE FROM practice_answers; DELETE FROM practice_sessions; "
+                          "DELETE FROM practice_setup_subjects; DELETE FROM practice_setups;"))
+            return {};
+    }
+    PendingSalvage pending;
+    pending.stage = PendingSalvage::Stage::CopyLeft;
+    pending.copyAt = *copyAt;
+    pending.why = Failure{"database or disk is full", SQLITE_FULL};
+    return notePendingSalvage(env.dbPath(), pending) ? *copyAt : QString();
+}
+
+// Reads of the key that take a while, as a keyring that asks the user does.
+class SlowKeyStore final : public KeyStore {
+public:
+    explicit SlowKeyStore(std::shared_ptr<MemoryKeyStore> keys) : m_keys(std::move(keys)) {}
+    QCoro::Task<KeyStoreRead> read(QString key) override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(100));
+        co_return co_await m_keys->read(key);
+    }
+    QCoro::Task<KeyStoreWrite> write(QString key, QString value) override { return m_keys->write(key, value); }
+    QCoro::Task<KeyStoreWrite> remove(QString key) override { return m_keys->remove(key); }
+
+private:
+    std::shared_ptr<MemoryKeyStore> m_keys;
+};
+
+// One submission as the question screen stores it: a session's answers and
+// its score, in one transaction.
+Status submitSession(qint64 session)
+{
+    std::function<Status(Connection &)> work = [session](Connection &c) -> Status {
+        for (int a = 0; a < 15; ++a) {
+            if (const Status s = c.execute("INSERT INTO practice_answers (session_id, question_id, selected_option, "
+                                           "is_correct) VALUES (?, ?, 'B', 0)",
+                                           {session, 1 + a});
+                !s)
+                return s;
+        }
+        return c.execute("UPDATE practice_sessions SET score = 0, status = 'completed' WHERE id = ?", {session});
+    };
+    return QCoro::waitFor(AppDatabase::runInTransaction(work));
+}
+
+// A session's start: its setup and the session, in one transaction.
+Result<qint64> startSession()
+{
+    qint64 id = 0;
+    std::function<Status(Connection &)> work = [&id](Connection &c) -> Status {
+        if (const Status s = c.execute("INSERT INTO practice_setups (num_questions, created_at) VALUES (15, 'now')"); !s)
+            return s;
+        if (const Status s = c.execute("INSERT INTO practice_sessions (setup_id, started_at, total_questions, status) "
+                                       "VALUES (?, '2026-06-15T12:00:00', 15, 'in_progress')",
+                                       {c.lastInsertRowId()});
+            !s)
+            return s;
+        id = c.lastInsertRowId();
+        return success();
+    };
+    const Status done = QCoro::waitFor(AppDatabase::runInTransaction(work));
+    if (!done)
+        return done.failure();
+    return id;
 }
 
 const QString kSchemaLeafChange = "PRAGMA writable_schema = ON; "
@@ -606,6 +687,407 @@ private slots:
         QVERIFY(taken.has_value());
         QVERIFY2(taken->contains("has now been taken over: 300 practice sessions and 4500 answers"), qPrintable(*taken));
         QVERIFY(copyMatchesStore().isEmpty());
+    }
+
+    // Whatever lies in the copy's work place (another program's junk, a
+    // file that cannot be removed, a folder) never passes for the store's
+    // damage and never keeps the copy from being filled.
+    void leftoversInTheCopysWorkPlaceAreTheCopysOwn_data()
+    {
+        QTest::addColumn<QString>("leftover");
+        QTest::addColumn<bool>("immutable");
+        QTest::newRow("junk at .new") << "cbt_app_history.db.new" << false;
+        QTest::newRow("junk at .new that cannot be removed") << "cbt_app_history.db.new" << true;
+        QTest::newRow("a folder at .new") << "cbt_app_history.db.new/" << false;
+        QTest::newRow("a folder at .new-journal") << "cbt_app_history.db.new-journal/" << false;
+    }
+
+    void leftoversInTheCopysWorkPlaceAreTheCopysOwn()
+    {
+        QFETCH(QString, leftover);
+        QFETCH(bool, immutable);
+        TestEnv env;
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(writeLearnerHistory(60, 15));
+        const LearnerHistory stored = readHistory(true);
+        AppDatabase::closeDatabase();
+        // The copy must be filled again at the next opening.
+        QVERIFY(QFile::remove(historyCopyPath(env.dbPath())));
+        const QString at = QDir(env.dbFolder()).filePath(leftover);
+        if (leftover.endsWith('/')) {
+            QVERIFY(QDir().mkpath(at + "inside"));
+        } else {
+            QFile junk(at);
+            QVERIFY(junk.open(QIODevice::WriteOnly));
+            junk.write(QByteArray(8192, 'j'));
+        }
+        if (immutable && std::system(qPrintable(QString("chattr +i '%1' 2>/dev/null").arg(at))) != 0)
+            QSKIP("this file system keeps no immutable files (chattr)");
+        const auto mutableAgain = qScopeGuard([&] {
+            if (immutable)
+                (void)std::system(qPrintable(QString("chattr -i '%1' 2>/dev/null").arg(at)));
+        });
+
+        env.log.clear();
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(QCoro::waitFor(AppDatabase::checkForDamage()).ok());
+        QVERIFY2(setAside(env).isEmpty(), qPrintable(env.log.lines().join('\n')));
+        QString why = difference(stored, readHistory(true));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        why = copyMatchesStore();
+        QVERIFY2(why.isEmpty(), qPrintable(why + '\n' + env.log.lines().join('\n')));
+        // What could be removed went; the copy's own work files went too.
+        QCOMPARE(QFileInfo::exists(at), immutable || leftover.endsWith('/'));
+        QCOMPARE(QDir(env.dbFolder()).entryList({"cbt_app_history.db.new-*"}, QDir::Files), QStringList());
+    }
+
+    // A folder or a link in the place of the store's journal would fail
+    // every write of the store: it goes aside at the opening.
+    void oddThingsInTheJournalsPlaceGoAside_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a link to nothing") << "link";
+    }
+
+    void oddThingsInTheJournalsPlaceGoAside()
+    {
+        QFETCH(QString, kind);
+        TestEnv env;
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        const auto started = startSession();
+        QVERIFY(started.ok());
+        AppDatabase::closeDatabase();
+        const QString journal = env.dbPath() + "-journal";
+        if (kind == "folder")
+            QVERIFY(QDir().mkpath(journal + "/inside"));
+        else
+            QVERIFY(QFile::link(env.dbPath() + "-gone/journal", journal));
+
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        const Status saved = submitSession(*started);
+        QVERIFY2(saved.ok(), qPrintable(saved.ok() ? QString() : saved.error()));
+        QCOMPARE(QDir(env.dbFolder()).entryList({"cbt_app.db-journal.unreadable-*"}, QDir::AllEntries | QDir::System).size(), 1);
+        QVERIFY(setAside(env).isEmpty());
+    }
+
+    // A data folder that takes no new file: the store opens and keeps the
+    // history, without a copy.
+    void readOnlyDataFolderStillOpensTheStore()
+    {
+        if (overridesFileModes())
+            QSKIP("this process writes read-only folders anyway (root without setpriv to give that up)");
+        TestEnv env;
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(writeLearnerHistory(20, 5));
+        const LearnerHistory stored = readHistory(true);
+        AppDatabase::closeDatabase();
+        QVERIFY(QFile::remove(historyCopyPath(env.dbPath())));
+        QFile junk(historyCopyPath(env.dbPath()) + ".new");
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("not a database");
+        junk.close();
+        const QFile::Permissions before = QFile::permissions(env.dbFolder());
+        QVERIFY(QFile::setPermissions(env.dbFolder(), QFile::ReadOwner | QFile::ExeOwner));
+        const auto writableAgain = qScopeGuard([&] { QFile::setPermissions(env.dbFolder(), before); });
+
+        env.log.clear();
+        const auto opened = QCoro::waitFor(AppDatabase::getDatabase());
+        QVERIFY2(opened.ok(), qPrintable(env.log.lines().join('\n')));
+        QVERIFY(setAside(env).isEmpty());
+        const QString why = difference(stored, readHistory(true));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+
+    // A copy whose tables have another shape would fail every write of the
+    // history; it is made anew at the opening, and the writes succeed.
+    void copyOfAnotherShapeIsMadeAnew_data()
+    {
+        QTest::addColumn<QString>("reshape");
+        QTest::newRow("copy_answers without subject_id") << "ALTER TABLE copy_answers DROP COLUMN subject_id";
+        QTest::newRow("copy_sequence without its key")
+            << "CREATE TABLE plain (name TEXT, seq); INSERT INTO plain SELECT name, seq FROM copy_sequence; "
+               "DROP TABLE copy_sequence; ALTER TABLE plain RENAME TO copy_sequence";
+        QTest::newRow("copy_sessions without its key")
+            << "CREATE TABLE plain (id, user_id, setup_id, started_at, submitted_at, score, total_questions, status); "
+               "INSERT INTO plain SELECT * FROM copy_sessions; DROP TABLE copy_sessions; "
+               "ALTER TABLE plain RENAME TO copy_sessions";
+    }
+
+    void copyOfAnotherShapeIsMadeAnew()
+    {
+        QFETCH(QString, reshape);
+        TestEnv env;
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(writeLearnerHistory(30, 15));
+        AppDatabase::closeDatabase();
+        QVERIFY(openCopy(env)->execute(reshape));
+
+        env.log.clear();
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY2(!env.log.lines().filter("has tables of another shape").isEmpty(), qPrintable(env.log.lines().join('\n')));
+        const auto session = startSession();
+        QVERIFY2(session.ok(), qPrintable(session.ok() ? QString() : session.error()));
+        const Status submitted = submitSession(*session);
+        QVERIFY2(submitted.ok(), qPrintable(submitted.ok() ? QString() : submitted.error()));
+        QVERIFY(env.log.lines().filter("trying it on the store alone").isEmpty());
+        QVERIFY(setAside(env).isEmpty());
+        const QString why = copyMatchesStore();
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+
+    // Damage to the copy's page that a write reaches fails nothing of the
+    // learner's: the write is saved the first time, and the copy made anew.
+    void copyDamagedWhileInUseFailsNoWrite_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::newRow("SUBMIT") << "submit";
+        QTest::newRow("a session's start") << "start";
+    }
+
+    void copyDamagedWhileInUseFailsNoWrite()
+    {
+        QFETCH(QString, write);
+        TestEnv env;
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(writeLearnerHistory(300, 15));
+        const auto started = startSession();
+        QVERIFY(started.ok());
+        // The page the write adds its rows to: the copy's last one of the table.
+        const QString table = write == "submit" ? "copy_answers" : "copy_sessions";
+        const QString column = write == "submit" ? "is_correct" : "total_questions";
+        const qint64 page = copyPageHolding(env, QString("UPDATE %1 SET %2 = %2 + 1 WHERE id = (SELECT max(id) FROM %1); "
+                                                         "UPDATE %1 SET %2 = %2 - 1 WHERE id = (SELECT max(id) FROM %1)")
+                                                     .arg(table, column));
+        QVERIFY(page > 1);
+        damageCopyPage(env, page);
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+
+        env.log.clear();
+        if (write == "submit") {
+            const Status saved = submitSession(*started);
+            QVERIFY2(saved.ok(), qPrintable((saved.ok() ? QString() : saved.error()) + '\n' + env.log.lines().join('\n')));
+            QCOMPARE(countOf(QString("SELECT count(*) FROM practice_answers WHERE session_id = %1").arg(*started)), 15);
+        } else {
+            const auto again = startSession();
+            QVERIFY2(again.ok(), qPrintable((again.ok() ? QString() : again.error()) + '\n' + env.log.lines().join('\n')));
+            QCOMPARE(countOf(QString("SELECT count(*) FROM practice_sessions WHERE id = %1").arg(*again)), 1);
+        }
+        QVERIFY(!env.log.lines().filter("trying it on the store alone").isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(env.log.contains("History copy is damaged - making it anew from the store")
+                                     && AppDatabase::isOpen(),
+                                 20000);
+        QVERIFY(setAside(env).isEmpty());
+        const QString why = copyMatchesStore();
+        QVERIFY2(why.isEmpty(), qPrintable(why + '\n' + env.log.lines().join('\n')));
+    }
+
+    // A copy still to be taken over that cannot be read (gone, or its first
+    // page damaged) is not announced as taken: the note stays, the notice
+    // says where it lies, and once it can be read it is taken over.
+    void copyThatCannotBeReadAtItsRetryIsKept_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("the copy removed") << "removed";
+        QTest::newRow("the copy's first page damaged") << "page 1";
+    }
+
+    void copyThatCannotBeReadAtItsRetryIsKept()
+    {
+        QFETCH(QString, fault);
+        TestEnv env;
+        LearnerHistory stored;
+        const QString copyAt = leaveCopyToTakeOver(env, stored);
+        QVERIFY(!copyAt.isEmpty());
+        const QByteArray whole = fileContents(copyAt);
+        if (fault == "removed")
+            QVERIFY(QFile::remove(copyAt));
+        else
+            overwrite(copyAt, 0, QByteArray(200, '\x33'));
+
+        env.log.clear();
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        const auto pending = pendingSalvage(env.dbPath());
+        QVERIFY2(pending.has_value(), qPrintable(env.log.lines().join('\n')));
+        QCOMPARE(pending->copyAt, copyAt);
+        const auto notice = QCoro::waitFor(takeHistoryNotice());
+        QVERIFY(notice.has_value());
+        QVERIFY2(notice->contains(QDir::toNativeSeparators(copyAt) + " could not be read")
+                     && !notice->contains("taken over:"),
+                 qPrintable(*notice));
+        QCOMPARE(countOf("SELECT count(*) FROM practice_sessions"), 0);
+
+        // Put back whole, it is taken over at the next start.
+        AppDatabase::closeDatabase();
+        QFile::remove(copyAt);
+        QFile file(copyAt);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(whole), whole.size());
+        file.close();
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(!pendingSalvage(env.dbPath()).has_value());
+        const QString why = difference(stored, readHistory(true));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        const auto taken = QCoro::waitFor(takeHistoryNotice());
+        QVERIFY(taken.has_value());
+        QVERIFY2(taken->contains("has now been taken over: 300 practice sessions and 4500 answers"), qPrintable(*taken));
+    }
+
+    // The copy's ids were not reserved (the reservation failed with the
+    // restore), and the learner's new sessions took some of them: the retry
+    // leaves those as they are and takes every one of the copy's rows too.
+    void copyWhoseIdsWereTakenMeanwhileComesBackWhole()
+    {
+        TestEnv env;
+        LearnerHistory stored;
+        const QString copyAt = leaveCopyToTakeOver(env, stored);
+        QVERIFY(!copyAt.isEmpty());
+        {
+            auto raw = Connection::open(env.dbPath()).value();
+            QVERIFY(raw->setKey(env.keys->entries.value(AppDatabase::kKeyEntry).toUtf8()));
+            QVERIFY(raw->execute("DELETE FROM sqlite_sequence WHERE name LIKE 'practice_%'"));
+            QVERIFY(raw->execute(
+                "INSERT INTO practice_setups (id, num_questions, created_at) VALUES (1, 15, 'later'), (2, 15, 'later'); "
+                "INSERT INTO practice_sessions (id, setup_id, started_at, status) VALUES "
+                "(1, 1, '2026-06-15T11:00:00', 'completed'), (2, 2, '2026-06-15T11:30:00', 'in_progress'); "
+                "INSERT INTO practice_answers (id, session_id, question_id, selected_option) VALUES (1, 1, 1, 'A')"));
+        }
+
+        env.log.clear();
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(!pendingSalvage(env.dbPath()).has_value());
+        QCOMPARE(countOf("SELECT count(*) FROM practice_sessions"), 302);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_answers"), 4501);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_sessions WHERE started_at LIKE '2026-06-15T11:%'"), 2);
+        QCOMPARE(countOf("SELECT count(*) FROM practice_answers WHERE id = 1 AND session_id = 1 AND selected_option = 'A'"), 1);
+        QVERIFY(query("PRAGMA foreign_key_check")->isEmpty());
+        // Every session of the copy is back with its answers, whatever its id now.
+        QCOMPARE(countOf("SELECT count(*) FROM practice_sessions s WHERE status = 'completed' AND started_at NOT LIKE "
+                         "'2026-06-15T11:%' AND (SELECT count(*) FROM practice_answers a WHERE a.session_id = s.id) = 15"),
+                 300);
+        const auto notice = QCoro::waitFor(takeHistoryNotice());
+        QVERIFY(notice.has_value());
+        QVERIFY2(notice->contains("has now been taken over: 300 practice sessions and 4500 answers"), qPrintable(*notice));
+        QVERIFY(copyMatchesStore().isEmpty());
+    }
+
+    // A note of an unfinished replacement that cannot be read is told to the
+    // learner, and nothing it may have named is touched.
+    void damagedNoteIsToldAndItsFilesKept_data()
+    {
+        QTest::addColumn<QByteArray>("note"); // what the note holds; "folder" for a folder in its place
+        QTest::newRow("garbled") << QByteArray("{\"kept_at\": \"cbt_app.db.unre\x01\x02");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("a folder") << QByteArray("folder");
+    }
+
+    void damagedNoteIsToldAndItsFilesKept()
+    {
+        QFETCH(QByteArray, note);
+        TestEnv env;
+        LearnerHistory stored;
+        const QString copyAt = leaveCopyToTakeOver(env, stored);
+        QVERIFY(!copyAt.isEmpty());
+        const QString notePath = env.dbPath() + ".salvage-pending";
+        QVERIFY(QFile::remove(notePath));
+        if (note == "folder") {
+            QVERIFY(QDir().mkpath(notePath + "/inside"));
+        } else {
+            QFile file(notePath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(note);
+        }
+
+        env.log.clear();
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        const auto notice = QCoro::waitFor(takeHistoryNotice());
+        QVERIFY2(notice.has_value(), qPrintable(env.log.lines().join('\n')));
+        QVERIFY2(notice->contains("could not be read") && notice->contains(QDir::toNativeSeparators(env.dbFolder())),
+                 qPrintable(*notice));
+        QVERIFY(QFileInfo::exists(copyAt));
+        const QStringList notesAside = QDir(env.dbFolder()).entryList({"cbt_app.db.salvage-pending.unreadable-*"},
+                                                                      QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(notesAside.size(), 1);
+        QVERIFY(notice->contains(notesAside.first()));
+        // Told once.
+        AppDatabase::closeDatabase();
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(!QCoro::waitFor(takeHistoryNotice()).has_value());
+    }
+
+    // A replacement that cannot complete (here: no file may grow past a few
+    // pages, so no new store can be made) is tried once per start and says
+    // so; the next start finishes it.
+    void replacementThatCannotCompleteIsTriedOncePerStart()
+    {
+        TestEnv env;
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(writeLearnerHistory(60, 15));
+        const LearnerHistory stored = readHistory(true);
+        AppDatabase::closeDatabase();
+        damagePage(env, 1);
+        const auto everythingAside = [&env] { return QDir(env.dbFolder()).entryList({"*.unreadable-*"}, QDir::Files); };
+
+        rlimit before{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = rlim_t(16 * 1024);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        env.log.clear();
+        const auto first = QCoro::waitFor(AppDatabase::getDatabase());
+        const QStringList asideAfterFirst = everythingAside();
+        env.clock->time = env.clock->time.addSecs(60);
+        const auto second = QCoro::waitFor(AppDatabase::getDatabase());
+        const auto third = QCoro::waitFor(AppDatabase::getDatabase());
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
+        QVERIFY(!first.ok() && !second.ok() && !third.ok());
+        QVERIFY2(second.error().contains("will be tried again at the next start"), qPrintable(second.error()));
+        QCOMPARE(everythingAside(), asideAfterFirst);
+        QCOMPARE(env.log.lines().filter("Replacement not completed").size(), 1);
+
+        // The next start.
+        AppDatabase::resetForTests();
+        env.clock->time = env.clock->time.addSecs(60);
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        const QString why = difference(stored, readHistory(true));
+        QVERIFY2(why.isEmpty(), qPrintable(why + '\n' + env.log.lines().join('\n')));
+    }
+
+    // Once the application quits, a move the store's life refuses stops
+    // whoever asked for it: nothing is set aside or opened.
+    void refusedMoveStopsItsCaller_data()
+    {
+        QTest::addColumn<QString>("when");
+        QTest::newRow("quitting while the opening reads the key") << "opening";
+        QTest::newRow("quitting before damage is reported") << "reported";
+    }
+
+    void refusedMoveStopsItsCaller()
+    {
+        QFETCH(QString, when);
+        TestEnv env;
+        QVERIFY(QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(writeLearnerHistory(20, 5));
+        AppDatabase::closeDatabase();
+        damagePage(env, 1);
+        const QByteArray before = fileContents(env.dbPath());
+        if (when == "opening") {
+            setKeyStore(std::make_shared<SlowKeyStore>(env.keys));
+            auto opening = AppDatabase::getDatabase();
+            AppDatabase::shutDown();
+            QVERIFY(!QCoro::waitFor(std::move(opening)).ok());
+        } else {
+            AppDatabase::shutDown();
+            AppDatabase::reportFailure(Failure{"database disk image is malformed", SQLITE_CORRUPT});
+            QVERIFY(!QCoro::waitFor(AppDatabase::checkForDamage()).ok());
+            QTest::qWait(50);
+        }
+        QVERIFY(!QCoro::waitFor(AppDatabase::getDatabase()).ok());
+        QVERIFY(!AppDatabase::isOpen());
+        QVERIFY(setAside(env).isEmpty());
+        QVERIFY(fileContents(env.dbPath()) == before);
+        QVERIFY(!pendingSalvage(env.dbPath()).has_value());
     }
 
     // Super-journals left by crashes go at the next opening, unless a

@@ -103,7 +103,7 @@ private slots:
     void init() { w = std::make_unique<MaterialsWorld>(*shared); }
     void cleanup()
     {
-        db::AppDatabase::setQuitting(false);
+        db::AppDatabase::resetForTests();
         root.reset();
         screen = nullptr;
         w.reset();
@@ -360,7 +360,7 @@ private slots:
             QThread::msleep(10);
         QCOMPARE(transferThreads(), 0);
 
-        db::AppDatabase::setQuitting(false);
+        db::AppDatabase::resetForTests();
         w->env.keys->entries.insert(databaseKey);
         QCOMPARE(MaterialsWorld::count("subjects"), subjects);
         QCOMPARE(MaterialsWorld::count("likely_questions"), subjects == 3 ? 2 : 1);

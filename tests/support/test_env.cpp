@@ -55,8 +55,8 @@ bool LogCapture::inOrder(const QStringList &expected) const
 
 TestEnv::TestEnv() : clock(std::make_shared<ManualClock>(QDateTime(QDate(2026, 6, 15), QTime(10, 0))))
 {
-    db::AppDatabase::setQuitting(false);
     db::AppDatabase::closeDatabase();
+    db::AppDatabase::resetForTests();
     qputenv("LOCALAPPDATA", m_dir.path().toUtf8());
     setKeyStore(keys);
     setClock(clock);
@@ -66,7 +66,7 @@ TestEnv::TestEnv() : clock(std::make_shared<ManualClock>(QDateTime(QDate(2026, 6
 TestEnv::~TestEnv()
 {
     db::AppDatabase::closeDatabase();
-    db::AppDatabase::setQuitting(false);
+    db::AppDatabase::resetForTests();
     setKeyStore(nullptr);
     setClock(nullptr);
 }
