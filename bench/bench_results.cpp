@@ -1,7 +1,9 @@
 // Results history and progress summary on a heavy practice history: 2,000
 // sessions with 80,000 answers. Before timing anything, the grouped loaders
 // are checked against the straightforward per-session forms; a mismatch
-// fails the run.
+// fails the run. One Tab press on the history screen of the 2,000 sessions,
+// from the key to the settled window, the keyboard going on through the list
+// press after press, is timed too: at most 16 ms.
 
 #include "naive_results.h"
 #include "support/await_task.h"
@@ -9,7 +11,10 @@
 
 #include "database/app_database.h"
 #include "platform/logging.h"
+#include "ui/app_theme.h"
+#include "ui/focus_order.h"
 #include "ui/lazy_column.h"
+#include "ui/navigator.h"
 #include "results/progress_summary.h"
 #include "results/progress_summary_card.h"
 #include "results/results_history.h"
@@ -23,6 +28,8 @@
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
 
 #include <benchmark/benchmark.h>
 
@@ -228,6 +235,31 @@ void BM_HistoryScrollFrame(benchmark::State &state)
     delete screen;
 }
 BENCHMARK(BM_HistoryScrollFrame)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryTabPress(benchmark::State &state)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *nav = new ui::Navigator;
+    column->addWidget(nav);
+    ui::applyAppTheme(&window);
+    auto *screen = new ResultsHistoryScreen;
+    nav->push(screen);
+    window.resize(1366, 768);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    while (screen->loading())
+        QCoreApplication::processEvents();
+    QTest::qWait(100);
+    for (auto _ : state) {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : static_cast<QWidget *>(screen), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+    }
+    state.counters["stops_built"] = double(ui::FocusOrder::readingOrder(screen).size());
+}
+BENCHMARK(BM_HistoryTabPress)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void BM_ProgressSummaryCardFirstPaint(benchmark::State &state)
 {
