@@ -12,13 +12,12 @@
 #include "platform/image_files.h"
 #include "platform/logging.h"
 #include "practice/question_screen.h"
+#include "tab_press.h"
 #include "questions/question_bank_screen.h"
 #include "questions/question_bank_state.h"
 #include "database/app_database.h"
 #include "support/await_task.h"
-#include "ui/app_theme.h"
 #include "ui/focus_order.h"
-#include "ui/navigator.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,7 +27,6 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QUuid>
-#include <QVBoxLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabBar>
@@ -188,17 +186,8 @@ bool addBankQuestions()
 // The keyboard goes round the bank's results, one Tab press timed at a time.
 void BM_BankTabPress(benchmark::State &state)
 {
-    QWidget window;
-    auto *column = new QVBoxLayout(&window);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *nav = new ui::Navigator;
-    column->addWidget(nav);
-    ui::applyAppTheme(&window);
     auto *bank = new questions::QuestionBankScreen;
-    nav->push(bank);
-    window.resize(1366, 768);
-    window.show();
-    QApplication::setActiveWindow(&window);
+    bench::ScreenWindow shown(bank);
     while (bank->state().loadingFilters)
         QTest::qWait(5);
     bank->findChild<QLineEdit *>(QStringLiteral("bankSearchBox"))->setText(QStringLiteral("zqxtab"));
@@ -212,11 +201,8 @@ void BM_BankTabPress(benchmark::State &state)
         return;
     }
     QTest::qWait(100);
-    for (auto _ : state) {
-        QWidget *focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : static_cast<QWidget *>(bank), Qt::Key_Tab);
-        settle();
-    }
+    for (auto _ : state)
+        bench::pressTab(bank);
     state.counters["stops"] = double(ui::FocusOrder::readingOrder(bank).size());
 }
 BENCHMARK(BM_BankTabPress)->Unit(benchmark::kMillisecond)->Iterations(300);

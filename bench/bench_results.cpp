@@ -6,15 +6,14 @@
 // press after press, is timed too: at most 16 ms.
 
 #include "naive_results.h"
+#include "tab_press.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 
 #include "database/app_database.h"
 #include "platform/logging.h"
-#include "ui/app_theme.h"
 #include "ui/focus_order.h"
 #include "ui/lazy_column.h"
-#include "ui/navigator.h"
 #include "results/progress_summary.h"
 #include "results/progress_summary_card.h"
 #include "results/results_history.h"
@@ -28,8 +27,6 @@
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QVBoxLayout>
-#include <QtTest/QTest>
 
 #include <benchmark/benchmark.h>
 
@@ -238,25 +235,13 @@ BENCHMARK(BM_HistoryScrollFrame)->Unit(benchmark::kMillisecond);
 
 void BM_HistoryTabPress(benchmark::State &state)
 {
-    QWidget window;
-    auto *column = new QVBoxLayout(&window);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *nav = new ui::Navigator;
-    column->addWidget(nav);
-    ui::applyAppTheme(&window);
     auto *screen = new ResultsHistoryScreen;
-    nav->push(screen);
-    window.resize(1366, 768);
-    window.show();
-    QApplication::setActiveWindow(&window);
+    bench::ScreenWindow shown(screen);
     while (screen->loading())
         QCoreApplication::processEvents();
     QTest::qWait(100);
-    for (auto _ : state) {
-        QWidget *focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : static_cast<QWidget *>(screen), Qt::Key_Tab);
-        QCoreApplication::processEvents();
-    }
+    for (auto _ : state)
+        bench::pressTab(screen);
     state.counters["stops_built"] = double(ui::FocusOrder::readingOrder(screen).size());
 }
 BENCHMARK(BM_HistoryTabPress)->Unit(benchmark::kMillisecond)->Iterations(300);

@@ -1,6 +1,7 @@
 #include "ui/focus_keeper.h"
 
 #include "ui/dialog_layer.h"
+#include "ui/focus_follower.h"
 #include "ui/focus_order.h"
 #include "ui/focus_ring.h"
 
@@ -8,6 +9,8 @@
 #include <QFocusEvent>
 #include <QTimer>
 #include <QWidget>
+
+#include <utility>
 
 namespace tavimo::ui {
 
@@ -88,10 +91,7 @@ void FocusKeeper::install()
     if (instance() || !qApp)
         return;
     instance() = new FocusKeeper;
-    instance()->setParent(qApp);
-    connect(qApp, &QApplication::focusChanged, instance(), &FocusKeeper::focusChanged);
-    if (QWidget *focus = QApplication::focusWidget())
-        instance()->focusChanged(nullptr, focus);
+    followFocus(instance(), &FocusKeeper::focusChanged);
 }
 
 FocusKeeper::Spot FocusKeeper::focusSpot(const QWidget *container)
@@ -186,10 +186,11 @@ void FocusKeeper::giveKeyboardBack(const Holder &holder)
             return;
         Spot spot = holder.spot;
         spot.ring = holder.ring;
-        if (!focusSpotIn(scope, spot)) {
-            if (QWidget *nearest = FocusOrder::firstControl(scope))
-                giveTo(nearest, holder.ring);
-        }
+        if (focusSpotIn(scope, spot))
+            return;
+        const QWidget *anchor = control && scope->isAncestorOf(control) ? control : nullptr;
+        if (QWidget *nearest = FocusOrder::nearestControl(scope, anchor))
+            giveTo(nearest, holder.ring);
         return;
     }
     if (control->isEnabled() || !instance()) {
@@ -210,15 +211,7 @@ void FocusKeeper::syncWatch()
         wanted << m_focus;
     if (m_waitingFor)
         wanted << m_waitingFor;
-    for (const QPointer<QWidget> &w : std::as_const(m_watched)) {
-        if (w && !wanted.contains(w))
-            w->removeEventFilter(this);
-    }
-    for (const QPointer<QWidget> &w : std::as_const(wanted)) {
-        if (w && !m_watched.contains(w))
-            w->installEventFilter(this);
-    }
-    m_watched = wanted;
+    rewatch(this, m_watched, wanted);
 }
 
 void FocusKeeper::focusChanged(QWidget *old, QWidget *now)
@@ -231,13 +224,27 @@ void FocusKeeper::focusChanged(QWidget *old, QWidget *now)
     if (old && old == m_place.control.data() && !m_waitingFor
         && (!now || !old->isVisible() || old->window() != now->window() || now->isAncestorOf(old)
             || !(now->focusPolicy() & Qt::TabFocus))) {
-        Loss loss{m_place, now, m_lastRing};
-        // Twice round the event loop: the controls of a build anew are shown
-        // by their layouts a turn after they are added.
-        QMetaObject::invokeMethod(
-            this,
-            [this, loss] { QMetaObject::invokeMethod(this, [this, loss] { settle(loss); }, Qt::QueuedConnection); },
-            Qt::QueuedConnection);
+        if (m_loss && m_loss->fellTo == old) {
+            // Where it fell went too (a whole list hidden one by one): the
+            // place is still the first control's.
+            m_loss->fellTo = now;
+        } else {
+            m_loss = Loss{m_place, now, m_lastRing};
+            // Twice round the event loop: the controls of a build anew are
+            // shown by their layouts a turn after they are added.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            if (const std::optional<Loss> loss = std::exchange(m_loss, std::nullopt))
+                                settle(*loss);
+                        },
+                        Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
+        }
     }
     m_focus = now;
     m_place = {};

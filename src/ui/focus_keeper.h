@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 namespace tavimo::ui {
@@ -95,6 +97,8 @@ private:
     void settle(const Loss &loss);
 
     Place m_place;
+    // The loss waiting to be settled, if any.
+    std::optional<Loss> m_loss;
     QPointer<QWidget> m_focus;
     QList<QPointer<QWidget>> m_watched;
     // A disabled control the keyboard waits for, and where it waits.

@@ -388,8 +388,12 @@ QWidget *FocusOrder::nearestControl(QWidget *scope, const QWidget *anchor)
 
 void FocusOrder::ignoreForOrder(const QWidget *widget)
 {
-    if (OrderWatch *watch = OrderWatch::get())
-        watch->ignored.insert(widget);
+    OrderWatch *watch = OrderWatch::get();
+    if (!watch || !widget)
+        return;
+    watch->ignored.insert(widget);
+    // A widget made later in the same place is not the one left out.
+    QObject::connect(widget, &QObject::destroyed, watch, [watch, widget] { watch->ignored.remove(widget); });
 }
 
 bool FocusOrder::moveFocus(QWidget *container, bool next)
@@ -399,6 +403,16 @@ bool FocusOrder::moveFocus(QWidget *container, bool next)
     QWidget *focus = QApplication::focusWidget();
     if (focus && !container->isAncestorOf(focus) && focus != container)
         focus = nullptr;
+    if (focus && focus != container && !focus->isVisible()) {
+        // Not a key: Qt moves the keyboard on from a control being hidden.
+        // It goes where the keeper of its place would take it, without the
+        // page jumping to the top and back on the way.
+        if (QWidget *nearest = nearestControl(container, focus)) {
+            nearest->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            scrollIntoView(nearest);
+            return true;
+        }
+    }
     int builds = 0;
     QSet<LazyItems *> built;
     // What was built on the way may go once the keyboard has moved on.

@@ -2,6 +2,7 @@
 
 #include "ui/app_theme.h"
 #include "ui/dialog_layer.h"
+#include "ui/focus_follower.h"
 #include "ui/focus_keeper.h"
 #include "ui/focus_order.h"
 #include "ui/keyboard_convention.h"
@@ -98,10 +99,7 @@ void FocusRing::install()
     if (instance() || !qApp)
         return;
     instance() = new FocusRing;
-    instance()->setParent(qApp);
-    connect(qApp, &QApplication::focusChanged, instance(), &FocusRing::focusChanged);
-    if (QWidget *focus = QApplication::focusWidget())
-        instance()->focusChanged(nullptr, focus);
+    followFocus(instance(), &FocusRing::focusChanged);
 }
 
 int FocusRing::width()
@@ -203,15 +201,7 @@ void FocusRing::syncWatch()
                 break;
         }
     }
-    for (const QPointer<QWidget> &w : std::as_const(m_watched)) {
-        if (w && !wanted.contains(w))
-            w->removeEventFilter(this);
-    }
-    for (const QPointer<QWidget> &w : std::as_const(wanted)) {
-        if (w && !m_watched.contains(w))
-            w->installEventFilter(this);
-    }
-    m_watched = wanted;
+    rewatch(this, m_watched, wanted);
 }
 
 void FocusRing::focusChanged(QWidget *, QWidget *now)

@@ -1,6 +1,7 @@
 #include "ui/keyboard_convention.h"
 
 #include "ui/dialog_layer.h"
+#include "ui/focus_follower.h"
 #include "ui/focus_keeper.h"
 #include "ui/focus_ring.h"
 
@@ -32,10 +33,7 @@ void KeyboardConvention::install()
     FocusRing::install();
     FocusKeeper::install();
     instance() = new KeyboardConvention;
-    instance()->setParent(qApp);
-    connect(qApp, &QApplication::focusChanged, instance(), &KeyboardConvention::focusChanged);
-    if (QWidget *focus = QApplication::focusWidget())
-        instance()->focusChanged(nullptr, focus);
+    followFocus(instance(), &KeyboardConvention::focusChanged);
 }
 
 bool KeyboardConvention::isEnter(const QKeyEvent *key)
@@ -109,15 +107,7 @@ void KeyboardConvention::syncWatch()
     QList<QPointer<QWidget>> wanted;
     if (m_focus)
         wanted << m_focus << m_focus->window();
-    for (const QPointer<QWidget> &w : std::as_const(m_watched)) {
-        if (w && !wanted.contains(w))
-            w->removeEventFilter(this);
-    }
-    for (const QPointer<QWidget> &w : std::as_const(wanted)) {
-        if (w && !m_watched.contains(w))
-            w->installEventFilter(this);
-    }
-    m_watched = wanted;
+    rewatch(this, m_watched, wanted);
 }
 
 void KeyboardConvention::focusChanged(QWidget *, QWidget *now)

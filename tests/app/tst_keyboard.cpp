@@ -745,7 +745,14 @@ private slots:
                 QWidget *focused = QApplication::focusWidget();
                 QVERIFY2(focused && (panel->isAncestorOf(focused) || appBar->isAncestorOf(focused)),
                          qPrintable(focused ? focused->objectName() : QStringLiteral("nothing")));
-                QVERIFY(ui::FocusRing::showsRing(focused) || !ui::FocusRing::wantsRing(focused));
+                // Every button reached shows the ring on the screen: its dark
+                // line is there in the drawn pixels, all round it.
+                if (qobject_cast<QAbstractButton *>(focused)) {
+                    QTRY_VERIFY(ui::FocusRing::current().widget == focused && ui::FocusRing::current().drawn);
+                    const RingOnWindow ring = ringOn(root.get());
+                    QVERIFY2(ringPixels(root->grab().toImage(), ring.band) > ring.outer.width() + ring.outer.height(),
+                             qPrintable(focused->objectName()));
+                }
                 reached << focused;
             }
             QCOMPARE(reached.size(), controls + barControls);

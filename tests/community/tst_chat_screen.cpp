@@ -201,11 +201,13 @@ private slots:
         ui::KeyboardConvention::install();
         signIn();
         serveConversations();
-        w->backend.on("GET", kMessages, FakeBackend::json(200, ok(QJsonArray{message(11, 9, "first", "2026-06-15T08:00:00Z")})));
+        w->backend.on("GET", "/v1/conversations/2/messages",
+                      FakeBackend::json(200, ok(QJsonArray{message(11, 9, "first", "2026-06-15T08:00:00Z")})));
         w->backend.on("PUT", "/v1/messages/11/read", FakeBackend::json(200, QJsonObject{{"success", true}}));
         ChatWindow win;
         auto *chat = openChat(win);
         QTRY_COMPARE(names(chat).size(), 3);
+        QTRY_COMPARE(chat->currentUserId(), 5);
         QApplication::setActiveWindow(&win.window);
         QAbstractButton *tile = chat->findChildren<QAbstractButton *>("conversationTile").at(1);
         tile->setFocus(Qt::TabFocusReason);
