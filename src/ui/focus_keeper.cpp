@@ -84,6 +84,25 @@ QWidget *controlAt(QWidget *container, const FocusKeeper::Spot &spot)
     return usable(target, scope) ? target : FocusOrder::nearestControl(scope, target);
 }
 
+// A list that builds its items a slice at a time may bring the control of
+// `spot` a few turns later: until then, and for as long as the keyboard
+// stays where it was left meanwhile, it is looked for again.
+void awaitSpot(QWidget *scope, const FocusKeeper::Spot &spot)
+{
+    constexpr int kTries = 50;
+    constexpr int kEveryMs = 20;
+    auto *kept = new KeptFocus(scope, spot);
+    kept->fellTo = QApplication::focusWidget();
+    auto *timer = new QTimer(kept);
+    timer->setInterval(kEveryMs);
+    QObject::connect(timer, &QTimer::timeout, kept, [kept, scope, tries = 0]() mutable {
+        if (++tries > kTries || QApplication::focusWidget() != kept->fellTo || !scope->isVisible()
+            || FocusKeeper::focusSpotIn(scope, kept->spot))
+            kept->deleteLater();
+    });
+    timer->start();
+}
+
 } // namespace
 
 void FocusKeeper::install()
@@ -189,8 +208,11 @@ void FocusKeeper::giveKeyboardBack(const Holder &holder)
         if (focusSpotIn(scope, spot))
             return;
         const QWidget *anchor = control && scope->isAncestorOf(control) ? control : nullptr;
-        if (QWidget *nearest = FocusOrder::nearestControl(scope, anchor))
+        QWidget *nearest = FocusOrder::nearestControl(scope, anchor);
+        if (nearest)
             giveTo(nearest, holder.ring);
+        if (spot.place >= 0)
+            awaitSpot(scope, spot);
         return;
     }
     if (control->isEnabled() || !instance()) {
