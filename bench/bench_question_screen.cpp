@@ -168,14 +168,15 @@ BENCHMARK(BM_QuestionSubjectSwitch)->Unit(benchmark::kMillisecond);
 
 constexpr int kBankResults = 50;
 
-// 50 questions that one search finds, with four options each.
+// 50 questions that one search finds, with four options each, two of them
+// formulas, as in a Physics search.
 bool addBankQuestions()
 {
     for (int i = 0; i < kBankResults; ++i) {
         const auto added = test::await(db::AppDatabase::rawExecute(
             QStringLiteral("INSERT INTO likely_questions (uuid, subject_id, class_level, exam_category, question_text, "
                            "option_a, option_b, option_c, option_d, correct_option) VALUES (?, (SELECT id FROM subjects "
-                           "ORDER BY id LIMIT 1), 'ss2', 'waec', ?, 'Alpha', 'Beta', 'Gamma', 'Delta', 'B')"),
+                           "ORDER BY id LIMIT 1), 'ss2', 'waec', ?, '$\\frac{1}{2}$ of the load', 'Beta', 'Gamma', '$v^2 = u^2 + 2as$', 'B')"),
             {QUuid::createUuid().toString(), QStringLiteral("Benchmark zqxtab question %1 about forces").arg(i + 1)}));
         if (!added.ok())
             return false;
