@@ -35,6 +35,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <cstdio>
 
 using namespace tavimo;
@@ -202,8 +204,15 @@ void BM_BankTabPress(benchmark::State &state)
         return;
     }
     QTest::qWait(100);
-    for (auto _ : state)
-        bench::pressTab(bank);
+    double slowest = 0;
+    for (auto _ : state) {
+        slowest = std::max(slowest, bench::pressTab(bank));
+        state.PauseTiming();
+        bench::idle();
+        state.ResumeTiming();
+    }
+    // A press must answer within a frame: the slowest one counts.
+    state.counters["slowest_ms"] = slowest;
     state.counters["stops"] = double(ui::FocusOrder::readingOrder(bank).size());
 }
 BENCHMARK(BM_BankTabPress)->Unit(benchmark::kMillisecond)->Iterations(300);

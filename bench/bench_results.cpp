@@ -30,6 +30,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <optional>
 
@@ -240,8 +242,15 @@ void BM_HistoryTabPress(benchmark::State &state)
     while (screen->loading())
         QCoreApplication::processEvents();
     QTest::qWait(100);
-    for (auto _ : state)
-        bench::pressTab(screen);
+    double slowest = 0;
+    for (auto _ : state) {
+        slowest = std::max(slowest, bench::pressTab(screen));
+        state.PauseTiming();
+        bench::idle();
+        state.ResumeTiming();
+    }
+    // A press must answer within a frame: the slowest one counts.
+    state.counters["slowest_ms"] = slowest;
     state.counters["stops_built"] = double(ui::FocusOrder::readingOrder(screen).size());
 }
 BENCHMARK(BM_HistoryTabPress)->Unit(benchmark::kMillisecond)->Iterations(300);

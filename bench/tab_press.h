@@ -8,6 +8,7 @@
 #include "ui/navigator.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QtTest/QTest>
@@ -31,12 +32,23 @@ struct ScreenWindow {
     }
 };
 
-// Tab from where the keyboard is, and everything the press set going.
-inline void pressTab(QWidget *fallback)
+// Tab from where the keyboard is, and everything the press set going; how
+// long it took, in milliseconds. What a screen leaves for idle time (cards
+// built ahead) is not the press's: `idle` gives it its turn between presses,
+// as a learner's keys do, at most 30 a second.
+inline double pressTab(QWidget *fallback)
 {
+    QElapsedTimer clock;
+    clock.start();
     QWidget *focus = QApplication::focusWidget();
     QTest::keyClick(focus ? focus : fallback, Qt::Key_Tab);
     QCoreApplication::processEvents();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+inline void idle()
+{
+    QTest::qWait(33);
 }
 
 } // namespace tavimo::bench

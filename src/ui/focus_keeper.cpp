@@ -40,6 +40,8 @@ public:
     const FocusKeeper::Spot spot;
     QPointer<QWidget> original;
     QPointer<QWidget> fellTo;
+    // Looked for after the build under way, not yet since.
+    bool pending = false;
 };
 
 // Controls named `name` in `container` that are or will be shown, enabled
@@ -141,11 +143,14 @@ void FocusKeeper::keepFocusThroughRebuild(QWidget *container)
         delete kept;
         kept = new KeptFocus(container, spot);
         kept->original = QApplication::focusWidget();
-    } else if (!kept || QApplication::focusWidget() != kept->fellTo) {
+    } else if (!kept || (!kept->pending && QApplication::focusWidget() != kept->fellTo)) {
         // The keyboard moved on since; nothing here is the learner's to keep.
         delete kept;
         return;
     }
+    // A build that comes before the last one was looked at keeps waiting
+    // for the same control.
+    kept->pending = true;
     // Twice round the event loop: the controls of the new build are shown
     // by their layouts a turn after they are added.
     QTimer::singleShot(0, kept, [kept, container] {
@@ -164,6 +169,7 @@ void FocusKeeper::keepFocusThroughRebuild(QWidget *container)
             }
             // Not back yet: the next build may bring it.
             kept->fellTo = QApplication::focusWidget();
+            kept->pending = false;
         });
     });
 }
