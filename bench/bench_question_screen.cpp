@@ -9,15 +9,14 @@
 
 #include "support/test_env.h"
 
+#include "database/app_database.h"
 #include "platform/image_files.h"
 #include "platform/logging.h"
 #include "practice/question_screen.h"
-#include "tab_press.h"
 #include "questions/question_bank_screen.h"
 #include "questions/question_bank_state.h"
-#include "database/app_database.h"
 #include "support/await_task.h"
-#include "ui/focus_order.h"
+#include "tab_press.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,16 +25,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
-#include <QUuid>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest/QTest>
 
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
 
 #include <cstdio>
 
@@ -204,16 +201,7 @@ void BM_BankTabPress(benchmark::State &state)
         return;
     }
     QTest::qWait(100);
-    double slowest = 0;
-    for (auto _ : state) {
-        slowest = std::max(slowest, bench::pressTab(bank));
-        state.PauseTiming();
-        bench::idle();
-        state.ResumeTiming();
-    }
-    // A press must answer within a frame: the slowest one counts.
-    state.counters["slowest_ms"] = slowest;
-    state.counters["stops"] = double(ui::FocusOrder::readingOrder(bank).size());
+    bench::timeTabPresses(state, bank);
 }
 BENCHMARK(BM_BankTabPress)->Unit(benchmark::kMillisecond)->Iterations(300);
 

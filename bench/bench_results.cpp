@@ -12,7 +12,6 @@
 
 #include "database/app_database.h"
 #include "platform/logging.h"
-#include "ui/focus_order.h"
 #include "ui/lazy_column.h"
 #include "results/progress_summary.h"
 #include "results/progress_summary_card.h"
@@ -29,8 +28,6 @@
 #include <QScrollBar>
 
 #include <benchmark/benchmark.h>
-
-#include <algorithm>
 
 #include <cstdio>
 #include <optional>
@@ -242,16 +239,7 @@ void BM_HistoryTabPress(benchmark::State &state)
     while (screen->loading())
         QCoreApplication::processEvents();
     QTest::qWait(100);
-    double slowest = 0;
-    for (auto _ : state) {
-        slowest = std::max(slowest, bench::pressTab(screen));
-        state.PauseTiming();
-        bench::idle();
-        state.ResumeTiming();
-    }
-    // A press must answer within a frame: the slowest one counts.
-    state.counters["slowest_ms"] = slowest;
-    state.counters["stops_built"] = double(ui::FocusOrder::readingOrder(screen).size());
+    bench::timeTabPresses(state, screen);
 }
 BENCHMARK(BM_HistoryTabPress)->Unit(benchmark::kMillisecond)->Iterations(300);
 

@@ -5,6 +5,7 @@
 // from the key to the window settled.
 
 #include "ui/app_theme.h"
+#include "ui/focus_order.h"
 #include "ui/navigator.h"
 
 #include <QApplication>
@@ -12,6 +13,10 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QtTest/QTest>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 namespace tavimo::bench {
 
@@ -49,6 +54,22 @@ inline double pressTab(QWidget *fallback)
 inline void idle()
 {
     QTest::qWait(33);
+}
+
+// Times each press of a walk round `screen`, idle time between them left
+// out, and counts the slowest one (a press must answer within a frame) and
+// the controls the walk went round.
+inline void timeTabPresses(benchmark::State &state, QWidget *screen)
+{
+    double slowest = 0;
+    for (auto _ : state) {
+        slowest = std::max(slowest, pressTab(screen));
+        state.PauseTiming();
+        idle();
+        state.ResumeTiming();
+    }
+    state.counters["slowest_ms"] = slowest;
+    state.counters["stops"] = double(ui::FocusOrder::readingOrder(screen).size());
 }
 
 } // namespace tavimo::bench
