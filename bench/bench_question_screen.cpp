@@ -3,23 +3,33 @@
 // question and one switch of subject, each measured from the user's input to
 // the repainted window. Goal: at most 16 ms each, on the window's thread.
 // Before timing, a check run makes sure the picture really shows.
+// Then one Tab press in the question bank showing 50 results (about 150
+// controls), from the key to the settled window, the keyboard going round
+// the whole screen press after press. Goal: at most 16 ms.
 
 #include "support/test_env.h"
 
+#include "database/app_database.h"
 #include "platform/image_files.h"
 #include "platform/logging.h"
 #include "practice/question_screen.h"
+#include "questions/question_bank_screen.h"
+#include "questions/question_bank_state.h"
+#include "support/await_task.h"
+#include "tab_press.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest/QTest>
 
 #include <benchmark/benchmark.h>
@@ -155,6 +165,46 @@ void BM_QuestionSubjectSwitch(benchmark::State &state)
 }
 BENCHMARK(BM_QuestionSubjectSwitch)->Unit(benchmark::kMillisecond);
 
+constexpr int kBankResults = 50;
+
+// 50 questions that one search finds, with four options each, two of them
+// formulas, as in a Physics search.
+bool addBankQuestions()
+{
+    for (int i = 0; i < kBankResults; ++i) {
+        const auto added = test::await(db::AppDatabase::rawExecute(
+            QStringLiteral("INSERT INTO likely_questions (uuid, subject_id, class_level, exam_category, question_text, "
+                           "option_a, option_b, option_c, option_d, correct_option) VALUES (?, (SELECT id FROM subjects "
+                           "ORDER BY id LIMIT 1), 'ss2', 'waec', ?, '$\\frac{1}{2}$ of the load', 'Beta', 'Gamma', '$v^2 = u^2 + 2as$', 'B')"),
+            {QUuid::createUuid().toString(), QStringLiteral("Benchmark zqxtab question %1 about forces").arg(i + 1)}));
+        if (!added.ok())
+            return false;
+    }
+    return true;
+}
+
+// The keyboard goes round the bank's results, one Tab press timed at a time.
+void BM_BankTabPress(benchmark::State &state)
+{
+    auto *bank = new questions::QuestionBankScreen;
+    bench::ScreenWindow shown(bank);
+    while (bank->state().loadingFilters)
+        QTest::qWait(5);
+    bank->findChild<QLineEdit *>(QStringLiteral("bankSearchBox"))->setText(QStringLiteral("zqxtab"));
+    QTest::mouseClick(bank->findChild<QWidget *>(QStringLiteral("searchButton")), Qt::LeftButton);
+    QElapsedTimer waited;
+    waited.start();
+    while ((bank->state().searching || bank->state().results.size() < kBankResults) && waited.elapsed() < 20000)
+        QTest::qWait(5);
+    if (bank->state().results.size() < kBankResults) {
+        state.SkipWithError("the search did not find the benchmark's questions");
+        return;
+    }
+    QTest::qWait(100);
+    bench::timeTabPresses(state, bank);
+}
+BENCHMARK(BM_BankTabPress)->Unit(benchmark::kMillisecond)->Iterations(300);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -192,6 +242,10 @@ int main(int argc, char **argv)
         return 1;
     }
     std::fprintf(stderr, "check run: every question shows its 3000 x 2000 picture\n");
+    if (!addBankQuestions()) {
+        std::fprintf(stderr, "could not add the bank's questions\n");
+        return 1;
+    }
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

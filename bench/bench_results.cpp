@@ -1,9 +1,12 @@
 // Results history and progress summary on a heavy practice history: 2,000
 // sessions with 80,000 answers. Before timing anything, the grouped loaders
 // are checked against the straightforward per-session forms; a mismatch
-// fails the run.
+// fails the run. One Tab press on the history screen of the 2,000 sessions,
+// from the key to the settled window, the keyboard going on through the list
+// press after press, is timed too: at most 16 ms.
 
 #include "naive_results.h"
+#include "tab_press.h"
 #include "support/await_task.h"
 #include "support/test_env.h"
 
@@ -228,6 +231,17 @@ void BM_HistoryScrollFrame(benchmark::State &state)
     delete screen;
 }
 BENCHMARK(BM_HistoryScrollFrame)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryTabPress(benchmark::State &state)
+{
+    auto *screen = new ResultsHistoryScreen;
+    bench::ScreenWindow shown(screen);
+    while (screen->loading())
+        QCoreApplication::processEvents();
+    QTest::qWait(100);
+    bench::timeTabPresses(state, screen);
+}
+BENCHMARK(BM_HistoryTabPress)->Unit(benchmark::kMillisecond)->Iterations(300);
 
 void BM_ProgressSummaryCardFirstPaint(benchmark::State &state)
 {

@@ -7,7 +7,7 @@
 #include "ui/app_bar.h"
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
-#include "ui/keyboard_convention.h"
+#include "ui/focus_keeper.h"
 #include "ui/lazy_column.h"
 #include "ui/material_icons.h"
 #include "ui/navigator.h"
@@ -395,7 +395,7 @@ void BlogScreen::redrawLoadMore()
 
 void BlogScreen::redrawChips()
 {
-    ui::KeyboardConvention::keepFocusThroughRebuild(m_chipRow->parentWidget());
+    ui::FocusKeeper::keepFocusThroughRebuild(m_chipRow->parentWidget());
     while (QLayoutItem *item = m_chipRow->takeAt(0)) {
         if (QWidget *chip = item->widget())
             dropLater(chip);

@@ -16,6 +16,7 @@
 #include "ui/navigator.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <limits>
+#include <utility>
 
 namespace tavimo::community {
 namespace {
@@ -292,6 +294,12 @@ void ChatScreen::backToConversationList()
     m_isLoadingMessages = false;
     redrawMessages();
     redraw();
+    // The keyboard goes back to the tile that opened the conversation (built
+    // anew with the list), not left on Back, where a second Enter would
+    // leave the chats.
+    const QWidget *focused = QApplication::focusWidget();
+    if (focused && isAncestorOf(focused))
+        ui::FocusKeeper::giveKeyboardBack(std::exchange(m_conversationOpener, {}));
 }
 
 void ChatScreen::setUnreadCount(qint64 conversationId, qint64 count)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "community/chat_service.h"
+#include "ui/focus_keeper.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -112,6 +113,8 @@ private:
     // Only the answer of the latest load of messages may show; opening
     // another conversation or going back makes older answers stale.
     quint64 m_messagesLoad = 0;
+    // The tile that opened the conversation shown: Back gives it the keyboard.
+    ui::FocusKeeper::Holder m_conversationOpener;
     mutable QHash<QString, qint64> m_instants;
     // The name and online state the conversation header was built for.
     std::pair<QString, bool> m_headerShows;

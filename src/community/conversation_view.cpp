@@ -194,6 +194,8 @@ bool ChatScreen::isOwn(const ChatMessageMap &message) const
 
 QCoro::Task<> ChatScreen::selectConversation(qint64 conversationId)
 {
+    if (m_showConversationList)
+        m_conversationOpener = ui::FocusKeeper::keyboardHolder(window());
     m_selectedConversationId = conversationId;
     m_showConversationList = false;
     m_messages.clear();

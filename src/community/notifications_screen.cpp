@@ -8,7 +8,7 @@
 #include "ui/app_theme.h"
 #include "ui/busy_indicator.h"
 #include "ui/elided_label.h"
-#include "ui/keyboard_convention.h"
+#include "ui/focus_keeper.h"
 #include "ui/material_icons.h"
 #include "ui/navigator.h"
 #include "ui/plain_text.h"
@@ -289,7 +289,7 @@ void NotificationsScreen::redraw()
     // App-bar actions follow the state: a spinner while loading, else the
     // actions that make sense for what is shown.
     // The buttons go later: the click that led here may come from one.
-    ui::KeyboardConvention::keepFocusThroughRebuild(m_actions->parentWidget());
+    ui::FocusKeeper::keepFocusThroughRebuild(m_actions->parentWidget());
     clearLayout(m_actions);
     const bool usable = !m_state.isOffline && !m_state.hasError;
     if (m_state.isLoading) {
@@ -314,6 +314,9 @@ void NotificationsScreen::redraw()
         m_actions->addWidget(refresh);
     }
 
+    // A card pressed reloads the list: the keyboard comes back to the same
+    // card once the new list is shown.
+    ui::FocusKeeper::keepFocusThroughRebuild(m_views);
     if (m_state.isLoading) {
         m_views->setCurrentIndex(Loading);
     } else if (m_state.isOffline) {

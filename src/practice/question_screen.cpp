@@ -7,7 +7,6 @@
 #include "practice/calculator_panel.h"
 #include "questions/display_labels.h"
 #include "ui/focus_order.h"
-#include "ui/keyboard_convention.h"
 #include "ui/app_bar.h"
 #include "ui/flow_layout.h"
 #include "practice/practice_engine.h"
@@ -90,6 +89,8 @@ QWidget *scrim(const QString &name, QWidget *parent)
 {
     auto *layer = new QWidget(parent);
     layer->setObjectName(name);
+    // What it covers is out of the keyboard's reach while it is shown.
+    layer->setProperty(ui::FocusOrder::kCoversProperty, true);
     layer->setAttribute(Qt::WA_StyledBackground);
     layer->setStyleSheet(QStringLiteral("QWidget#%1 { background: rgba(0, 0, 0, 140); }").arg(name));
     layer->hide();
@@ -617,13 +618,8 @@ void QuestionScreen::rebuildQuestionView()
     if (signature == m_viewSignature && m_questionScroll->widget())
         return;
     // The keyboard stays where it was in the view (the option just chosen,
-    // Next), or goes to the new question's first option.
-    QWidget *focused = QApplication::focusWidget();
-    QWidget *oldView = m_questionScroll->widget();
-    const bool hadFocus = focused && oldView && oldView->isAncestorOf(focused);
-    const QString focusedName = hadFocus ? focused->objectName() : QString();
-    const Qt::FocusReason focusReason =
-        hadFocus && !ui::KeyboardConvention::showsRing(focused) ? Qt::MouseFocusReason : Qt::OtherFocusReason;
+    // Next), or, where that control cannot take it now, goes to the nearest.
+    const ui::FocusKeeper::Spot focusSpot = ui::FocusKeeper::focusSpot(m_questionScroll);
     m_viewSignature = signature;
     QuestionViewActions actions;
     actions.select = [this, id, correct = q->value(QStringLiteral("correct_option")).toString()](const QString &letter) {
@@ -636,16 +632,8 @@ void QuestionScreen::rebuildQuestionView()
         retire(old);
     m_questionScroll->setWidget(view);
     view->setAutoFillBackground(false); // the page colour shows between the cards
-    if (hadFocus) {
-        QWidget *same = focusedName.isEmpty() ? nullptr : view->findChild<QWidget *>(focusedName);
-        if (!same || !same->isEnabled() || same->focusPolicy() == Qt::NoFocus)
-            same = nullptr;
-        auto *next = view->findChild<QWidget *>(QStringLiteral("nextButton"));
-        if (QWidget *target = same ? same : firstOption() ? firstOption() : next && next->isEnabled() ? next : nullptr)
-            target->setFocus(focusReason);
-        else
-            setFocus(Qt::OtherFocusReason);
-    }
+    if (focusSpot.place >= 0)
+        ui::FocusKeeper::focusSpotIn(m_questionScroll, focusSpot);
 }
 
 void QuestionScreen::buildGridCard()
@@ -871,36 +859,13 @@ void QuestionScreen::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-QWidget *QuestionScreen::openPanelCard() const
-{
-    if (m_showCalculator)
-        return m_calculatorCard;
-    if (m_showInstructions)
-        return m_instructions->findChild<QFrame *>(QStringLiteral("instructionsCard"));
-    return nullptr;
-}
-
-bool QuestionScreen::focusNextPrevChild(bool next)
-{
-    // While a panel is open Tab goes round the app bar (Back, its actions,
-    // the subject tabs), which stays usable above the panel, and the panel's
-    // card; what lies under its dimmed layer waits for it to close.
-    if (QWidget *card = openPanelCard()) {
-        const auto *appBar = findChild<ui::AppBar *>();
-        ui::KeyboardConvention::moveFocusAlong(ui::FocusOrder::readingOrder(appBar) + ui::FocusOrder::readingOrder(card),
-                                               next);
-        return true;
-    }
-    return QWidget::focusNextPrevChild(next);
-}
-
 void QuestionScreen::setInstructionsShown(bool shown)
 {
     if (m_showInstructions == shown)
         return;
     QWidget *focused = QApplication::focusWidget();
     if (shown && !m_showCalculator)
-        m_focusBeforePanel = focused;
+        m_focusBeforePanel = ui::FocusKeeper::keyboardHolder(window());
     m_showInstructions = shown;
     redraw();
     if (shown) {
@@ -917,7 +882,7 @@ void QuestionScreen::setCalculatorShown(bool shown)
         return;
     QWidget *focused = QApplication::focusWidget();
     if (shown && !m_showInstructions)
-        m_focusBeforePanel = focused;
+        m_focusBeforePanel = ui::FocusKeeper::keyboardHolder(window());
     m_showCalculator = shown;
     if (!shown)
         m_calculatorDisplay.clear();
@@ -937,10 +902,7 @@ void QuestionScreen::restoreFocusAfterPanel(QWidget *focused, const QWidget *pan
 {
     if (focused && !panel->isAncestorOf(focused) && focused->isVisible())
         return;
-    if (m_focusBeforePanel && m_focusBeforePanel->isVisible())
-        m_focusBeforePanel->setFocus(Qt::OtherFocusReason);
-    else
-        setFocus(Qt::OtherFocusReason);
+    ui::FocusKeeper::giveKeyboardBack(m_focusBeforePanel);
 }
 
 } // namespace tavimo::practice

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "practice/practice_types.h"
+#include "ui/focus_keeper.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -61,7 +62,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
 
 private:
     // Exam mode with a time limit: the countdown runs and ends the session.
@@ -72,8 +72,6 @@ private:
     void setInstructionsShown(bool shown);
     void setCalculatorShown(bool shown);
     void restoreFocusAfterPanel(QWidget *focused, const QWidget *panel);
-    // The card of the panel on top, or nullptr while none is open.
-    QWidget *openPanelCard() const;
     QString currentSubject() const;
     int currentIndex() const;
     QList<SessionQuestion> currentList() const;
@@ -131,7 +129,7 @@ private:
     QWidget *m_calculatorOverlay = nullptr;
     QWidget *m_calculatorCard = nullptr;
     // What had the keyboard before a panel opened.
-    QPointer<QWidget> m_focusBeforePanel;
+    ui::FocusKeeper::Holder m_focusBeforePanel;
     CalculatorDialog *m_calculator = nullptr;
 };
 

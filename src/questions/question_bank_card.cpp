@@ -384,6 +384,7 @@ QuestionBankCard::QuestionBankCard(QuestionBankScreenState &state, const Questio
     outer->setSpacing(0);
 
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setObjectName(QStringLiteral("cardScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -457,8 +458,18 @@ void QuestionBankCard::refreshReveal()
     m_revealButton->setText(shown ? QStringLiteral("Hide Answer") : QStringLiteral("Show Answer"));
     m_revealButton->setIcon(ui::materialIcon(shown ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
                                  ui::colors::kPrimary, 16));
-    for (BankOptionRow *option : m_options)
-        option->setMarked(shown && option->letter() == m_row.correct_option);
+    for (BankOptionRow *option : m_options) {
+        const bool mark = shown && option->letter() == m_row.correct_option;
+        if (mark && !option->isMarked()) {
+            // The option marked may lie below the fold of the card's box:
+            // it is brought into view there, once its new border is laid out.
+            QTimer::singleShot(0, option, [scroll = QPointer<QScrollArea>(m_scroll), option] {
+                if (scroll && option->isMarked())
+                    scroll->ensureWidgetVisible(option, 0, 8);
+            });
+        }
+        option->setMarked(mark);
+    }
 }
 
 QuestionBankCard *buildQuestionBankCard(QuestionBankScreenState &state, const QuestionBankRow &row, QWidget *parent)

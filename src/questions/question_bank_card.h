@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace tavimo::questions {
 
@@ -97,6 +98,8 @@ private:
     bool m_passage;
     QList<BankOptionRow *> m_options;
     QPushButton *m_revealButton;
+    // The card's inner box, which scrolls the question and its options.
+    QScrollArea *m_scroll = nullptr;
 };
 
 QuestionBankCard *buildQuestionBankCard(QuestionBankScreenState &state, const QuestionBankRow &row,

@@ -1,5 +1,7 @@
 #include "questions/question_bank_grid.h"
 
+#include <QTimer>
+
 namespace tavimo::questions {
 
 QuestionBankGrid::QuestionBankGrid(int cellHeight, int spacing, QWidget *parent)
@@ -48,6 +50,24 @@ void QuestionBankGrid::buildVisible(const QRect &visible)
     for (int i = 0; i < m_cards.size(); ++i) {
         if (cellRect(i).intersects(visible))
             buildLazyItem(i);
+    }
+    m_ahead = visible.adjusted(0, -visible.height(), 0, visible.height());
+    if (!m_buildingAhead) {
+        m_buildingAhead = true;
+        QTimer::singleShot(0, this, &QuestionBankGrid::buildAhead);
+    }
+}
+
+void QuestionBankGrid::buildAhead()
+{
+    m_buildingAhead = false;
+    for (int i = 0; i < m_cards.size(); ++i) {
+        if (!m_cards[i] && cellRect(i).intersects(m_ahead)) {
+            buildLazyItem(i);
+            m_buildingAhead = true;
+            QTimer::singleShot(0, this, &QuestionBankGrid::buildAhead);
+            return;
+        }
     }
 }
 

@@ -47,6 +47,12 @@ private:
     int m_columns = 1;
     Builder m_builder;
     QList<QWidget *> m_cards;
+    // The cards a view's height below and above what shows are built ahead,
+    // one per turn of the event loop while nothing else waits, so that Tab
+    // (or the wheel) moving on to them finds them built.
+    void buildAhead();
+    QRect m_ahead;
+    bool m_buildingAhead = false;
 };
 
 } // namespace tavimo::questions

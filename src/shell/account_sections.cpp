@@ -60,6 +60,9 @@ QWidget *buildDeviceSection()
     auto *deviceId = textLabel(QStringLiteral("N/A"), 13, 600, colors::kInk);
     deviceId->setObjectName(QStringLiteral("deviceIdValue"));
     deviceId->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Reached by Tab as well, so that it can be selected and copied from the
+    // keyboard; a label that is only selectable takes the keyboard on a click.
+    deviceId->setFocusPolicy(Qt::StrongFocus);
     deviceId->setWordWrap(true);
     texts->addWidget(deviceId);
     row->addLayout(texts, 1);

@@ -10,12 +10,15 @@
 #include "ui/wrap_label.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace tavimo::shell {
 
@@ -116,9 +119,10 @@ FaqItemTile::FaqItemTile(const QString &question, const QString &answer, const Q
     answerLayout->addWidget(answerText);
     layout->addWidget(m_answer);
 
+    m_header->installEventFilter(this);
     connect(m_header, &QPushButton::clicked, this, [this] {
         setExpanded(!isExpanded());
-        if (isExpanded())
+        if (isExpanded() && !std::exchange(m_pressedByMouse, false))
             revealAnswer();
     });
     setExpanded(false);
@@ -139,6 +143,17 @@ void FaqItemTile::revealAnswer()
         area->ensureWidgetVisible(m_answer, 0, kMargin);
         area->ensureWidgetVisible(m_header, 0, kMargin);
     });
+}
+
+bool FaqItemTile::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_header && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+        m_pressedByMouse = true;
+    // A press let go beside the question clicks nothing: the next key's
+    // press is a key's again.
+    if (watched == m_header && event->type() == QEvent::MouseButtonRelease)
+        QTimer::singleShot(0, this, [this] { m_pressedByMouse = false; });
+    return QFrame::eventFilter(watched, event);
 }
 
 bool FaqItemTile::isExpanded() const

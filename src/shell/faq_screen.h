@@ -18,10 +18,17 @@ public:
     bool isExpanded() const;
     void setExpanded(bool expanded);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void revealAnswer();
 
     QPushButton *m_header;
+    // Whether the question is being pressed with the mouse: only a key's
+    // press scrolls the answer into view; a click lands where the learner
+    // already looks.
+    bool m_pressedByMouse = false;
     QLabel *m_arrow;
     QWidget *m_answer;
     QColor m_accent;

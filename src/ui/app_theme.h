@@ -38,7 +38,10 @@ inline const QColor kTeal{0x00, 0x96, 0x88};
 
 // The focus ring: a dark line between two light ones, so that one of them
 // stands out whatever face the control has and whatever lies around it.
-inline const QColor kRingDark = kPurple900;
+// Near black, unlike every border the theme draws for a state (an unread
+// notification, the current question, a chosen option, all purple), so
+// that a marked card is never taken for the one with the keyboard.
+inline const QColor kRingDark{0x12, 0x12, 0x12};
 inline const QColor kRingLight{0xFF, 0xFF, 0xFF};
 } // namespace colors
 

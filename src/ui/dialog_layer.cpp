@@ -10,9 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
-#include <QScrollArea>
-#include <QTextEdit>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolTip>
@@ -133,16 +130,6 @@ protected:
     }
 };
 
-// A scrolled box of text or content that the learner reads but does not edit.
-bool isReadOnlyBox(const QWidget *widget)
-{
-    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
-        return text->isReadOnly();
-    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
-        return plain->isReadOnly();
-    return qobject_cast<const QScrollArea *>(widget) != nullptr;
-}
-
 // A menu or a list's popup left open over the page (the dialog came after
 // an answer from the network) would keep the keyboard and the mouse, out of
 // the hold's reach, and act on the page beneath: it goes, with any tooltip.
@@ -200,7 +187,7 @@ void DialogCard::paintEvent(QPaintEvent *)
 }
 
 DialogLayer::DialogLayer(QWidget *window, DialogCard *card)
-    : QWidget(window), m_window(window), m_opener(KeyboardConvention::keyboardHolder(window)), m_card(card)
+    : QWidget(window), m_window(window), m_opener(FocusKeeper::keyboardHolder(window)), m_card(card)
 {
     setObjectName(QStringLiteral("dialogLayer"));
     setFocusPolicy(Qt::StrongFocus);
@@ -262,14 +249,17 @@ void DialogLayer::finish()
         if (DialogLayer *below = m_window ? topIn(m_window) : nullptr)
             below->focusCard();
         else
-            KeyboardConvention::giveKeyboardBack(m_opener);
+            FocusKeeper::giveKeyboardBack(m_opener);
     }
     deleteLater();
 }
 
 bool DialogLayer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_card && event->type() == QEvent::LayoutRequest) {
+    // A card being destroyed is only a QWidget by now: it is no longer taken
+    // for the card, and `m_card` is not read while it goes.
+    if (event->type() == QEvent::LayoutRequest && qobject_cast<DialogCard *>(watched)
+        && qobject_cast<DialogCard *>(watched) == m_card) {
         QMetaObject::invokeMethod(this, &DialogLayer::placeCard, Qt::QueuedConnection);
         // A control that appears in a card that had none to offer (CLOSE
         // once a download has ended) takes the keyboard the layer held.
@@ -309,12 +299,10 @@ void DialogLayer::focusCard()
         return;
     // The first control of the card, as Tab would reach it; a box that is
     // only read is no place to start, and its ring would only cover lines.
-    const QList<QWidget *> chain = KeyboardConvention::tabChain(m_card);
-    const auto control = std::find_if(chain.cbegin(), chain.cend(), [](const QWidget *w) { return !isReadOnlyBox(w); });
-    if (control == chain.cend())
-        setFocus(Qt::OtherFocusReason);
+    if (QWidget *control = FocusOrder::firstControl(m_card))
+        control->setFocus(Qt::OtherFocusReason);
     else
-        (*control)->setFocus(Qt::OtherFocusReason);
+        setFocus(Qt::OtherFocusReason);
 }
 
 void DialogLayer::keyPressEvent(QKeyEvent *event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/keyboard_convention.h"
+#include "ui/focus_keeper.h"
 
 #include <QCoroTask>
 #include <QWidget>
@@ -97,7 +97,7 @@ private:
     QPointer<QWidget> m_window;
     // The control that had the keyboard when the dialog opened: it gets it
     // back when the dialog closes.
-    KeyboardConvention::Holder m_opener;
+    FocusKeeper::Holder m_opener;
     QPointer<DialogCard> m_card;
 };
 

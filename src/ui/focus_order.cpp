@@ -1,15 +1,21 @@
 #include "ui/focus_order.h"
 
+#include "ui/dialog_layer.h"
+#include "ui/navigator.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QChildEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScopeGuard>
+#include <QHash>
 #include <QSet>
 #include <QTextEdit>
 #include <QWidget>
@@ -49,14 +55,14 @@ bool canScroll(const QAbstractScrollArea *area)
     return down->maximum() > down->minimum() || across->maximum() > across->minimum();
 }
 
-// Whether Tab stops at `widget`: as Qt decides, except that a page or a
-// read-only box with nothing to scroll has no use for the keyboard.
+// Whether Tab stops at `widget`: as Qt decides, except that a box that is
+// only read has no use for the keyboard while it has nothing to scroll.
 bool isTabStop(const QWidget *widget)
 {
     if (!(widget->focusPolicy() & Qt::TabFocus) || !widget->isEnabled() || widget->focusProxy())
         return false;
-    if (auto *area = qobject_cast<const QAbstractScrollArea *>(widget))
-        return isEditableText(area) || canScroll(area);
+    if (FocusOrder::isReadOnlyBox(widget))
+        return canScroll(static_cast<const QAbstractScrollArea *>(widget));
     return true;
 }
 
@@ -125,13 +131,23 @@ void sortByPlace(QList<QWidget *> &widgets)
 
 // The children of `parent` in reading order: those its layouts place, as
 // the layouts run, then any placed by hand (or floating above), by place.
+// A panel shown over them stands alone: what it covers is out of reach.
 QList<QWidget *> readingChildren(const QWidget *parent)
 {
+    QList<QWidget *> rest;
+    for (QObject *child : parent->children()) {
+        if (!child->isWidgetType())
+            continue;
+        auto *widget = static_cast<QWidget *>(child);
+        if (!widget->isWindow() && !widget->isHidden() && widget->property(FocusOrder::kCoversProperty).toBool())
+            rest = {widget};
+    }
+    if (!rest.isEmpty())
+        return rest;
     QList<QWidget *> ordered;
     if (QLayout *layout = parent->layout())
         addLayout(layout, ordered);
     const QSet<QWidget *> laidOut(ordered.cbegin(), ordered.cend());
-    QList<QWidget *> rest;
     for (QObject *child : parent->children()) {
         if (!child->isWidgetType())
             continue;
@@ -143,23 +159,33 @@ QList<QWidget *> readingChildren(const QWidget *parent)
     return ordered + rest;
 }
 
-void collect(QWidget *widget, const QWidget *focus, QList<Stop> &out)
+// What the order is read with: the control that has the keyboard, which is
+// a place in it even where Tab would not stop (a screen as it opens); and a
+// control that has just lost the keyboard, hidden or disabled, whose place
+// is still wanted.
+struct Marks {
+    const QWidget *focus = nullptr;
+    const QWidget *anchor = nullptr;
+};
+
+void collect(QWidget *widget, const Marks &marks, QList<Stop> &out)
 {
-    if (!widget->isVisible())
+    const bool marked = widget == marks.focus || widget == marks.anchor;
+    if (!widget->isVisible() && !(marks.anchor && (widget == marks.anchor || widget->isAncestorOf(marks.anchor))))
         return;
-    if (widget == focus || isTabStop(widget))
+    if (marked || isTabStop(widget))
         out << Stop{widget};
     if (keepsItsParts(widget))
         return;
     if (auto *area = qobject_cast<QScrollArea *>(widget)) {
         if (area->widget())
-            collect(area->widget(), focus, out);
+            collect(area->widget(), marks, out);
         return;
     }
     if (auto *lazy = dynamic_cast<LazyItems *>(widget)) {
         for (int i = 0; i < lazy->lazyItemCount(); ++i) {
             if (QWidget *item = lazy->shownLazyItem(i))
-                collect(item, focus, out);
+                collect(item, marks, out);
             else if (lazy->lazyItemsHoldControls())
                 out << Stop{nullptr, lazy, i};
         }
@@ -167,32 +193,113 @@ void collect(QWidget *widget, const QWidget *focus, QList<Stop> &out)
     }
     for (QWidget *child : readingChildren(widget)) {
         if (!child->isWindow())
-            collect(child, focus, out);
+            collect(child, marks, out);
     }
 }
 
-QList<Stop> stops(const QWidget *container, const QWidget *focus)
+QList<Stop> readStops(const QWidget *container, const Marks &marks)
 {
     QList<Stop> out;
     if (!container || !container->isVisible())
         return out;
     // The container itself is no stop of its own chain, but the keyboard may
     // rest on it (a screen as it opens): Tab then starts from its top.
-    if (container == focus)
+    if (container == marks.focus)
         out << Stop{const_cast<QWidget *>(container)};
     for (QWidget *child : readingChildren(container)) {
         if (!child->isWindow())
-            collect(child, focus, out);
+            collect(child, marks, out);
     }
     // Back leads, wherever the screen shows it: leaving is the first thing a
     // learner may want from any screen.
-    const qsizetype first = container == focus ? 1 : 0;
+    const qsizetype first = container == marks.focus ? 1 : 0;
     const auto back = std::find_if(out.begin() + first, out.end(), [](const Stop &stop) {
         return stop.widget && stop.widget->objectName() == QLatin1String(FocusOrder::kBackName);
     });
     if (back != out.end())
         std::rotate(out.begin() + first, back, back + 1);
     return out;
+}
+
+// Counts the changes that can change an order: widgets that come, go, are
+// shown, hidden, enabled, disabled, moved to another parent, raised or laid
+// out again. One look at every event of the application, kept to a switch.
+class OrderWatch : public QObject {
+public:
+    static OrderWatch *get()
+    {
+        static QPointer<OrderWatch> watch;
+        if (!watch && qApp) {
+            watch = new OrderWatch;
+            watch->setParent(qApp);
+            qApp->installEventFilter(watch);
+        }
+        return watch;
+    }
+    quint64 generation = 0;
+    QSet<const QWidget *> ignored;
+    QHash<const QWidget *, QList<Stop>> kept;
+    quint64 keptGeneration = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved: {
+            QObject *child = static_cast<QChildEvent *>(event)->child();
+            if (child && child->isWidgetType() && !ignored.contains(static_cast<QWidget *>(child)))
+                ++generation;
+            break;
+        }
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ShowToParent:
+        case QEvent::HideToParent:
+        case QEvent::EnabledChange:
+        case QEvent::LayoutRequest:
+        case QEvent::ParentChange:
+        case QEvent::Resize:
+        case QEvent::ZOrderChange:
+        case QEvent::DynamicPropertyChange:
+            if (watched->isWidgetType() && !ignored.contains(static_cast<QWidget *>(watched)))
+                ++generation;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+// The stops of `container` as last read, read again only after a change.
+QList<Stop> stops(const QWidget *container)
+{
+    OrderWatch *watch = OrderWatch::get();
+    if (!watch)
+        return readStops(container, {});
+    if (watch->keptGeneration != watch->generation) {
+        watch->kept.clear();
+        watch->keptGeneration = watch->generation;
+    }
+    auto found = watch->kept.constFind(container);
+    if (found != watch->kept.cend())
+        return *found;
+    const QList<Stop> read = readStops(container, {});
+    watch->kept.insert(container, read);
+    return read;
+}
+
+// Where `focus` stands in `order`: its own place, or that of the nearest
+// control around it (a drop-down's inner field); -1 when not there.
+qsizetype placeIn(const QList<Stop> &order, const QWidget *focus, const QWidget *container)
+{
+    for (const QWidget *w = focus; w && w != container->parentWidget(); w = w->parentWidget()) {
+        const auto at = std::find_if(order.cbegin(), order.cend(), [w](const Stop &s) { return s.widget == w; });
+        if (at != order.cend())
+            return at - order.cbegin();
+    }
+    return -1;
 }
 
 // Scrolls `bar` the least that shows `from`..`to` of the page in a view
@@ -224,11 +331,69 @@ void showInArea(QScrollArea *area, const QWidget *widget)
 QList<QWidget *> FocusOrder::readingOrder(const QWidget *container)
 {
     QList<QWidget *> order;
-    for (const Stop &stop : stops(container, nullptr)) {
+    for (const Stop &stop : stops(container)) {
         if (stop.widget)
             order << stop.widget;
     }
     return order;
+}
+
+bool FocusOrder::isReadOnlyBox(const QWidget *widget)
+{
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(widget);
+    return area && !isEditableText(area);
+}
+
+QWidget *FocusOrder::firstControl(const QWidget *container)
+{
+    for (const Stop &stop : stops(container)) {
+        if (stop.widget && stop.widget != container && !isReadOnlyBox(stop.widget))
+            return stop.widget;
+    }
+    return nullptr;
+}
+
+QWidget *FocusOrder::scopeOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->isWindow() || qobject_cast<const DialogCard *>(w) || w->property(kCoversProperty).toBool()
+            || qobject_cast<const Navigator *>(w->parentWidget()))
+            return const_cast<QWidget *>(w);
+    }
+    return nullptr;
+}
+
+QWidget *FocusOrder::nearestControl(QWidget *scope, const QWidget *anchor)
+{
+    if (!scope)
+        return nullptr;
+    const QList<Stop> order = readStops(scope, {nullptr, anchor});
+    const auto usable = [scope, anchor](const Stop &stop) {
+        return stop.widget && stop.widget != scope && stop.widget != anchor && stop.widget->isVisible()
+            && isTabStop(stop.widget);
+    };
+    const qsizetype at = anchor ? placeIn(order, anchor, scope) : -1;
+    if (at < 0) {
+        const auto first = std::find_if(order.cbegin(), order.cend(), usable);
+        return first == order.cend() ? nullptr : first->widget;
+    }
+    for (qsizetype step = 1; step < order.size(); ++step) {
+        if (at + step < order.size() && usable(order.at(at + step)))
+            return order.at(at + step).widget;
+        if (at - step >= 0 && usable(order.at(at - step)))
+            return order.at(at - step).widget;
+    }
+    return nullptr;
+}
+
+void FocusOrder::ignoreForOrder(const QWidget *widget)
+{
+    OrderWatch *watch = OrderWatch::get();
+    if (!watch || !widget)
+        return;
+    watch->ignored.insert(widget);
+    // A widget made later in the same place is not the one left out.
+    QObject::connect(widget, &QObject::destroyed, watch, [watch, widget] { watch->ignored.remove(widget); });
 }
 
 bool FocusOrder::moveFocus(QWidget *container, bool next)
@@ -238,6 +403,16 @@ bool FocusOrder::moveFocus(QWidget *container, bool next)
     QWidget *focus = QApplication::focusWidget();
     if (focus && !container->isAncestorOf(focus) && focus != container)
         focus = nullptr;
+    if (focus && focus != container && !focus->isVisible()) {
+        // Not a key: Qt moves the keyboard on from a control being hidden.
+        // It goes where the keeper of its place would take it, without the
+        // page jumping to the top and back on the way.
+        if (QWidget *nearest = nearestControl(container, focus)) {
+            nearest->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            scrollIntoView(nearest);
+            return true;
+        }
+    }
     int builds = 0;
     QSet<LazyItems *> built;
     // What was built on the way may go once the keyboard has moved on.
@@ -246,14 +421,13 @@ bool FocusOrder::moveFocus(QWidget *container, bool next)
             lazy->releaseLazyItems();
     });
     for (;;) {
-        const QList<Stop> order = stops(container, focus);
-        // Where the keyboard is: its own place, or that of the nearest
-        // control around it (a drop-down's inner field).
-        qsizetype at = -1;
-        for (const QWidget *w = focus; w && at < 0 && w != container->parentWidget(); w = w->parentWidget()) {
-            at = std::find_if(order.cbegin(), order.cend(), [w](const Stop &s) { return s.widget == w; }) - order.cbegin();
-            if (at == order.size())
-                at = -1;
+        QList<Stop> order = stops(container);
+        qsizetype at = placeIn(order, focus, container);
+        if (focus && at < 0) {
+            // The keyboard rests where Tab would not stop (the screen as it
+            // opens, a box with nothing to scroll): its place is read too.
+            order = readStops(container, {focus, nullptr});
+            at = placeIn(order, focus, container);
         }
         const qsizetype n = order.size();
         bool rebuilt = false;

@@ -31,8 +31,12 @@ public:
 // holds columns (a horizontal layout of vertical ones), each column read to
 // its end before the next. Widgets placed by hand are read by position.
 // Scroll areas are read as their pages, and stop Tab themselves only while
-// they have something to scroll. The order is read afresh at each key, so a
-// screen that rebuilds its content never leaves a stale chain behind.
+// they have something to scroll. A panel shown over its siblings (a
+// widget that sets `kCoversProperty`) hides them from the order: only the
+// panel is read there. The order is kept between key presses and read
+// afresh only once widgets have come, gone, been shown, hidden, enabled,
+// disabled or laid out again, so a press on a long screen costs no more
+// than the move itself.
 class FocusOrder {
 public:
     // The controls inside `container` that Tab reaches, in reading order
@@ -45,12 +49,39 @@ public:
     // no control.
     static bool moveFocus(QWidget *container, bool next);
 
+    // The control a card or panel gives the keyboard to as it opens: its
+    // first one, passing over a box that is only read; nullptr when there is
+    // none.
+    static QWidget *firstControl(const QWidget *container);
+
+    // A scrolled box of text or content that the learner reads but does not
+    // edit (a log, a page's scroll area): whether or not it has something to
+    // scroll now, it is no place to start.
+    static bool isReadOnlyBox(const QWidget *widget);
+
+    // The screen, dialog card or panel whose controls the keyboard moves
+    // among while `widget` has it.
+    static QWidget *scopeOf(const QWidget *widget);
+
+    // The control of `scope` nearest to `anchor` in reading order that Tab
+    // reaches now, the next one first on a tie. `anchor` may be hidden or
+    // disabled (the control that just lost the keyboard) or any widget
+    // inside `scope`; never the scope itself. Nullptr when the scope holds no
+    // control.
+    static QWidget *nearestControl(QWidget *scope, const QWidget *anchor);
+
     // Scrolls every scroll area around `widget` so that it shows whole, with
     // room around it for the focus ring.
     static void scrollIntoView(QWidget *widget);
 
+    // Leaves `widget` out of what makes the order be read again: it comes
+    // and goes with the keyboard (the focus ring) and holds no control.
+    static void ignoreForOrder(const QWidget *widget);
+
     // The name every screen gives the control that leads back.
     static constexpr const char *kBackName = "backButton";
+    // Set to true on a panel shown over its siblings.
+    static constexpr const char *kCoversProperty = "coversSiblings";
 
     // The room kept between a focused control and the edge of the view.
     static constexpr int kViewMargin = 12;

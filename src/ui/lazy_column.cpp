@@ -1,6 +1,6 @@
 #include "ui/lazy_column.h"
 
-#include "ui/keyboard_convention.h"
+#include "ui/focus_keeper.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -76,15 +76,15 @@ void LazyColumn::rebuildItem(int index)
 {
     // The keyboard stays on the same control of the item built again, not on
     // the next item's, where it falls when the old one goes.
-    KeyboardConvention::Spot focus;
+    FocusKeeper::Spot focus;
     if (QWidget *old = m_built.take(index)) {
-        focus = KeyboardConvention::focusSpot(old);
+        focus = FocusKeeper::focusSpot(old);
         old->hide();
         old->deleteLater();
     }
     relayout();
     if (focus.place >= 0)
-        KeyboardConvention::focusSpotIn(m_built.value(index), focus);
+        FocusKeeper::focusSpotIn(m_built.value(index), focus);
 }
 
 void LazyColumn::setSideMargin(int margin)

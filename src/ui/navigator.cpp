@@ -32,8 +32,9 @@ QWidget *Navigator::build(const QString &name, const QVariant &args)
 
 void Navigator::push(QWidget *screen, Completion onDone)
 {
+    noteOpener();
     addWidget(screen);
-    m_entries.append(Entry{screen, std::move(onDone)});
+    m_entries.append(Entry{screen, std::move(onDone), {}});
     showTop(true);
 }
 
@@ -54,7 +55,7 @@ void Navigator::replace(QWidget *screen, const QVariant &result)
     }
     Entry old = m_entries.takeLast();
     addWidget(screen);
-    m_entries.append(Entry{screen, {}});
+    m_entries.append(Entry{screen, {}, {}});
     showTop(true);
     discard(std::move(old), result);
 }
@@ -73,7 +74,7 @@ void Navigator::replaceAll(QWidget *screen)
     QList<Entry> old;
     old.swap(m_entries);
     addWidget(screen);
-    m_entries.append(Entry{screen, {}});
+    m_entries.append(Entry{screen, {}, {}});
     showTop(true);
     while (!old.isEmpty())
         discard(old.takeLast(), {});
@@ -96,6 +97,14 @@ bool Navigator::pop(const QVariant &result)
     showTop(false);
     discard(std::move(old), result);
     return true;
+}
+
+void Navigator::noteOpener()
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (m_entries.isEmpty() || !focused || !m_entries.last().screen || !m_entries.last().screen->isAncestorOf(focused))
+        return;
+    m_entries.last().opener = FocusKeeper::keyboardHolder(window());
 }
 
 void Navigator::discard(Entry entry, const QVariant &result)
@@ -121,10 +130,16 @@ void Navigator::showTop(bool fresh)
     QWidget *focused = QApplication::focusWidget();
     const bool ours = !focused || focused->window() != window() || focused == this || isAncestorOf(focused);
     if (ours) {
+        // Back comes to the control that opened the screen above, or where
+        // that control went while it was covered (its list built anew).
+        const FocusKeeper::Holder opener = fresh ? FocusKeeper::Holder() : m_entries.last().opener;
         QWidget *before = fresh ? nullptr : screen->focusWidget();
-        if (before && before != screen && before->isVisibleTo(screen) && before->isEnabled())
+        if (opener.control || opener.scope)
+            FocusKeeper::giveKeyboardBack(opener);
+        else if (before && before != screen && before->isVisibleTo(screen) && before->isEnabled())
             before->setFocus(Qt::OtherFocusReason);
-        else
+        const QWidget *now = QApplication::focusWidget();
+        if (fresh || !now || (now != screen && !screen->isAncestorOf(now)))
             screen->setFocus(Qt::OtherFocusReason);
     }
     emit topChanged(screen);

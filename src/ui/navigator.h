@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/focus_keeper.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QStackedWidget>
@@ -64,10 +66,16 @@ private:
     struct Entry {
         QPointer<QWidget> screen;
         Completion onDone;
+        // The control that had the keyboard when a screen was opened over
+        // this one: Back gives the keyboard back to it.
+        FocusKeeper::Holder opener;
     };
     QWidget *build(const QString &name, const QVariant &args);
     void discard(Entry entry, const QVariant &result);
     void showTop(bool fresh);
+    // Notes the control of the top screen that has the keyboard, as a
+    // screen is opened over it.
+    void noteOpener();
 
     Routes m_routes;
     QList<Entry> m_entries;

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QCoroTask>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -337,6 +338,21 @@ private slots:
         delete deleted;
         QCOMPARE(QCoro::waitFor(lost), int(ui::DialogCard::Rejected));
         QTRY_VERIFY(!page.window.findChild<ui::DialogLayer *>());
+    }
+
+    // A card deleted while it is shown, its layout still to be placed again:
+    // the layer hears of the card as it goes, by then only a widget, and
+    // takes it for no card.
+    void aCardDeletedWhileShownGoesWithItsLayer()
+    {
+        Page page;
+        auto *card = shell::buildAboutAppDialog(nullptr);
+        ui::openDialog(&page.window, card);
+        card->layout()->addWidget(new QLabel(QStringLiteral("A line that came late")));
+        delete card;
+        QTRY_VERIFY(!page.window.findChild<ui::DialogLayer *>());
+        // The keyboard is back on the page.
+        QVERIFY(!QApplication::focusWidget() || QApplication::focusWidget()->window() == &page.window);
     }
 
     void closingTheWindowTakesItsDialogsAndStaysClosed()

@@ -9,7 +9,14 @@
 #include "shell/faq_screen.h"
 #include "support/test_env.h"
 #include "ui/app_theme.h"
+#include "account/connectivity.h"
+#include "platform/env_settings.h"
+#include "support/fake_backend.h"
+#include "support/fake_connectivity.h"
+#include "community/notifications_screen.h"
 #include "ui/dialog_layer.h"
+#include "ui/focus_order.h"
+#include "ui/focus_ring.h"
 #include "ui/keyboard_convention.h"
 #include "ui/lazy_column.h"
 #include "ui/navigator.h"
@@ -20,6 +27,8 @@
 #include <QComboBox>
 #include <QAbstractItemView>
 #include <QHBoxLayout>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -235,8 +244,9 @@ QHash<QString, Build> subjects()
     return all;
 }
 
-// How many pixels of `image` within `band` have the ring's dark colour.
-int ringPixels(const QImage &image, const QRegion &band)
+// How many pixels of `image` within `band` have the ring's dark colour, or
+// one within `tolerance` of it (the sum of the channels' differences).
+int ringPixels(const QImage &image, const QRegion &band, int tolerance = 60)
 {
     const QColor dark = ui::colors::kRingDark;
     int count = 0;
@@ -246,7 +256,7 @@ int ringPixels(const QImage &image, const QRegion &band)
                 const QColor c = image.pixelColor(x, y);
                 count += std::abs(c.red() - dark.red()) + std::abs(c.green() - dark.green())
                         + std::abs(c.blue() - dark.blue())
-                    < 60;
+                    < tolerance;
             }
         }
     }
@@ -261,11 +271,67 @@ struct RingOnWindow {
 };
 RingOnWindow ringOn(const QWidget *window)
 {
-    const ui::KeyboardConvention::Ring ring = ui::KeyboardConvention::focusRing();
+    const ui::FocusRing::Ring ring = ui::FocusRing::current();
     if (!ring.widget)
         return {};
     const QPoint at = ring.widget->mapTo(window, QPoint(0, 0));
     return {ring.outer.translated(at), ring.inner.translated(at), ring.band().translated(at)};
+}
+
+// A page of the navigator: Back, then `count` buttons named "item" down a
+// column, and, when asked, a panel shown over them with two buttons of its
+// own, "panelFirst" and "panelSecond".
+struct ColumnPage {
+    QWidget *page = new QWidget;
+    QVBoxLayout *column = new QVBoxLayout(page);
+    QList<QPointer<QPushButton>> items;
+    QWidget *panel = nullptr;
+
+    explicit ColumnPage(int count, bool withPanel = false)
+    {
+        page->setObjectName(QStringLiteral("columnPage"));
+        auto *back = new QPushButton(QStringLiteral("Back"));
+        back->setObjectName(QStringLiteral("backButton"));
+        column->addWidget(back);
+        build(count);
+        column->addStretch(1);
+        if (withPanel) {
+            panel = new QWidget(page);
+            panel->setObjectName(QStringLiteral("panel"));
+            panel->setProperty(ui::FocusOrder::kCoversProperty, true);
+            auto *inside = new QVBoxLayout(panel);
+            for (const char *name : {"panelFirst", "panelSecond"}) {
+                auto *b = new QPushButton(QString::fromLatin1(name));
+                b->setObjectName(QString::fromLatin1(name));
+                inside->addWidget(b);
+            }
+            panel->setGeometry(0, 0, 300, 200);
+        }
+    }
+    // The items, built anew in place of the old ones.
+    void build(int count)
+    {
+        for (QPushButton *old : std::as_const(items)) {
+            if (old) {
+                old->hide();
+                old->deleteLater();
+            }
+        }
+        items.clear();
+        for (int i = 0; i < count; ++i) {
+            auto *b = new QPushButton(QStringLiteral("Item %1").arg(i + 1));
+            b->setObjectName(QStringLiteral("item"));
+            column->insertWidget(1 + i, b);
+            items << b;
+        }
+    }
+};
+
+// How many pixels of the band `width` wide along the inside of `edge`, in
+// `image`, could be taken for the ring's dark line at a glance.
+int ringLikePixels(const QImage &image, const QRect &edge, int width = 4)
+{
+    return ringPixels(image, QRegion(edge).subtracted(QRegion(edge.adjusted(width, width, -width, -width))), 150);
 }
 
 void shoot(QWidget *widget, const QString &name, const QRect &part = QRect(QPoint(0, 0), QSize(-1, -1)))
@@ -372,9 +438,9 @@ private slots:
         QVERIFY(s.control);
         s.control->clearFocus();
         QTest::qWait(20);
-        QVERIFY(!ui::KeyboardConvention::showsRing(s.control));
+        QVERIFY(!ui::FocusRing::showsRing(s.control));
         // On a tab bar the ring goes round the current tab.
-        const QRect marked = ui::KeyboardConvention::ringRect(s.control);
+        const QRect marked = ui::FocusRing::ringRect(s.control);
         QVERIFY(!marked.isEmpty());
         // In view, as the page scrolls the control that gets the keyboard.
         for (QWidget *w = s.control->parentWidget(); w; w = w->parentWidget()) {
@@ -387,9 +453,9 @@ private slots:
         // own focus marks.
         root->setAttribute(Qt::WA_KeyboardFocusChange);
         s.control->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(ui::KeyboardConvention::showsRing(s.control));
-        QTRY_VERIFY(ui::KeyboardConvention::focusRing().drawn);
-        QCOMPARE(ui::KeyboardConvention::focusRing().widget.data(), s.control.data());
+        QTRY_VERIFY(ui::FocusRing::showsRing(s.control));
+        QTRY_VERIFY(ui::FocusRing::current().drawn);
+        QCOMPARE(ui::FocusRing::current().widget.data(), s.control.data());
         const RingOnWindow ring = ringOn(root.get());
         const QImage ringed = root->grab().toImage();
         QString name = subject;
@@ -428,8 +494,8 @@ private slots:
         auto *w = find(card, control);
         QVERIFY(w);
         w->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(ui::KeyboardConvention::focusRing().drawn);
-        const ui::KeyboardConvention::Ring ring = ui::KeyboardConvention::focusRing();
+        QTRY_VERIFY(ui::FocusRing::current().drawn);
+        const ui::FocusRing::Ring ring = ui::FocusRing::current();
         QCOMPARE(ring.widget.data(), w);
         // Round the control's frame, none of it over the control: its text,
         // caret and border stay as they are.
@@ -532,7 +598,7 @@ private slots:
         auto *opening = new QPushButton(QStringLiteral("Download Study Materials"));
         root->navigator()->push(opening);
         opening->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(ui::KeyboardConvention::showsRing(opening));
+        QTRY_VERIFY(ui::FocusRing::showsRing(opening));
         auto *dialog = new questions::DownloadProgressDialog(nullptr);
         dialog->showState({QStringLiteral("Downloading full database from server...")}, true);
         ui::openDialog(opening, dialog);
@@ -540,7 +606,7 @@ private slots:
         QTest::qWait(20);
         // Nothing to press yet: the keyboard stays off the log, and no ring shows.
         QVERIFY(QApplication::focusWidget() != log);
-        QVERIFY(!ui::KeyboardConvention::focusRing().widget);
+        QVERIFY(!ui::FocusRing::current().widget);
         // Once it has ended, CLOSE appears and takes the keyboard.
         // A log long enough to scroll, so Tab stops on it.
         QStringList ended{QStringLiteral("Database downloaded successfully!"), QStringLiteral("Subjects: 10"),
@@ -553,8 +619,8 @@ private slots:
         // The learner may Tab to the log; its ring leaves every line whole.
         QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
         QTRY_COMPARE(QApplication::focusWidget(), log);
-        QTRY_VERIFY(ui::KeyboardConvention::focusRing().drawn);
-        const ui::KeyboardConvention::Ring ring = ui::KeyboardConvention::focusRing();
+        QTRY_VERIFY(ui::FocusRing::current().drawn);
+        const ui::FocusRing::Ring ring = ui::FocusRing::current();
         QCOMPARE(ring.widget.data(), log);
         const QList<QLabel *> lines = log->findChildren<QLabel *>(QStringLiteral("downloadLogLine"));
         QCOMPARE(lines.size(), ended.size());
@@ -570,7 +636,7 @@ private slots:
         shoot(root.get(), QStringLiteral("download_close_ring"), dialog->geometry().adjusted(-10, -10, 10, 10));
         QTest::keyClick(root->windowHandle(), Qt::Key_Return);
         QTRY_COMPARE(QApplication::focusWidget(), opening);
-        QVERIFY(ui::KeyboardConvention::showsRing(opening));
+        QVERIFY(ui::FocusRing::showsRing(opening));
     }
 
     void aClickGivesNoRingUntilAKey()
@@ -578,9 +644,10 @@ private slots:
         const Subject s = subjects().value(QStringLiteral("replace data DOWNLOAD"))(*root);
         QTest::mousePress(s.control, Qt::LeftButton);
         QCOMPARE(QApplication::focusWidget(), s.control.data());
-        QVERIFY(!ui::KeyboardConvention::showsRing(s.control));
+        QVERIFY(!ui::FocusRing::showsRing(s.control));
         QTest::keyClick(s.control, Qt::Key_Shift);
-        QVERIFY(ui::KeyboardConvention::showsRing(s.control));
+        QVERIFY(ui::FocusRing::showsRing(s.control));
+        QTest::mouseRelease(s.control, Qt::LeftButton);
     }
 
     void freshScreensOpenWithTheKeyboardOnTheirWork_data()
@@ -664,7 +731,7 @@ private slots:
         QWidget *panel = find(screen, card);
         // The app bar stays usable above an open panel; what the panel covers does not.
         QWidget *appBar = find(screen, QStringLiteral("appBar"));
-        const qsizetype barControls = ui::KeyboardConvention::tabChain(appBar).size();
+        const qsizetype barControls = ui::FocusOrder::readingOrder(appBar).size();
         QVERIFY(barControls > 0);
         // Opened from the keyboard, as the learner would.
         auto *open = find<QAbstractButton>(screen, opener);
@@ -678,7 +745,14 @@ private slots:
                 QWidget *focused = QApplication::focusWidget();
                 QVERIFY2(focused && (panel->isAncestorOf(focused) || appBar->isAncestorOf(focused)),
                          qPrintable(focused ? focused->objectName() : QStringLiteral("nothing")));
-                QVERIFY(ui::KeyboardConvention::showsRing(focused) || !ui::KeyboardConvention::wantsRing(focused));
+                // Every button reached shows the ring on the screen: its dark
+                // line is there in the drawn pixels, all round it.
+                if (qobject_cast<QAbstractButton *>(focused)) {
+                    QTRY_VERIFY(ui::FocusRing::current().widget == focused && ui::FocusRing::current().drawn);
+                    const RingOnWindow ring = ringOn(root.get());
+                    QVERIFY2(ringPixels(root->grab().toImage(), ring.band) > ring.outer.width() + ring.outer.height(),
+                             qPrintable(focused->objectName()));
+                }
                 reached << focused;
             }
             QCOMPARE(reached.size(), controls + barControls);
@@ -773,7 +847,7 @@ private slots:
             auto *row = new QHBoxLayout(holder);
             layout->addWidget(holder);
             buildAgain = [holder, row, button](bool standIn) {
-                ui::KeyboardConvention::keepFocusThroughRebuild(holder);
+                ui::FocusKeeper::keepFocusThroughRebuild(holder);
                 while (QLayoutItem *item = row->takeAt(0)) {
                     if (QWidget *old = item->widget()) {
                         old->hide();
@@ -806,7 +880,7 @@ private slots:
         // The same control of the new build, not its neighbour nor Back.
         QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != pressed
                     && QApplication::focusWidget()->property("text").toString() == u"2.1");
-        QVERIFY(ui::KeyboardConvention::showsRing(QApplication::focusWidget()));
+        QVERIFY(ui::FocusRing::showsRing(QApplication::focusWidget()));
         QTest::qWait(20);
         QCOMPARE(QApplication::focusWidget()->property("text").toString(), QStringLiteral("2.1"));
     }
@@ -853,6 +927,237 @@ private slots:
                                                  QPointF(root->mapToGlobal(inWindow)), QPoint(), QPoint(0, 120));
         QTRY_VERIFY(bar->value() < bar->maximum());
         shoot(root.get(), QStringLiteral("download_long_log"));
+    }
+
+    void theKeyboardGoesToTheNearestControlWhenItsOwnGoes_data()
+    {
+        QTest::addColumn<QString>("loss");
+        QTest::addColumn<int>("from");
+        // The control that takes the keyboard: an item, or a control of the panel.
+        QTest::addColumn<QString>("to");
+        QTest::newRow("hidden") << "hide" << 1 << "item 3";
+        QTest::newRow("deleted") << "delete" << 1 << "item 3";
+        QTest::newRow("the last one hidden") << "hide" << 3 << "item 3";
+        QTest::newRow("disabled in a build anew") << "rebuild disabled" << 1 << "item 3";
+        QTest::newRow("in a panel over the page") << "hide in panel" << -1 << "panelFirst";
+    }
+    // Never to the screen itself, to Back, or to what a panel covers.
+    void theKeyboardGoesToTheNearestControlWhenItsOwnGoes()
+    {
+        QFETCH(QString, loss);
+        QFETCH(int, from);
+        QFETCH(QString, to);
+        ColumnPage column(4, loss == u"hide in panel");
+        root->navigator()->push(column.page);
+        if (column.panel) {
+            column.panel->show();
+            column.panel->raise();
+        }
+        QTest::qWait(20);
+        QPointer<QWidget> start = from >= 0 ? static_cast<QWidget *>(column.items.at(from))
+                                            : column.panel->findChild<QWidget *>(QStringLiteral("panelSecond"));
+        start->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), start.data());
+        QWidget *expected = nullptr;
+        if (loss == u"hide") {
+            start->hide();
+            expected = column.items.at(2);
+        } else if (loss == u"delete") {
+            delete start;
+            expected = column.items.at(2);
+        } else if (loss == u"rebuild disabled") {
+            column.build(4);
+            column.items.at(1)->setEnabled(false);
+            expected = column.items.at(2);
+        } else {
+            start->hide();
+            expected = column.panel->findChild<QWidget *>(QStringLiteral("panelFirst"));
+        }
+        QTRY_COMPARE(QApplication::focusWidget(), expected);
+        QCOMPARE(expected->objectName() == u"item" ? QStringLiteral("item %1").arg(column.items.indexOf(expected) + 1)
+                                                   : expected->objectName(),
+                 to);
+        QVERIFY(ui::FocusRing::showsRing(expected));
+        QTest::qWait(20);
+        QCOMPARE(QApplication::focusWidget(), expected);
+    }
+
+    void aStudySessionsLastQuestionKeepsTheKeyboardOnTheQuestion()
+    {
+        auto *screen = new practice::QuestionScreen(examArgs(QStringLiteral("study")));
+        root->navigator()->push(screen);
+        // The subject's last question.
+        screen->jumpToQuestion(1);
+        QTRY_VERIFY(find(screen, QStringLiteral("optionTile_B")));
+        QWidget *option = find(screen, QStringLiteral("optionTile_B"));
+        option->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), option);
+        QTest::keyClick(root->windowHandle(), Qt::Key_Space);
+        // The question is built anew with its options answered: the keyboard
+        // is on a control of the question, marked, never on the screen or Back.
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != option);
+        QTest::qWait(20);
+        QWidget *now = QApplication::focusWidget();
+        QVERIFY2(now != screen && now->objectName() != u"backButton", qPrintable(now->objectName()));
+        QVERIFY(now->isVisible() && now->isEnabled());
+        QTRY_VERIFY(ui::FocusRing::showsRing(now));
+        shoot(root.get(), QStringLiteral("study_last_question_answered"));
+        // Tab goes on from there, and Enter leaves nothing.
+        QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget()->objectName() != u"backButton");
+        QCOMPARE(root->navigator()->top(), screen);
+    }
+
+    void aDialogStartsOnItsFirstControlAsTabGoes()
+    {
+        auto *card = new ui::DialogCard;
+        auto *column = new QVBoxLayout(card);
+        // A short log first, with nothing to scroll; the buttons made in the
+        // reverse of the order they show.
+        auto *log = new QPlainTextEdit(QStringLiteral("One line"));
+        log->setReadOnly(true);
+        log->setObjectName(QStringLiteral("log"));
+        auto *second = new QPushButton(QStringLiteral("Second"));
+        auto *first = new QPushButton(QStringLiteral("First"));
+        column->addWidget(log);
+        column->addWidget(first);
+        column->addWidget(second);
+        ui::openDialog(root->navigator(), card);
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), second);
+    }
+
+    void aControlTheProgramFocusesShowsWholeWithItsRing()
+    {
+        auto *page = new QWidget;
+        auto *outer = new QVBoxLayout(page);
+        auto *area = new QScrollArea;
+        area->setWidgetResizable(true);
+        auto *inner = new QWidget;
+        auto *column = new QVBoxLayout(inner);
+        QList<QPushButton *> buttons;
+        for (int i = 0; i < 40; ++i) {
+            buttons << new QPushButton(QStringLiteral("Button %1").arg(i + 1));
+            column->addWidget(buttons.last());
+        }
+        area->setWidget(inner);
+        outer->addWidget(area);
+        root->navigator()->push(page);
+        QTest::qWait(20);
+        QPushButton *far = buttons.at(33);
+        far->setFocus(Qt::OtherFocusReason);
+        const auto whole = [area, far] {
+            return area->viewport()->rect().contains(QRect(far->mapTo(area->viewport(), QPoint(0, 0)), far->size()));
+        };
+        QTRY_VERIFY(whole());
+        QTRY_VERIFY(ui::FocusRing::current().widget == far && ui::FocusRing::current().drawn);
+    }
+
+    void backGivesTheKeyboardToTheControlThatOpenedTheScreen_data()
+    {
+        QTest::addColumn<bool>("builtAnew");
+        QTest::newRow("the same control") << false;
+        QTest::newRow("its list built anew while covered") << true;
+    }
+    void backGivesTheKeyboardToTheControlThatOpenedTheScreen()
+    {
+        QFETCH(bool, builtAnew);
+        ColumnPage column(4);
+        ui::Navigator *nav = root->navigator();
+        nav->push(column.page);
+        QTest::qWait(20);
+        column.items.at(2)->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), column.items.at(2).data());
+        nav->push(new results::ResultsHistoryScreen);
+        QTest::qWait(20);
+        if (builtAnew)
+            column.build(4);
+        QTest::qWait(20);
+        nav->pop();
+        QTRY_COMPARE(QApplication::focusWidget(), column.items.at(2).data());
+        QVERIFY(ui::FocusRing::showsRing(column.items.at(2)));
+    }
+
+    void theRingIsNeverTakenForAStateBorder_data()
+    {
+        QTest::addColumn<QString>("marked");
+        QTest::newRow("unread notification") << "notificationCard";
+        QTest::newRow("current question in the grid") << "gridCell_1";
+        QTest::newRow("chosen option") << "optionTile_A";
+    }
+    // As drawn: a control marked by its state (a purple border) shows nothing
+    // like the ring's dark line until it has the keyboard, and then shows it.
+    void theRingIsNeverTakenForAStateBorder()
+    {
+        QFETCH(QString, marked);
+        test::FakeBackend backend;
+        QTemporaryDir dir;
+        const auto offline = qScopeGuard([] {
+            account::setConnectivity(nullptr);
+            EnvSettings::reset();
+        });
+        QWidget *screen = nullptr;
+        if (marked == u"notificationCard") {
+            auto net = std::make_shared<test::FakeConnectivity>();
+            account::setConnectivity(net);
+            QVERIFY(test::pointApiAt(dir.path(), backend.baseUrl()));
+            env->keys->entries.insert(QStringLiteral("access"), QStringLiteral("tok"));
+            QJsonArray notes;
+            for (int i = 0; i < 3; ++i)
+                notes.append(QJsonObject{{"id", i + 1}, {"title", QStringLiteral("Notice %1").arg(i + 1)},
+                                         {"message", "Body"}, {"isRead", false}});
+            backend.on("GET", QStringLiteral("/v1/notifications"),
+                              test::FakeBackend::json(200, QJsonObject{{"success", true}, {"data", notes}}));
+            auto *notifications = new community::NotificationsScreen;
+            screen = notifications;
+            root->navigator()->push(screen);
+            QTRY_VERIFY(!notifications->state().isLoading && screen->findChild<QWidget *>(marked));
+        } else {
+            auto *question = new practice::QuestionScreen(examArgs());
+            screen = question;
+            root->navigator()->push(screen);
+            QTRY_VERIFY(screen->findChild<QWidget *>(QStringLiteral("optionTile_A")));
+            // A chosen option; the first cell is the current question.
+            find(screen, QStringLiteral("optionTile_A"))->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(root->windowHandle(), Qt::Key_Space);
+            QTRY_COMPARE(question->answers().value(1), QStringLiteral("A"));
+        }
+        QWidget *control = screen->findChild<QWidget *>(marked);
+        QVERIFY(control);
+        // The keyboard on Back, far from it.
+        find(screen, QStringLiteral("backButton"))->setFocus(Qt::TabFocusReason);
+        QTest::qWait(50);
+        const QRect edge(control->mapTo(root.get(), QPoint(0, 0)), control->size());
+        const QImage plain = root->grab().toImage();
+        shoot(root.get(), QStringLiteral("state_") + marked, edge.adjusted(-16, -16, 16, 16));
+        QCOMPARE(ringLikePixels(plain, edge), 0);
+        control->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(ui::FocusRing::current().widget == control && ui::FocusRing::current().drawn);
+        QTest::qWait(20);
+        const QImage ringed = root->grab().toImage();
+        shoot(root.get(), QStringLiteral("state_") + marked + QStringLiteral("_focused"), edge.adjusted(-16, -16, 16, 16));
+        const RingOnWindow ring = ringOn(root.get());
+        QVERIFY(ringPixels(ringed, ring.band) > ring.outer.width() + ring.outer.height());
+    }
+
+    void aQuestionOpenedByAClickStaysWhereItIs()
+    {
+        auto *page = new shell::FaqScreen;
+        root->navigator()->push(page);
+        QTest::qWait(50);
+        auto *area = find<QScrollArea>(page, QStringLiteral("pageScroll"));
+        const QList<QWidget *> questions = page->findChildren<QWidget *>(QStringLiteral("faqQuestion"));
+        QWidget *header = questions.at(questions.size() / 2);
+        const int bottom = header->mapTo(area->widget(), QPoint(0, header->height())).y();
+        area->verticalScrollBar()->setValue(bottom - area->viewport()->height());
+        QTest::qWait(20);
+        const int before = area->verticalScrollBar()->value();
+        QTest::mouseClick(header, Qt::LeftButton);
+        auto *answer = header->parentWidget()->findChild<QWidget *>(QStringLiteral("faqAnswer"));
+        QTRY_VERIFY(answer->isVisible());
+        QTest::qWait(50);
+        QCOMPARE(area->verticalScrollBar()->value(), before);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "journey.h"
 
+#include "practice/question_screen.h"
+#include "ui/focus_ring.h"
 #include "ui/keyboard_convention.h"
 
 #include <QAbstractScrollArea>
@@ -143,7 +145,7 @@ QRegion textArea(const QWidget *w)
     QRect shown = w->visibleRegion().boundingRect();
     if (auto *area = qobject_cast<const QAbstractScrollArea *>(w))
         shown &= area->viewport()->geometry();
-    const ui::KeyboardConvention::Ring ring = ui::KeyboardConvention::focusRing();
+    const ui::FocusRing::Ring ring = ui::FocusRing::current();
     const int width = ring.widget ? (ring.outer.height() - ring.inner.height()) / 2 : 0;
     shown.adjust(width, width, -width, -width);
     for (const QWidget *child : w->findChildren<QWidget *>()) {
@@ -171,15 +173,15 @@ QRegion textArea(const QWidget *w)
 
 QString ringTrouble(const QWidget *w)
 {
-    if (!ui::KeyboardConvention::wantsRing(w))
+    if (!ui::FocusRing::wantsRing(w))
         return {};
-    if (!ui::KeyboardConvention::showsRing(w))
+    if (!ui::FocusRing::showsRing(w))
         return QStringLiteral("shows no ring");
     // The ring is painted with the next frame.
-    ui::KeyboardConvention::Ring ring;
+    ui::FocusRing::Ring ring;
     QTest::qWaitFor(
         [&] {
-            ring = ui::KeyboardConvention::focusRing();
+            ring = ui::FocusRing::current();
             return ring.widget == w && ring.drawn;
         },
         500);
@@ -187,7 +189,7 @@ QString ringTrouble(const QWidget *w)
         return QStringLiteral("shows no ring on the screen");
     // Outside the control's edge it clears everything; drawn inside an edge
     // that a page or the window sets, it must still clear the words.
-    if (!ring.inner.contains(ui::KeyboardConvention::ringRect(w)) && !ring.band().intersected(textArea(w)).isEmpty())
+    if (!ring.inner.contains(ui::FocusRing::ringRect(w)) && !ring.band().intersected(textArea(w)).isEmpty())
         return QStringLiteral("ring covers its text");
     return {};
 }
@@ -343,11 +345,11 @@ bool prepare(const QString &route, QWidget *screen)
 
 // Walks `screen` of `route` round with Tab and back with Shift+Tab; what is
 // wrong, if anything.
-QStringList walkScreen(const QString &route, QWidget *screen)
+QStringList walkScreen(const QString &route, QWidget *screen, bool fromItsStart = true)
 {
     QStringList trouble;
     settle(screen);
-    if (hasWayBack(screen)) {
+    if (fromItsStart && hasWayBack(screen)) {
         pressTab(screen->window(), true);
         if (!isBack(focused()))
             trouble << QStringLiteral("Back is not one Tab away; Tab reached %1").arg(focused() ? nameOf(focused()) : QStringLiteral("nothing"));
@@ -398,6 +400,34 @@ void key(int k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     QCoreApplication::processEvents();
 }
 
+// A study session of two subjects, three questions each.
+practice::PracticeSessionArgs studySession()
+{
+    practice::PracticeSessionArgs args;
+    args.classLevel = QStringLiteral("ss2");
+    args.examCategory = QStringLiteral("waec");
+    args.durationSeconds = 1800;
+    args.sessionId = 1;
+    args.mode = QStringLiteral("study");
+    qint64 id = 1;
+    for (const QString &subject : {QStringLiteral("Civic Education"), QStringLiteral("Geography")}) {
+        QList<practice::SessionQuestion> questions;
+        for (int i = 0; i < 3; ++i, ++id) {
+            practice::SessionQuestion q;
+            q.set(QStringLiteral("id"), id);
+            q.set(QStringLiteral("subject_name"), subject);
+            q.set(QStringLiteral("question_text"), QStringLiteral("Question %1 of %2?").arg(i + 1).arg(subject));
+            for (const char *letter : {"a", "b", "c", "d"})
+                q.set(QStringLiteral("option_") + QLatin1String(letter), QStringLiteral("Option %1").arg(QLatin1String(letter)));
+            q.set(QStringLiteral("correct_option"), QStringLiteral("A"));
+            q.set(QStringLiteral("explanation"), QStringLiteral("Because."));
+            questions << q;
+        }
+        args.questionsBySubject.insert(subject, questions);
+    }
+    return args;
+}
+
 bool topIs(Journey &j, const char *name, int ms = 5000)
 {
     return QTest::qWaitFor([&] { return j.root->navigator()->top()->objectName() == QLatin1String(name); }, ms);
@@ -441,6 +471,31 @@ private slots:
             }
         }
         QVERIFY2(trouble.isEmpty(), qPrintable(trouble.join(QStringLiteral("\n"))));
+    }
+
+    // The last question of a study session's subject, answered with Space:
+    // its options and Next are disabled, and the keyboard stays on the
+    // question, marked, from where Tab walks the screen round as ever.
+    void aStudySessionsLastQuestionAnsweredIsWalked()
+    {
+        Journey j(QSize(1024, 768), true);
+        QVERIFY(j.reachHome());
+        auto *screen = new practice::QuestionScreen(studySession());
+        j.root->navigator()->push(screen);
+        settle(screen);
+        screen->jumpToQuestion(2);
+        settle(screen);
+        QVERIFY(tabTo(j.root, QStringLiteral("optionTile_B")));
+        key(Qt::Key_Space);
+        QTRY_VERIFY(focused() && focused()->objectName() != u"optionTile_B");
+        QTest::qWait(50);
+        QVERIFY2(focused() != screen && !isBack(focused()), qPrintable(nameOf(focused())));
+        QVERIFY(screen->isAncestorOf(focused()));
+        QCOMPARE(ringTrouble(focused()), QString());
+        snap(j.root, QStringLiteral("study_last_question"));
+        const QStringList trouble = walkScreen(QStringLiteral("study"), screen, false);
+        QVERIFY2(trouble.isEmpty(), qPrintable(trouble.join(QStringLiteral("\n"))));
+        QCOMPARE(j.root->navigator()->top(), screen);
     }
 
     // A learner's term with the keyboard alone: a session set up, answered

@@ -3,6 +3,8 @@
 #include "community/discover_groups_chat_screen.h"
 #include "database/app_database.h"
 #include "ui/elided_label.h"
+#include "ui/focus_ring.h"
+#include "ui/keyboard_convention.h"
 #include "chat_window.h"
 #include "community_test_case.h"
 
@@ -189,6 +191,38 @@ private slots:
         QTRY_COMPARE(visibleTexts(chat, "unreadPill"), (QStringList{"1", "2"}));
         QCOMPARE(visibleTexts(chat, "totalUnreadCount"), QStringList{"3"});
         QVERIFY(chat->messages().isEmpty());
+    }
+
+    // Back from a conversation, by the keyboard, gives the keyboard to the
+    // tile that opened it, marked: a second Enter opens it again rather than
+    // leaving the chats.
+    void backFromAConversationReturnsToItsTile()
+    {
+        ui::KeyboardConvention::install();
+        signIn();
+        serveConversations();
+        w->backend.on("GET", "/v1/conversations/2/messages",
+                      FakeBackend::json(200, ok(QJsonArray{message(11, 9, "first", "2026-06-15T08:00:00Z")})));
+        w->backend.on("PUT", "/v1/messages/11/read", FakeBackend::json(200, QJsonObject{{"success", true}}));
+        ChatWindow win;
+        auto *chat = openChat(win);
+        QTRY_COMPARE(names(chat).size(), 3);
+        QTRY_COMPARE(chat->currentUserId(), 5);
+        QApplication::setActiveWindow(&win.window);
+        QAbstractButton *tile = chat->findChildren<QAbstractButton *>("conversationTile").at(1);
+        tile->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), tile);
+        QTest::keyClick(tile, Qt::Key_Return);
+        QTRY_COMPARE(visibleTexts(chat, "messageText"), QStringList{"first"});
+        auto *back = chat->findChild<QToolButton *>("backButton");
+        back->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(back, Qt::Key_Return);
+        QTRY_VERIFY(chat->showConversationList());
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == u"conversationTile");
+        QWidget *focused = QApplication::focusWidget();
+        QCOMPARE(focused->property("conversationName").toString(), QStringLiteral("Physics Club"));
+        QVERIFY(ui::FocusRing::showsRing(focused));
+        QCOMPARE(win.nav->top(), chat);
     }
 
     // A long conversation is read in slices; the first unreadable sender in

@@ -399,6 +399,32 @@ private slots:
         QTRY_VERIFY(screen->grid()->card(expected - 1) != nullptr);
     }
 
+    // A long question pushes its options below the fold of the card's own
+    // box: Show Answer brings the marked one into view there.
+    void showAnswerScrollsTheMarkedOptionIntoView()
+    {
+        addQuestion(QStringLiteral("ZQX fold. ") + QStringLiteral("A long question about the motion of bodies. ").repeated(30),
+                    {{"option_d", "The last option, far down"}, {"correct_option", "D"}});
+        openScreen();
+        find<QLineEdit>(screen, "bankSearchBox")->setText("ZQX fold");
+        clickSearch();
+        QTRY_VERIFY(!cards().isEmpty());
+        QuestionBankCard *card = cards().first();
+        auto *box = find<QScrollArea>(card, "cardScroll");
+        auto *correct = find<BankOptionRow>(card, "optionD");
+        const auto whole = [box, correct] {
+            return box->viewport()->rect().contains(QRect(correct->mapTo(box->viewport(), QPoint(0, 0)), correct->size()));
+        };
+        QTRY_VERIFY(box->verticalScrollBar()->maximum() > 0);
+        QVERIFY(!whole());
+        auto *reveal = find<QPushButton>(card, "revealButton");
+        reveal->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(reveal, Qt::Key_Space);
+        QVERIFY(correct->isMarked());
+        QTRY_VERIFY(whole());
+        shoot(root.get(), "bank-answer-below-the-fold");
+    }
+
     void outsideTextIsShownAsItIs_data()
     {
         QTest::addColumn<QString>("value");

@@ -3,6 +3,7 @@
 #include "materials_world.h"
 #include "questions/study_materials_dialogs.h"
 #include "questions/study_materials_screen.h"
+#include "ui/focus_ring.h"
 #include "ui/keyboard_convention.h"
 #include "ui/snack_bar.h"
 
@@ -240,7 +241,7 @@ private slots:
         QTest::keyClick(root->windowHandle(), Qt::Key_Return);
         QTRY_VERIFY(!screen->progressDialog());
         QTRY_COMPARE(QApplication::focusWidget(), button);
-        QVERIFY(ui::KeyboardConvention::showsRing(button));
+        QVERIFY(ui::FocusRing::showsRing(button));
     }
 
     void failureKeepsTheDialogOpenWithStyledLines()

@@ -5,11 +5,13 @@
 #include "support/fake_url_launcher.h"
 #include "ui/busy_indicator.h"
 #include "ui/elided_label.h"
+#include "ui/focus_ring.h"
 #include "ui/keyboard_convention.h"
 #include "ui/navigator.h"
 #include "ui/side_column_host.h"
 #include "ui/snack_bar.h"
 
+#include <QClipboard>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -238,6 +240,40 @@ private slots:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first().value("email").toString(), QStringLiteral("grace@mail.test"));
         QCOMPARE(rows.first().value("name").toString(), QStringLiteral("Grace Hopper"));
+        if (byEnter) {
+            // The keyboard is on Edit, which takes the form's place: shown
+            // whole below the app bar, with its ring.
+            auto *edit = w->find<QWidget>("profileEditButton");
+            QTRY_COMPARE(QApplication::focusWidget(), edit);
+            auto *page = w->find<QScrollArea>("accountPage");
+            QTRY_VERIFY(page->viewport()->rect().contains(QRect(edit->mapTo(page->viewport(), QPoint(0, 0)), edit->size())));
+            QTRY_VERIFY(ui::FocusRing::current().widget == edit && ui::FocusRing::current().drawn);
+        }
+    }
+
+    // The device id, selectable so that it can be copied, is reached by Tab
+    // and copied with the keyboard alone.
+    void theDeviceIdIsCopiedFromTheKeyboard()
+    {
+        ui::KeyboardConvention::install();
+        w->addSyncedRow();
+        w->open();
+        QTRY_VERIFY(w->pageShown());
+        QApplication::setActiveWindow(&w->window);
+        auto *id = w->find<QLabel>("deviceIdValue");
+        QTRY_VERIFY(!id->text().isEmpty() && id->text() != u"N/A");
+        QWidget *reached = nullptr;
+        for (int press = 0; press < 40 && reached != id; ++press) {
+            QWidget *focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : static_cast<QWidget *>(&w->window), Qt::Key_Tab);
+            reached = QApplication::focusWidget();
+        }
+        QCOMPARE(reached, id);
+        QTRY_VERIFY(ui::FocusRing::showsRing(id));
+        QApplication::clipboard()->clear();
+        QTest::keyClick(id, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(id, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), id->text());
     }
 
     void emptyFullNameIsNotSentAndKeepsTheName()
