@@ -35,6 +35,26 @@ bool isMark(char32_t c)
     }
 }
 
+// Whether `font` holds pictures in colour. Asked once a font: reading a
+// table copies it whole, and a colour font's pictures run to megabytes.
+bool holdsColour(const QRawFont &font)
+{
+    static QMutex mutex;
+    static QHash<QString, bool> known;
+    const QString key = font.familyName() + QChar(u'\n') + font.styleName();
+    {
+        QMutexLocker lock(&mutex);
+        if (const auto found = known.constFind(key); found != known.cend())
+            return *found;
+    }
+    bool colour = false;
+    for (const char *table : {"COLR", "CBDT", "sbix", "SVG "})
+        colour = colour || !font.fontTable(table).isEmpty();
+    QMutexLocker lock(&mutex);
+    known.insert(key, colour);
+    return colour;
+}
+
 // Whether the font Qt draws `c` with, the application's own or the fallback
 // it picks when that one lacks the character, holds pictures in colour.
 // Asked once for each character, of the fonts this program really has.
@@ -56,11 +76,8 @@ bool drawnInColour(char32_t c)
     layout.createLine();
     layout.endLayout();
     bool colour = false;
-    for (const QGlyphRun &run : layout.glyphRuns()) {
-        const QRawFont font = run.rawFont();
-        for (const char *table : {"COLR", "CBDT", "sbix", "SVG "})
-            colour = colour || !font.fontTable(table).isEmpty();
-    }
+    for (const QGlyphRun &run : layout.glyphRuns())
+        colour = colour || holdsColour(run.rawFont());
     QMutexLocker lock(&mutex);
     known.insert(c, colour);
     return colour;
