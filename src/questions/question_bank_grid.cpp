@@ -1,14 +1,27 @@
 #include "questions/question_bank_grid.h"
 
-#include <QTimer>
+#include <QApplication>
 
 namespace tavimo::questions {
+
+namespace {
+// How long the view and the keyboard stay still before a card is built
+// ahead: shorter than the gap between two presses of a held key, so that
+// walking with Tab still gets a card built between presses.
+constexpr int kAheadPauseMs = 20;
+} // namespace
 
 QuestionBankGrid::QuestionBankGrid(int cellHeight, int spacing, QWidget *parent)
     : QWidget(parent), m_cellHeight(cellHeight), m_spacing(spacing)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     updateHeight();
+    m_aheadTimer.setSingleShot(true);
+    m_aheadTimer.setInterval(kAheadPauseMs);
+    connect(&m_aheadTimer, &QTimer::timeout, this, &QuestionBankGrid::buildAhead);
+    // Every move of the keyboard puts building ahead off again, wherever the
+    // keyboard went: a key held down keeps its turns for itself.
+    connect(qApp, &QApplication::focusChanged, this, &QuestionBankGrid::postponeBuildingAhead);
 }
 
 void QuestionBankGrid::reset(int count, Builder builder)
@@ -52,20 +65,21 @@ void QuestionBankGrid::buildVisible(const QRect &visible)
             buildLazyItem(i);
     }
     m_ahead = visible.adjusted(0, -visible.height(), 0, visible.height());
-    if (!m_buildingAhead) {
-        m_buildingAhead = true;
-        QTimer::singleShot(0, this, &QuestionBankGrid::buildAhead);
-    }
+    m_aheadTimer.start();
+}
+
+void QuestionBankGrid::postponeBuildingAhead()
+{
+    if (m_aheadTimer.isActive())
+        m_aheadTimer.start();
 }
 
 void QuestionBankGrid::buildAhead()
 {
-    m_buildingAhead = false;
     for (int i = 0; i < m_cards.size(); ++i) {
         if (!m_cards[i] && cellRect(i).intersects(m_ahead)) {
             buildLazyItem(i);
-            m_buildingAhead = true;
-            QTimer::singleShot(0, this, &QuestionBankGrid::buildAhead);
+            m_aheadTimer.start();
             return;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "ui/focus_order.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -48,11 +49,15 @@ private:
     Builder m_builder;
     QList<QWidget *> m_cards;
     // The cards a view's height below and above what shows are built ahead,
-    // one per turn of the event loop while nothing else waits, so that Tab
-    // (or the wheel) moving on to them finds them built.
+    // one at a time once the view and the keyboard have been still for a
+    // moment, so that Tab (or the wheel) moving on to them finds them built.
+    // A card costs about half a frame to build: built in the same turn as the
+    // key or the scroll that asked for it, it would make that key miss its
+    // frame, which is the very thing building ahead is for.
     void buildAhead();
+    void postponeBuildingAhead();
     QRect m_ahead;
-    bool m_buildingAhead = false;
+    QTimer m_aheadTimer;
 };
 
 } // namespace tavimo::questions
