@@ -733,8 +733,10 @@ void TreeBuilder::inBodyEndTag(Token &token)
         popUntil(T::form);
         return;
     case T::p:
-        if (!inScope(T::p, Scope::Button))
-            insertHtml(QStringLiteral("p"));
+        // Past the bound on depth no p is made, and none must be closed: the
+        // close would empty the stack looking for it.
+        if (!inScope(T::p, Scope::Button) && !insertHtml(QStringLiteral("p")))
+            return;
         closeP();
         return;
     case T::li:

@@ -104,6 +104,9 @@ QList<Body> hostileBodies()
                "</table>"
         << QStringList{"<table border=\"1\">", "<td colspan=\"3\" rowspan=\"16\">wide</td>"}
         << QStringList{"100000"} << "wide" << false;
+    rows.newRow("an end tag p past the deepest element")
+        << QStringLiteral("<b>x</p>").repeated(400) + "<p>after</p>" << QStringList{"<b>x<p></p>"}
+        << QStringList{} << "xafter" << false;
     rows.newRow("a single column spanned")
         << "<table><tr><td colspan=\"100000\">alone</td></tr></table>" << QStringList{"<td>alone</td>"}
         << QStringList{"colspan"} << "alone" << false;
