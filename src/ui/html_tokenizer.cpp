@@ -345,6 +345,10 @@ void HtmlTokenizer::step()
         m_tag.type = type;
         m_inAttribute = false;
     };
+    const auto newComment = [&] {
+        m_comment = {};
+        m_comment.type = HtmlToken::Comment;
+    };
     const auto eofInTag = [&] { m_ended = true; };
     const auto eofInComment = [&] {
         emitComment();
@@ -421,8 +425,7 @@ void HtmlTokenizer::step()
             newTag(HtmlToken::StartTag);
             reconsume(TagName);
         } else if (c == u'?') {
-            m_comment = {};
-            m_comment.type = HtmlToken::Comment;
+            newComment();
             reconsume(BogusComment);
         } else {
             if (!(end && m_cut))
@@ -441,8 +444,7 @@ void HtmlTokenizer::step()
                 emitText(u"</");
             reconsume(Data);
         } else {
-            m_comment = {};
-            m_comment.type = HtmlToken::Comment;
+            newComment();
             reconsume(BogusComment);
         }
         break;
@@ -744,8 +746,7 @@ void HtmlTokenizer::step()
         }
         break;
     case MarkupDeclarationOpen:
-        m_comment = {};
-        m_comment.type = HtmlToken::Comment;
+        newComment();
         if (startsWith(QLatin1StringView("--"), false)) {
             m_at += 2;
             m_state = CommentStart;
