@@ -158,6 +158,41 @@ QSize tableSize(const HtmlNode *table)
     return {std::max(columns, 1), std::max(rows, 1)};
 }
 
+// A span written of a cell: its number, within 1 and `most`.
+int spanOf(const HtmlNode *cell, const char *name, int most)
+{
+    bool ok = false;
+    const int value = attribute(cell, name).toInt(&ok);
+    return ok ? std::clamp(value, 1, most) : 1;
+}
+
+// The columns a row covers with its cells' spans as written, when its table
+// has at most `columns` cells a row.
+int rowColumns(const HtmlNode *row, int columns)
+{
+    int covered = 0;
+    for (const HtmlNode *cell = row->first; cell; cell = cell->next)
+        if (isElement(cell, Kind::Cell))
+            covered += spanOf(cell, "colspan", std::min(kMaxSpan, columns));
+    return covered;
+}
+
+// The columns the layout gives every row of the table: as many as its
+// widest row covers, each row laid out over all of them, cells or not.
+int gridColumns(const HtmlNode *table, int columns)
+{
+    int widest = 1;
+    for (const HtmlNode *child = table->first; child; child = child->next) {
+        if (isElement(child, Kind::Row))
+            widest = std::max(widest, rowColumns(child, columns));
+        else if (isElement(child, Kind::TableRows))
+            for (const HtmlNode *row = child->first; row; row = row->next)
+                if (isElement(row, Kind::Row))
+                    widest = std::max(widest, rowColumns(row, columns));
+    }
+    return widest;
+}
+
 void appendEscaped(QString &out, QStringView text)
 {
     for (const QChar c : text) {
@@ -363,6 +398,7 @@ private:
         int step = 1;
         char style = '1';
         QSize table;         // of a table: its columns and rows
+        int grid = 1;        // of a table: the columns its widest row covers
     };
 
     // Answers whether `characters` more of layout, laid out once for every
@@ -584,8 +620,10 @@ private:
             writeCaptions(node);
         Open open{keep ? QByteArray(*rule.as ? rule.as : name.constData()) : QByteArray(), rule.kind, !keep};
         if (rule.kind == Kind::Table) {
-            if (keep)
+            if (keep) {
                 open.table = tableSize(node);
+                open.grid = gridColumns(node, open.table.width());
+            }
             else
                 ++m_flatTables;
         }
@@ -597,7 +635,9 @@ private:
             ++m_kept;
             return true;
         }
-        if (keep && !afford(rule.kind == Kind::Cell ? cellCost(node) : cost(rule.kind)))
+        if (keep && !afford(rule.kind == Kind::Cell  ? cellCost(node)
+                            : rule.kind == Kind::Row ? rowCost(node)
+                                                     : cost(rule.kind)))
             return false;
         const bool inLine = rule.kind == Kind::Inline || rule.kind == Kind::Link;
         if (keep && inLine)
@@ -748,12 +788,19 @@ private:
     QSize spans(const HtmlNode *node) const
     {
         const QSize table = nearestTable() ? nearestTable()->table : QSize(1, 1);
-        const auto span = [node](const char *name, int most) {
-            bool ok = false;
-            const int value = attribute(node, name).toInt(&ok);
-            return ok ? std::clamp(value, 1, most) : 1;
-        };
-        return {span("colspan", std::min(kMaxSpan, table.width())), span("rowspan", std::min(kMaxSpan, table.height()))};
+        return {spanOf(node, "colspan", std::min(kMaxSpan, table.width())),
+                spanOf(node, "rowspan", std::min(kMaxSpan, table.height()))};
+    }
+
+    // A row is laid out over every column of its table: the columns its own
+    // cells leave empty cost as cells do.
+    qint64 rowCost(const HtmlNode *row) const
+    {
+        const Open *table = nearestTable();
+        if (!table)
+            return kCellCost;
+        const int empty = std::max(0, table->grid - rowColumns(row, table->table.width()));
+        return kCellCost * (1 + qint64(empty));
     }
 
     // A cell is laid out for every row and column it covers.

@@ -158,6 +158,14 @@ QList<Body> hostileBodies()
     rows.newRow("200 rows of 16 cells spanning 16 rows and 16 columns")
         << "<table>" + ("<tr>" + spanned.repeated(16) + "</tr>").repeated(200) + "</table>"
         << QStringList{"<table><tr>" + spanned.repeated(16) + "</tr>"} << QStringList{} << "a" << true;
+    // Every row is laid out over the columns of the widest, cells or not.
+    const QString wide = "<tr>" + QStringLiteral("<td colspan=\"16\">a</td>").repeated(16) + "</tr>";
+    rows.newRow("a row of 16 cells spanning 16 columns, then 2,000 rows of one cell")
+        << "<table>" + wide + QStringLiteral("<tr><td>b</td></tr>").repeated(2000) + "</table>"
+        << QStringList{"<table>" + wide + "<tr><td>b</td></tr>"} << QStringList{} << "a" << true;
+    rows.newRow("a row of 16 cells spanning 16 columns, then 20 rows of one cell")
+        << "<table>" + wide + QStringLiteral("<tr><td>b</td></tr>").repeated(20) + "</table>"
+        << QStringList{QStringLiteral("<tr><td>b</td></tr>").repeated(20) + "</table>"} << QStringList{} << "b" << false;
     rows.newRow("200 rows of 16 cells")
         << "<table>" + ("<tr>" + QStringLiteral("<td>a</td>").repeated(16) + "</tr>").repeated(200) + "</table>"
         << QStringList{"<td>a</td>"} << QStringList{} << "a" << false;
