@@ -29,19 +29,21 @@ QCoro::Task<int> purgeOldPracticeData()
     if (!answers)
         co_return failed(answers.error());
 
-    const auto db = co_await AppDatabase::getDatabase();
-    if (!db)
-        co_return failed(db.error());
     // The count must be read right after the delete, with nothing in between.
-    Connection &connection = **db;
-    const Status sessions =
-        connection.execute(QString::fromUtf8("DELETE FROM practice_sessions WHERE ") + kOldSession, cutoffParam);
-    if (!sessions) {
-        // Run on the connection itself, so its damage is reported here.
-        AppDatabase::reportFailure(sessions.failure());
+    // Run as the store's work, so that a failure of the history copy is
+    // tried again on the store alone, and the store's damage is reported.
+    int n = 0;
+    const QString deleteSessions = QString::fromUtf8("DELETE FROM practice_sessions WHERE ") + kOldSession;
+    // A named function object: g++ 12 destroys a capturing lambda that is a
+    // temporary inside a co_await expression twice.
+    std::function<Status(Connection &)> work = [&](Connection &c) -> Status {
+        const Status done = c.execute(deleteSessions, cutoffParam);
+        n = c.changes();
+        return done;
+    };
+    const Status sessions = co_await AppDatabase::runInTransaction(work);
+    if (!sessions)
         co_return failed(sessions.error());
-    }
-    const int n = connection.changes();
 
     // NOT EXISTS rather than NOT IN: one session with a NULL setup_id would
     // make NOT IN match nothing and keep every unused setup forever.

@@ -1,6 +1,7 @@
 #include "database/app_database.h"
 #include "database/history_copy.h"
 #include "database/history_notice.h"
+#include "database/purge.h"
 #include "database/set_aside.h"
 #include "platform/key_store.h"
 #include "support/damaged_store.h"
@@ -843,6 +844,7 @@ private slots:
         QTest::addColumn<QString>("write");
         QTest::newRow("SUBMIT") << "submit";
         QTest::newRow("a session's start") << "start";
+        QTest::newRow("the purge of an old session") << "purge";
     }
 
     void copyDamagedWhileInUseFailsNoWrite()
@@ -853,6 +855,9 @@ private slots:
         QVERIFY(writeLearnerHistory(300, 15));
         const auto started = startSession();
         QVERIFY(started.ok());
+        if (write == "purge")
+            QVERIFY(QCoro::waitFor(AppDatabase::rawExecute(
+                QString("UPDATE practice_sessions SET started_at = '2026-01-05T08:00:00' WHERE id = %1").arg(*started))));
         // The page the write adds its rows to: the copy's last one of the table.
         const QString table = write == "submit" ? "copy_answers" : "copy_sessions";
         const QString column = write == "submit" ? "is_correct" : "total_questions";
@@ -868,6 +873,9 @@ private slots:
             const Status saved = submitSession(*started);
             QVERIFY2(saved.ok(), qPrintable((saved.ok() ? QString() : saved.error()) + '\n' + env.log.lines().join('\n')));
             QCOMPARE(countOf(QString("SELECT count(*) FROM practice_answers WHERE session_id = %1").arg(*started)), 15);
+        } else if (write == "purge") {
+            QCOMPARE(QCoro::waitFor(purgeOldPracticeData()), 1);
+            QCOMPARE(countOf(QString("SELECT count(*) FROM practice_sessions WHERE id = %1").arg(*started)), 0);
         } else {
             const auto again = startSession();
             QVERIFY2(again.ok(), qPrintable((again.ok() ? QString() : again.error()) + '\n' + env.log.lines().join('\n')));
