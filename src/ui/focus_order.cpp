@@ -443,6 +443,10 @@ bool FocusOrder::moveFocus(QWidget *container, bool next)
             const Stop &stop = order.at(i);
             if (stop.widget && (stop.widget == focus || stop.widget == from || stop.widget == container))
                 continue;
+            // The order kept may be older than a change no event tells of (a
+            // control that stops taking the keyboard): a stop is asked again.
+            if (stop.widget && !(stop.widget->isVisible() && isTabStop(stop.widget)))
+                continue;
             if (stop.widget) {
                 stop.widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
                 scrollIntoView(stop.widget);

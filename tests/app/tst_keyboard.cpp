@@ -1008,6 +1008,22 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), column.items.at(to).data());
     }
 
+    // A control that stops taking the keyboard between two presses, with no
+    // other change on the screen, is passed over.
+    void tabPassesOverAControlThatNoLongerTakesTheKeyboard()
+    {
+        ColumnPage column(4);
+        root->navigator()->push(column.page);
+        QTest::qWait(20);
+        column.items.at(0)->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), column.items.at(0).data());
+        QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), column.items.at(1).data());
+        column.items.at(2)->setFocusPolicy(Qt::NoFocus);
+        QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), column.items.at(3).data());
+    }
+
     void aStudySessionsLastQuestionKeepsTheKeyboardOnTheQuestion()
     {
         auto *screen = new practice::QuestionScreen(examArgs(QStringLiteral("study")));
