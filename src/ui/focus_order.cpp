@@ -1,6 +1,7 @@
 #include "ui/focus_order.h"
 
 #include "ui/dialog_layer.h"
+#include "ui/focus_keeper.h"
 #include "ui/navigator.h"
 
 #include <QAbstractSpinBox>
@@ -420,21 +421,31 @@ bool FocusOrder::moveFocus(QWidget *container, bool next)
         for (LazyItems *lazy : std::as_const(built))
             lazy->releaseLazyItems();
     });
+    // Where the keyboard waits beside a busy control, Tab goes on from that
+    // control's place, not from the top of the screen.
+    const QWidget *from = focus;
+    if (QWidget *busy = FocusKeeper::waitingFor(focus); busy && container->isAncestorOf(busy))
+        from = busy;
     for (;;) {
         QList<Stop> order = stops(container);
-        qsizetype at = placeIn(order, focus, container);
-        if (focus && at < 0) {
+        qsizetype at = placeIn(order, from, container);
+        if (from && at < 0) {
             // The keyboard rests where Tab would not stop (the screen as it
-            // opens, a box with nothing to scroll): its place is read too.
-            order = readStops(container, {focus, nullptr});
-            at = placeIn(order, focus, container);
+            // opens, a box with nothing to scroll, a busy control): its place
+            // is read too.
+            order = readStops(container, {focus, from != focus ? from : nullptr});
+            at = placeIn(order, from, container);
         }
         const qsizetype n = order.size();
         bool rebuilt = false;
         for (qsizetype step = 1; step <= n && !rebuilt; ++step) {
             const qsizetype i = at < 0 ? (next ? step - 1 : n - step) : (at + (next ? step : n - step)) % n;
             const Stop &stop = order.at(i);
-            if (stop.widget && (stop.widget == focus || stop.widget == container))
+            if (stop.widget && (stop.widget == focus || stop.widget == from || stop.widget == container))
+                continue;
+            // The order kept may be older than a change no event tells of (a
+            // control that stops taking the keyboard): a stop is asked again.
+            if (stop.widget && !(stop.widget->isVisible() && isTabStop(stop.widget)))
                 continue;
             if (stop.widget) {
                 stop.widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);

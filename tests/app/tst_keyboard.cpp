@@ -982,6 +982,48 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), expected);
     }
 
+    // A control disabled while it works keeps its place: Tab and Shift+Tab
+    // go on from it, not from the top of the screen.
+    void tabGoesOnFromABusyControl_data()
+    {
+        QTest::addColumn<bool>("next");
+        QTest::addColumn<int>("to");
+        QTest::newRow("Tab") << true << 2;
+        QTest::newRow("Shift+Tab") << false << 0;
+    }
+    void tabGoesOnFromABusyControl()
+    {
+        QFETCH(bool, next);
+        QFETCH(int, to);
+        ColumnPage column(4);
+        root->navigator()->push(column.page);
+        QTest::qWait(20);
+        QPushButton *busy = column.items.at(1);
+        busy->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), busy);
+        busy->setEnabled(false);
+        QTRY_VERIFY(QApplication::focusWidget() != busy);
+        QTest::qWait(20);
+        QTest::keyClick(root->windowHandle(), next ? Qt::Key_Tab : Qt::Key_Backtab, next ? Qt::NoModifier : Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), column.items.at(to).data());
+    }
+
+    // A control that stops taking the keyboard between two presses, with no
+    // other change on the screen, is passed over.
+    void tabPassesOverAControlThatNoLongerTakesTheKeyboard()
+    {
+        ColumnPage column(4);
+        root->navigator()->push(column.page);
+        QTest::qWait(20);
+        column.items.at(0)->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), column.items.at(0).data());
+        QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), column.items.at(1).data());
+        column.items.at(2)->setFocusPolicy(Qt::NoFocus);
+        QTest::keyClick(root->windowHandle(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), column.items.at(3).data());
+    }
+
     void aStudySessionsLastQuestionKeepsTheKeyboardOnTheQuestion()
     {
         auto *screen = new practice::QuestionScreen(examArgs(QStringLiteral("study")));
